@@ -1,0 +1,30 @@
+// Shared set-up for the browser-road tests: one static server over src/ and one
+// headless Chromium (Debian's, never a downloaded one) per test file.
+// `openPage` loads a page and collects its console errors and page errors.
+import { chromium } from 'playwright-core';
+import { startServer } from '../../tools/serve.mjs';
+
+const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
+const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
+
+export async function startBrowser() {
+  const srv = await startServer();
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ARGS });
+  return {
+    url: srv.url,
+    browser,
+    // options: { path = 'index.html', initScript, viewport }
+    async openPage(opts = {}) {
+      const context = await browser.newContext({ viewport: opts.viewport || { width: 1200, height: 800 } });
+      const page = await context.newPage();
+      const errors = [];
+      page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+      page.on('pageerror', (e) => errors.push(String(e)));
+      if (opts.initScript) await page.addInitScript(opts.initScript, opts.initArg);
+      await page.goto(srv.url + (opts.path || 'index.html'), { waitUntil: 'load' });
+      return { page, context, errors };
+    },
+    async close() { await browser.close(); await srv.close(); },
+  };
+}
