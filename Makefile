@@ -40,7 +40,7 @@ test-host-unit:
 	@cd $(BUILD)/cmake && ctest --output-on-failure -j$$(nproc)
 
 test-web:
-	@$(NODE_TEST) tests/unit/ tests/web/
+	@$(NODE_TEST) $(wildcard tests/unit tests/web)
 
 test-host:
 	@if [ -d tests/host ]; then xvfb-run -a -s "-screen 0 1280x800x24" $(NODE_TEST) --test-concurrency=1 tests/host/; fi
