@@ -1,0 +1,136 @@
+// Lexical path operations and the two well-known folders.
+#include "host_path.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace orvane {
+namespace {
+
+std::vector<std::string_view> split(std::string_view p) {
+  std::vector<std::string_view> out;
+  while (!p.empty()) {
+    auto n = p.find('/');
+    auto part = p.substr(0, n);
+    if (!part.empty()) out.push_back(part);
+    if (n == std::string_view::npos) break;
+    p.remove_prefix(n + 1);
+  }
+  return out;
+}
+
+std::string_view trim_trailing_slashes(std::string_view p) {
+  while (p.size() > 1 && p.back() == '/') p.remove_suffix(1);
+  return p;
+}
+
+Failure unusable(std::string_view what, std::string_view path) {
+  return {std::string(what) + ": unusable path \"" + std::string(path) + "\""};
+}
+
+bool has_nul(std::string_view p) { return p.find('\0') != std::string_view::npos; }
+
+}  // namespace
+
+std::string lexically_normal(std::string_view path) {
+  const bool absolute = !path.empty() && path[0] == '/';
+  std::vector<std::string_view> kept;
+  for (auto part : split(path)) {
+    if (part == ".") continue;
+    if (part == "..") {
+      if (!kept.empty() && kept.back() != "..") kept.pop_back();
+      else if (!absolute) kept.push_back(part);
+      continue;
+    }
+    kept.push_back(part);
+  }
+  std::string out = absolute ? "/" : "";
+  for (size_t i = 0; i < kept.size(); ++i) {
+    if (i) out += '/';
+    out += kept[i];
+  }
+  return out.empty() ? "." : out;
+}
+
+Outcome<std::string> path_basename(std::string_view path) {
+  auto p = trim_trailing_slashes(path);
+  if (p.empty() || p == "/" || has_nul(p)) return unusable("basename", path);
+  auto n = p.rfind('/');
+  auto base = n == std::string_view::npos ? p : p.substr(n + 1);
+  if (base == "." || base == "..") return unusable("basename", path);
+  return std::string(base);
+}
+
+Outcome<std::string> path_dirname(std::string_view path) {
+  auto p = trim_trailing_slashes(path);
+  if (p.empty() || p == "/" || has_nul(p)) return Failure{"dirname: \"" + std::string(path) + "\" has no parent"};
+  auto n = p.rfind('/');
+  if (n == std::string_view::npos) return Failure{"dirname: \"" + std::string(path) + "\" has no parent"};
+  auto parent = p.substr(0, n);
+  while (parent.size() > 1 && parent.back() == '/') parent.remove_suffix(1);
+  return parent.empty() ? std::string("/") : std::string(parent);
+}
+
+Outcome<std::string> path_join(const std::vector<std::string>& parts) {
+  std::string joined;
+  for (const auto& part : parts) {
+    if (has_nul(part)) return unusable("join", part);
+    if (part.empty()) continue;
+    if (!joined.empty() && joined.back() != '/') joined += '/';
+    joined += part;
+  }
+  if (joined.empty()) return unusable("join", "");
+  return lexically_normal(joined);
+}
+
+Outcome<std::string> path_resolve(const std::vector<std::string>& parts, std::string_view cwd) {
+  std::string acc;
+  for (auto it = parts.rbegin(); it != parts.rend(); ++it) {
+    if (has_nul(*it)) return unusable("resolve", *it);
+    if (it->empty()) continue;
+    acc = acc.empty() ? *it : *it + "/" + acc;
+    if ((*it)[0] == '/') break;
+  }
+  if (acc.empty() || acc[0] != '/') acc = std::string(cwd) + (acc.empty() ? "" : "/" + acc);
+  if (acc.empty() || acc[0] != '/') return unusable("resolve", acc);
+  return lexically_normal(acc);
+}
+
+EnvLookup process_env() {
+  return [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    if (!v) return std::nullopt;
+    return std::string(v);
+  };
+}
+
+Outcome<std::string> document_dir(const EnvLookup& env) {
+  const Failure none{"the documents folder cannot be determined"};
+  auto home = env("HOME");
+  if (auto direct = env("XDG_DOCUMENTS_DIR"); direct && !direct->empty() && (*direct)[0] == '/')
+    return *direct;
+  if (!home || home->empty()) return none;
+  auto config = env("XDG_CONFIG_HOME");
+  std::string dirs = (config && !config->empty() ? *config : *home + "/.config") + "/user-dirs.dirs";
+  std::ifstream in(dirs);
+  std::string line;
+  const std::string key = "XDG_DOCUMENTS_DIR=";
+  while (std::getline(in, line)) {
+    auto start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size(), key) != 0) continue;
+    std::string v = line.substr(start + key.size());
+    if (v.size() >= 2 && v.front() == '"' && v.back() == '"') v = v.substr(1, v.size() - 2);
+    if (v.starts_with("$HOME")) v = *home + v.substr(5);
+    if (v.empty() || v[0] != '/' || lexically_normal(v) == lexically_normal(*home)) return none;
+    return lexically_normal(v);
+  }
+  return none;
+}
+
+Outcome<std::string> resource_dir(std::string_view executable_path) {
+  if (executable_path.empty() || executable_path[0] != '/')
+    return Failure{"the resource folder cannot be determined"};
+  return path_dirname(executable_path);
+}
+
+}  // namespace orvane
