@@ -1,0 +1,586 @@
+// File commands of the page: load a file into the editor, Open, open by path,
+// New, Save, Save As (also for a window that edits one bare SVG file), New
+// Window and the window title. The toolbar, shortcuts, File menu and preview
+// links call these globals. Each command takes the host road when the bridge
+// (`AppState.host` or `window.__HOST__`) is present, else the browser road
+// (the engine's file pickers and handles, or a download). Documents reach the
+// editor only through `loadFile`; what is written comes from the editor text.
+
+const MAX_DOCUMENT_BYTES = 10 * 1024 * 1024;
+const ANNOTATION_OPEN = '<!-- ANNOTATION_DATA:';
+const ANNOTATION_CLOSE = '-->';
+
+const MARKDOWN_OPEN_FILTER = { name: 'Markdown', extensions: ['md', 'markdown', 'txt'] };
+const MARKDOWN_SAVE_FILTER = { name: 'Markdown', extensions: ['md', 'markdown'] };
+const SVG_SAVE_FILTER = { name: 'SVG画像', extensions: ['svg'] };
+const MARKDOWN_PICKER_OPEN_TYPE = {
+  description: 'Markdown Files',
+  accept: { 'text/markdown': ['.md', '.markdown'], 'text/plain': ['.txt'] },
+};
+const MARKDOWN_PICKER_SAVE_TYPE = { description: 'Markdown File', accept: { 'text/markdown': ['.md', '.markdown'] } };
+const SVG_PICKER_SAVE_TYPE = { description: 'SVG画像', accept: { 'image/svg+xml': ['.svg'] } };
+
+// Texts used where the message tables are not loaded (or lack the key).
+const IO_FALLBACK_TEXTS = {
+  'toast.fileTooLarge': 'ファイルが大きすぎます (>10MB)',
+  'toast.fileReadError': 'Failed to read file',
+  'toast.fileOpened': 'ファイルを開きました',
+  'toast.fileOpenedWithFile': 'File opened: ${fileName}',
+  'toast.fileOpenFailed': 'Could not open file',
+  'toast.fileOpenError': 'Could not open file',
+  'toast.newFile': '新規ドキュメントを作成しました',
+  'toast.saved': '保存しました',
+  'toast.savedAs': 'Saved as new file',
+  'toast.saveFailed': 'Save failed',
+  'error.svgBlockNotFound': 'SVG code block not found. Save cancelled.',
+  'error.svgSaveFailed': 'Failed to save SVG',
+  'alert.newWindowApiMissing': 'API to open a new window not found.',
+};
+
+// The document fields as the open document last had them; a refused load puts
+// them back, so nothing stays bound to a file the editor does not hold.
+let _committedDocumentFields = null;
+
+function _ioText(key) {
+  const text = typeof t === 'function' ? t(key) : key;
+  return text === key && IO_FALLBACK_TEXTS[key] !== undefined ? IO_FALLBACK_TEXTS[key] : text;
+}
+
+function _ioToast(message, kind = 'success') {
+  if (typeof showToast === 'function') showToast(message, kind);
+}
+
+function _ioHost() {
+  return (typeof AppState !== 'undefined' && AppState && AppState.host) || window.__HOST__ || null;
+}
+
+function _ioIsAbort(err) {
+  return !!err && (err.name === 'AbortError' || /user cancell?ed/i.test(String(err.message || err)));
+}
+
+function _ioReason(err) {
+  if (err === undefined || err === null) return '';
+  return typeof err === 'string' ? err : (err.message || String(err));
+}
+
+function _ioNewDocumentId() {
+  if (typeof newDocumentId === 'function') return newDocumentId();
+  if (window.crypto && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
+  return 'doc_' + Date.now() + '_' + Math.floor(Math.random() * 10000);
+}
+
+function _ioEditorText() {
+  if (typeof getEditorText === 'function') {
+    const text = getEditorText();
+    if (typeof text === 'string') return text;
+  }
+  return AppState.text || '';
+}
+
+function _ioUpdateTitle() {
+  if (typeof updateTitle === 'function') updateTitle();
+}
+
+function _snapshotDocumentFields() {
+  return {
+    documentId: AppState.documentId,
+    filePath: AppState.filePath,
+    fileFullPath: AppState.fileFullPath,
+    fileHandle: AppState.fileHandle,
+    fileDirectory: AppState.fileDirectory,
+  };
+}
+
+function _commitDocumentFields() {
+  _committedDocumentFields = _snapshotDocumentFields();
+}
+
+function _baseName(path) {
+  return String(path).split(/[\\/]/).pop();
+}
+
+// After a refused load: the fields the caller set for the refused file go back
+// to those of the document still in the editor. Without a record of that
+// document, fields naming the refused file are cleared, so that Save asks.
+function _restoreDocumentFields(refusedName) {
+  const saved = _committedDocumentFields;
+  if (saved && saved.documentId === AppState.documentId) {
+    AppState.filePath = saved.filePath;
+    AppState.fileFullPath = saved.fileFullPath;
+    AppState.fileHandle = saved.fileHandle;
+    AppState.fileDirectory = saved.fileDirectory;
+    return;
+  }
+  if (AppState.filePath === refusedName) AppState.filePath = null;
+  if (AppState.fileFullPath && _baseName(AppState.fileFullPath) === refusedName) AppState.fileFullPath = null;
+}
+
+function _refuseLoad(name, message) {
+  _restoreDocumentFields(name);
+  _ioToast(message, 'error');
+  _ioUpdateTitle();
+  return false;
+}
+
+function _cancelPendingRender() {
+  if (typeof debounceTimer !== 'undefined' && debounceTimer) {
+    clearTimeout(debounceTimer);
+    debounceTimer = null;
+  }
+}
+
+function _scrollEditorToTop() {
+  if (typeof restoreScrollPosition === 'function') {
+    restoreScrollPosition();
+    return;
+  }
+  const view = typeof DOM !== 'undefined' && DOM ? DOM.editorInstance : null;
+  if (view && view.scrollDOM) view.scrollDOM.scrollTop = 0;
+  else if (DOM && DOM.editor) DOM.editor.scrollTop = 0;
+}
+
+function _putTextIntoEditor(text) {
+  if (typeof resetEditor === 'function') resetEditor(text);
+  else if (typeof setEditorText === 'function') setEditorText(text);
+}
+
+// Loads a file object as the new document; `handle` is the browser file handle
+// or null. Completes after the first render, with false when it was refused.
+async function loadFile(file, handle) {
+  if (!file) return false;
+  const name = file.name || '';
+  if (file.size > MAX_DOCUMENT_BYTES) {
+    return _refuseLoad(name, `${_ioText('toast.fileTooLarge')}: ${name}`);
+  }
+
+  let text;
+  try {
+    const raw = typeof file.text === 'function' ? await file.text() : await readFileAsText(file);
+    // The editor keeps single line feeds; the mirror must hold the same text.
+    text = String(raw).replace(/\r\n?/g, '\n');
+  } catch (err) {
+    console.error('[File] Could not read', name, err);
+    return _refuseLoad(name, `${_ioText('toast.fileReadError')}: ${name} (${_ioReason(err)})`);
+  }
+
+  try {
+    if (typeof resetSearch === 'function') resetSearch();
+    _cancelPendingRender();
+    _putTextIntoEditor(text);
+    AppState.text = text;
+    AppState.filePath = name;
+    AppState.fileHandle = handle || null;
+    AppState.isModified = false;
+    AppState.documentId = _ioNewDocumentId();
+    _commitDocumentFields();
+
+    if (typeof render === 'function') await render();
+
+    const opened = _ioText('toast.fileOpened').replace('ファイルを開きました', '読み込み完了');
+    _ioToast(`${opened}: ${name}`);
+    if (typeof renderPageBreaks === 'function') setTimeout(() => renderPageBreaks(), 500);
+    if (AppState.fileFullPath) {
+      try { sessionStorage.setItem('lastOpenedFilePath', AppState.fileFullPath); } catch (_) { /* storage off */ }
+    }
+    _scrollEditorToTop();
+    return true;
+  } catch (err) {
+    console.error('[File] Loading failed:', err);
+    _ioToast(`${_ioText('toast.fileReadError')}: ${name} (${_ioReason(err)})`, 'error');
+    return false;
+  }
+}
+
+function _ioMakeFile(text, name, type) {
+  if (typeof File === 'function') return new File([text], name, { type });
+  const blob = new Blob([text], { type });
+  blob.name = name;
+  return blob;
+}
+
+// Host road: reads `path` and loads it as the document, fields set first.
+async function _loadHostPath(host, path) {
+  const text = await host.fs.readTextFile(path);
+  const name = await host.path.basename(path);
+  const folder = await host.path.dirname(path);
+  AppState.fileDirectory = folder;
+  AppState.filePath = name;
+  AppState.fileFullPath = path;
+  const loaded = await loadFile(_ioMakeFile(text, name, 'text/markdown'), null);
+  return loaded ? name : null;
+}
+
+function _confirmDiscard(question) {
+  return !AppState.isModified || window.confirm(question);
+}
+
+function _pickWithFileInput(accept) {
+  return new Promise((resolve) => {
+    const input = document.createElement('input');
+    input.type = 'file';
+    input.accept = accept;
+    input.style.display = 'none';
+    input.addEventListener('change', () => {
+      const file = input.files && input.files[0];
+      input.remove();
+      resolve(file || null);
+    });
+    document.body.appendChild(input);
+    input.click();
+  });
+}
+
+async function openFile() {
+  if (!_confirmDiscard('現在のドキュメントに未保存の変更があります。破棄して別のファイルを開きますか？')) return;
+  const host = _ioHost();
+  try {
+    if (host) {
+      const chosen = await host.dialog.open({ multiple: false, filters: [MARKDOWN_OPEN_FILTER] });
+      const path = Array.isArray(chosen) ? chosen[0] : chosen;
+      if (!path) return;
+      const name = await _loadHostPath(host, path);
+      _ioUpdateTitle();
+      if (name) _ioToast(_ioText('toast.fileOpenedWithFile').replace('${fileName}', () => name));
+      return;
+    }
+    if (typeof window.showOpenFilePicker === 'function') {
+      const [handle] = await window.showOpenFilePicker({ multiple: false, types: [MARKDOWN_PICKER_OPEN_TYPE] });
+      if (!handle) return;
+      await loadFile(await handle.getFile(), handle);
+      _ioUpdateTitle();
+      return;
+    }
+    const file = await _pickWithFileInput('.md,.markdown,.txt');
+    if (!file) return;
+    await loadFile(file, null);
+    _ioUpdateTitle();
+  } catch (err) {
+    if (_ioIsAbort(err)) return;
+    console.error('[File] Open failed:', err);
+    _ioToast(`${_ioText('toast.fileOpenFailed')}: ${_ioReason(err)}`, 'error');
+  }
+}
+
+async function openFileByPath(filePath) {
+  const host = _ioHost();
+  if (!host) return;
+  try {
+    const name = await _loadHostPath(host, filePath);
+    _ioUpdateTitle();
+    if (name) _ioToast('ファイルを開きました: ' + name);
+  } catch (err) {
+    console.error('[File] Open by path failed:', filePath, err);
+    _ioToast(`${_ioText('toast.fileOpenError')}: ${filePath} (${_ioReason(err)})`, 'error');
+  }
+}
+
+function _clearEditorUndoably() {
+  const editor = typeof DOM !== 'undefined' && DOM ? DOM.editor : null;
+  if (editor && typeof editor.dispatch === 'function' && editor.state) {
+    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: '' } });
+  } else if (typeof setEditorText === 'function') {
+    setEditorText('');
+  }
+}
+
+function newFile() {
+  if (!_confirmDiscard('現在のドキュメントに未保存の変更があります。破棄して新規作成しますか？')) return;
+  _clearEditorUndoably();
+  AppState.text = '';
+  AppState.filePath = null;
+  AppState.fileHandle = null;
+  AppState.fileFullPath = null;
+  AppState.isModified = false;
+  AppState.documentId = _ioNewDocumentId();
+  _commitDocumentFields();
+  _ioUpdateTitle();
+  if (typeof render === 'function') {
+    Promise.resolve(render()).catch((err) => console.error('[File] Render after New failed:', err));
+  }
+  _ioToast(_ioText('toast.newFile'));
+}
+
+function _insideFencedCode(text, position) {
+  let fence = null; // { char, length } of the open fence
+  const lines = text.slice(0, position).split('\n');
+  lines.pop(); // the line holding `position` itself is not a fence line
+  for (const line of lines) {
+    const m = /^ {0,3}(`{3,}|~{3,})(.*)$/.exec(line);
+    if (!m) continue;
+    const marker = m[1];
+    if (!fence) {
+      if (marker[0] === '`' && m[2].includes('`')) continue;
+      fence = { char: marker[0], length: marker.length };
+    } else if (marker[0] === fence.char && marker.length >= fence.length && m[2].trim() === '') {
+      fence = null;
+    }
+  }
+  return fence !== null;
+}
+
+// Removes the document's own annotation block(s) at its end: a comment from
+// the marker to the first "-->" that starts a line, is followed by nothing but
+// white space and does not stand inside a fenced code block. Comments with
+// the marker anywhere else belong to the user's text and stay.
+function _stripTrailingAnnotationBlocks(text) {
+  for (;;) {
+    const bodyEnd = text.search(/\s*$/);
+    const head = text.slice(0, bodyEnd);
+    if (!head.endsWith(ANNOTATION_CLOSE)) return text;
+    const start = head.lastIndexOf(ANNOTATION_OPEN);
+    if (start < 0) return text;
+    if (head.indexOf(ANNOTATION_CLOSE, start + ANNOTATION_OPEN.length) !== head.length - ANNOTATION_CLOSE.length) return text;
+    if (start > 0 && text[start - 1] !== '\n') return text;
+    if (_insideFencedCode(text, start)) return text;
+    let cut = start;
+    if (text[cut - 1] === '\n') cut -= 1;
+    if (text[cut - 1] === '\r') cut -= 1;
+    text = text.slice(0, cut) + text.slice(bodyEnd);
+  }
+}
+
+function _annotationDrawing() {
+  if (typeof AnnotationLayer === 'undefined' || !AnnotationLayer || typeof AnnotationLayer.getSVGData !== 'function') return '';
+  const data = AnnotationLayer.getSVGData();
+  return typeof data === 'string' ? data : '';
+}
+
+// The text a Markdown save writes: the editor text with the annotation block
+// at its end replaced by the layer's current drawing (or removed without one).
+function _attachAnnotationData(text) {
+  let body = _stripTrailingAnnotationBlocks(String(text ?? ''));
+  const drawing = _annotationDrawing();
+  if (drawing) body = body.replace(/\s+$/, '') + '\n' + ANNOTATION_OPEN + drawing + ANNOTATION_CLOSE;
+  return body;
+}
+
+async function _writeThroughHandle(handle, blob) {
+  const writable = await handle.createWritable();
+  try {
+    await writable.write(blob);
+    await writable.close();
+  } catch (err) {
+    try { await writable.abort(); } catch (_) { /* already closed */ }
+    throw err;
+  }
+}
+
+// Clears the modified flag unless the document changed while the write ran.
+function _markSaved(writtenFrom) {
+  if (_ioEditorText() === writtenFrom) AppState.isModified = false;
+}
+
+async function _setHostTarget(host, target) {
+  AppState.fileFullPath = target;
+  AppState.filePath = await host.path.basename(target);
+  AppState.fileDirectory = await host.path.dirname(target);
+}
+
+async function _saveMarkdown(asNew) {
+  const source = _ioEditorText();
+  const content = _attachAnnotationData(source);
+  const host = _ioHost();
+  if (host) {
+    const hadPath = !!AppState.fileFullPath;
+    const target = !asNew && hadPath ? AppState.fileFullPath
+      : await host.dialog.save({ defaultPath: AppState.filePath || 'document.md', filters: [MARKDOWN_SAVE_FILTER] });
+    if (!target) return;
+    await host.fs.writeTextFile(target, content);
+    if (asNew || !hadPath) await _setHostTarget(host, target);
+    _markSaved(source);
+    _commitDocumentFields();
+    _ioUpdateTitle();
+    _ioToast(_ioText(asNew ? 'toast.savedAs' : 'toast.saved'));
+    return;
+  }
+
+  const blob = new Blob([content], { type: 'text/markdown' });
+  if (typeof window.showSaveFilePicker === 'function') {
+    if (!asNew && AppState.fileHandle) {
+      await _writeThroughHandle(AppState.fileHandle, blob);
+      _markSaved(source);
+      _ioToast('保存しました (上書き)');
+      return;
+    }
+    const handle = await window.showSaveFilePicker({
+      suggestedName: AppState.filePath || 'document.md', types: [MARKDOWN_PICKER_SAVE_TYPE],
+    });
+    await _writeThroughHandle(handle, blob);
+    AppState.fileHandle = handle;
+    AppState.filePath = handle.name;
+    _markSaved(source);
+    _commitDocumentFields();
+    _ioUpdateTitle();
+    _ioToast(_ioText(asNew ? 'toast.savedAs' : 'toast.saved'));
+    return;
+  }
+
+  downloadBlob(blob, AppState.filePath || 'document.md');
+  if (asNew) {
+    _ioToast('別名で保存しました (ダウンロード)');
+  } else {
+    _markSaved(source);
+    _ioToast('保存しました (ダウンロード)');
+  }
+}
+
+async function saveFile() {
+  if (AppState.isSvgMode) return saveSvgMode('save');
+  try {
+    await _saveMarkdown(false);
+  } catch (err) {
+    if (_ioIsAbort(err)) return;
+    console.error('[File] Save failed:', err);
+    _ioToast(`${_ioText('toast.saveFailed')}: ${_ioReason(err)}`, 'error');
+  }
+}
+
+async function saveFileAs() {
+  if (AppState.isSvgMode) return saveSvgMode('save-as');
+  try {
+    await _saveMarkdown(true);
+  } catch (err) {
+    if (_ioIsAbort(err)) return;
+    console.error('[File] Save As failed:', err);
+    _ioToast(`${_ioText('toast.saveFailed')}: ${_ioReason(err)}`, 'error');
+  }
+}
+
+// The drawing block at `targetIndex` (the first when out of range), or null.
+function extractSvgContent(text, targetIndex = 0) {
+  const source = String(text ?? '');
+  const pattern = /(?:```|~~~)svg\s*\n([\s\S]*?)\n(?:```|~~~)/g;
+  const blocks = [...source.matchAll(pattern)];
+  if (blocks.length === 0) return null;
+  const block = blocks[targetIndex] || blocks[0];
+  const at = source.indexOf(block[0]);
+  const rest = source.slice(0, at) + source.slice(at + block[0].length);
+  return { svgText: block[1], hasExtraContent: rest.trim() !== '', totalBlocks: blocks.length };
+}
+
+function _editedSvgIndex() {
+  const editing = window.currentEditingSVG;
+  return editing && Number.isInteger(editing.svgIndex) ? editing.svgIndex : 0;
+}
+
+async function _saveSvgBody(mode, svgText, source) {
+  const asNew = mode === 'save-as';
+  const doneText = _ioText(asNew ? 'toast.savedAs' : 'toast.saved');
+  const host = _ioHost();
+  if (host) {
+    const target = !asNew && AppState.fileFullPath ? AppState.fileFullPath
+      : await host.dialog.save({ defaultPath: AppState.filePath || 'diagram.svg', filters: [SVG_SAVE_FILTER] });
+    if (!target) return;
+    await host.fs.writeTextFile(target, svgText);
+    await _setHostTarget(host, target);
+    _markSaved(source);
+    _commitDocumentFields();
+    _ioUpdateTitle();
+    _ioToast(doneText);
+    return;
+  }
+
+  const blob = new Blob([svgText], { type: 'image/svg+xml' });
+  if (typeof window.showSaveFilePicker === 'function') {
+    if (!asNew && AppState.fileHandle) {
+      await _writeThroughHandle(AppState.fileHandle, blob);
+      _markSaved(source);
+      _ioToast('保存しました (上書き)');
+      return;
+    }
+    const handle = await window.showSaveFilePicker({
+      suggestedName: AppState.filePath || 'diagram.svg', types: [SVG_PICKER_SAVE_TYPE],
+    });
+    await _writeThroughHandle(handle, blob);
+    AppState.fileHandle = handle;
+    AppState.filePath = handle.name;
+    _markSaved(source);
+    _commitDocumentFields();
+    _ioUpdateTitle();
+    _ioToast(doneText);
+    return;
+  }
+
+  downloadBlob(blob, AppState.filePath || 'diagram.svg');
+  _ioToast('保存しました (ダウンロード)');
+}
+
+async function saveSvgMode(mode) {
+  try {
+    const source = _ioEditorText();
+    const block = extractSvgContent(source, _editedSvgIndex());
+    if (!block) {
+      _ioToast(_ioText('error.svgBlockNotFound'), 'error');
+      return;
+    }
+    if (block.hasExtraContent && !window.confirm(
+      'SVGコードブロックの外側にコンテンツがあります。\nコードブロック外の内容は保存されませんが、SVGとして保存してよろしいですか？')) {
+      return;
+    }
+    await _saveSvgBody(mode, block.svgText, source);
+  } catch (err) {
+    if (_ioIsAbort(err)) return;
+    console.error('[SVGMode] Save failed:', err);
+    _ioToast(`${_ioText('error.svgSaveFailed')}: ${_ioReason(err)}`, 'error');
+  }
+}
+
+function _openInNewTab(address) {
+  window.open(address, '_blank');
+}
+
+function newWindow() {
+  const host = _ioHost();
+  try {
+    if (!host) {
+      _openInNewTab(window.location.href.split('?')[0]);
+      return;
+    }
+    const HostWindow = host.webviewWindow && host.webviewWindow.HostWindow;
+    if (typeof HostWindow !== 'function') {
+      console.error('[Window] The bridge offers no window class.');
+      window.alert(_ioText('alert.newWindowApiMissing'));
+      return;
+    }
+    const label = 'win_' + Date.now();
+    const win = new HostWindow(label, { title: 'Orvane', width: 1200, height: 800 });
+    if (win && typeof win.once === 'function') {
+      win.once('host://error', (event) => console.error('[Window] New window failed:', event && event.payload !== undefined ? event.payload : event));
+    }
+  } catch (err) {
+    console.error('[Window] New window failed:', err);
+    _openInNewTab(window.location.href);
+  }
+}
+
+function _setNativeTitle(text) {
+  const host = _ioHost();
+  if (!host || !host.window || typeof host.window.getCurrentWindow !== 'function') return;
+  try {
+    const handle = host.window.getCurrentWindow();
+    if (handle && typeof handle.setTitle === 'function') {
+      Promise.resolve(handle.setTitle(text)).catch(() => {});
+    }
+  } catch (_) { /* the title is cosmetic */ }
+}
+
+function updateTitle() {
+  const svgMode = !!AppState.isSvgMode;
+  const badge = document.getElementById('svg-mode-badge');
+  if (badge) badge.style.display = svgMode ? 'inline-flex' : 'none';
+  const prefix = svgMode ? '[SVGモード] ' : '';
+  const name = AppState.filePath;
+  const header = (typeof DOM !== 'undefined' && DOM && DOM.appTitle) || document.getElementById('app-title');
+  if (name) {
+    document.title = prefix + name + ' - Orvane';
+    if (header) header.textContent = name;
+  } else {
+    document.title = prefix + 'Orvane (Offline)';
+    if (header) header.textContent = 'Orvane';
+  }
+  _setNativeTitle(name ? prefix + name + ' - Orvane' : prefix + 'Orvane');
+}
+
+window.openFileByPath = openFileByPath;
+window.newFile = newFile;
+window.newWindow = newWindow;
