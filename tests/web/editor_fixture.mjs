@@ -1,0 +1,24 @@
+// A page for the source editor tests: the real bundle, globals.js and
+// editor_core.js with the undo buttons and #editor-container, served from the
+// test server's own origin (the page itself comes from fixtures/editor.html).
+// Test doubles for neighbouring features (render, showToast, CollabManager...)
+// go in through `initScript`; `initEditor` runs only when the test calls it.
+import { readFile } from 'node:fs/promises';
+
+const FIXTURE = new URL('./fixtures/editor.html', import.meta.url);
+const PATH = '__fixtures/editor.html';
+
+export async function openEditorFixture(b, { bundle = true, initScript, initArg } = {}) {
+  let html = await readFile(FIXTURE, 'utf8');
+  if (!bundle) html = html.replace(/<script[^>]*data-bundle[^>]*><\/script>\n/, '');
+  const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
+  await context.route('**/' + PATH, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
+  const page = await context.newPage();
+  const errors = [];
+  const logs = [];
+  page.on('console', (m) => { logs.push(m.text()); if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  if (initScript) await page.addInitScript(initScript, initArg);
+  await page.goto(b.url + PATH, { waitUntil: 'load' });
+  return { page, context, errors, logs };
+}
