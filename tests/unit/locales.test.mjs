@@ -121,6 +121,12 @@ test('only the listed keys are missing from one of the tables', () => {
   assert.deepEqual(missingFrom('en', 'ja').sort(), [...ONLY_JA].sort());
 });
 
+test('the folder-access and image-loading toasts exist in both tables', () => {
+  for (const key of ['toast.directoryAccessGranted', 'toast.loadingImage']) {
+    assert.ok(TEXTS.ja.has(key) && TEXTS.en.has(key), key);
+  }
+});
+
 test('key and section names are camel or snake case words', () => {
   for (const code of ['ja', 'en']) {
     for (const key of TEXTS[code].keys()) {
