@@ -1,4 +1,4 @@
-// The host commands through handle_invoke, with a fake spawner standing in for
+// The host commands through their dispatcher, with a fake spawner standing in for
 // the launchers: dispatch by exact name, argument checks, the launcher chain
 // and the refusals before it.
 #include "commands.h"
@@ -39,7 +39,7 @@ class Commands : public ::testing::Test {
     env_.spawn = spawner_.fn();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
-  InvokeResult open(const json& args) { return handle_invoke("open_local_file", args, env_); }
+  InvokeResult open(const json& args) { return run_host_command("open_local_file", args, env_); }
   std::filesystem::path dir_;
   std::string doc_;
   FakeSpawner spawner_;
@@ -49,24 +49,24 @@ class Commands : public ::testing::Test {
 }  // namespace
 
 TEST_F(Commands, LaunchPathIsACopyOrNull) {
-  EXPECT_EQ(handle_invoke("get_launch_path", json::object(), env_).value().dump(), "null");
+  EXPECT_EQ(run_host_command("get_launch_path", json::object(), env_).value->dump(), "null");
   env_.launch_path = [] { return std::optional<std::string>("/d/a \"b\".md"); };
   for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(handle_invoke("get_launch_path", {{"ignored", 1}}, env_).value().dump(), R"("/d/a \"b\".md")");
+    EXPECT_EQ(run_host_command("get_launch_path", {{"ignored", 1}}, env_).value->dump(), R"("/d/a \"b\".md")");
   env_.launch_path = [] { return std::optional<std::string>(""); };
-  EXPECT_EQ(handle_invoke("get_launch_path", json::object(), env_).value().dump(), R"("")");
+  EXPECT_EQ(run_host_command("get_launch_path", json::object(), env_).value->dump(), R"("")");
 }
 
 TEST_F(Commands, UnknownNamesAndBadArgumentsFailWithoutRunningAnything) {
   for (const char* name : {"Get_Launch_Path", "remove_file", ""}) {
-    auto r = handle_invoke(name, json::object(), env_);
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().find("not found"), std::string::npos) << name;
+    auto r = run_host_command(name, json::object(), env_);
+    ASSERT_FALSE(r.succeeded());
+    EXPECT_NE(r.error.find("not found"), std::string::npos) << name;
   }
   for (const json& args : {json::object(), json{{"path", 5}}, json{{"path", nullptr}}, json::array()}) {
     auto r = open(args);
-    ASSERT_FALSE(r.ok());
-    EXPECT_NE(r.error().find("invalid args"), std::string::npos) << args.dump();
+    ASSERT_FALSE(r.succeeded());
+    EXPECT_NE(r.error.find("invalid args"), std::string::npos) << args.dump();
   }
   EXPECT_TRUE(spawner_.calls.empty());
 }
@@ -90,9 +90,9 @@ TEST_F(Commands, LauncherChain) {
     spawner_.by_program = c.installed;
     spawner_.calls.clear();
     auto r = open({{"path", doc_}, {"extra", true}});
-    EXPECT_EQ(r.ok(), c.ok) << c.label;
-    if (!c.ok) EXPECT_EQ(r.error(), "Failed to open " + doc_ + ": " + c.error_part) << c.label;
-    else EXPECT_EQ(r.value().dump(), "null") << c.label;
+    EXPECT_EQ(r.succeeded(), c.ok) << c.label;
+    if (!c.ok) EXPECT_EQ(r.error, "Failed to open " + doc_ + ": " + c.error_part) << c.label;
+    else EXPECT_EQ(r.value->dump(), "null") << c.label;
     ASSERT_EQ(spawner_.calls.size(), c.tried) << c.label;
     EXPECT_EQ(spawner_.calls[0], (std::vector<std::string>{"xdg-open", doc_})) << c.label;
   }
@@ -110,11 +110,11 @@ TEST_F(Commands, RefusesWhatALinkMustNotStart) {
   std::filesystem::create_symlink(entry, disguised);
   for (const auto& p : {program, entry, disguised, (dir_ / "missing.md").string()}) {
     auto r = open({{"path", p}});
-    ASSERT_FALSE(r.ok()) << p;
-    EXPECT_TRUE(r.error().starts_with("Failed to open " + p + ": ")) << r.error();
+    ASSERT_FALSE(r.succeeded()) << p;
+    EXPECT_TRUE(r.error.starts_with("Failed to open " + p + ": ")) << r.error;
   }
   EXPECT_TRUE(spawner_.calls.empty());
-  EXPECT_TRUE(open({{"path", dir_.string()}}).ok());  // a folder opens in the file manager
+  EXPECT_TRUE(open({{"path", dir_.string()}}).succeeded());  // a folder opens in the file manager
 }
 
 TEST(Launcher, OptionLikeTargetsAreMadeRelative) {

@@ -1,7 +1,9 @@
 // The host's own three commands, reached from every page through core.invoke:
-// get_launch_path, open_local_file and discover_signaling_servers. The
-// platform layer calls handle_invoke off the main thread and sends the reply
-// (a JSON value or an error text) back to the page.
+// get_launch_path, open_local_file and discover_signaling_servers.
+// `handle_invoke` is the application's command dispatcher: the platform layer
+// calls it off the main thread and sends its reply (a JSON value or an error
+// text) back to the page. `run_host_command` is the same dispatch with the
+// launch path, the launcher spawner and the discovery target passed in.
 #pragma once
 
 #include <functional>
@@ -11,10 +13,12 @@
 #include <nlohmann/json.hpp>
 
 #include "discovery.h"
+#include "invoke.h"
 #include "launcher.h"
-#include "outcome.h"
 
 namespace orvane {
+
+class App;
 
 struct CommandEnv {
   std::function<std::optional<std::string>()> launch_path;  // a copy of the stored path
@@ -22,10 +26,10 @@ struct CommandEnv {
   DiscoveryOptions discovery;
 };
 
-using InvokeResult = Outcome<nlohmann::ordered_json>;
-
 // args is the page's arguments object; keys a command does not take are ignored.
-InvokeResult handle_invoke(const std::string& command, const nlohmann::json& args,
-                           const CommandEnv& env);
+InvokeResult run_host_command(const std::string& command, const nlohmann::json& args,
+                              const CommandEnv& env);
+
+InvokeResult handle_invoke(App& app, const InvokeRequest& request);
 
 }  // namespace orvane
