@@ -1,0 +1,140 @@
+// Block keys and the block cache of the full render. A block's key is its tag
+// name, "_" and the cyrb53 hash of its HTML without line attributes, so a block
+// that only moved keeps its key. `window._blockCache` maps keys to processed,
+// detached blocks; `buildCachedResult` turns a converted document into the list
+// of nodes the preview should hold, processing only blocks the cache lacks.
+
+window._blockCache = window._blockCache || new Map();
+
+const CACHE_CONTAINER_TAGS = new Set(['UL', 'OL', 'BLOCKQUOTE', 'TABLE', 'TBODY', 'THEAD', 'TR', 'LI', 'TD', 'TH', 'DETAILS', 'DIV']);
+const KEY_IGNORED_ATTRS = / data-line(?:-end)?="[^"]*"| data-block-hash="[^"]*"/g;
+// A start tag as the serialiser writes it: attribute values are always double-quoted.
+const START_TAG = /<[A-Za-z][^\s>"]*(?:\s[^\s=>"]+(?:="[^"]*")?)*\s*\/?>/g;
+
+function cyrb53(str, seed = 0) {
+  let h1 = 0xdeadbeef ^ seed, h2 = 0x41c6ce57 ^ seed;
+  for (let i = 0, ch; i < str.length; i++) {
+    ch = str.charCodeAt(i);
+    h1 = Math.imul(h1 ^ ch, 2654435761);
+    h2 = Math.imul(h2 ^ ch, 1597334677);
+  }
+  h1 = Math.imul(h1 ^ (h1 >>> 16), 2246822507);
+  h1 ^= Math.imul(h2 ^ (h2 >>> 13), 3266489909);
+  h2 = Math.imul(h2 ^ (h2 >>> 16), 2246822507);
+  h2 ^= Math.imul(h1 ^ (h1 >>> 13), 3266489909);
+  return 4294967296 * (2097151 & h2) + (h1 >>> 0);
+}
+
+function keyInput(el) {
+  return el.outerHTML.replace(START_TAG, (tag) => (tag.includes(' data-') ? tag.replace(KEY_IGNORED_ATTRS, '') : tag));
+}
+
+// The whole HTML is hashed, also for long blocks: a change in the middle of a
+// long table that keeps its length must still change the key.
+function blockKey(el) {
+  return el.tagName + '_' + cyrb53(keyInput(el), 0);
+}
+
+function randomPlaceholderId() {
+  let id = '';
+  while (id.length < 9) id += Math.random().toString(36).slice(2);
+  return id.slice(0, 9);
+}
+
+function copyCachedBlock(el, cached) {
+  const copy = cached.cloneNode(true);
+  copyDescendantLines(el, copy);
+  copyAttrOrRemove(el, copy, 'data-line', 'data-line-end');
+  return copy;
+}
+
+function makePlaceholder(el, pending, cached) {
+  const ph = el.cloneNode(false);
+  const id = randomPlaceholderId();
+  ph.setAttribute('data-placeholder-id', id);
+  ph.classList.add('cached-placeholder');
+  pending.set(id, cached);
+  return ph;
+}
+
+// Copies `el` without children and fills it child by child; children of container
+// tags that the cache knows become placeholders.
+function fillFromCache(el, ctx) {
+  const copy = el.cloneNode(false);
+  const container = CACHE_CONTAINER_TAGS.has(copy.tagName);
+  for (const child of el.childNodes) {
+    if (child.nodeType !== 1) { copy.appendChild(child.cloneNode(true)); continue; }
+    if (!container) { copy.appendChild(child.cloneNode(true)); continue; }
+    const key = blockKey(child);
+    ctx.seen.add(key);
+    const cached = ctx.useCache ? ctx.cache.get(key) : null;
+    if (cached) copy.appendChild(makePlaceholder(child, ctx.pending, copyCachedBlock(child, cached)));
+    else copy.appendChild(CACHE_CONTAINER_TAGS.has(child.tagName) ? fillFromCache(child, ctx) : child.cloneNode(true));
+  }
+  return copy;
+}
+
+function restorePlaceholders(container, pending) {
+  container.querySelectorAll('.cached-placeholder[data-placeholder-id]').forEach((ph) => {
+    const cached = pending.get(ph.getAttribute('data-placeholder-id'));
+    if (cached) ph.replaceWith(cached);
+  });
+}
+
+const SLOT_MARK = 'render-slot:';
+
+// Processes the cache misses in `processing`; comment marks stand for the nodes
+// placed without processing. Returns the resulting node list in document order.
+async function processMisses(processing, slots, pending, cache) {
+  let ok = true;
+  if (processing.children.length) {
+    try {
+      await processConvertedBlocks(processing, 'full');
+      fillSvgSizes(processing, false);
+      restorePlaceholders(processing, pending);
+    } catch (e) {
+      console.error('Error during DOM processing:', e);
+      ok = false;
+    }
+  }
+  const result = [];
+  for (const node of Array.from(processing.childNodes)) {
+    if (node.nodeType === 8 && node.data.startsWith(SLOT_MARK)) result.push(slots[Number(node.data.slice(SLOT_MARK.length))]);
+    else if (ok) result.push(node);
+  }
+  if (ok) {
+    for (const block of processing.children) {
+      const key = block.getAttribute('data-block-hash');
+      if (key) cache.set(key, block.cloneNode(true));
+    }
+  }
+  return result;
+}
+
+function markSlot(processing, slots, node) {
+  processing.appendChild(document.createComment(SLOT_MARK + slots.length));
+  slots.push(node);
+}
+
+// `body`: the converted document's top-level nodes (detached). Resolves to the
+// nodes the preview should hold, in document order.
+async function buildCachedResult(body, force) {
+  const cache = window._blockCache;
+  const ctx = { cache, useCache: !force, seen: new Set(), pending: new Map() };
+  const processing = document.createElement('div');
+  const slots = [];
+  for (const node of Array.from(body.childNodes)) {
+    if (node.nodeType !== 1) { markSlot(processing, slots, document.importNode(node, true)); continue; }
+    const key = blockKey(node);
+    ctx.seen.add(key);
+    const cached = ctx.useCache ? cache.get(key) : null;
+    if (cached) { markSlot(processing, slots, copyCachedBlock(node, cached)); continue; }
+    const filled = fillFromCache(node, ctx);
+    filled.setAttribute('data-block-hash', key);
+    processing.appendChild(filled);
+  }
+  const result = await processMisses(processing, slots, ctx.pending, cache);
+  for (const key of Array.from(cache.keys())) if (!ctx.seen.has(key)) cache.delete(key);
+  for (const node of result) if (node.parentNode) node.parentNode.removeChild(node);
+  return result;
+}

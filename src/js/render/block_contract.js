@@ -1,0 +1,126 @@
+// The shape every render leaves in `#preview`: line attributes on blocks, the
+// numbering of code and drawing wrappers, the tail block that always ends the
+// preview, and the preparation of freshly converted nodes (local image
+// addresses set aside, SVG sizes). Shared by the full render and the fast path.
+
+const LINE_SELECTOR = '[data-line]';
+
+function renderMessage(key, fallback) {
+  if (typeof t !== 'function') return fallback;
+  const text = t(key);
+  return text && text !== key ? text : fallback;
+}
+
+function renderConfig() {
+  return (typeof AppState !== 'undefined' && AppState && AppState.config) || null;
+}
+
+function previewElement() {
+  return (typeof DOM !== 'undefined' && DOM && DOM.preview) || document.getElementById('preview');
+}
+
+function isWebAddress(address) {
+  return String(address).slice(0, 4) === 'http';
+}
+
+function keepsOwnSrc(address) {
+  return isWebAddress(address) || /^(data:|blob:|file:)/i.test(address);
+}
+
+// Local image addresses are resolved later; until then the image keeps its
+// address in `data-original-src` and loads nothing.
+function setAsideLocalImages(root) {
+  root.querySelectorAll('img[src]').forEach((img) => {
+    const src = img.getAttribute('src');
+    if (keepsOwnSrc(src)) return;
+    img.setAttribute('data-original-src', src);
+    img.removeAttribute('src');
+  });
+}
+
+// `everyMissing`: also an absent attribute (fast path), else only an empty one.
+function fillSvgSizes(root, everyMissing) {
+  root.querySelectorAll('svg').forEach((svg) => {
+    for (const name of ['width', 'height']) {
+      const value = svg.getAttribute(name);
+      if (value === '' || (everyMissing && value === null)) svg.setAttribute(name, '100%');
+    }
+  });
+}
+
+function createTailBlock() {
+  const tail = document.createElement('div');
+  tail.className = 'dummy-tail-block';
+  tail.setAttribute('data-placeholder', renderMessage('editor.placeholder', "Add text, or '/' for commands"));
+  return tail;
+}
+
+function findTailBlock(preview) {
+  for (const child of preview.children) if (child.classList.contains('dummy-tail-block')) return child;
+  return null;
+}
+
+// The tail block must be the preview's last block; only page-break markers may follow.
+function ensureTailBlock(preview) {
+  let tail = findTailBlock(preview);
+  if (!tail) tail = createTailBlock();
+  let next = preview.firstChild;
+  while (next && next !== tail && !next.classList?.contains('page-break-marker')) next = next.nextSibling;
+  if (next !== tail) {
+    let anchor = null;
+    for (const child of preview.children) if (child.classList.contains('page-break-marker') && child !== tail) { anchor = child; break; }
+    preview.insertBefore(tail, anchor);
+  }
+  return tail;
+}
+
+function renumberCodeIndices(root) {
+  root.querySelectorAll('.code-block-wrapper').forEach((el, i) => el.setAttribute('data-code-index', String(i)));
+}
+
+function renumberSvgIndices(root) {
+  root.querySelectorAll('.svg-view-wrapper').forEach((el, i) => el.setAttribute('data-svg-index', String(i)));
+}
+
+function addToLineAttrs(el, delta) {
+  for (const name of ['data-line', 'data-line-end']) {
+    const value = el.getAttribute(name);
+    if (value !== null && value !== '') el.setAttribute(name, String(Number(value) + delta));
+  }
+}
+
+// Adds `delta` to the line attributes of `el` and of its descendants that carry them.
+function shiftLines(el, delta) {
+  if (!delta || el.nodeType !== 1) return;
+  if (el.hasAttribute('data-line')) addToLineAttrs(el, delta);
+  el.querySelectorAll(LINE_SELECTOR).forEach((d) => addToLineAttrs(d, delta));
+}
+
+// Copies line attributes of `from`'s line-carrying descendants onto `to`'s, in order,
+// when both have the same number of them.
+function copyDescendantLines(from, to) {
+  const src = from.querySelectorAll(LINE_SELECTOR);
+  const dst = to.querySelectorAll(LINE_SELECTOR);
+  if (src.length !== dst.length) return;
+  for (let i = 0; i < src.length; i++) copyAttrOrRemove(src[i], dst[i], 'data-line', 'data-line-end');
+}
+
+function copyAttrOrRemove(from, to, ...names) {
+  for (const name of names) {
+    const value = from.getAttribute(name);
+    if (value === null) to.removeAttribute(name);
+    else if (to.getAttribute(name) !== value) to.setAttribute(name, value);
+  }
+}
+
+// Runs a neighbouring feature's function (looked up by the caller with
+// `typeof name === 'function' ? name : null`); absent → nothing, errors logged.
+function callFeature(fn, label, ...args) {
+  if (typeof fn !== 'function') return undefined;
+  try {
+    return fn(...args);
+  } catch (e) {
+    console.error(label + ' failed:', e);
+    return undefined;
+  }
+}

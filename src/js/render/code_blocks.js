@@ -1,0 +1,209 @@
+// Code blocks of the preview: each `pre` becomes a `.code-block-wrapper` with a
+// control bar (language label, edit and copy buttons); known languages are
+// highlighted by Prism once they come within 300 px of the visible area, through
+// one page-wide intersection observer; code, diagram and drawing wrappers outside
+// paragraphs get an open folding `details`. The full render and the fast path
+// run these steps on freshly converted, still detached blocks.
+
+if (typeof Prism !== 'undefined' && Prism) Prism.manual = true;
+
+const LANGUAGE_LABELS = {
+  javascript: 'JavaScript', js: 'JavaScript', typescript: 'TypeScript', ts: 'TypeScript',
+  python: 'Python', py: 'Python', java: 'Java', c: 'C', cpp: 'C++', csharp: 'C#', cs: 'C#',
+  php: 'PHP', ruby: 'Ruby', rb: 'Ruby', swift: 'Swift', vb: 'Visual Basic', vbnet: 'VB.NET',
+  pascal: 'Pascal', go: 'Go', rust: 'Rust', matlab: 'MATLAB', perl: 'Perl', fortran: 'Fortran',
+  html: 'HTML', markup: 'HTML', xml: 'XML', css: 'CSS', markdown: 'Markdown', md: 'Markdown',
+  json: 'JSON', yaml: 'YAML', yml: 'YAML', bash: 'Bash', sh: 'Shell', shell: 'Shell', sql: 'SQL',
+};
+
+const HIGHLIGHT_PENDING = 'data-highlight-pending';
+const EDITABLE_MERMAID = /^(flowchart|graph|sequenceDiagram|classDiagram|erDiagram)\b/i;
+
+function getLanguageLabel(lang) {
+  const tag = String(lang || '');
+  return Object.prototype.hasOwnProperty.call(LANGUAGE_LABELS, tag.toLowerCase())
+    ? LANGUAGE_LABELS[tag.toLowerCase()] : tag.toUpperCase();
+}
+
+function codeLanguage(code) {
+  const m = /(?:^|\s)language-(\w+)/.exec(code.className || '');
+  return m ? m[1] : 'text';
+}
+
+function codeText(code) {
+  const lines = code.textContent.split('\n');
+  if (lines.length && lines[lines.length - 1] === '') lines.pop();
+  return lines.join('\n');
+}
+
+function isEditableMermaid(text) {
+  const first = text.split('\n').map((l) => l.trim()).find((l) => l && !l.startsWith('%%'));
+  return !!first && EDITABLE_MERMAID.test(first);
+}
+
+function prismKnows(lang) {
+  return lang !== 'text' && typeof Prism !== 'undefined' && !!Prism.languages && !!Prism.languages[lang];
+}
+
+function moveLineAttrs(from, to) {
+  for (const name of ['data-line', 'data-line-end', 'data-block-hash']) {
+    if (!from.hasAttribute(name)) continue;
+    to.setAttribute(name, from.getAttribute(name));
+    from.removeAttribute(name);
+  }
+}
+
+function makeButton(doc, cls, text, title) {
+  const button = doc.createElement('button');
+  button.type = 'button';
+  button.className = cls;
+  button.textContent = text;
+  if (title) button.title = title;
+  return button;
+}
+
+function buildControls(doc, lang, text) {
+  const controls = doc.createElement('div');
+  controls.className = 'code-controls';
+  const label = doc.createElement('div');
+  label.className = 'language-label clickable';
+  label.textContent = lang === 'text' ? 'NONE' : getLanguageLabel(lang);
+  label.setAttribute('data-language', lang);
+  label.title = renderMessage('languageSelect.change', 'Change Language');
+  controls.appendChild(label);
+  if (lang !== 'mermaid' || isEditableMermaid(text)) {
+    controls.appendChild(makeButton(doc, 'code-edit-btn', renderMessage('editor.edit', 'Edit'),
+      renderMessage('editor.editCode', 'Edit Code')));
+  }
+  const copy = makeButton(doc, 'copy-btn', renderMessage('code.copyButton', 'Copy'));
+  copy.setAttribute('data-code-text', text);
+  controls.appendChild(copy);
+  return controls;
+}
+
+function wrapCodeBlock(pre, index, lineNumbers) {
+  const code = pre.querySelector('code');
+  const doc = pre.ownerDocument;
+  const lang = codeLanguage(code);
+  const text = codeText(code);
+  const wrapper = doc.createElement('div');
+  wrapper.className = 'code-block-wrapper';
+  wrapper.setAttribute('data-code-index', String(index));
+  for (const name of ['data-line', 'data-line-end', 'data-block-hash']) {
+    const holder = pre.hasAttribute(name) ? pre : code;
+    if (holder.hasAttribute(name)) { wrapper.setAttribute(name, holder.getAttribute(name)); holder.removeAttribute(name); }
+  }
+  pre.parentNode.insertBefore(wrapper, pre);
+  wrapper.appendChild(pre);
+  code.textContent = text;
+  pre.classList.toggle('line-numbers', !!lineNumbers);
+  if (!pre.getAttribute('class')) pre.removeAttribute('class');
+  if (prismKnows(lang)) wrapper.setAttribute(HIGHLIGHT_PENDING, 'true');
+  wrapper.appendChild(buildControls(doc, lang, text));
+  return wrapper;
+}
+
+function processCodeBlocks(root) {
+  const config = renderConfig();
+  const lineNumbers = !!(config && config.lineNumbers);
+  Array.from(root.querySelectorAll('pre')).forEach((pre, index) => {
+    if (!pre.querySelector('code') || pre.parentElement?.classList.contains('code-block-wrapper')) return;
+    wrapCodeBlock(pre, index, lineNumbers);
+  });
+}
+
+// ---- lazy highlighting ----
+
+let _prismObserver = null;
+const _prismWatched = new Set();
+
+function highlightWrapper(wrapper) {
+  wrapper.removeAttribute(HIGHLIGHT_PENDING);
+  const code = wrapper.querySelector('code[class*="language-"]');
+  if (!code || typeof Prism === 'undefined') return;
+  try {
+    Prism.highlightElement(code);
+  } catch (e) {
+    console.error('Prism highlighting error for language', codeLanguage(code), e && e.message);
+  }
+}
+
+function unwatch(wrapper) {
+  _prismWatched.delete(wrapper);
+  if (_prismObserver) _prismObserver.unobserve(wrapper);
+}
+
+function getPrismObserver() {
+  if (_prismObserver) return _prismObserver;
+  if (typeof IntersectionObserver !== 'function') return null;
+  _prismObserver = new IntersectionObserver((entries) => {
+    for (const entry of entries) {
+      if (!entry.isIntersecting) continue;
+      unwatch(entry.target);
+      highlightWrapper(entry.target);
+    }
+  }, { rootMargin: '300px' });
+  return _prismObserver;
+}
+
+// Lets go of watched wrappers that are no longer in the preview.
+function resetPrismObserver() {
+  const preview = previewElement();
+  for (const wrapper of Array.from(_prismWatched)) {
+    if (!preview || !preview.contains(wrapper)) unwatch(wrapper);
+  }
+}
+
+// Watches every wrapper in `root` whose highlighting is still due (new or from the cache).
+function watchPendingHighlights(root) {
+  const observer = getPrismObserver();
+  root.querySelectorAll('.code-block-wrapper[' + HIGHLIGHT_PENDING + ']').forEach((wrapper) => {
+    if (!observer) { highlightWrapper(wrapper); return; }
+    if (_prismWatched.has(wrapper)) return;
+    _prismWatched.add(wrapper);
+    observer.observe(wrapper);
+  });
+}
+
+// ---- drawing wrappers ----
+
+// A drawing block that produced no drawing still gets an (empty) drawing wrapper,
+// so that drawing wrappers keep counting the drawing blocks of the source.
+function ensureDrawingWrappers(root) {
+  root.querySelectorAll('.code-block-wrapper').forEach((wrapper) => {
+    const code = wrapper.querySelector(':scope > pre > code.language-svg');
+    if (!code || wrapper.querySelector('.svg-view-wrapper')) return;
+    const view = wrapper.ownerDocument.createElement('div');
+    view.className = 'svg-view-wrapper';
+    view.setAttribute('data-sanitized', 'true');
+    view.setAttribute('data-computed-height', '0');
+    view.style.cssText = 'text-align: left; margin: 16px 0px; cursor: pointer;';
+    wrapper.replaceChild(view, code.parentElement);
+  });
+}
+
+// ---- folding wrappers ----
+
+function wrapInDetails(el) {
+  const parent = el.parentNode;
+  if (!parent || parent.nodeName === 'DETAILS') return;
+  const doc = el.ownerDocument;
+  const details = doc.createElement('details');
+  details.open = true;
+  details.className = 'foldable-element-container';
+  moveLineAttrs(el, details);
+  const summary = doc.createElement('summary');
+  summary.className = 'foldable-summary';
+  details.appendChild(summary);
+  parent.insertBefore(details, el);
+  details.appendChild(el);
+}
+
+function processFoldableElements(root) {
+  if (!renderConfig()) return;
+  const outsideP = (el) => !el.closest('p');
+  const outsideCode = (el) => !el.parentElement?.closest('.code-block-wrapper');
+  root.querySelectorAll('.code-block-wrapper').forEach((el) => { if (outsideP(el)) wrapInDetails(el); });
+  root.querySelectorAll('.svg-view-wrapper').forEach((el) => { if (outsideP(el) && outsideCode(el)) wrapInDetails(el); });
+  root.querySelectorAll('.mermaid-diagram-wrapper').forEach((el) => { if (outsideP(el) && outsideCode(el)) wrapInDetails(el); });
+}

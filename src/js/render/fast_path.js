@@ -1,0 +1,188 @@
+// The fast path of a render: when the change since the last render lies inside
+// one blank-line-bounded stretch of the text, only that stretch is converted and
+// its preview nodes are replaced in place; later blocks only get their line
+// numbers shifted. `tryFastPath` answers false whenever the full render must run
+// instead (the change is too big, opens or closes a fence, touches drawings,
+// data images or raw HTML, or the old nodes cannot be located).
+
+const FAST_MAX_DIFF = 10000;
+const FAST_MAX_BLOCK = 30000;
+const FAST_MAX_STEPS = 500;
+const LIST_CONTINUATION = /^[ \t]*(?:[-*+]|\d+\.)\s/;
+const SVG_FENCE_LINE = /^```svg\s*$/m;
+const RAW_SVG_LINE = /^[ \t]*<svg[\s>]/m;
+
+function fencePositions(text) {
+  const out = [];
+  if (text.startsWith('```')) out.push(0);
+  for (let i = text.indexOf('\n```'); i >= 0; i = text.indexOf('\n```', i + 1)) out.push(i + 1);
+  return out;
+}
+
+// Number of entries of the sorted list `positions` at or before `pos`.
+function countAtOrBefore(positions, pos) {
+  let lo = 0, hi = positions.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (positions[mid] <= pos) lo = mid + 1; else hi = mid;
+  }
+  return lo;
+}
+
+function diffRange(oldText, newText) {
+  const max = Math.min(oldText.length, newText.length);
+  let start = 0;
+  while (start < max && oldText.charCodeAt(start) === newText.charCodeAt(start)) start++;
+  let oldEnd = oldText.length - 1;
+  let newEnd = newText.length - 1;
+  while (oldEnd >= start && newEnd >= start && oldText.charCodeAt(oldEnd) === newText.charCodeAt(newEnd)) { oldEnd--; newEnd--; }
+  return { start, oldEnd, newEnd };
+}
+
+function boundaryChecker(text) {
+  const fences = fencePositions(text);
+  return {
+    safe: (pos) => countAtOrBefore(fences, pos) % 2 === 0,
+    continuesList: (pos) => LIST_CONTINUATION.test(text.slice(pos + 2, pos + 22)),
+  };
+}
+
+function findBlockStart(oldText, diffStart, check) {
+  let pos = oldText.lastIndexOf('\n\n', diffStart);
+  let steps = 0;
+  while (pos >= 0 && (!check.safe(pos) || check.continuesList(pos) || pos + 2 > diffStart)) {
+    if (++steps > FAST_MAX_STEPS) { console.error('Fast path: block start search stopped after', FAST_MAX_STEPS, 'steps'); break; }
+    pos = pos > 0 ? oldText.lastIndexOf('\n\n', pos - 1) : -1;
+  }
+  return pos >= 0 ? pos + 2 : 0;
+}
+
+function findOldBlockEnd(oldText, oldDiffEnd, check) {
+  let pos = oldText.indexOf('\n\n', oldDiffEnd + 1);
+  let steps = 0;
+  while (pos >= 0 && (!check.safe(pos) || check.continuesList(pos))) {
+    if (++steps > FAST_MAX_STEPS) { console.error('Fast path: block end search stopped after', FAST_MAX_STEPS, 'steps'); break; }
+    pos = oldText.indexOf('\n\n', pos + 1);
+  }
+  return pos >= 0 ? pos : oldText.length;
+}
+
+function countLineFeeds(text, from, to) {
+  let n = 0;
+  for (let i = text.indexOf('\n', from); i >= 0 && i < to; i = text.indexOf('\n', i + 1)) n++;
+  return n;
+}
+
+// The stretch to convert again, or a reason to leave the fast path.
+function planFastPath(oldText, newText) {
+  const d = diffRange(oldText, newText);
+  if (d.newEnd - d.start >= FAST_MAX_DIFF || d.oldEnd - d.start >= FAST_MAX_DIFF) return null;
+  const oldCheck = boundaryChecker(oldText);
+  const start = findBlockStart(oldText, d.start, oldCheck);
+  const oldEnd = findOldBlockEnd(oldText, d.oldEnd, oldCheck);
+  const newEnd = newText.length - (oldText.length - oldEnd);
+  if (newEnd < start) return null;
+  if (newEnd < newText.length && !boundaryChecker(newText).safe(newEnd)) {
+    console.warn('Fast Path Partial Render failed, falling back to full render:', 'a fence was opened or closed');
+    return null;
+  }
+  if (newEnd - start >= FAST_MAX_BLOCK) return null;
+  const startLine = 1 + countLineFeeds(oldText, 0, start);
+  return {
+    start,
+    oldBlock: oldText.slice(start, oldEnd),
+    newBlock: newText.slice(start, newEnd),
+    startLine,
+    oldEndLine: startLine + countLineFeeds(oldText, start, oldEnd),
+    newEndLine: startLine + countLineFeeds(newText, start, newEnd),
+  };
+}
+
+function touchesSpecialBlocks(block) {
+  return SVG_FENCE_LINE.test(block) || RAW_SVG_LINE.test(block) || /data:image/i.test(block);
+}
+
+function mermaidEditOpen() {
+  return typeof InlineCodeEditor !== 'undefined' && !!InlineCodeEditor && !!InlineCodeEditor.activeMermaidWrapper;
+}
+
+function lineOf(el) {
+  return Number(el.getAttribute('data-line'));
+}
+
+function isLineElement(node) {
+  return node.nodeType === 1 && node.hasAttribute('data-line');
+}
+
+// The preview nodes that show the old stretch, or null when they cannot be found
+// or raw HTML (which carries no lines) borders them.
+function locateOldRange(preview, tail, plan) {
+  const blocks = Array.from(preview.children).filter((c) => c !== tail && c.hasAttribute('data-line'));
+  let lo = 0, hi = blocks.length;
+  while (lo < hi) { const mid = (lo + hi) >> 1; if (lineOf(blocks[mid]) >= plan.startLine) hi = mid; else lo = mid + 1; }
+  const startNode = blocks[lo];
+  lo = 0; hi = blocks.length;
+  while (lo < hi) { const mid = (lo + hi) >> 1; if (lineOf(blocks[mid]) <= plan.oldEndLine) lo = mid + 1; else hi = mid; }
+  const endNode = blocks[lo - 1];
+  if (!startNode || !endNode) return null;
+  const nodes = Array.from(preview.childNodes);
+  let first = nodes.indexOf(startNode);
+  let last = nodes.indexOf(endNode);
+  while (first > 0 && nodes[first - 1].nodeType !== 1) first--;
+  while (last + 1 < nodes.length && nodes[last + 1] !== tail && !isLineElement(nodes[last + 1])) last++;
+  if (first > last + 1) return null;
+  const range = nodes.slice(first, last + 1);
+  const before = nodes[first - 1];
+  if (range.some((n) => n.nodeType === 1 && !isLineElement(n))) return null;
+  if (before && before !== tail && before.nodeType === 1 && !isLineElement(before)) return null;
+  return { range, next: nodes[last + 1] || null };
+}
+
+async function convertStretch(plan) {
+  const template = document.createElement('template');
+  template.innerHTML = md.render(plan.newBlock, { documentStart: plan.start === 0 });
+  const container = document.createElement('div');
+  container.appendChild(template.content);
+  if (Array.from(container.children).some((c) => !c.hasAttribute('data-line'))) return null;
+  container.querySelectorAll('[data-line]').forEach((el) => addToLineAttrs(el, plan.startLine - 1));
+  setAsideLocalImages(container);
+  fillSvgSizes(container, true);
+  await processConvertedBlocks(container, 'fast');
+  return container;
+}
+
+function shiftFollowing(preview, tail, after, delta) {
+  if (!delta) return;
+  for (let el = after; el; el = el.nextElementSibling) if (el !== tail) shiftLines(el, delta);
+}
+
+// Cancels the editor's pending render only when it would show what is now shown.
+function cancelRedundantDebounce(renderedText) {
+  if (typeof debounceTimer === 'undefined' || !debounceTimer) return;
+  if (renderSourceText().text === renderedText) clearTimeout(debounceTimer);
+}
+
+async function tryFastPath(oldText, newText, drawingEditOpen) {
+  const preview = previewElement();
+  if (!preview || drawingEditOpen || mermaidEditOpen()) return false;
+  const plan = planFastPath(oldText, newText);
+  if (!plan || touchesSpecialBlocks(plan.oldBlock) || touchesSpecialBlocks(plan.newBlock)) return false;
+  const tail = findTailBlock(preview);
+  if (!locateOldRange(preview, tail, plan)) return false;
+  const container = await convertStretch(plan);
+  if (!container) return false;
+  const located = locateOldRange(preview, findTailBlock(preview), plan);
+  if (!located) return false;
+  const anchor = located.next && located.next.parentNode === preview ? located.next : findTailBlock(preview);
+  const inserted = Array.from(container.childNodes);
+  located.range.forEach((n) => n.remove());
+  const fragment = document.createDocumentFragment();
+  inserted.forEach((n) => fragment.appendChild(n));
+  preview.insertBefore(fragment, anchor && anchor.parentNode === preview ? anchor : null);
+  const lastInserted = inserted.length ? inserted[inserted.length - 1] : null;
+  let after = lastInserted ? lastInserted.nextSibling : anchor;
+  while (after && after.nodeType !== 1) after = after.nextSibling;
+  shiftFollowing(preview, findTailBlock(preview), after, plan.newEndLine - plan.oldEndLine);
+  cancelRedundantDebounce(newText);
+  return true;
+}

@@ -1,0 +1,234 @@
+// The full render: converts the whole text, processes only the top-level blocks
+// the block cache lacks, and swaps the result into `#preview` with the keyed
+// diff. An open drawing edit, an open diagram edit, the table being worked on
+// and the scroll position are carried across the swap; a busy table or in-place
+// editor holds the swap back. Called by the render pass loop (renderer.js).
+
+let _renderContext = null;
+
+function previewPaneElement() {
+  return (typeof DOM !== 'undefined' && DOM && DOM.previewPane) || document.getElementById('preview-pane');
+}
+
+function offsetInPane(el, pane) {
+  if (!el || !pane) return 0;
+  return el.getBoundingClientRect().top - pane.getBoundingClientRect().top;
+}
+
+// What the processing of blocks depends on besides their source: the settings
+// that shape processed blocks, and the document and folder images resolve against.
+function currentRenderContext() {
+  const config = renderConfig() || {};
+  const settings = {};
+  for (const key of Object.keys(config).sort()) {
+    if (/lineNumbers|theme|width|mermaid|svg|image|math/i.test(key)) settings[key] = config[key];
+  }
+  const state = typeof AppState !== 'undefined' && AppState ? AppState : {};
+  return { settings: JSON.stringify(settings), documentId: state.documentId, folder: state.fileDirectory };
+}
+
+// True when cached and shown blocks were made for another context (and are dropped).
+function renderContextChanged() {
+  const next = currentRenderContext();
+  const prev = _renderContext;
+  _renderContext = next;
+  if (!prev) return false;
+  const changed = prev.settings !== next.settings || prev.documentId !== next.documentId || prev.folder !== next.folder;
+  if (changed) window._blockCache.clear();
+  return changed;
+}
+
+function convertDocument(text) {
+  if (typeof AppState !== 'undefined' && AppState) AppState.frontMatter = {};
+  const html = md.render(text, { documentStart: true });
+  callFeature(typeof applyFrontMatterOverrides === 'function' ? applyFrontMatterOverrides : null, 'applyFrontMatterOverrides');
+  const template = document.createElement('template');
+  template.innerHTML = html;
+  setAsideLocalImages(template.content);
+  fillSvgSizes(template.content, false);
+  return template.content;
+}
+
+function editorsBusy() {
+  return (typeof isTableEditing === 'function' && isTableEditing())
+    || (typeof isInlineEditing === 'function' && isInlineEditing());
+}
+
+// ---- carry-over records ----
+
+function setAsideDrawingEdit(preview, pane, record) {
+  const edit = typeof currentEditingSVG !== 'undefined' ? currentEditingSVG : window.currentEditingSVG;
+  const container = edit && edit.container;
+  if (!container) return;
+  const expandedParent = container.parentElement && container.parentElement.closest('.svg-expanded-content');
+  const expanded = !!expandedParent && container.parentElement === expandedParent;
+  const placeholder = document.createElement('div');
+  placeholder.className = 'svg-editor-placeholder';
+  const index = container.getAttribute('data-svg-index');
+  if (index !== null) placeholder.setAttribute('data-svg-index', index);
+  record.drawing = { edit, container, index, expanded, offset: expandedParent ? null : offsetInPane(container, pane) };
+  if (expanded) {
+    const data = edit.expandedViewData || {};
+    if (data.originalParent) data.originalParent.insertBefore(placeholder, data.originalNextSibling || null);
+  } else if (preview.contains(container)) {
+    container.replaceWith(placeholder);
+  }
+}
+
+function noteMermaidEdit(pane, record) {
+  const wrapper = typeof InlineCodeEditor !== 'undefined' && InlineCodeEditor ? InlineCodeEditor.activeMermaidWrapper : null;
+  if (!wrapper) return;
+  const diagram = wrapper.querySelector('.mermaid-diagram-wrapper');
+  const modes = ['mermaid-sequence-edit-mode', 'mermaid-class-edit-mode', 'mermaid-er-edit-mode'];
+  const mode = (diagram && modes.find((m) => diagram.classList.contains(m))) || 'mermaid-edit-mode';
+  record.mermaid = { index: wrapper.getAttribute('data-code-index'), mode, offset: offsetInPane(wrapper, pane) };
+}
+
+function noteActiveTable(preview, pane, record) {
+  if (typeof TableEditor === 'undefined' || !TableEditor || TableEditor.lastActiveTableLine == null) return;
+  const line = String(TableEditor.lastActiveTableLine);
+  const table = Array.from(preview.querySelectorAll('table')).find((t) => t.getAttribute('data-line') === line);
+  if (table) record.table = { line, offset: offsetInPane(table, pane) };
+}
+
+function takeCarryOvers(preview, pane, drawingEditOpen) {
+  const record = { scrollTop: pane ? pane.scrollTop : 0 };
+  if (drawingEditOpen) setAsideDrawingEdit(preview, pane, record);
+  else noteMermaidEdit(pane, record);
+  noteActiveTable(preview, pane, record);
+  return record;
+}
+
+function codeWrapperByIndex(preview, index) {
+  return preview.querySelector(`.code-block-wrapper[data-code-index="${CSS.escape(String(index))}"]`);
+}
+
+function restoreMermaidEdit(preview, record) {
+  if (!record.mermaid) return;
+  const wrapper = codeWrapperByIndex(preview, record.mermaid.index);
+  const diagram = wrapper && wrapper.querySelector('.mermaid-diagram-wrapper');
+  if (!diagram) {
+    if (typeof InlineCodeEditor !== 'undefined' && typeof InlineCodeEditor.exitMermaidEdit === 'function') InlineCodeEditor.exitMermaidEdit();
+    return;
+  }
+  diagram.classList.add(record.mermaid.mode);
+  InlineCodeEditor.activeMermaidWrapper = wrapper;
+  InlineCodeEditor._activeMermaidDiagram = diagram;
+  InlineCodeEditor.codeIndex = Number(record.mermaid.index);
+  if (typeof MermaidBase !== 'undefined' && MermaidBase && typeof MermaidBase.updateEditButtonToDoneMode === 'function') {
+    callFeature(MermaidBase.updateEditButtonToDoneMode.bind(MermaidBase), 'updateEditButtonToDoneMode', wrapper);
+  }
+  const toolbars = {
+    'mermaid-sequence-edit-mode': window.activeMermaidSequenceToolbar,
+    'mermaid-class-edit-mode': window.activeMermaidClassToolbar,
+    'mermaid-er-edit-mode': window.activeMermaidErToolbar,
+  };
+  const toolbar = toolbars[record.mermaid.mode] || window.activeMermaidToolbar;
+  if (toolbar && typeof toolbar.show === 'function') callFeature(toolbar.show.bind(toolbar), 'toolbar.show', diagram);
+}
+
+function restoreDrawingEdit(preview, record) {
+  const d = record.drawing;
+  if (!d) return;
+  const target = Array.from(preview.querySelectorAll('.svg-view-wrapper, .svg-editor-placeholder')).find((el) =>
+    el.classList.contains('svg-editor-placeholder') || el.getAttribute('data-svg-index') === d.index);
+  if (!target) {
+    callFeature(typeof stopSVGEdit === 'function' ? stopSVGEdit : null, 'stopSVGEdit', true);
+    return;
+  }
+  if (d.expanded) {
+    const data = d.edit.expandedViewData || (d.edit.expandedViewData = {});
+    data.originalParent = target.parentNode;
+    data.originalNextSibling = target.nextSibling;
+    target.remove();
+  } else {
+    target.replaceWith(d.container);
+  }
+}
+
+// Drawing wrappers numbered in preview order, the one being edited in the expanded
+// view counted where it will return.
+function renumberSvgWithExpanded(preview, record) {
+  const d = record.drawing;
+  const wrappers = Array.from(preview.querySelectorAll('.svg-view-wrapper'));
+  if (d && d.expanded && d.edit.expandedViewData && d.edit.expandedViewData.originalParent) {
+    const data = d.edit.expandedViewData;
+    const mark = document.createElement('span');
+    mark.className = 'svg-index-mark';
+    data.originalParent.insertBefore(mark, data.originalNextSibling || null);
+    const all = Array.from(preview.querySelectorAll('.svg-view-wrapper, .svg-index-mark'));
+    let i = 0;
+    for (const el of all) {
+      if (el === mark) d.container.setAttribute('data-svg-index', String(i++));
+      else if (el.classList.contains('svg-view-wrapper')) el.setAttribute('data-svg-index', String(i++));
+    }
+    mark.remove();
+    return;
+  }
+  wrappers.forEach((el, i) => el.setAttribute('data-svg-index', String(i)));
+}
+
+// ---- scroll ----
+
+function scrollTarget(preview, record) {
+  if (record.drawing && !record.drawing.expanded) return { el: () => record.drawing.container, offset: record.drawing.offset };
+  if (record.mermaid) return { el: () => codeWrapperByIndex(preview, record.mermaid.index), offset: record.mermaid.offset, retry: true };
+  if (record.table) {
+    return { el: () => preview.querySelector(`table[data-line="${CSS.escape(record.table.line)}"]`), offset: record.table.offset };
+  }
+  return null;
+}
+
+function mermaidNotReady(el, pane) {
+  return !el || !el.querySelector('.mermaid-diagram-wrapper svg') || el.getBoundingClientRect().height < 50;
+}
+
+function restoreScroll(preview, pane, record) {
+  if (!pane) return;
+  const target = scrollTarget(preview, record);
+  const apply = (triesLeft) => {
+    pane.scrollTop = record.scrollTop;
+    if (!target) return;
+    const el = target.el();
+    if (target.retry && triesLeft > 0 && mermaidNotReady(el, pane)) { setTimeout(() => apply(triesLeft - 1), 20); return; }
+    if (!el || !el.isConnected) return;
+    const diff = offsetInPane(el, pane) - target.offset;
+    if (Math.abs(diff) > 1) pane.scrollTop += diff;
+  };
+  requestAnimationFrame(() => setTimeout(() => apply(15), 50));
+}
+
+// ---- the swap ----
+
+function swapPreview(preview, result, redrawAll) {
+  const tail = findTailBlock(preview);
+  if (tail) tail.remove();
+  const markers = Array.from(preview.children).filter((c) => c.classList.contains('page-break-marker'));
+  markers.forEach((m) => m.remove());
+  if (redrawAll) preview.replaceChildren();
+  applyKeyedDiff(preview, Array.from(preview.childNodes), result);
+  preview.appendChild(tail || createTailBlock());
+  markers.forEach((m) => preview.appendChild(m));
+}
+
+// Returns false when the swap was held back (the caller forgets the rendered text).
+async function fullRender(text, force, drawingEditOpen) {
+  const body = convertDocument(text);
+  const redrawAll = renderContextChanged();
+  const result = await buildCachedResult(body, force || redrawAll);
+  const preview = previewElement();
+  if (!preview) return true;
+  if (editorsBusy()) return false;
+  const pane = previewPaneElement();
+  window.isScrolling = true;
+  const record = takeCarryOvers(preview, pane, drawingEditOpen);
+  swapPreview(preview, result, redrawAll);
+  renumberCodeIndices(preview);
+  callFeature(typeof fixAllInlineSvgCamelCase === 'function' ? fixAllInlineSvgCamelCase : null, 'fixAllInlineSvgCamelCase', preview);
+  restoreMermaidEdit(preview, record);
+  restoreDrawingEdit(preview, record);
+  renumberSvgWithExpanded(preview, record);
+  restoreScroll(preview, pane, record);
+  setTimeout(() => { if (window.isScrolling) window.isScrolling = false; }, 100);
+  return true;
+}

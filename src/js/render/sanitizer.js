@@ -1,0 +1,123 @@
+// Sanitising of converted HTML before it reaches the preview: the three
+// DOMPurify profiles (full render, fast path, drawing) and the guard that keeps
+// a document's ids and names from shadowing page globals or taking ids the page
+// itself uses. Callers hand over detached containers; nothing here touches the
+// live preview.
+
+const SANITIZE_TAGS_A = ['style', 'input', 'label', 'li', 'svg', 'path', 'circle', 'rect', 'line',
+  'polyline', 'polygon', 'ellipse', 'g', 'defs', 'use', 'text', 'tspan', 'textPath', 'math',
+  'annotation', 'semantics', 'mrow', 'msub', 'msup', 'msubsup', 'mover', 'munder', 'munderover',
+  'mfrac', 'msqrt', 'mroot', 'mstyle', 'mtext', 'mi', 'mo', 'mn', 'mspace', 'ms', 'mglyph',
+  'mpadded', 'mphantom', 'menclose', 'mtable', 'mtr', 'mtd', 'maligngroup', 'malignmark',
+  'maction', 'marker', 'connector-data', 'clipPath', 'linearGradient', 'radialGradient', 'stop',
+  'filter', 'feGaussianBlur', 'feOffset', 'feDropShadow', 'feBlend', 'feColorMatrix', 'feFlood',
+  'feMerge', 'feMergeNode', 'animateMotion', 'mpath', 'image'];
+
+const MATHML_TAGS = SANITIZE_TAGS_A.slice(SANITIZE_TAGS_A.indexOf('math'), SANITIZE_TAGS_A.indexOf('maction') + 1);
+
+const SANITIZE_TAGS_B = SANITIZE_TAGS_A.filter((tag) =>
+  !['input', 'label', 'li', 'svg', 'marker'].includes(tag) && !MATHML_TAGS.includes(tag));
+
+const SANITIZE_ATTRS_C = ['rel', 'target', 'class', 'style', 'checked', 'type', 'start', 'viewBox',
+  'xmlns', 'd', 'fill', 'stroke', 'stroke-width', 'cx', 'cy', 'r', 'rx', 'ry', 'x1', 'y1', 'x2', 'y2',
+  'x', 'y', 'width', 'height', 'points', 'transform', 'data-original-src', 'data-original-href', 'id',
+  'opacity', 'font-family', 'font-size', 'text-anchor', 'dominant-baseline', 'href', 'xlink:href',
+  'data-line', 'data-line-end', 'display', 'encoding', 'accent', 'fence', 'separator', 'stretchy',
+  'symmetric', 'largeop', 'movablelimits', 'mathvariant', 'mathsize', 'mathcolor', 'mathbackground',
+  'form', 'lspace', 'rspace', 'columnspan', 'rowspan', 'columnalign', 'rowalign', 'framespacing',
+  'columnlines', 'rowlines', 'frame', 'equalcolumns', 'equalrows', 'displaystyle', 'side',
+  'minlabelspacing', 'alignmentscope', 'alttext', 'overflow', 'scriptlevel', 'scriptsizemultiplier',
+  'dir', 'decimalpoint', 'columnspacing', 'rowspacing',
+  'data-tool-id', 'data-radius', 'data-spikes', 'data-sides', 'data-arrow-start', 'data-arrow-end',
+  'data-arrow-size', 'data-is-canvas', 'data-is-proxy', 'data-no-connector', 'data-original-id',
+  'data-connections', 'marker-start', 'marker-end', 'marker-mid', 'refX', 'refY', 'orient',
+  'markerWidth', 'markerHeight',
+  'data-paper-width', 'data-paper-height', 'data-paper-x', 'data-paper-y', 'data-internal',
+  'data-paper-zoom', 'data-paper-offx', 'data-paper-offy',
+  'data-poly-points', 'data-bez-points', 'data-text-highlight', 'data-align-h', 'data-align-v',
+  'data-writing-mode', 'data-line-spacing', 'data-placeholder-id', 'data-original-text',
+  'data-block-hash', 'vector-effect', 'clip-path', 'clip-rule', 'fill-rule', 'offset', 'stop-color',
+  'stop-opacity', 'filter', 'gradientUnits', 'stdDeviation', 'in', 'result', 'dur', 'repeatCount',
+  'rotate', 'tabindex', 'data-sync-id'];
+
+const SANITIZE_ATTRS_D = SANITIZE_ATTRS_C.filter((a) => !['data-line-end', 'data-placeholder-id',
+  'data-block-hash', 'stdDeviation', 'in', 'result', 'data-sync-id'].includes(a))
+  .concat(['xmlns:xlink', 'font-weight', 'font-style', 'text-decoration', 'letter-spacing',
+    'line-height', 'preserveAspectRatio']);
+
+const SANITIZE_URI_E = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|cid|xmpp|file):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
+
+const SANITIZE_COMMON = { IN_PLACE: true, FORBID_TAGS: ['iframe', 'object', 'embed', 'base'], ADD_DATA_URI_TAGS: ['img', 'image'] };
+
+const SANITIZE_PROFILES = {
+  full: { ...SANITIZE_COMMON, ADD_TAGS: SANITIZE_TAGS_A, ADD_ATTR: SANITIZE_ATTRS_C, ALLOWED_URI_REGEXP: SANITIZE_URI_E },
+  fast: {
+    ...SANITIZE_COMMON,
+    ADD_TAGS: SANITIZE_TAGS_A.filter((t) => !['input', 'label', 'li'].includes(t)),
+    ADD_ATTR: SANITIZE_ATTRS_C.filter((a) => a !== 'data-placeholder-id'),
+    ALLOWED_URI_REGEXP: SANITIZE_URI_E,
+  },
+  drawing: {
+    ...SANITIZE_COMMON,
+    USE_PROFILES: { svg: true, svgFilters: true },
+    ADD_TAGS: SANITIZE_TAGS_B,
+    ADD_ATTR: SANITIZE_ATTRS_D,
+  },
+};
+
+// Sanitises `root` in place with the named profile; then guards its ids.
+function sanitizeRendered(root, profile) {
+  DOMPurify.sanitize(root, SANITIZE_PROFILES[profile]);
+  guardDocumentNames(root);
+  return root;
+}
+
+// ---- ids and names from the document ----
+//
+// An element id (and the name of embed, form, img and object elements) becomes a
+// named property of the window. A document could so make `typeof SomeFeature`
+// or `window.someFlag` find one of its own elements while that feature is absent,
+// or take an id the page's own layout relies on. Such values are renamed with the
+// "user-content-" prefix; harmless ids (not identifier-like, not in use) stay.
+
+const USER_CONTENT_PREFIX = 'user-content-';
+const NAMED_ELEMENTS = new Set(['EMBED', 'FORM', 'IMG', 'OBJECT']);
+const IDENTIFIER_LIKE = /^[A-Za-z_$][\w$]*$/;
+
+function isPageOwnId(id) {
+  const el = document.getElementById(id);
+  const preview = document.getElementById('preview');
+  return !!el && !(preview && preview.contains(el));
+}
+
+// True when `id` may be given to an element of the document.
+function isDocumentIdAllowed(id) {
+  if (!id) return false;
+  if (isPageOwnId(id)) return false;
+  if (!IDENTIFIER_LIKE.test(id)) return true;
+  return !isProbedGlobalName(id);
+}
+
+function guardValue(value) {
+  if (!value || value.startsWith(USER_CONTENT_PREFIX)) return value;
+  return isDocumentIdAllowed(value) ? value : USER_CONTENT_PREFIX + value;
+}
+
+function guardDocumentNames(root) {
+  root.querySelectorAll('[id]').forEach((el) => { el.id = guardValue(el.id); });
+  root.querySelectorAll('[name]').forEach((el) => {
+    if (NAMED_ELEMENTS.has(el.tagName)) el.setAttribute('name', guardValue(el.getAttribute('name')));
+  });
+}
+
+// Identifier-like ids are the dangerous ones; an id that names nothing on the
+// window today may still be probed by a feature that is not loaded. Heading ids
+// are lower case, so only lower-case probe names reach them; every other
+// identifier-like id from raw HTML is treated as a possible probe.
+const LOWER_CASE_PAGE_GLOBALS = new Set(['t', 'md', 'mermaid', 'katex', 'jsyaml', 'markdownit', 'texmath',
+  'html2canvas', 'jspdf', 'docx', 'paper', 'opentype', 'canvg', 'mathlive', 'yjs', 'core', 'path', 'fs',
+  'dialog', 'shell', 'process', 'os']);
+
+function isProbedGlobalName(id) {
+  return id !== id.toLowerCase() || LOWER_CASE_PAGE_GLOBALS.has(id);
+}
