@@ -1,0 +1,517 @@
+// Page start-up, the last script of the page. Its content-loaded handler
+// `init` sets up every module in a fixed order (a module that is not on the
+// page is skipped) and then opens the first document through exactly one start
+// road: the document embedded in a self-contained page, else the host roads
+// (`initHost`, bridge window.__HOST__ present), else the browser roads
+// (`initBrowser`). Page parameters come from the address; the host roads also
+// read the launch path and the reload key `lastOpenedFilePath`.
+
+if (typeof t === 'undefined') {
+  // eslint-disable-next-line no-var
+  var t = (key, params) => (typeof I18n !== 'undefined' ? I18n.translate(key, params) : key);
+}
+
+(() => {
+  const MAX_DOCUMENT_BYTES = 10 * 1024 * 1024;
+  const NEW_DRAWING_NAME = 'new_diagram.svg';
+  const REMOTE_FALLBACK_NAME = 'remote_file.md';
+  const LINKED_FILE_KEY = 'orvane_linkedFile';
+  const LINKED_FILE_MAX_AGE_MS = 10000;
+
+  // ---- small helpers -------------------------------------------------------
+
+  function hasFn(name) {
+    return typeof window[name] === 'function';
+  }
+
+  // Calls a global function when it is on the page; absent means "skip".
+  function callIfPresent(name, ...args) {
+    return hasFn(name) ? window[name](...args) : undefined;
+  }
+
+  // Calls obj.method() when both exist, e.g. callMethod('AnnotationLayer', 'init').
+  function callMethod(objName, method) {
+    const obj = window[objName];
+    return obj && typeof obj[method] === 'function' ? obj[method]() : undefined;
+  }
+
+  function toast(message, kind) {
+    if (hasFn('showToast')) window.showToast(message, kind);
+  }
+
+  function errorText(err) {
+    return err && err.message ? err.message : String(err);
+  }
+
+  function pageParams() {
+    return new URLSearchParams(window.location.search);
+  }
+
+  // The first non-empty parameter of the given names. URLSearchParams has
+  // already decoded the value once; it is used as it is, never decoded again
+  // (a file literally named "a%20b.md" must stay that name).
+  function firstParam(params, names) {
+    for (const name of names) {
+      const value = params.get(name);
+      if (value) return value;
+    }
+    return '';
+  }
+
+  function isWebAddress(text) {
+    return /^https?:\/\//i.test(text);
+  }
+
+  function upgradeToSecure(address) {
+    if (window.location.protocol === 'https:' && /^http:\/\//i.test(address)) return 'https://' + address.slice(7);
+    return address;
+  }
+
+  // The file name of an address: its last path segment (percent-escapes of the
+  // address itself decoded once), or the fallback name.
+  function fileNameFromAddress(address) {
+    const path = address.split(/[?#]/)[0];
+    const segment = path.slice(path.lastIndexOf('/') + 1);
+    if (!segment) return REMOTE_FALLBACK_NAME;
+    try { return decodeURIComponent(segment); } catch (e) { return segment; }
+  }
+
+  function isSvgName(name) {
+    return /\.svg$/i.test(name || '');
+  }
+
+  function toDrawingBlock(svgText) {
+    if (hasFn('formatSVGAsCodeBlock')) return window.formatSVGAsCodeBlock(svgText);
+    return '```svg\n' + String(svgText).replace(/\r?\n$/, '') + '\n```';
+  }
+
+  function emptyDrawingText() {
+    const w = (AppState.config && AppState.config.previewWidth) || 820;
+    return '```svg\n<svg width="' + w + '" height="600" viewBox="0 0 ' + w + ' 600" xmlns="http://www.w3.org/2000/svg"></svg>\n```';
+  }
+
+  async function fetchText(address) {
+    const response = await fetch(address);
+    if (!response.ok) throw new Error('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
+    return response.text();
+  }
+
+  async function renderNow() {
+    if (hasFn('render')) await window.render();
+  }
+
+  function applyPreviewOnly(store) {
+    AppState.viewMode = 'preview-only';
+    callIfPresent('applyViewMode');
+    if (store) callIfPresent('saveSettings');
+  }
+
+  function enterSvgMode() {
+    AppState.isSvgMode = true;
+    callIfPresent('updateTitle');
+    callIfPresent('applyUIModeRestrictions');
+  }
+
+  // Puts a text into the editor as one undoable edit (the document counts as
+  // modified), or into the state alone while no source editor is on the page.
+  function putEditorText(text) {
+    if (hasFn('setEditorText')) window.setEditorText(text);
+    AppState.text = text;
+  }
+
+  // ---- loading a document --------------------------------------------------
+
+  const DOCUMENT_FIELDS = ['text', 'filePath', 'fileFullPath', 'fileDirectory', 'fileHandle', 'isModified', 'documentId'];
+
+  function snapshotDocument() {
+    const snap = {};
+    for (const f of DOCUMENT_FIELDS) snap[f] = { present: Object.prototype.hasOwnProperty.call(AppState, f), value: AppState[f] };
+    return snap;
+  }
+
+  function restoreDocument(snap) {
+    for (const f of DOCUMENT_FIELDS) {
+      if (snap[f].present) AppState[f] = snap[f].value;
+      else delete AppState[f];
+    }
+  }
+
+  // Without the document module: the least of a load (fresh editor state, new
+  // document id, reload key) so that the start roads work at every stage.
+  async function loadTextDocument(name, text) {
+    if (new TextEncoder().encode(text).length > MAX_DOCUMENT_BYTES) {
+      toast(t('toast.fileTooLarge'), 'error');
+      return false;
+    }
+    if (hasFn('resetEditor')) window.resetEditor(text);
+    AppState.text = text;
+    AppState.filePath = name;
+    AppState.fileHandle = null;
+    AppState.isModified = false;
+    AppState.documentId = newDocumentId();
+    if (AppState.fileFullPath) {
+      try { sessionStorage.setItem('lastOpenedFilePath', AppState.fileFullPath); } catch (e) { /* storage off */ }
+    }
+    await renderNow();
+    return true;
+  }
+
+  // Sets the path fields, then loads. A load that is refused (too large,
+  // unreadable) draws no new document id; the fields then go back to what they
+  // were, so nothing stays bound to the refused file.
+  async function openDocument({ name, text, directory, fullPath }) {
+    const before = snapshotDocument();
+    AppState.fileDirectory = directory;
+    AppState.filePath = name;
+    if (fullPath !== undefined) AppState.fileFullPath = fullPath;
+    let result;
+    if (hasFn('loadFile')) {
+      result = await window.loadFile(new File([text], name, { type: isSvgName(name) ? 'image/svg+xml' : 'text/markdown' }), null);
+    } else {
+      result = await loadTextDocument(name, text);
+    }
+    const loaded = result !== false && AppState.documentId !== before.documentId.value;
+    if (!loaded) restoreDocument(before);
+    return loaded;
+  }
+
+  // ---- the sample document -------------------------------------------------
+
+  async function loadSampleContent() {
+    const text = typeof DEFAULT_CONTENT === 'string' ? DEFAULT_CONTENT : t('app.welcomeText');
+    if (hasFn('resetEditor')) window.resetEditor(text);
+    AppState.text = text;
+    await renderNow();
+  }
+
+  // ---- diagram error boxes -------------------------------------------------
+
+  function isMermaidErrorCandidate(el) {
+    const id = el.id || '';
+    const text = el.textContent || '';
+    return id.startsWith('dmermaid-') ||
+      el.classList.contains('error-icon') ||
+      el.classList.contains('mermaid-error-display') ||
+      text.includes('Syntax error in text');
+  }
+
+  function isMermaidErrorBox(el) {
+    if ((el.textContent || '').includes('Syntax error')) return true;
+    return !!el.querySelector('svg[aria-roledescription="error"]');
+  }
+
+  function hideAndRemove(el) {
+    el.style.display = 'none';
+    el.style.position = 'absolute';
+    el.style.width = '0';
+    el.style.height = '0';
+    if (el.parentNode) el.parentNode.removeChild(el);
+  }
+
+  function setupMermaidErrorSuppression() {
+    if (!document.body || typeof MutationObserver === 'undefined') return;
+    const observer = new MutationObserver((mutations) => {
+      for (const m of mutations) {
+        for (const node of m.addedNodes) {
+          if (node.nodeType === 1 && isMermaidErrorCandidate(node) && isMermaidErrorBox(node)) hideAndRemove(node);
+        }
+      }
+    });
+    observer.observe(document.body, { childList: true, subtree: true });
+  }
+
+  // ---- self-contained page -------------------------------------------------
+
+  // The export stores the Base64 of the percent-encoded document. Any decoding
+  // failure leaves the page to the normal start roads.
+  function decodeEmbedded(encoded) {
+    const binary = atob(encoded.replace(/\s+/g, ''));
+    return decodeURIComponent(binary);
+  }
+
+  async function checkEmbeddedMarkdown() {
+    const el = document.getElementById('embedded-markdown');
+    const encoded = el ? el.textContent.trim() : '';
+    if (!encoded) return false;
+    let text;
+    try {
+      text = decodeEmbedded(encoded);
+    } catch (e) {
+      console.warn('[Init] embedded document could not be decoded, starting normally:', errorText(e));
+      return false;
+    }
+    putEditorText(text);
+    AppState.viewMode = 'preview-only';
+    callIfPresent('applyViewMode');
+    callIfPresent('updateTitle');
+    await renderNow();
+    UndoRedoManager.updateButtons();
+    return true;
+  }
+
+  // ---- host roads ----------------------------------------------------------
+
+  async function readHostDocument(host, value) {
+    if (isWebAddress(value)) {
+      toast(t('app.loadingRemoteFile'), 'info');
+      const text = await fetchText(upgradeToSecure(value));
+      return { name: fileNameFromAddress(value), text, directory: '' };
+    }
+    const text = await host.fs.readTextFile(value);
+    const name = await host.path.basename(value);
+    const directory = await host.path.dirname(value);
+    return { name, text, directory, fullPath: value };
+  }
+
+  async function hostParameterRoad(host, value) {
+    try {
+      const doc = await readHostDocument(host, value);
+      const svg = isSvgName(doc.name);
+      if (svg) {
+        doc.text = toDrawingBlock(doc.text);
+        AppState.isSvgMode = true;
+      }
+      await openDocument(doc);
+      applyPreviewOnly(true);
+      if (svg) enterSvgMode();
+    } catch (e) {
+      console.error('[Init] could not open the page parameter file:', e);
+      toast(t('toast.fileReadError') + ': ' + errorText(e), 'error');
+    }
+  }
+
+  async function launchPath(host) {
+    try {
+      return await host.core.invoke('get_launch_path', {});
+    } catch (e) {
+      console.warn('[Init] get_launch_path failed:', errorText(e));
+      return null;
+    }
+  }
+
+  async function hostPathRoad(host, path, { svgAware }) {
+    const text = await host.fs.readTextFile(path);
+    const name = await host.path.basename(path);
+    const directory = await host.path.dirname(path);
+    let body = text;
+    if (svgAware && isSvgName(name)) {
+      body = toDrawingBlock(text);
+      enterSvgMode();
+    }
+    return openDocument({ name, text: body, directory, fullPath: path });
+  }
+
+  async function newDrawingRoad() {
+    AppState.viewMode = 'preview-only';
+    AppState.isSvgMode = true;
+    await openDocument({ name: NEW_DRAWING_NAME, text: emptyDrawingText(), directory: AppState.fileDirectory });
+    callIfPresent('applyViewMode');
+    callIfPresent('updateTitle');
+    callIfPresent('applyUIModeRestrictions');
+  }
+
+  async function reloadRestoreRoad(host) {
+    let path = null;
+    try { path = sessionStorage.getItem('lastOpenedFilePath'); } catch (e) { path = null; }
+    if (!path) return false;
+    try {
+      if (!(await host.fs.exists(path))) return false;
+      return await hostPathRoad(host, path, { svgAware: false });
+    } catch (e) {
+      console.warn('[Init] reload restore failed:', errorText(e));
+      return false;
+    }
+  }
+
+  async function subscribeDrops(host) {
+    const listen = host.event.listen;
+    const onDrop = (event) => { if (hasFn('handleDrop')) window.handleDrop(event); };
+    await listen('host://file-drop', onDrop);
+    await listen('host://drag-drop', onDrop);
+  }
+
+  async function ensureDocumentFolder(host) {
+    if (AppState.fileDirectory) return;
+    try {
+      AppState.fileDirectory = await host.path.documentDir();
+    } catch (e) {
+      console.warn('[Init] documents folder unavailable:', errorText(e));
+    }
+  }
+
+  async function hostStartRoads(host, params) {
+    const fileParam = firstParam(params, ['filepath', 'file', 'url']);
+    if (fileParam) return hostParameterRoad(host, fileParam);
+
+    const launch = await launchPath(host);
+    if (launch) {
+      try {
+        if (await hostPathRoad(host, launch, { svgAware: true })) return;
+      } catch (e) {
+        console.warn('[Init] launch path could not be opened:', errorText(e));
+      }
+      return loadSampleContent();
+    }
+
+    if (params.get('mode') === 'svg') {
+      try {
+        return await newDrawingRoad();
+      } catch (e) {
+        console.warn('[Init] new drawing failed:', errorText(e));
+        return loadSampleContent();
+      }
+    }
+
+    if (await reloadRestoreRoad(host)) return;
+    return loadSampleContent();
+  }
+
+  async function initHost() {
+    const host = window.__HOST__;
+    AppState.host = host;
+    try {
+      if (!host.core || typeof host.core.invoke !== 'function') throw new Error('bridge without core.invoke');
+      await subscribeDrops(host);
+      await hostStartRoads(host, pageParams());
+    } catch (e) {
+      console.error('[Init] host start-up failed:', e);
+      alert(t('app.hostInitError') + ':\n' + errorText(e));
+      await loadSampleContent();
+    }
+    await ensureDocumentFolder(host);
+  }
+
+  // ---- browser roads -------------------------------------------------------
+
+  async function transferredDrawing(params) {
+    const key = params.get('transfer');
+    if (!key) return null;
+    let value = null;
+    try { value = sessionStorage.getItem(key); } catch (e) { value = null; }
+    if (!value || !value.startsWith('data:image/')) {
+      console.warn('[Init] transfer item missing or not an image:', key);
+      return null;
+    }
+    sessionStorage.removeItem(key);
+    return fetchText(value);
+  }
+
+  function folderOfAddress(address) {
+    const cut = Math.max(address.lastIndexOf('/'), address.lastIndexOf('\\'));
+    return cut >= 0 ? address.slice(0, cut) : '';
+  }
+
+  async function browserParameterRoad(params, value) {
+    toast(t('app.loadingFile'), 'info');
+    try {
+      const address = upgradeToSecure(value);
+      const transferred = await transferredDrawing(params);
+      let text = transferred !== null ? transferred : await fetchText(address);
+      const name = fileNameFromAddress(address);
+      const svg = isSvgName(name) || params.get('mode') === 'svg';
+      if (isSvgName(name)) text = toDrawingBlock(text);
+      putEditorText(text);
+      AppState.filePath = name;
+      if (!isWebAddress(address) && !/^data:/i.test(address)) {
+        AppState.fileFullPath = address;
+        AppState.fileDirectory = folderOfAddress(address);
+      }
+      applyPreviewOnly(true);
+      if (svg) enterSvgMode();
+      await renderNow();
+    } catch (e) {
+      console.error('[Init] could not open the page parameter file:', e);
+      toast(t('toast.fileReadError') + ': ' + errorText(e), 'error');
+    }
+  }
+
+  async function browserNewDrawingRoad() {
+    try {
+      putEditorText(emptyDrawingText());
+      AppState.filePath = NEW_DRAWING_NAME;
+      applyPreviewOnly(false);
+      enterSvgMode();
+      await renderNow();
+    } catch (e) {
+      console.warn('[Init] new drawing failed:', errorText(e));
+    }
+  }
+
+  async function checkLinkedFile() {
+    if (pageParams().get('fromLink') !== 'true') return false;
+    let raw = null;
+    try { raw = sessionStorage.getItem(LINKED_FILE_KEY); } catch (e) { raw = null; }
+    if (!raw) return false;
+    let record;
+    try {
+      record = JSON.parse(raw);
+    } catch (e) {
+      console.warn('[Init] linked-file record does not parse:', errorText(e));
+      return false;
+    }
+    if (!record || !(Date.now() - Number(record.timestamp) < LINKED_FILE_MAX_AGE_MS)) return false;
+    putEditorText(String(record.content || ''));
+    AppState.filePath = record.fileName || null;
+    sessionStorage.removeItem(LINKED_FILE_KEY);
+    await renderNow();
+    return true;
+  }
+
+  async function initBrowser() {
+    const params = pageParams();
+    const fileParam = firstParam(params, ['file', 'url', 'filepath']);
+    if (fileParam) await browserParameterRoad(params, fileParam);
+    else if (params.get('mode') === 'svg') await browserNewDrawingRoad();
+    else if (!(await checkLinkedFile())) await loadSampleContent();
+    callIfPresent('updateTitle');
+    UndoRedoManager.updateButtons();
+  }
+
+  // ---- init ----------------------------------------------------------------
+
+  const INIT_BIND_STEPS = ['initEditor', 'bindToolbarEvents', 'bindDragDrop', 'bindShortcuts',
+    'bindSearchDialogEvents', 'bindScrollSync', 'bindResize', 'bindSidebarResize', 'bindPreviewMouseMove'];
+
+  async function init() {
+    try {
+      if (typeof I18n !== 'undefined' && typeof I18n.init === 'function') await I18n.init();
+      callIfPresent('applyTranslations');
+      bindGlobalDOMElements();
+      callIfPresent('setupMarkdownIt');
+      setupMermaidErrorSuppression();
+      callIfPresent('loadSettings');
+      callIfPresent('loadFoldState');
+      for (const step of INIT_BIND_STEPS) callIfPresent(step);
+      callMethod('PreviewInlineEdit', 'init');
+      callMethod('MathInlineEditor', 'init');
+      callIfPresent('initContextMenu');
+      callMethod('AnnotationLayer', 'init');
+      callMethod('CollabManager', 'init');
+      callMethod('CollabUI', 'bindEvents');
+
+      if (await checkEmbeddedMarkdown()) return;
+      if (window.__HOST__) await initHost();
+      else await initBrowser();
+
+      callIfPresent('updateTitle');
+      UndoRedoManager.updateButtons();
+      console.log('[Init] start-up finished');
+    } catch (e) {
+      console.error('[Init] start-up failed:', e);
+      alert((typeof t === 'function' ? t('app.hostInitError') : 'Initialization Error') + ':\n' + errorText(e));
+    }
+  }
+
+  // The page-wide entry points of start-up.
+  Object.assign(window, {
+    init,
+    checkEmbeddedMarkdown,
+    initHost,
+    initBrowser,
+    checkLinkedFile,
+    loadSampleContent,
+    setupMermaidErrorSuppression,
+  });
+
+  document.addEventListener('DOMContentLoaded', init);
+})();
