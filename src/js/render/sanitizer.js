@@ -87,7 +87,7 @@ const IDENTIFIER_LIKE = /^[A-Za-z_$][\w$]*$/;
 function isPageOwnId(id) {
   const el = document.getElementById(id);
   const preview = document.getElementById('preview');
-  return !!el && !(preview && preview.contains(el));
+  return !!el && !(preview && el !== preview && preview.contains(el));
 }
 
 // True when `id` may be given to an element of the document.
