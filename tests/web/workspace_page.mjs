@@ -1,0 +1,78 @@
+// A small workspace page for the toolbar, shortcut, sync and editor-command
+// tests: the page's own scripts on a minimal copy of the main layout, served
+// through a route so that the tests do not depend on start-up wiring.
+import { existsSync } from 'node:fs';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+const SRC = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', 'src');
+
+export const WORKSPACE_SCRIPTS = [
+  'lib/core.bundle.js', 'js/globals.js', 'js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js',
+  'js/editor/editor_core.js', 'js/editor/editor_folding.js', 'js/editor/editor_highlights.js',
+  'js/editor/editor_theme.js', 'js/editor/editor_sync.js', 'js/editor/editor_commands.js',
+  'js/ui/ui_components.js', 'js/ui/ui_events.js',
+];
+
+export const hasEditorBundle = () => existsSync(join(SRC, 'lib/core.bundle.js')) && existsSync(join(SRC, 'js/editor/editor_core.js'));
+
+const BODY = `
+<header>
+  <button id="btn-file-menu"></button><button id="btn-search"></button>
+  <button id="btn-undo" disabled><svg class="icon"></svg></button><button id="btn-redo" disabled><svg class="icon"></svg></button>
+  <button id="btn-outline"></button><button id="btn-toggle-view"></button><button id="btn-slide-menu"></button>
+  <button id="btn-annotation"></button><button id="btn-export-menu"></button><button id="btn-config"></button>
+  <button id="btn-help"></button><input id="plain-input">
+</header>
+<main style="display:flex;height:600px">
+  <section id="editor-pane" style="flex:1;position:relative;overflow:hidden">
+    <div id="editor-container" style="position:absolute;inset:0"></div>
+  </section>
+  <div id="right-column-container" style="flex:1;display:flex;flex-direction:column">
+    <section id="preview-pane" tabindex="-1" style="flex:1;overflow:auto;position:relative">
+      <div id="preview" class="md-preview"></div>
+    </section>
+    <div id="preview-status-bar"></div>
+  </div>
+</main>
+<div id="toast" popover="manual"></div>
+<dialog id="dialog-help">
+  <button class="help-tab-btn" data-tab="cheat-sheet"></button><button class="help-tab-btn" data-tab="license"></button>
+  <button class="help-tab-btn" data-tab="initialize"></button>
+  <div id="help-tab-cheat-sheet" class="help-tab-content"></div><div id="help-tab-license" class="help-tab-content"></div>
+  <div id="help-tab-initialize" class="help-tab-content"><button id="btn-initialize-app"></button></div>
+  <button id="btn-close-help"></button>
+</dialog>
+<div id="svg-list-panel"><button id="svg-list-copy"></button><button id="svg-list-paste"></button>
+<button id="svg-list-delete"></button><button id="svg-list-group"></button><button id="svg-list-ungroup"></button></div>`;
+
+function pageHtml(scripts) {
+  const tags = scripts.filter((s) => existsSync(join(SRC, s))).map((s) => `<script src="${s}"></script>`).join('\n');
+  return `<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>${BODY}\n${tags}</body></html>`;
+}
+
+// Opens the workspace page; `clock` installs paused fake timers.
+export async function openWorkspace(b, { scripts = WORKSPACE_SCRIPTS, clock = false, initScript } = {}) {
+  const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  const url = b.url + '__workspace.html';
+  await page.route(url, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: pageHtml(scripts) }));
+  if (clock) await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
+  if (initScript) await page.addInitScript(initScript);
+  await page.goto(url, { waitUntil: 'load' });
+  await page.evaluate(() => { if (typeof bindGlobalDOMElements === 'function') bindGlobalDOMElements(); });
+  // Time stands still from here; tests move it with page.clock.runFor.
+  if (clock) await page.clock.pauseAt(new Date('2026-01-01T00:01:00Z'));
+  return { page, context, errors };
+}
+
+// Starts the editor with a text (needs the editor bundle and editor_core.js).
+export async function startEditor(page, text) {
+  await page.evaluate((doc) => {
+    AppState.text = doc;
+    initEditor();
+  }, text);
+}
