@@ -1,0 +1,4 @@
+// Process entry of the Orvane host.
+#include "run.h"
+
+int main() { return orvane::run(); }

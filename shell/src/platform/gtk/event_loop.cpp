@@ -1,0 +1,71 @@
+// run_event_loop for GTK: open the display, make the web context, create the
+// configured windows, call the setup hook, then run the GTK main loop until the
+// last window is gone.
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+#include "bridge_channel.h"
+#include "gtk_host.h"
+#include "host_window.h"
+#include "platform.h"
+#include "web_context.h"
+
+namespace orvane {
+
+namespace gtk {
+
+bool env_flag(const char* name) {
+  const char* v = std::getenv(name);
+  return v && std::string_view(v) == "1";
+}
+
+HostWindow* GtkHost::open_window(const WindowConfig& config) {
+  auto [it, fresh] = windows.try_emplace(config.label, nullptr);
+  if (!fresh) return it->second.get();
+  it->second = std::make_unique<HostWindow>(*this, config);
+  return it->second.get();
+}
+
+HostWindow* GtkHost::find_window(const std::string& label) {
+  auto it = windows.find(label);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+void GtkHost::window_destroyed(const std::string& label) {
+  windows.erase(label);
+  if (windows.empty()) {
+    app.emit(RunEvent::ExitRequested);
+    gtk_main_quit();
+  }
+}
+
+}  // namespace gtk
+
+int platform::run_event_loop(App& app) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "orvane: cannot open a display (set DISPLAY, or run under xvfb-run)\n");
+    return 1;
+  }
+  gtk::GtkHost host{app, nullptr, false, false, false, nullptr, {}};
+  host.automation = gtk::env_flag("ORVANE_AUTOMATION");
+  host.exit_on_load = gtk::env_flag("ORVANE_BENCH_EXIT_ON_LOAD");
+  host.trace_files = gtk::env_flag("ORVANE_TRACE_FILES");
+  gtk::GObjectPtr<WebKitWebContext> context(gtk::make_web_context(host));
+  host.context = context.get();
+  host.requests = gtk::make_request_pool();
+
+  for (const auto& w : app.context().config.windows) host.open_window(w);
+  if (auto error = app.run_setup()) {
+    std::fprintf(stderr, "orvane: start-up failed: %s\n", error->c_str());
+    return 1;
+  }
+  app.emit(RunEvent::Ready);
+  gtk_main();
+  g_thread_pool_free(host.requests, FALSE, TRUE);
+  host.windows.clear();
+  app.emit(RunEvent::Exit);
+  return 0;
+}
+
+}  // namespace orvane

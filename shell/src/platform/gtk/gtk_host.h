@@ -1,0 +1,33 @@
+// GtkHost: the running GTK/WebKitGTK side of one App: its web context, its
+// windows by label and the worker pool that runs page requests off the main
+// thread. Lives on the stack of run_event_loop for the whole event loop.
+#pragma once
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "app.h"
+
+namespace orvane::gtk {
+
+class HostWindow;
+
+struct GtkHost {
+  App& app;
+  WebKitWebContext* context = nullptr;
+  bool automation = false;   // ORVANE_AUTOMATION=1
+  bool exit_on_load = false; // ORVANE_BENCH_EXIT_ON_LOAD=1 (start-up benchmark)
+  bool trace_files = false;  // ORVANE_TRACE_FILES=1 (benchmark: what was served, how fast)
+  GThreadPool* requests = nullptr;
+  std::map<std::string, std::unique_ptr<HostWindow>> windows;
+
+  HostWindow* open_window(const WindowConfig& config);
+  HostWindow* find_window(const std::string& label);
+  void window_destroyed(const std::string& label);
+};
+
+bool env_flag(const char* name);
+
+}  // namespace orvane::gtk

@@ -1,0 +1,127 @@
+// A small WebDriver client for driving the real host through WebKitWebDriver.
+// `startHost({ args, env })` starts a driver on a free loopback port (in its own
+// process group, so the host it launches can be killed with it), opens a session
+// for the application "orvane" with build/orvane as the binary and the given
+// arguments, and returns the session's commands. Every request has a time-out.
+// The host runs with ORVANE_AUTOMATION=1 and its own temporary ORVANE_DATA_DIR
+// unless `dataDir` names one (to test persistence across restarts).
+import { spawn } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { createServer } from 'node:net';
+import { tmpdir } from 'node:os';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+export const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '../..');
+export const HOST_BINARY = join(ROOT, 'build', 'orvane');
+const DRIVER = process.env.WEBKIT_WEBDRIVER || 'WebKitWebDriver';
+
+export function makeDataDir() {
+  return mkdtempSync(join(tmpdir(), 'orvane-host-test-'));
+}
+
+function freePort() {
+  return new Promise((ok, fail) => {
+    const srv = createServer();
+    srv.once('error', fail);
+    srv.listen(0, '127.0.0.1', () => {
+      const { port } = srv.address();
+      srv.close(() => ok(port));
+    });
+  });
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function call(base, method, path, body, timeoutMs = 10000) {
+  const res = await fetch(base + path, {
+    method,
+    headers: body ? { 'content-type': 'application/json' } : undefined,
+    body: body ? JSON.stringify(body) : undefined,
+    signal: AbortSignal.timeout(timeoutMs),
+  });
+  const json = await res.json().catch(() => ({}));
+  if (!res.ok) {
+    const v = json.value || {};
+    throw new Error(`WebDriver ${method} ${path}: ${res.status} ${v.error || ''} ${v.message || ''}`.trim());
+  }
+  return json.value;
+}
+
+function killGroup(child, signal) {
+  try { process.kill(-child.pid, signal); } catch { /* already gone */ }
+}
+
+async function waitForDriver(base, child, timeoutMs) {
+  const end = Date.now() + timeoutMs;
+  while (Date.now() < end) {
+    if (child.exitCode !== null) throw new Error('WebKitWebDriver exited early');
+    try {
+      const status = await call(base, 'GET', '/status', null, 1000);
+      if (status && status.ready) return;
+    } catch { /* not listening yet */ }
+    await sleep(50);
+  }
+  throw new Error('WebKitWebDriver did not come up');
+}
+
+// options: { args = [], env = {}, dataDir, timeoutMs = 20000 }
+export async function startHost(options = {}) {
+  const ownDir = !options.dataDir;
+  const dataDir = options.dataDir || makeDataDir();
+  const port = await freePort();
+  const base = `http://127.0.0.1:${port}`;
+  const child = spawn(DRIVER, [`--port=${port}`], {
+    detached: true,
+    stdio: ['ignore', 'ignore', 'pipe'],
+    env: { ...process.env, ORVANE_AUTOMATION: '1', ORVANE_DATA_DIR: dataDir, ...(options.env || {}) },
+  });
+  let stderr = '';
+  child.stderr.on('data', (d) => { stderr += d; });
+  const cleanup = async () => {
+    killGroup(child, 'SIGTERM');
+    await sleep(200);
+    killGroup(child, 'SIGKILL');
+    if (ownDir) rmSync(dataDir, { recursive: true, force: true });
+  };
+  let id;
+  try {
+    await waitForDriver(base, child, 5000);
+    const caps = {
+      capabilities: {
+        alwaysMatch: {
+          browserName: 'orvane',
+          'webkitgtk:browserOptions': { binary: HOST_BINARY, args: options.args || [] },
+        },
+      },
+    };
+    ({ sessionId: id } = await call(base, 'POST', '/session', caps, options.timeoutMs || 20000));
+  } catch (e) {
+    await cleanup();
+    throw new Error(`${e.message}\n${stderr}`);
+  }
+  const s = (path) => `/session/${id}${path}`;
+  const host = {
+    dataDir,
+    // Runs `script` (a function body) in the page; a returned promise is awaited.
+    execute: (script, args = []) => call(base, 'POST', s('/execute/sync'), { script, args }),
+    title: () => call(base, 'GET', s('/title')),
+    url: () => call(base, 'GET', s('/url')),
+    navigate: (url) => call(base, 'POST', s('/url'), { url }),
+    async waitForLoad(timeoutMs = 10000) {
+      const end = Date.now() + timeoutMs;
+      while (Date.now() < end) {
+        const state = await host.execute('return document.readyState').catch(() => '');
+        if (state === 'complete') return;
+        await sleep(50);
+      }
+      throw new Error('the page did not finish loading');
+    },
+    // Ends the session (which closes the host), then makes sure nothing is left.
+    async close() {
+      await call(base, 'DELETE', s(''), null, 5000).catch(() => {});
+      await cleanup();
+    },
+  };
+  return host;
+}
