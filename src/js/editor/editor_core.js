@@ -141,13 +141,33 @@ function insertedLength(changes) {
   return count;
 }
 
+function refuseLargeChange() {
+  if (typeof showToast === 'function') showToast(COLLAB_LIMIT_MESSAGE, 'error');
+}
+
 function createCollabSizeFilter(cm) {
   return cm.EditorState.transactionFilter.of((tr) => {
     if (!tr.docChanged || !collaborationActive() || !isUserAction(tr)) return tr;
     if (insertedLength(tr.changes) <= COLLAB_INSERT_LIMIT) return tr;
-    if (typeof showToast === 'function') showToast(COLLAB_LIMIT_MESSAGE, 'error');
+    refuseLargeChange();
     return [];
   });
+}
+
+// The component's history commands dispatch with filters switched off, so
+// during collaboration the editor's undo and redo keys build the change
+// first and apply it only when it stays within the limit.
+const HISTORY_KEYS = { 'Mod-z': 'undo', 'Mod-y': 'redo', 'Mod-Shift-z': 'redo' };
+
+function runCheckedHistoryKey(keyName, view) {
+  const cm = window.CM6;
+  const command = HISTORY_KEYS[keyName] && cm && cm[HISTORY_KEYS[keyName]];
+  if (typeof command !== 'function' || !collaborationActive()) return false;
+  let pending = null;
+  command({ state: view.state, dispatch: (tr) => { pending = tr; } });
+  if (pending && insertedLength(pending.changes) > COLLAB_INSERT_LIMIT) refuseLargeChange();
+  else if (pending) view.dispatch(pending);
+  return true;
 }
 
 // ---- the main update listener -------------------------------------------
@@ -416,7 +436,9 @@ function appKeyName(event) {
 
 function runAppKey(event, view) {
   if (event.isComposing) return false;
-  const name = APP_KEYS[appKeyName(event)];
+  const keyName = appKeyName(event);
+  if (runCheckedHistoryKey(keyName, view)) return true;
+  const name = APP_KEYS[keyName];
   if (!name || !hasFunction(name)) return false;
   const result = name === 'execBold' || name === 'execItalic' ? window[name](view) : window[name]();
   if (result && typeof result.catch === 'function') result.catch((e) => console.error('[Editor] ' + name + ' failed:', e));
@@ -424,7 +446,8 @@ function runAppKey(event, view) {
 }
 
 // Capture-phase keys on the editor root, before any of the component's own
-// bindings: the open slash menu first, then the application key table.
+// bindings: the open slash menu first, then the checked history keys during
+// collaboration, then the application key table.
 function installCaptureKeys(view) {
   view.dom.addEventListener('keydown', (event) => {
     const menu = slashMenu();

@@ -1,0 +1,120 @@
+// The editor-component bundle: the names it publishes, one shared copy of the
+// editor's state package, grammars loaded lazily from inside the bundle, and
+// the page's behaviour when the bundle is missing.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from './harness.mjs';
+import { openEditorFixture } from './editor_fixture.mjs';
+
+// One page for the tests below that only read the bundle (in file order: the
+// name table is checked before initEditor adds EditorSelection).
+let b;
+let shared;
+before(async () => { b = await startBrowser(); shared = await openEditorFixture(b); });
+after(async () => { await shared?.context.close(); await b?.close(); });
+
+// [object, name, kind the value must have]
+const PUBLISHED = [
+  ...['EditorView', 'EditorState', 'Compartment', 'StateEffect', 'StateField', 'Annotation', 'Facet',
+    'Transaction', 'ChangeSet', 'Text', 'RangeSet', 'RangeSetBuilder'].map((n) => ['CM6', n, 'function']),
+  ['CM6', 'basicSetup', 'object'], ['CM6', 'minimalSetup', 'object'],
+  ['CM6', 'markdown', 'function'], ['CM6', 'markdownLanguage', 'object'], ['CM6', 'html', 'function'],
+  ['CM6', 'languages', 'object'], ['CM6', 'LanguageDescription', 'function'],
+  ['CM6', 'oneDark', 'object'], ['CM6', 'syntaxHighlighting', 'function'], ['CM6', 'defaultHighlightStyle', 'object'],
+  ['CM6', 'HighlightStyle', 'function'], ['CM6', 'tags', 'object'],
+  ['CM6', 'keymap', 'object'], ['CM6', 'defaultKeymap', 'object'], ['CM6', 'searchKeymap', 'object'], ['CM6', 'search', 'function'],
+  ['CM6', 'history', 'function'], ['CM6', 'historyKeymap', 'object'], ['CM6', 'isolateHistory', 'object'],
+  ['CM6', 'addToHistory', 'object'], ['CM6', 'undo', 'function'], ['CM6', 'redo', 'function'],
+  ['CM6', 'undoDepth', 'function'], ['CM6', 'redoDepth', 'function'],
+  ['CM6', 'Decoration', 'function'], ['CM6', 'WidgetType', 'function'], ['CM6', 'MatchDecorator', 'function'],
+  ['CM6', 'ViewPlugin', 'function'], ['CM6', 'drawSelection', 'function'], ['CM6', 'dropCursor', 'function'],
+  ['CM6', 'foldEffect', 'object'], ['CM6', 'unfoldEffect', 'object'], ['CM6', 'codeFolding', 'function'],
+  ['CM6', 'foldService', 'object'], ['CM6', 'foldable', 'function'], ['CM6', 'foldCode', 'function'],
+  ['CM6', 'unfoldCode', 'function'], ['CM6', 'foldedRanges', 'function'], ['CM6', 'foldState', 'object'],
+  ['CM6', 'autocompletion', 'function'], ['CM6', 'completionKeymap', 'object'], ['CM6', 'startCompletion', 'function'],
+  ...['javascript', 'python', 'php', 'cpp', 'java', 'go', 'rust'].map((n) => ['CM6', n, 'function']),
+  ['CM6', 'StreamLanguage', 'function'],
+  ...['ruby', 'shell', 'perl', 'octave', 'csharp', 'swift', 'fortran', 'pascal'].map((n) => ['CM6', n, 'object']),
+  ['YjsBundle', 'Y', 'object'], ['YjsBundle', 'WebrtcProvider', 'function'],
+  ['YjsBundle', 'IndexeddbPersistence', 'function'], ['YjsBundle', 'yCollab', 'function'],
+  ['YjsBundle', 'yUndoManagerKeymap', 'object'],
+];
+
+test('the bundle publishes exactly the 70 editor names and the 5 shared-editing names', async () => {
+  const { page, errors } = shared;
+  const seen = await page.evaluate(() => ({
+    CM6: Object.fromEntries(Object.entries(window.CM6).map(([k, v]) => [k, typeof v])),
+    YjsBundle: Object.fromEntries(Object.entries(window.YjsBundle).map(([k, v]) => [k, typeof v])),
+  }));
+  const expected = { CM6: {}, YjsBundle: {} };
+  for (const [obj, name, kind] of PUBLISHED) expected[obj][name] = kind;
+  assert.equal(Object.keys(expected.CM6).length, 70);
+  assert.equal(Object.keys(expected.YjsBundle).length, 5);
+  assert.deepEqual(seen, expected);
+  assert.deepEqual(errors, []);
+});
+
+test('history names keep their meaning; EditorSelection is added by initEditor', async () => {
+  const { page } = shared;
+  const r = await page.evaluate(() => {
+    const before = 'EditorSelection' in CM6;
+    initEditor();
+    const range = CM6.EditorSelection.range(1, 3);
+    return {
+      before,
+      addToHistory: CM6.addToHistory === CM6.Transaction.addToHistory,
+      range: [range.from, range.to],
+      yKeys: YjsBundle.yUndoManagerKeymap.map((k) => k.key),
+    };
+  });
+  assert.deepEqual(r, { before: false, addToHistory: true, range: [1, 3], yKeys: ['Mod-z', 'Mod-y', 'Mod-Shift-z'] });
+});
+
+test('the shared-editing binding works with the editor (one copy of state and view)', async () => {
+  const { page, errors } = shared;
+  const text = await page.evaluate(() => {
+    const { Y, yCollab } = YjsBundle;
+    const ydoc = new Y.Doc();
+    const ytext = ydoc.getText('doc');
+    ytext.insert(0, 'shared');
+    const view = new CM6.EditorView({
+      state: CM6.EditorState.create({ doc: ytext.toString(), extensions: [CM6.basicSetup, yCollab(ytext, null)] }),
+      parent: document.body,
+    });
+    ytext.insert(6, ' text');
+    view.dispatch({ changes: { from: 0, insert: '>' } });
+    return [view.state.doc.toString(), ytext.toString()];
+  });
+  assert.deepEqual(text, ['>shared text', '>shared text']);
+  assert.deepEqual(errors, []);
+});
+
+test('a code-block grammar loads lazily from inside the bundle', async () => {
+  const { page } = shared;
+  const requests = [];
+  page.on('request', (r) => requests.push(r.url()));
+  const r = await page.evaluate(async () => {
+    const python = CM6.languages.find((l) => l.name === 'Python');
+    const before = !!python.support;
+    await python.load();
+    return { before, after: !!python.support };
+  });
+  assert.deepEqual(r, { before: false, after: true });
+  assert.deepEqual(requests, []);
+});
+
+test('without the bundle no editor is made and the access functions use AppState.text', async () => {
+  const { page, context, errors } = await openEditorFixture(b, { bundle: false });
+  const r = await page.evaluate(() => {
+    AppState.text = 'kept';
+    initEditor();
+    const read = getEditorText();
+    setEditorText('written');
+    updateEditorRange(0, 3, 'x');
+    resetEditor('ignored');
+    return { read, text: AppState.text, editor: DOM.editor ?? null, view: editorView, container: document.getElementById('editor-container').children.length };
+  });
+  assert.deepEqual(r, { read: 'kept', text: 'written', editor: null, view: null, container: 0 });
+  assert.deepEqual(errors, ['CodeMirror 6 bundle not loaded (window.CM6 missing)']);
+  await context.close();
+});

@@ -1,0 +1,131 @@
+// The source editor's update listener and triggers: the modified flag, the
+// 120 ms render debounce and the immediate render after undo, drawing
+// write-backs dropping a pending render, resetEditor, the application key
+// table ahead of the component's keys, and the slash trigger.
+import { test, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from './harness.mjs';
+import { openEditorFixture } from './editor_fixture.mjs';
+import { installEditorDoubles, resetEditorCase } from './editor_doubles.mjs';
+
+let b;
+let fx;
+before(async () => {
+  b = await startBrowser();
+  fx = await openEditorFixture(b, { initScript: installEditorDoubles });
+  await fx.page.evaluate(() => initEditor());
+});
+after(async () => { await fx?.context.close(); await b?.close(); });
+beforeEach(async () => { await fx.page.evaluate(resetEditorCase, ''); });
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+test('typing marks the document modified and renders once, 120 ms after the last change', async () => {
+  const r = await fx.page.evaluate(async () => {
+    const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+    const v = editorView;
+    for (const ch of 'abc') v.dispatch({ changes: { from: v.state.doc.length, insert: ch }, userEvent: 'input.type' });
+    const lastChange = performance.now();
+    const atOnce = { modified: AppState.isModified, text: AppState.text, renders: __calls.renders.length };
+    await sleep(60);
+    const at60 = __calls.renders.length;
+    await sleep(300);
+    return { atOnce, at60, renders: __calls.renders.length, delay: __calls.renders[0] - lastChange, saves: __calls.saves.length };
+  });
+  assert.deepEqual(r.atOnce, { modified: true, text: 'abc', renders: 0 });
+  assert.equal(r.at60, 0);
+  assert.equal(r.renders, 1);
+  assert.ok(r.delay >= 119, `render ran ${r.delay} ms after the last change`);
+  assert.equal(r.saves, 3);
+});
+
+test('Ctrl+Z within the debounce renders at once and drops the pending render', async () => {
+  const r = await fx.page.evaluate(async () => {
+    const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+    const v = editorView;
+    for (const ch of 'abc') v.dispatch({ changes: { from: v.state.doc.length, insert: ch }, userEvent: 'input.type' });
+    v.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', code: 'KeyZ', ctrlKey: true, bubbles: true, cancelable: true }));
+    const undoneAt = performance.now();
+    const text = v.state.doc.toString();
+    await sleep(30);
+    const soon = __calls.renders.length;
+    await sleep(300);
+    return { text, soon, total: __calls.renders.length, stamp: window._lastUndoRequestTime >= undoneAt - 50 };
+  });
+  assert.deepEqual(r, { text: '', soon: 1, total: 1, stamp: true });
+});
+
+test('a drawing write-back drops the render a keystroke scheduled; the next change renders both', async () => {
+  const r = await fx.page.evaluate(async () => {
+    const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
+    setEditorText('```svg\n<svg></svg>\n```');
+    await sleep(200);
+    __resetCalls();
+    const v = editorView;
+    v.dispatch({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' });
+    DOM.editor.replaceLines(2, 2, '<svg><rect/></svg>', true, true);
+    await sleep(250);
+    const afterWriteBack = __calls.renders.length;
+    v.dispatch({ changes: { from: 0, insert: 'y' }, userEvent: 'input.type' });
+    await sleep(250);
+    return { afterWriteBack, afterNext: __calls.renders.length, text: v.state.doc.toString(), flag: window._isDispatchingSvgSync };
+  });
+  assert.deepEqual(r, { afterWriteBack: 0, afterNext: 1, text: 'yx```svg\n<svg><rect/></svg>\n```', flag: false });
+});
+
+test('resetEditor clears the history and disables both undo buttons', async () => {
+  await fx.page.click('.cm-content');
+  await fx.page.keyboard.type('abc');
+  const before = await fx.page.evaluate(() => [CM6.undoDepth(editorView.state), document.getElementById('btn-undo').disabled]);
+  assert.deepEqual(before, [1, false]);
+  const r = await fx.page.evaluate(() => {
+    resetEditor('fresh');
+    const buttons = ['btn-undo', 'btn-redo'].map((id) => document.getElementById(id).disabled);
+    const depth = [CM6.undoDepth(editorView.state), CM6.redoDepth(editorView.state)];
+    CM6.undo(editorView);
+    return { buttons, depth, text: getEditorText() };
+  });
+  assert.deepEqual(r, { buttons: [true, true], depth: [0, 0], text: 'fresh' });
+});
+
+// [key pressed in the editor, command it runs (before the component's own binding)]
+const APP_KEYS = [
+  ['Control+n', 'newFile'], ['Control+s', 'saveFile'], ['Control+Shift+s', 'saveFileAs'],
+  ['Control+Shift+n', 'newWindow'], ['Control+p', 'openPrintDialog'], ['Control+f', 'openSearchDialog'],
+  ['Control+b', 'execBold'], ['Control+i', 'execItalic'],
+];
+
+test('the application key table runs before the component\'s bindings', async () => {
+  await fx.page.evaluate(resetEditorCase, '# Title\n\nsome *text* here');
+  await fx.page.click('.cm-content');
+  const selection = await fx.page.evaluate(() => { editorView.dispatch({ selection: { anchor: 15 } }); return editorView.state.selection.main.from; });
+  for (const [key, command] of APP_KEYS) {
+    await fx.page.keyboard.press(key);
+    const last = await fx.page.evaluate(() => __calls.commands.at(-1));
+    assert.deepEqual(last, [command, command === 'execBold' || command === 'execItalic'], key);
+  }
+  // Ctrl+F opened no search panel of the component; Ctrl+I selected no syntax node.
+  const r = await fx.page.evaluate(() => ({ panel: !!document.querySelector('.cm-search'), from: editorView.state.selection.main.from }));
+  assert.deepEqual(r, { panel: false, from: selection });
+});
+
+// [text typed at the end of the document, position the slash menu opens at or null]
+const SLASH = [
+  ['/', 0],
+  ['a/', null],
+  ['a /', 2],
+  ['a\n/', 2],
+  ['x；', null],
+  [' ；', 1],
+];
+
+test('the slash menu opens for "/" or "；" after white space only', async () => {
+  await fx.page.click('.cm-content');
+  for (const [typed, pos] of SLASH) {
+    await fx.page.evaluate(resetEditorCase, '');
+    await fx.page.keyboard.type(typed);
+    await sleep(60);
+    const r = await fx.page.evaluate(() => ({ shown: __calls.slash.slice(), text: getEditorText() }));
+    assert.deepEqual(r, { shown: pos === null ? [] : [pos], text: typed }, JSON.stringify(typed));
+  }
+});
