@@ -81,11 +81,10 @@ function restorePlaceholders(container, pending) {
   });
 }
 
-const SLOT_MARK = 'render-slot:';
-
-// Processes the cache misses in `processing`; comment marks stand for the nodes
-// placed without processing. Returns the resulting node list in document order.
-async function processMisses(processing, slots, pending, cache) {
+// Each missed block is processed inside its own slot element, a direct child of
+// the processing container, so that whatever processing makes of it (a wrapper,
+// nothing at all, several nodes) lands at the block's own place in the result.
+async function processMisses(processing, entries, pending, cache) {
   let ok = true;
   if (processing.children.length) {
     try {
@@ -98,22 +97,19 @@ async function processMisses(processing, slots, pending, cache) {
     }
   }
   const result = [];
-  for (const node of Array.from(processing.childNodes)) {
-    if (node.nodeType === 8 && node.data.startsWith(SLOT_MARK)) result.push(slots[Number(node.data.slice(SLOT_MARK.length))]);
-    else if (ok) result.push(node);
+  for (const entry of entries) {
+    if (!entry.slot) result.push(entry.node);
+    else if (ok) result.push(...entry.slot.childNodes);
   }
   if (ok) {
-    for (const block of processing.children) {
-      const key = block.getAttribute('data-block-hash');
-      if (key) cache.set(key, block.cloneNode(true));
+    for (const slot of processing.children) {
+      for (const block of slot.children) {
+        const key = block.getAttribute('data-block-hash');
+        if (key) cache.set(key, block.cloneNode(true));
+      }
     }
   }
   return result;
-}
-
-function markSlot(processing, slots, node) {
-  processing.appendChild(document.createComment(SLOT_MARK + slots.length));
-  slots.push(node);
 }
 
 // `body`: the converted document's top-level nodes (detached). Resolves to the
@@ -122,18 +118,21 @@ async function buildCachedResult(body, force) {
   const cache = window._blockCache;
   const ctx = { cache, useCache: !force, seen: new Set(), pending: new Map() };
   const processing = document.createElement('div');
-  const slots = [];
+  const entries = [];
   for (const node of Array.from(body.childNodes)) {
-    if (node.nodeType !== 1) { markSlot(processing, slots, document.importNode(node, true)); continue; }
+    if (node.nodeType !== 1) { entries.push({ node: document.importNode(node, true) }); continue; }
     const key = blockKey(node);
     ctx.seen.add(key);
     const cached = ctx.useCache ? cache.get(key) : null;
-    if (cached) { markSlot(processing, slots, copyCachedBlock(node, cached)); continue; }
+    if (cached) { entries.push({ node: copyCachedBlock(node, cached) }); continue; }
     const filled = fillFromCache(node, ctx);
     filled.setAttribute('data-block-hash', key);
-    processing.appendChild(filled);
+    const slot = document.createElement('div');
+    slot.appendChild(filled);
+    processing.appendChild(slot);
+    entries.push({ slot });
   }
-  const result = await processMisses(processing, slots, ctx.pending, cache);
+  const result = await processMisses(processing, entries, ctx.pending, cache);
   for (const key of Array.from(cache.keys())) if (!ctx.seen.has(key)) cache.delete(key);
   for (const node of result) if (node.parentNode) node.parentNode.removeChild(node);
   return result;

@@ -140,7 +140,9 @@ function locateOldRange(preview, tail, plan) {
 
 async function convertStretch(plan) {
   const template = document.createElement('template');
-  template.innerHTML = md.render(plan.newBlock, { documentStart: plan.start === 0 });
+  const documentStart = plan.start === 0;
+  if (documentStart && typeof AppState !== 'undefined' && AppState) AppState.frontMatter = {};
+  template.innerHTML = md.render(plan.newBlock, { documentStart });
   const container = document.createElement('div');
   container.appendChild(template.content);
   if (Array.from(container.children).some((c) => !c.hasAttribute('data-line'))) return null;

@@ -1,0 +1,202 @@
+// The render loop and its two ways: one loop at a time with one extra pass for
+// requests made meanwhile, the fast path for changes inside one stretch (and
+// when it must give way to the full render), and the full render's keyed diff
+// that keeps unchanged preview nodes.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from './harness.mjs';
+import { openRenderPage, renderText } from './render_page.mjs';
+
+let b, page, context, errors;
+before(async () => {
+  b = await startBrowser();
+  ({ page, context, errors } = await openRenderPage(b));
+});
+after(async () => { await context?.close(); await b?.close(); });
+
+// Tags every top-level node so a later check can tell kept nodes from new ones.
+const markNodes = () => page.evaluate(() => {
+  Array.from(DOM.preview.childNodes).forEach((n, i) => { n.__mark = 'm' + i; });
+});
+const topBlocks = () => page.evaluate(() => Array.from(DOM.preview.children)
+  .filter((c) => !c.classList.contains('dummy-tail-block'))
+  .map((c) => ({
+    tag: c.tagName, line: c.dataset.line, end: c.dataset.lineEnd, mark: c.__mark || null,
+    keyed: c.hasAttribute('data-block-hash'), text: c.textContent.trim().slice(0, 40),
+    inner: Array.from(c.querySelectorAll('[data-line]')).map((d) => d.dataset.line + '-' + d.dataset.lineEnd),
+  })));
+
+test('requests during a render give exactly one more pass; an unchanged text is not rendered again', async () => {
+  const reads = await page.evaluate(async () => {
+    let n = 0;
+    let inner = null;
+    let source = 'pass one';
+    window.getEditorText = () => {
+      n++;
+      if (n === 1) inner = [render(), render()]; // two requests inside the pass
+      const text = source;
+      source = 'pass two';
+      return text;
+    };
+    const first = render();
+    await first;
+    const sameLoop = inner.every((p) => p === first);
+    const afterBurst = n;
+    const kept = DOM.preview.firstElementChild;
+    await render();
+    const result = [afterBurst, n, sameLoop, DOM.preview.firstElementChild === kept, DOM.preview.textContent.trim()];
+    delete window.getEditorText;
+    return result;
+  });
+  assert.deepEqual(reads, [2, 3, true, true, 'pass two']);
+});
+
+test('a change typed while a fast path waits for image work is still rendered', async () => {
+  await renderText(page, 'intro\n\n![pic](a.png) one\n\nend');
+  const text = await page.evaluate(async () => {
+    window.processImages = () => new Promise((resolve) => setTimeout(resolve, 80));
+    AppState.text = 'intro\n\n![pic](a.png) two\n\nend';
+    const pass = render();
+    await new Promise((r) => setTimeout(r, 50)); // inside the image wait
+    AppState.text = 'intro\n\n![pic](a.png) three\n\nend';
+    window.debounceTimer = setTimeout(() => render(), 120); // what the editor arms after typing
+    await pass;
+    await new Promise((r) => setTimeout(r, 400));
+    delete window.processImages;
+    return DOM.preview.children[1].textContent.trim();
+  });
+  assert.equal(text, 'three');
+});
+
+test('fast path: an edit re-renders its stretch only and shifts the lines of later blocks', async () => {
+  await renderText(page, 'first\nend of first\n\nsecond\n\n| a |\n|---|\n| 1 |\n\n- x\n- y\n\nlast', true);
+  await markNodes();
+  await renderText(page, 'first\nadded line\nend of first\n\nsecond\n\n| a |\n|---|\n| 1 |\n\n- x\n- y\n\nlast');
+  const blocks = await topBlocks();
+  assert.deepEqual(blocks.map((x) => [x.tag, x.line, x.end, x.keyed, !!x.mark]), [
+    ['P', '1', '3', false, false], ['P', '5', '5', true, true], ['TABLE', '7', '9', true, true],
+    ['UL', '11', '13', true, true], ['P', '14', '14', true, true],
+  ]);
+  assert.deepEqual(blocks[3].inner, ['11-11', '12-13']);
+});
+
+test('fast path: a blank line inside a loose list keeps the whole list in the stretch', async () => {
+  await renderText(page, 'intro\n\n- a\n\n- b\n\nend', true);
+  await markNodes();
+  await renderText(page, 'intro\n\n- a\n\n- bb\n\nend');
+  const blocks = await topBlocks();
+  // the boundary after "intro" continues the list too, so the stretch starts at the top
+  assert.deepEqual(blocks.map((x) => [x.tag, x.keyed, !!x.mark]), [['P', false, false], ['UL', false, false], ['P', true, true]]);
+  assert.deepEqual(blocks[1].inner, ['3-4', '3-3', '5-5', '5-5']); // loose items hold paragraphs
+  assert.match(blocks[1].text, /^a\s+bb$/);
+});
+
+test('fast path: "---", a title and "---" mid-document are a rule and a heading', async () => {
+  await renderText(page, '---\nk: v\n---\n\nintro\n\nx\n\nend');
+  await renderText(page, '---\nk: v\n---\n\nintro\n\n---\nTitle\n---\n\nend');
+  const blocks = await topBlocks();
+  assert.deepEqual(blocks.map((x) => x.tag + ':' + x.line), ['DIV:1', 'DIV:2', 'DIV:3', 'P:5', 'HR:7', 'H2:8', 'P:11']);
+  assert.deepEqual(await page.evaluate(() => AppState.frontMatter), { k: 'v' });
+});
+
+test('opening a fence turns the rest of the document into code through a full render', async () => {
+  await renderText(page, 'para one\nline two\n\nlast para\n\nthird');
+  await renderText(page, 'para one\n```\nline two\n\nlast para\n\nthird');
+  const blocks = await topBlocks();
+  assert.deepEqual(blocks.map((x) => [x.tag, x.line, x.keyed]), [['P', '1', true], ['DETAILS', '2', true]]);
+  assert.match(blocks[1].text, /line two\s+last para\s+third/);
+});
+
+// Raw HTML blocks carry no lines; a fast path next to them must neither drop
+// nor duplicate them.
+const RAW_HTML_CASES = [
+  ['edit the paragraph before a raw block', 'para\n\n<div class="raw">html</div>\n\nnext', 'para 2\n\n<div class="raw">html</div>\n\nnext', 1, 'para 2'],
+  ['edit the paragraph after a raw block', 'top\n\n<div class="raw">html</div>\n\nnext', 'top\n\n<div class="raw">html</div>\n\nnext 2', 1, 'next 2'],
+  ['edit a paragraph sharing a stretch with a raw block', '<pre class="raw">x</pre>\npara\n\nend', '<pre class="raw">x</pre>\npara 2\n\nend', 1, 'para 2'],
+  ['delete a raw block', 'a\n\n<pre class="raw">x</pre>\npara\n\nend', 'a\n\npara\n\nend', 0, 'para'],
+];
+
+for (const [name, before, afterText, rawCount, expectText] of RAW_HTML_CASES) {
+  test('raw HTML next to a fast-path edit: ' + name, async () => {
+    await renderText(page, 'reset');
+    await renderText(page, before);
+    await renderText(page, afterText);
+    const got = await page.evaluate(() => ({
+      raws: DOM.preview.querySelectorAll('.raw').length,
+      text: DOM.preview.textContent,
+    }));
+    assert.equal(got.raws, rawCount);
+    assert.ok(got.text.includes(expectText), got.text);
+  });
+}
+
+test('a top insert through the full render keeps every other node and raises its lines', async () => {
+  const doc = 'para\n\n- a\n- b\n\n> quote\n\n```js\ncode()\n```\n\n| t |\n|---|\n| 1 |\n\nsame\n\nsame';
+  await renderText(page, doc, true);
+  await markNodes();
+  const before = await topBlocks();
+  const top = 'x'.repeat(10050); // too big a change for the fast path
+  await renderText(page, top + '\n\n' + doc);
+  const afterBlocks = await topBlocks();
+  assert.equal(afterBlocks[0].mark, null);
+  assert.deepEqual(afterBlocks.slice(1).map((x) => x.mark), before.map((x) => x.mark));
+  for (let i = 0; i < before.length; i++) {
+    assert.equal(Number(afterBlocks[i + 1].line), Number(before[i].line) + 2);
+    assert.deepEqual(afterBlocks[i + 1].inner, before[i].inner.map((r) => r.split('-').map((n) => Number(n) + 2).join('-')));
+  }
+  const cache = await page.evaluate(() => {
+    const keys = Array.from(DOM.preview.children).map((c) => c.getAttribute('data-block-hash')).filter(Boolean);
+    return { size: window._blockCache.size, allCached: keys.every((k) => window._blockCache.has(k)), sameKeys: keys[keys.length - 1] === keys[keys.length - 2] };
+  });
+  assert.equal(cache.allCached, true);
+  assert.equal(cache.sameKeys, true, 'two identical paragraphs share one key');
+  assert.deepEqual(errors, []);
+});
+
+test('a forced render redraws blocks whose settings changed and keeps the rest', async () => {
+  const doc = 'text\n\n```js\nlet a;\n```';
+  await page.evaluate(() => { AppState.config.lineNumbers = false; });
+  await renderText(page, doc, true);
+  await markNodes();
+  await renderText(page, doc, true);
+  const kept = (await topBlocks()).map((x) => !!x.mark);
+  await page.evaluate(() => { AppState.config.lineNumbers = true; });
+  await renderText(page, doc, true);
+  const got = await page.evaluate(() => ({
+    numbered: DOM.preview.querySelector('pre').classList.contains('line-numbers'),
+    marks: Array.from(DOM.preview.children).filter((c) => !c.matches('.dummy-tail-block')).map((c) => !!c.__mark),
+  }));
+  await page.evaluate(() => { AppState.config.lineNumbers = false; });
+  assert.deepEqual(kept, [true, true], 'unchanged settings: the old nodes stay');
+  assert.equal(got.numbered, true);
+  assert.deepEqual(got.marks, [false, false]);
+});
+
+test('loading another document empties the block cache', async () => {
+  await renderText(page, 'shared text\n\nmore', true);
+  await markNodes();
+  const got = await page.evaluate(async () => {
+    AppState.documentId = 'doc_other_' + Math.random();
+    await render(true);
+    return Array.from(DOM.preview.children).filter((c) => !c.matches('.dummy-tail-block')).map((c) => !!c.__mark);
+  });
+  assert.deepEqual(got, [false, false]);
+});
+
+test('every drawing block has a wrapper, so drawing indices follow the drawing blocks', async () => {
+  const got = await page.evaluate(async () => {
+    // A stand-in for the drawing step: it draws only blocks whose body holds an svg.
+    window.processSVGBlocks = (root) => root.querySelectorAll('.code-block-wrapper').forEach((w) => {
+      const code = w.querySelector('code.language-svg');
+      if (!code || !code.textContent.includes('<svg')) return;
+      const view = document.createElement('div');
+      view.className = 'svg-view-wrapper';
+      w.replaceChild(view, code.parentElement);
+    });
+    AppState.text = '```svg\n<svg></svg>\n```\n\n```svg\n\n```\n\n```svg\n<svg></svg>\n```';
+    await render(true);
+    delete window.processSVGBlocks;
+    return Array.from(DOM.preview.querySelectorAll('.svg-view-wrapper')).map((v) => v.dataset.svgIndex);
+  });
+  assert.deepEqual(got, ['0', '1', '2']);
+});
