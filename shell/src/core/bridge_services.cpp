@@ -1,0 +1,148 @@
+// One table from operation name to its handler; the grant is checked first.
+#include "bridge_services.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <functional>
+#include <map>
+
+#include "app.h"
+#include "base64.h"
+#include "host_fs.h"
+
+namespace orvane {
+namespace {
+
+using json = nlohmann::json;
+
+struct BadArgs {
+  std::string text;
+};
+
+std::string text_arg(const json& args, const char* key, std::string_view op) {
+  if (!args.is_object() || !args.contains(key) || !args[key].is_string())
+    throw BadArgs{"invalid args `" + std::string(key) + "` for " + std::string(op) + ": expected a text"};
+  return args[key].get<std::string>();
+}
+
+std::vector<std::string> paths_arg(const json& args, std::string_view op) {
+  const BadArgs bad{"invalid args `paths` for " + std::string(op) + ": expected texts"};
+  if (!args.is_object() || !args.contains("paths") || !args["paths"].is_array()) throw bad;
+  std::vector<std::string> out;
+  for (const auto& p : args["paths"]) {
+    if (!p.is_string()) throw bad;
+    out.push_back(p.get<std::string>());
+  }
+  return out;
+}
+
+template <class T>
+InvokeResult reply(const Outcome<T>& o) {
+  if (!o.ok()) return InvokeResult::fail(o.error());
+  if constexpr (std::is_same_v<T, Unit>) return InvokeResult::ok(nullptr);
+  else return InvokeResult::ok(json(o.value()));
+}
+
+using Handler = std::function<InvokeResult(const json&, const ServiceEnv&, std::string_view op)>;
+
+const std::map<std::string, Handler, std::less<>>& handlers() {
+  static const std::map<std::string, Handler, std::less<>> table = {
+      {"fs.read_text_file", [](const json& a, const ServiceEnv&, auto op) { return reply(fs_read_text(text_arg(a, "path", op))); }},
+      {"fs.read_file", [](const json& a, const ServiceEnv&, auto op) {
+         auto bytes = fs_read_bytes(text_arg(a, "path", op));
+         if (!bytes.ok()) return InvokeResult::fail(bytes.error());
+         return InvokeResult::ok(base64_encode(std::string_view(reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size())));
+       }},
+      {"fs.write_text_file", [](const json& a, const ServiceEnv&, auto op) {
+         auto path = text_arg(a, "path", op);
+         return reply(fs_write_bytes(path, text_arg(a, "text", op)));
+       }},
+      {"fs.write_file", [](const json& a, const ServiceEnv&, auto op) {
+         auto path = text_arg(a, "path", op);
+         auto data = base64_decode(text_arg(a, "data", op));
+         if (!data) throw BadArgs{"invalid args `data` for " + std::string(op) + ": expected base64 text"};
+         return reply(fs_write_bytes(path, *data));
+       }},
+      {"fs.exists", [](const json& a, const ServiceEnv&, auto op) { return reply(fs_exists(text_arg(a, "path", op))); }},
+      {"fs.mkdir", [](const json& a, const ServiceEnv&, auto op) {
+         bool recursive = a.is_object() && a.value("recursive", false);
+         return reply(fs_mkdir(text_arg(a, "path", op), recursive));
+       }},
+      {"path.basename", [](const json& a, const ServiceEnv&, auto op) { return reply(path_basename(text_arg(a, "path", op))); }},
+      {"path.dirname", [](const json& a, const ServiceEnv&, auto op) { return reply(path_dirname(text_arg(a, "path", op))); }},
+      {"path.join", [](const json& a, const ServiceEnv&, auto op) { return reply(path_join(paths_arg(a, op))); }},
+      {"path.resolve", [](const json& a, const ServiceEnv& env, auto op) { return reply(path_resolve(paths_arg(a, op), env.cwd)); }},
+      {"path.resolve_directory", [](const json& a, const ServiceEnv& env, auto op) {
+         auto which = text_arg(a, "directory", op);
+         if (which == "document") return reply(document_dir(env.env));
+         if (which == "resource") return reply(resource_dir(env.executable));
+         return InvokeResult::fail("unknown folder: " + which);
+       }},
+      {"shell.open", [](const json& a, const ServiceEnv& env, auto op) { return reply(open_target(text_arg(a, "path", op), env.spawn)); }},
+      {"event.listen", [](const json& a, const ServiceEnv&, auto op) {
+         text_arg(a, "event", op);
+         return InvokeResult::ok(nullptr);
+       }},
+  };
+  return table;
+}
+
+// The value the grant's scope is checked against, when the operation has a scope.
+std::optional<std::string> scoped_value(std::string_view op, const json& args) {
+  const bool scoped = op.starts_with("fs.") || op == "shell.open";
+  if (!scoped || !args.is_object() || !args.contains("path") || !args["path"].is_string()) return std::nullopt;
+  return args["path"].get<std::string>();
+}
+
+}  // namespace
+
+ServiceEnv process_service_env() {
+  ServiceEnv env;
+  char buf[PATH_MAX];
+  if (::getcwd(buf, sizeof buf)) env.cwd = buf;
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n > 0) env.executable.assign(buf, static_cast<size_t>(n));
+  return env;
+}
+
+bool is_service_operation(std::string_view name) { return name.find('.') != std::string_view::npos; }
+
+bool is_platform_operation(std::string_view name) {
+  return name.starts_with("dialog.") || name.starts_with("window.") || name.starts_with("webview.");
+}
+
+PageKind page_kind(std::string_view page_url, std::string_view app_origin) {
+  if (page_url.size() > app_origin.size() && page_url.starts_with(app_origin) &&
+      page_url[app_origin.size()] == '/')
+    return PageKind::local;
+  return PageKind::remote;
+}
+
+InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceEnv& env,
+                         PlatformServices& platform) {
+  auto value = scoped_value(req.command, req.args);
+  GrantRequest check{req.command, page, req.window, std::nullopt};
+  if (value) check.scoped_value = *value;
+  const bool needs_value = req.command.starts_with("fs.") || req.command == "shell.open";
+  // A scoped request without its path is answered as bad arguments, not as a refusal.
+  if (needs_value && !value && is_allowed(app_grant(), {req.command, page, req.window, "/"}))
+    return InvokeResult::fail("invalid args `path` for " + req.command + ": expected a text");
+  if (!is_allowed(app_grant(), check)) return InvokeResult::fail(not_allowed_text(req.command));
+  try {
+    if (is_platform_operation(req.command)) return platform.run(req.window, req.command, req.args);
+    auto it = handlers().find(req.command);
+    if (it == handlers().end()) return InvokeResult::fail(req.command + " is not offered by this host");
+    return it->second(req.args, env, req.command);
+  } catch (const BadArgs& bad) {
+    return InvokeResult::fail(bad.text);
+  }
+}
+
+InvokeResult route_bridge_request(App& app, const InvokeRequest& request, PlatformServices& platform) {
+  if (!is_service_operation(request.command)) return app.invoke(request);
+  static const ServiceEnv env = process_service_env();
+  return run_service(request, page_kind(request.page_url, app.context().config.app_origin()), env, platform);
+}
+
+}  // namespace orvane

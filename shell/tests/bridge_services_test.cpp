@@ -1,0 +1,150 @@
+// Bridge request routing: each service operation's result and failure shape,
+// grant refusals that change nothing, and the hand-off of dialog and window
+// operations to the platform layer.
+#include "bridge_services.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "base64.h"
+
+using namespace orvane;
+using json = nlohmann::json;
+
+namespace {
+
+struct FakePlatform : PlatformServices {
+  std::vector<std::string> seen;
+  InvokeResult run(const std::string& window, const std::string& op, const json& args) override {
+    seen.push_back(window + " " + op + " " + args.dump());
+    return InvokeResult::ok("platform");
+  }
+};
+
+class BridgeServices : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() / ("orvane-bridge-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    std::ofstream(at("a.md"), std::ios::binary) << "\xEF\xBB\xBFhello";
+    env_.cwd = "/work";
+    env_.executable = "/opt/orvane/orvane";
+    env_.env = [](const char* n) -> std::optional<std::string> {
+      if (std::string(n) == "XDG_DOCUMENTS_DIR") return "/home/u/Docs";
+      return std::nullopt;
+    };
+    env_.spawn = [this](const std::vector<std::string>& argv) {
+      spawned_.push_back(argv);
+      return SpawnResult{true, 0, ""};
+    };
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string at(const std::string& n) const { return (dir_ / n).string(); }
+  std::string get(const std::string& n) const {
+    std::ifstream in(at(n), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  InvokeResult call(const std::string& op, json args, PageKind page = PageKind::local,
+                    const std::string& window = "main") {
+    return run_service({window, "host://localhost/index.html", op, std::move(args)}, page, env_, platform_);
+  }
+  static std::string show(const InvokeResult& r) { return r.succeeded() ? r.value->dump() : "ERR " + r.error; }
+
+  std::filesystem::path dir_;
+  ServiceEnv env_;
+  FakePlatform platform_;
+  std::vector<std::vector<std::string>> spawned_;
+};
+
+}  // namespace
+
+TEST_F(BridgeServices, OperationsTable) {
+  struct Case { std::string op; json args; std::string want; };  // want: exact dump, or "ERR <part>"
+  const std::vector<Case> cases = {
+      {"fs.read_text_file", {{"path", at("a.md")}}, R"("hello")"},
+      {"fs.read_text_file", {{"path", at("none.md")}}, "ERR No such file or directory"},
+      {"fs.read_text_file", json::object(), "ERR invalid args `path`"},
+      {"fs.read_text_file", {{"path", 7}}, "ERR invalid args `path`"},
+      {"fs.read_file", {{"path", at("a.md")}}, json(base64_encode("\xEF\xBB\xBFhello")).dump()},
+      {"fs.exists", {{"path", at("a.md")}}, "true"},
+      {"fs.exists", {{"path", at("b.md")}}, "false"},
+      {"fs.mkdir", {{"path", at("x/y/image")}, {"recursive", true}}, "null"},
+      {"fs.mkdir", {{"path", at("p/q")}}, "ERR No such file or directory"},
+      {"fs.write_text_file", {{"path", at("w.md")}, {"text", "é"}}, "null"},
+      {"fs.write_text_file", {{"path", at("w.md")}}, "ERR invalid args `text`"},
+      {"fs.write_text_file", {{"path", at("no/dir/w.md")}, {"text", "x"}}, "ERR No such file or directory"},
+      {"fs.write_file", {{"path", at("b.bin")}, {"data", "AP8="}}, "null"},
+      {"fs.write_file", {{"path", at("b.bin")}, {"data", "not base64!"}}, "ERR invalid args `data`"},
+      {"path.basename", {{"path", "/d/a.md"}}, R"("a.md")"},
+      {"path.dirname", {{"path", "/d/a.md"}}, R"("/d")"},
+      {"path.dirname", {{"path", "a.md"}}, "ERR has no parent"},
+      {"path.join", {{"paths", {"/d", "img/../a.png"}}}, R"("/d/a.png")"},
+      {"path.join", {{"paths", "/d"}}, "ERR invalid args `paths`"},
+      {"path.resolve", {{"paths", {"docs", "../a.md"}}}, R"("/work/a.md")"},
+      {"path.resolve_directory", {{"directory", "document"}}, R"("/home/u/Docs")"},
+      {"path.resolve_directory", {{"directory", "resource"}}, R"("/opt/orvane")"},
+      {"path.resolve_directory", {{"directory", "cache"}}, "ERR unknown folder"},
+      {"event.listen", {{"event", "host://drag-drop"}}, "null"},
+      {"shell.open", {{"path", "https://example.org/"}}, "null"},
+      {"shell.open", {{"path", "javascript:x"}}, "ERR unsupported address"},
+      {"dialog.save", {{"defaultPath", "/d/a.md"}}, R"("platform")"},
+      {"window.set_title", {{"title", "T"}}, R"("platform")"},
+      {"fs.remove", {{"path", at("a.md")}}, "ERR fs.remove not allowed"},
+      {"fs.read_text_file_lines", {{"path", at("a.md")}}, "ERR not allowed"},
+      {"window.close", json::object(), "ERR window.close not allowed"},
+      {"process.exit", json::object(), "ERR not allowed"},
+      {"path.normalize", {{"path", "/a"}}, "ERR not offered"},  // granted, not offered
+  };
+  for (const auto& c : cases) {
+    auto got = show(call(c.op, c.args));
+    if (c.want.starts_with("ERR ")) {
+      EXPECT_TRUE(got.starts_with("ERR ") && got.find(c.want.substr(4)) != std::string::npos)
+          << c.op << " " << c.args.dump() << " -> " << got;
+    } else {
+      EXPECT_EQ(got, c.want) << c.op << " " << c.args.dump();
+    }
+  }
+  EXPECT_EQ(get("w.md"), "\xC3\xA9");
+  EXPECT_EQ(get("b.bin"), std::string("\x00\xFF", 2));
+  EXPECT_TRUE(std::filesystem::is_directory(at("x/y/image")));
+  ASSERT_EQ(spawned_.size(), 1u);
+  EXPECT_EQ(spawned_[0][1], "https://example.org/");
+  EXPECT_EQ(platform_.seen, (std::vector<std::string>{R"(main dialog.save {"defaultPath":"/d/a.md"})",
+                                                      R"(main window.set_title {"title":"T"})"}));
+}
+
+TEST_F(BridgeServices, RefusedRequestsChangeNothing) {
+  for (auto page : {PageKind::remote}) {
+    EXPECT_TRUE(show(call("fs.write_text_file", {{"path", at("a.md")}, {"text", "x"}}, page)).find("not allowed") != std::string::npos);
+    EXPECT_TRUE(show(call("dialog.open", json::object(), page)).find("not allowed") != std::string::npos);
+  }
+  EXPECT_EQ(get("a.md"), "\xEF\xBB\xBFhello");
+  EXPECT_TRUE(platform_.seen.empty());
+  // Later windows are granted like the main one.
+  for (const char* w : {"win_1", "editor-2", "svg-editor-3"})
+    EXPECT_EQ(show(call("fs.exists", {{"path", at("a.md")}}, PageKind::local, w)), "true") << w;
+}
+
+TEST(BridgeRouting, NamesAndPageKinds) {
+  EXPECT_TRUE(is_service_operation("fs.read_file"));
+  EXPECT_FALSE(is_service_operation("get_launch_path"));
+  EXPECT_EQ(page_kind("host://localhost/index.html?x", "host://localhost"), PageKind::local);
+  EXPECT_EQ(page_kind("host://localhost.evil/index.html", "host://localhost"), PageKind::remote);
+  EXPECT_EQ(page_kind("https://example.org/", "host://localhost"), PageKind::remote);
+  EXPECT_EQ(page_kind("", "host://localhost"), PageKind::remote);
+}
+
+TEST(Base64, RoundTripsAndRejectsBadText) {
+  for (std::string s : {std::string(), std::string("a"), std::string("ab"), std::string("abc"), std::string("\0\xff\x80", 3)})
+    EXPECT_EQ(base64_decode(base64_encode(s)), s);
+  EXPECT_EQ(base64_encode(std::string("\0\xff\x80\n", 4)), "AP+ACg==");
+  for (const char* bad : {"A", "AB=C", "A===", "@@@@", "AA==AA=="}) EXPECT_FALSE(base64_decode(bad)) << bad;
+}
