@@ -6,19 +6,19 @@
 // (the engine's file pickers and handles, or a download). Documents reach the
 // editor only through `loadFile`; what is written comes from the editor text.
 
-const MAX_DOCUMENT_BYTES = 10 * 1024 * 1024;
-const ANNOTATION_OPEN = '<!-- ANNOTATION_DATA:';
-const ANNOTATION_CLOSE = '-->';
+const IO_MAX_DOCUMENT_BYTES = 10 * 1024 * 1024;
+const IO_ANNOTATION_OPEN = '<!-- ANNOTATION_DATA:';
+const IO_ANNOTATION_CLOSE = '-->';
 
-const MARKDOWN_OPEN_FILTER = { name: 'Markdown', extensions: ['md', 'markdown', 'txt'] };
-const MARKDOWN_SAVE_FILTER = { name: 'Markdown', extensions: ['md', 'markdown'] };
-const SVG_SAVE_FILTER = { name: 'SVG画像', extensions: ['svg'] };
-const MARKDOWN_PICKER_OPEN_TYPE = {
+const IO_MARKDOWN_OPEN_FILTER = { name: 'Markdown', extensions: ['md', 'markdown', 'txt'] };
+const IO_MARKDOWN_SAVE_FILTER = { name: 'Markdown', extensions: ['md', 'markdown'] };
+const IO_SVG_SAVE_FILTER = { name: 'SVG画像', extensions: ['svg'] };
+const IO_MARKDOWN_PICKER_OPEN_TYPE = {
   description: 'Markdown Files',
   accept: { 'text/markdown': ['.md', '.markdown'], 'text/plain': ['.txt'] },
 };
-const MARKDOWN_PICKER_SAVE_TYPE = { description: 'Markdown File', accept: { 'text/markdown': ['.md', '.markdown'] } };
-const SVG_PICKER_SAVE_TYPE = { description: 'SVG画像', accept: { 'image/svg+xml': ['.svg'] } };
+const IO_MARKDOWN_PICKER_SAVE_TYPE = { description: 'Markdown File', accept: { 'text/markdown': ['.md', '.markdown'] } };
+const IO_SVG_PICKER_SAVE_TYPE = { description: 'SVG画像', accept: { 'image/svg+xml': ['.svg'] } };
 
 // Texts used where the message tables are not loaded (or lack the key).
 const IO_FALLBACK_TEXTS = {
@@ -39,7 +39,7 @@ const IO_FALLBACK_TEXTS = {
 
 // The document fields as the open document last had them; a refused load puts
 // them back, so nothing stays bound to a file the editor does not hold.
-let _committedDocumentFields = null;
+let _ioCommittedDocumentFields = null;
 
 function _ioText(key) {
   const text = typeof t === 'function' ? t(key) : key;
@@ -81,7 +81,7 @@ function _ioUpdateTitle() {
   if (typeof updateTitle === 'function') updateTitle();
 }
 
-function _snapshotDocumentFields() {
+function _ioSnapshotDocumentFields() {
   return {
     documentId: AppState.documentId,
     filePath: AppState.filePath,
@@ -91,19 +91,19 @@ function _snapshotDocumentFields() {
   };
 }
 
-function _commitDocumentFields() {
-  _committedDocumentFields = _snapshotDocumentFields();
+function _ioCommitDocumentFields() {
+  _ioCommittedDocumentFields = _ioSnapshotDocumentFields();
 }
 
-function _baseName(path) {
+function _ioBaseName(path) {
   return String(path).split(/[\\/]/).pop();
 }
 
 // After a refused load: the fields the caller set for the refused file go back
 // to those of the document still in the editor. Without a record of that
 // document, fields naming the refused file are cleared, so that Save asks.
-function _restoreDocumentFields(refusedName) {
-  const saved = _committedDocumentFields;
+function _ioRestoreDocumentFields(refusedName) {
+  const saved = _ioCommittedDocumentFields;
   if (saved && saved.documentId === AppState.documentId) {
     AppState.filePath = saved.filePath;
     AppState.fileFullPath = saved.fileFullPath;
@@ -112,24 +112,24 @@ function _restoreDocumentFields(refusedName) {
     return;
   }
   if (AppState.filePath === refusedName) AppState.filePath = null;
-  if (AppState.fileFullPath && _baseName(AppState.fileFullPath) === refusedName) AppState.fileFullPath = null;
+  if (AppState.fileFullPath && _ioBaseName(AppState.fileFullPath) === refusedName) AppState.fileFullPath = null;
 }
 
-function _refuseLoad(name, message) {
-  _restoreDocumentFields(name);
+function _ioRefuseLoad(name, message) {
+  _ioRestoreDocumentFields(name);
   _ioToast(message, 'error');
   _ioUpdateTitle();
   return false;
 }
 
-function _cancelPendingRender() {
+function _ioCancelPendingRender() {
   if (typeof debounceTimer !== 'undefined' && debounceTimer) {
     clearTimeout(debounceTimer);
     debounceTimer = null;
   }
 }
 
-function _scrollEditorToTop() {
+function _ioScrollEditorToTop() {
   if (typeof restoreScrollPosition === 'function') {
     restoreScrollPosition();
     return;
@@ -139,7 +139,7 @@ function _scrollEditorToTop() {
   else if (DOM && DOM.editor) DOM.editor.scrollTop = 0;
 }
 
-function _putTextIntoEditor(text) {
+function _ioPutTextIntoEditor(text) {
   if (typeof resetEditor === 'function') resetEditor(text);
   else if (typeof setEditorText === 'function') setEditorText(text);
 }
@@ -149,8 +149,8 @@ function _putTextIntoEditor(text) {
 async function loadFile(file, handle) {
   if (!file) return false;
   const name = file.name || '';
-  if (file.size > MAX_DOCUMENT_BYTES) {
-    return _refuseLoad(name, `${_ioText('toast.fileTooLarge')}: ${name}`);
+  if (file.size > IO_MAX_DOCUMENT_BYTES) {
+    return _ioRefuseLoad(name, `${_ioText('toast.fileTooLarge')}: ${name}`);
   }
 
   let text;
@@ -160,19 +160,19 @@ async function loadFile(file, handle) {
     text = String(raw).replace(/\r\n?/g, '\n');
   } catch (err) {
     console.error('[File] Could not read', name, err);
-    return _refuseLoad(name, `${_ioText('toast.fileReadError')}: ${name} (${_ioReason(err)})`);
+    return _ioRefuseLoad(name, `${_ioText('toast.fileReadError')}: ${name} (${_ioReason(err)})`);
   }
 
   try {
     if (typeof resetSearch === 'function') resetSearch();
-    _cancelPendingRender();
-    _putTextIntoEditor(text);
+    _ioCancelPendingRender();
+    _ioPutTextIntoEditor(text);
     AppState.text = text;
     AppState.filePath = name;
     AppState.fileHandle = handle || null;
     AppState.isModified = false;
     AppState.documentId = _ioNewDocumentId();
-    _commitDocumentFields();
+    _ioCommitDocumentFields();
 
     if (typeof render === 'function') await render();
 
@@ -182,7 +182,7 @@ async function loadFile(file, handle) {
     if (AppState.fileFullPath) {
       try { sessionStorage.setItem('lastOpenedFilePath', AppState.fileFullPath); } catch (_) { /* storage off */ }
     }
-    _scrollEditorToTop();
+    _ioScrollEditorToTop();
     return true;
   } catch (err) {
     console.error('[File] Loading failed:', err);
@@ -199,7 +199,7 @@ function _ioMakeFile(text, name, type) {
 }
 
 // Host road: reads `path` and loads it as the document, fields set first.
-async function _loadHostPath(host, path) {
+async function _ioLoadHostPath(host, path) {
   const text = await host.fs.readTextFile(path);
   const name = await host.path.basename(path);
   const folder = await host.path.dirname(path);
@@ -210,11 +210,11 @@ async function _loadHostPath(host, path) {
   return loaded ? name : null;
 }
 
-function _confirmDiscard(question) {
+function _ioConfirmDiscard(question) {
   return !AppState.isModified || window.confirm(question);
 }
 
-function _pickWithFileInput(accept) {
+function _ioPickWithFileInput(accept) {
   return new Promise((resolve) => {
     const input = document.createElement('input');
     input.type = 'file';
@@ -231,26 +231,26 @@ function _pickWithFileInput(accept) {
 }
 
 async function openFile() {
-  if (!_confirmDiscard('現在のドキュメントに未保存の変更があります。破棄して別のファイルを開きますか？')) return;
+  if (!_ioConfirmDiscard('現在のドキュメントに未保存の変更があります。破棄して別のファイルを開きますか？')) return;
   const host = _ioHost();
   try {
     if (host) {
-      const chosen = await host.dialog.open({ multiple: false, filters: [MARKDOWN_OPEN_FILTER] });
+      const chosen = await host.dialog.open({ multiple: false, filters: [IO_MARKDOWN_OPEN_FILTER] });
       const path = Array.isArray(chosen) ? chosen[0] : chosen;
       if (!path) return;
-      const name = await _loadHostPath(host, path);
+      const name = await _ioLoadHostPath(host, path);
       _ioUpdateTitle();
       if (name) _ioToast(_ioText('toast.fileOpenedWithFile').replace('${fileName}', () => name));
       return;
     }
     if (typeof window.showOpenFilePicker === 'function') {
-      const [handle] = await window.showOpenFilePicker({ multiple: false, types: [MARKDOWN_PICKER_OPEN_TYPE] });
+      const [handle] = await window.showOpenFilePicker({ multiple: false, types: [IO_MARKDOWN_PICKER_OPEN_TYPE] });
       if (!handle) return;
       await loadFile(await handle.getFile(), handle);
       _ioUpdateTitle();
       return;
     }
-    const file = await _pickWithFileInput('.md,.markdown,.txt');
+    const file = await _ioPickWithFileInput('.md,.markdown,.txt');
     if (!file) return;
     await loadFile(file, null);
     _ioUpdateTitle();
@@ -265,7 +265,7 @@ async function openFileByPath(filePath) {
   const host = _ioHost();
   if (!host) return;
   try {
-    const name = await _loadHostPath(host, filePath);
+    const name = await _ioLoadHostPath(host, filePath);
     _ioUpdateTitle();
     if (name) _ioToast('ファイルを開きました: ' + name);
   } catch (err) {
@@ -274,7 +274,7 @@ async function openFileByPath(filePath) {
   }
 }
 
-function _clearEditorUndoably() {
+function _ioClearEditorUndoably() {
   const editor = typeof DOM !== 'undefined' && DOM ? DOM.editor : null;
   if (editor && typeof editor.dispatch === 'function' && editor.state) {
     editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: '' } });
@@ -284,15 +284,15 @@ function _clearEditorUndoably() {
 }
 
 function newFile() {
-  if (!_confirmDiscard('現在のドキュメントに未保存の変更があります。破棄して新規作成しますか？')) return;
-  _clearEditorUndoably();
+  if (!_ioConfirmDiscard('現在のドキュメントに未保存の変更があります。破棄して新規作成しますか？')) return;
+  _ioClearEditorUndoably();
   AppState.text = '';
   AppState.filePath = null;
   AppState.fileHandle = null;
   AppState.fileFullPath = null;
   AppState.isModified = false;
   AppState.documentId = _ioNewDocumentId();
-  _commitDocumentFields();
+  _ioCommitDocumentFields();
   _ioUpdateTitle();
   if (typeof render === 'function') {
     Promise.resolve(render()).catch((err) => console.error('[File] Render after New failed:', err));
@@ -300,7 +300,7 @@ function newFile() {
   _ioToast(_ioText('toast.newFile'));
 }
 
-function _insideFencedCode(text, position) {
+function _ioInsideFencedCode(text, position) {
   let fence = null; // { char, length } of the open fence
   const lines = text.slice(0, position).split('\n');
   lines.pop(); // the line holding `position` itself is not a fence line
@@ -326,12 +326,12 @@ function _stripTrailingAnnotationBlocks(text) {
   for (;;) {
     const bodyEnd = text.search(/\s*$/);
     const head = text.slice(0, bodyEnd);
-    if (!head.endsWith(ANNOTATION_CLOSE)) return text;
-    const start = head.lastIndexOf(ANNOTATION_OPEN);
+    if (!head.endsWith(IO_ANNOTATION_CLOSE)) return text;
+    const start = head.lastIndexOf(IO_ANNOTATION_OPEN);
     if (start < 0) return text;
-    if (head.indexOf(ANNOTATION_CLOSE, start + ANNOTATION_OPEN.length) !== head.length - ANNOTATION_CLOSE.length) return text;
+    if (head.indexOf(IO_ANNOTATION_CLOSE, start + IO_ANNOTATION_OPEN.length) !== head.length - IO_ANNOTATION_CLOSE.length) return text;
     if (start > 0 && text[start - 1] !== '\n') return text;
-    if (_insideFencedCode(text, start)) return text;
+    if (_ioInsideFencedCode(text, start)) return text;
     let cut = start;
     if (text[cut - 1] === '\n') cut -= 1;
     if (text[cut - 1] === '\r') cut -= 1;
@@ -339,7 +339,7 @@ function _stripTrailingAnnotationBlocks(text) {
   }
 }
 
-function _annotationDrawing() {
+function _ioAnnotationDrawing() {
   if (typeof AnnotationLayer === 'undefined' || !AnnotationLayer || typeof AnnotationLayer.getSVGData !== 'function') return '';
   const data = AnnotationLayer.getSVGData();
   return typeof data === 'string' ? data : '';
@@ -349,12 +349,12 @@ function _annotationDrawing() {
 // at its end replaced by the layer's current drawing (or removed without one).
 function _attachAnnotationData(text) {
   let body = _stripTrailingAnnotationBlocks(String(text ?? ''));
-  const drawing = _annotationDrawing();
-  if (drawing) body = body.replace(/\s+$/, '') + '\n' + ANNOTATION_OPEN + drawing + ANNOTATION_CLOSE;
+  const drawing = _ioAnnotationDrawing();
+  if (drawing) body = body.replace(/\s+$/, '') + '\n' + IO_ANNOTATION_OPEN + drawing + IO_ANNOTATION_CLOSE;
   return body;
 }
 
-async function _writeThroughHandle(handle, blob) {
+async function _ioWriteThroughHandle(handle, blob) {
   const writable = await handle.createWritable();
   try {
     await writable.write(blob);
@@ -366,29 +366,29 @@ async function _writeThroughHandle(handle, blob) {
 }
 
 // Clears the modified flag unless the document changed while the write ran.
-function _markSaved(writtenFrom) {
+function _ioMarkSaved(writtenFrom) {
   if (_ioEditorText() === writtenFrom) AppState.isModified = false;
 }
 
-async function _setHostTarget(host, target) {
+async function _ioSetHostTarget(host, target) {
   AppState.fileFullPath = target;
   AppState.filePath = await host.path.basename(target);
   AppState.fileDirectory = await host.path.dirname(target);
 }
 
-async function _saveMarkdown(asNew) {
+async function _ioSaveMarkdown(asNew) {
   const source = _ioEditorText();
   const content = _attachAnnotationData(source);
   const host = _ioHost();
   if (host) {
     const hadPath = !!AppState.fileFullPath;
     const target = !asNew && hadPath ? AppState.fileFullPath
-      : await host.dialog.save({ defaultPath: AppState.filePath || 'document.md', filters: [MARKDOWN_SAVE_FILTER] });
+      : await host.dialog.save({ defaultPath: AppState.filePath || 'document.md', filters: [IO_MARKDOWN_SAVE_FILTER] });
     if (!target) return;
     await host.fs.writeTextFile(target, content);
-    if (asNew || !hadPath) await _setHostTarget(host, target);
-    _markSaved(source);
-    _commitDocumentFields();
+    if (asNew || !hadPath) await _ioSetHostTarget(host, target);
+    _ioMarkSaved(source);
+    _ioCommitDocumentFields();
     _ioUpdateTitle();
     _ioToast(_ioText(asNew ? 'toast.savedAs' : 'toast.saved'));
     return;
@@ -397,19 +397,19 @@ async function _saveMarkdown(asNew) {
   const blob = new Blob([content], { type: 'text/markdown' });
   if (typeof window.showSaveFilePicker === 'function') {
     if (!asNew && AppState.fileHandle) {
-      await _writeThroughHandle(AppState.fileHandle, blob);
-      _markSaved(source);
+      await _ioWriteThroughHandle(AppState.fileHandle, blob);
+      _ioMarkSaved(source);
       _ioToast('保存しました (上書き)');
       return;
     }
     const handle = await window.showSaveFilePicker({
-      suggestedName: AppState.filePath || 'document.md', types: [MARKDOWN_PICKER_SAVE_TYPE],
+      suggestedName: AppState.filePath || 'document.md', types: [IO_MARKDOWN_PICKER_SAVE_TYPE],
     });
-    await _writeThroughHandle(handle, blob);
+    await _ioWriteThroughHandle(handle, blob);
     AppState.fileHandle = handle;
     AppState.filePath = handle.name;
-    _markSaved(source);
-    _commitDocumentFields();
+    _ioMarkSaved(source);
+    _ioCommitDocumentFields();
     _ioUpdateTitle();
     _ioToast(_ioText(asNew ? 'toast.savedAs' : 'toast.saved'));
     return;
@@ -419,7 +419,7 @@ async function _saveMarkdown(asNew) {
   if (asNew) {
     _ioToast('別名で保存しました (ダウンロード)');
   } else {
-    _markSaved(source);
+    _ioMarkSaved(source);
     _ioToast('保存しました (ダウンロード)');
   }
 }
@@ -427,7 +427,7 @@ async function _saveMarkdown(asNew) {
 async function saveFile() {
   if (AppState.isSvgMode) return saveSvgMode('save');
   try {
-    await _saveMarkdown(false);
+    await _ioSaveMarkdown(false);
   } catch (err) {
     if (_ioIsAbort(err)) return;
     console.error('[File] Save failed:', err);
@@ -438,7 +438,7 @@ async function saveFile() {
 async function saveFileAs() {
   if (AppState.isSvgMode) return saveSvgMode('save-as');
   try {
-    await _saveMarkdown(true);
+    await _ioSaveMarkdown(true);
   } catch (err) {
     if (_ioIsAbort(err)) return;
     console.error('[File] Save As failed:', err);
@@ -458,23 +458,23 @@ function extractSvgContent(text, targetIndex = 0) {
   return { svgText: block[1], hasExtraContent: rest.trim() !== '', totalBlocks: blocks.length };
 }
 
-function _editedSvgIndex() {
+function _ioEditedSvgIndex() {
   const editing = window.currentEditingSVG;
   return editing && Number.isInteger(editing.svgIndex) ? editing.svgIndex : 0;
 }
 
-async function _saveSvgBody(mode, svgText, source) {
+async function _ioSaveSvgBody(mode, svgText, source) {
   const asNew = mode === 'save-as';
   const doneText = _ioText(asNew ? 'toast.savedAs' : 'toast.saved');
   const host = _ioHost();
   if (host) {
     const target = !asNew && AppState.fileFullPath ? AppState.fileFullPath
-      : await host.dialog.save({ defaultPath: AppState.filePath || 'diagram.svg', filters: [SVG_SAVE_FILTER] });
+      : await host.dialog.save({ defaultPath: AppState.filePath || 'diagram.svg', filters: [IO_SVG_SAVE_FILTER] });
     if (!target) return;
     await host.fs.writeTextFile(target, svgText);
-    await _setHostTarget(host, target);
-    _markSaved(source);
-    _commitDocumentFields();
+    await _ioSetHostTarget(host, target);
+    _ioMarkSaved(source);
+    _ioCommitDocumentFields();
     _ioUpdateTitle();
     _ioToast(doneText);
     return;
@@ -483,19 +483,19 @@ async function _saveSvgBody(mode, svgText, source) {
   const blob = new Blob([svgText], { type: 'image/svg+xml' });
   if (typeof window.showSaveFilePicker === 'function') {
     if (!asNew && AppState.fileHandle) {
-      await _writeThroughHandle(AppState.fileHandle, blob);
-      _markSaved(source);
+      await _ioWriteThroughHandle(AppState.fileHandle, blob);
+      _ioMarkSaved(source);
       _ioToast('保存しました (上書き)');
       return;
     }
     const handle = await window.showSaveFilePicker({
-      suggestedName: AppState.filePath || 'diagram.svg', types: [SVG_PICKER_SAVE_TYPE],
+      suggestedName: AppState.filePath || 'diagram.svg', types: [IO_SVG_PICKER_SAVE_TYPE],
     });
-    await _writeThroughHandle(handle, blob);
+    await _ioWriteThroughHandle(handle, blob);
     AppState.fileHandle = handle;
     AppState.filePath = handle.name;
-    _markSaved(source);
-    _commitDocumentFields();
+    _ioMarkSaved(source);
+    _ioCommitDocumentFields();
     _ioUpdateTitle();
     _ioToast(doneText);
     return;
@@ -508,7 +508,7 @@ async function _saveSvgBody(mode, svgText, source) {
 async function saveSvgMode(mode) {
   try {
     const source = _ioEditorText();
-    const block = extractSvgContent(source, _editedSvgIndex());
+    const block = extractSvgContent(source, _ioEditedSvgIndex());
     if (!block) {
       _ioToast(_ioText('error.svgBlockNotFound'), 'error');
       return;
@@ -517,7 +517,7 @@ async function saveSvgMode(mode) {
       'SVGコードブロックの外側にコンテンツがあります。\nコードブロック外の内容は保存されませんが、SVGとして保存してよろしいですか？')) {
       return;
     }
-    await _saveSvgBody(mode, block.svgText, source);
+    await _ioSaveSvgBody(mode, block.svgText, source);
   } catch (err) {
     if (_ioIsAbort(err)) return;
     console.error('[SVGMode] Save failed:', err);
@@ -525,7 +525,7 @@ async function saveSvgMode(mode) {
   }
 }
 
-function _openInNewTab(address) {
+function _ioOpenInNewTab(address) {
   window.open(address, '_blank');
 }
 
@@ -533,7 +533,7 @@ function newWindow() {
   const host = _ioHost();
   try {
     if (!host) {
-      _openInNewTab(window.location.href.split('?')[0]);
+      _ioOpenInNewTab(window.location.href.split('?')[0]);
       return;
     }
     const HostWindow = host.webviewWindow && host.webviewWindow.HostWindow;
@@ -549,11 +549,11 @@ function newWindow() {
     }
   } catch (err) {
     console.error('[Window] New window failed:', err);
-    _openInNewTab(window.location.href);
+    _ioOpenInNewTab(window.location.href);
   }
 }
 
-function _setNativeTitle(text) {
+function _ioSetNativeTitle(text) {
   const host = _ioHost();
   if (!host || !host.window || typeof host.window.getCurrentWindow !== 'function') return;
   try {
@@ -578,7 +578,7 @@ function updateTitle() {
     document.title = prefix + 'Orvane (Offline)';
     if (header) header.textContent = 'Orvane';
   }
-  _setNativeTitle(name ? prefix + name + ' - Orvane' : prefix + 'Orvane');
+  _ioSetNativeTitle(name ? prefix + name + ' - Orvane' : prefix + 'Orvane');
 }
 
 window.openFileByPath = openFileByPath;

@@ -6,8 +6,8 @@
 // copy stored) and `config` (what features read; `baseConfig` plus overrides).
 
 const SETTINGS_STORAGE_KEY = 'orvane_config';
-const VIEW_MODE_STORAGE_KEY = 'orvane_viewMode';
-const VIEW_MODES = ['split', 'preview-only', 'editor-only'];
+const SETTINGS_VIEW_MODE_KEY = 'orvane_viewMode';
+const SETTINGS_VIEW_MODES = ['split', 'preview-only', 'editor-only'];
 
 // The working copy's initial keys (the record a first start runs with).
 const SETTINGS_CORE_DEFAULTS = {
@@ -93,11 +93,11 @@ function _settingsCopy(value) {
   return JSON.parse(JSON.stringify(value));
 }
 
-function _isPlainRecord(value) {
+function _settingsIsRecord(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
 }
 
-function _hasType(value, type) {
+function _settingsHasType(value, type) {
   return type === 'number' ? typeof value === 'number' && Number.isFinite(value) : typeof value === type;
 }
 
@@ -108,7 +108,7 @@ function _checkedNestedRecord(key, stored) {
   const defaults = SETTINGS_NESTED_DEFAULTS[key] || {};
   const out = {};
   for (const [field, value] of Object.entries(stored)) {
-    if (!(field in types) || _hasType(value, types[field])) out[field] = value;
+    if (!(field in types) || _settingsHasType(value, types[field])) out[field] = value;
     else if (field in defaults) out[field] = defaults[field];
   }
   return out;
@@ -121,9 +121,9 @@ function _checkedStoredSettings(stored) {
     const type = SETTINGS_TYPES[key];
     if (type === undefined) out[key] = value;
     else if (typeof type === 'object') {
-      if (_isPlainRecord(value)) out[key] = _checkedNestedRecord(key, value);
+      if (_settingsIsRecord(value)) out[key] = _checkedNestedRecord(key, value);
       else if (value === null && SETTINGS_FILL_WHEN_NULL.includes(key)) out[key] = value;
-    } else if (_hasType(value, type)) out[key] = value;
+    } else if (_settingsHasType(value, type)) out[key] = value;
   }
   return out;
 }
@@ -136,14 +136,14 @@ function _fillMissingSettings(config) {
       || (SETTINGS_FILL_WHEN_NULL.includes(key) && current === null);
     if (missing) config[key] = _settingsCopy(value);
   }
-  if (_isPlainRecord(config.grid) && config.grid.majorInterval === undefined) config.grid.majorInterval = 5;
+  if (_settingsIsRecord(config.grid) && config.grid.majorInterval === undefined) config.grid.majorInterval = 5;
 }
 
 // Merges a stored record (its text) over `config`; returns the merged record.
 // Throws when the text is not a JSON record.
 function mergeStoredSettings(config, storedText) {
   const stored = JSON.parse(storedText);
-  if (!_isPlainRecord(stored)) throw new TypeError('The stored settings are not a record');
+  if (!_settingsIsRecord(stored)) throw new TypeError('The stored settings are not a record');
   const merged = Object.assign({}, config, _settingsCopy(_checkedStoredSettings(stored)));
   _fillMissingSettings(merged);
   return merged;
@@ -152,7 +152,7 @@ function mergeStoredSettings(config, storedText) {
 function _storedCredentialInClear(storedText) {
   try {
     const stored = JSON.parse(storedText);
-    return _isPlainRecord(stored) && _isPlainRecord(stored.collab)
+    return _settingsIsRecord(stored) && _settingsIsRecord(stored.collab)
       && typeof stored.collab.turnCredential === 'string' && stored.collab.turnCredential !== '' ? stored : null;
   } catch (_) {
     return null;
@@ -162,7 +162,7 @@ function _storedCredentialInClear(storedText) {
 // The record as it is written to storage: the TURN password is kept in memory only.
 function settingsForStorage(config) {
   const record = _settingsCopy(config);
-  if (_isPlainRecord(record.collab) && 'turnCredential' in record.collab) record.collab.turnCredential = '';
+  if (_settingsIsRecord(record.collab) && 'turnCredential' in record.collab) record.collab.turnCredential = '';
   return record;
 }
 
@@ -193,7 +193,7 @@ function _applyLoadedSettings() {
 }
 
 function _ensureWorkingConfig() {
-  if (!_isPlainRecord(AppState.config)) AppState.config = _settingsCopy(SETTINGS_CORE_DEFAULTS);
+  if (!_settingsIsRecord(AppState.config)) AppState.config = _settingsCopy(SETTINGS_CORE_DEFAULTS);
 }
 
 function loadSettings() {
@@ -202,8 +202,8 @@ function loadSettings() {
   try {
     storedText = localStorage.getItem(SETTINGS_STORAGE_KEY);
     if (storedText) AppState.config = mergeStoredSettings(AppState.config, storedText);
-    const viewMode = localStorage.getItem(VIEW_MODE_STORAGE_KEY);
-    if (VIEW_MODES.includes(viewMode)) AppState.viewMode = viewMode;
+    const viewMode = localStorage.getItem(SETTINGS_VIEW_MODE_KEY);
+    if (SETTINGS_VIEW_MODES.includes(viewMode)) AppState.viewMode = viewMode;
     AppState.baseConfig = _settingsCopy(AppState.config);
   } catch (err) {
     console.warn('[Settings] The stored settings could not be read; defaults are used.', err && err.name);
@@ -221,28 +221,28 @@ function loadSettings() {
 function saveSettings() {
   const record = AppState.baseConfig || AppState.config;
   localStorage.setItem(SETTINGS_STORAGE_KEY, JSON.stringify(settingsForStorage(record)));
-  localStorage.setItem(VIEW_MODE_STORAGE_KEY, AppState.viewMode);
+  localStorage.setItem(SETTINGS_VIEW_MODE_KEY, AppState.viewMode);
 }
 
 // Applies the front matter's per-document keys over a copy of `base`; returns
 // the new working record and whether any override was applied.
 function frontMatterOverrides(base, frontMatter) {
   const config = _settingsCopy(base);
-  const fm = _isPlainRecord(frontMatter) ? frontMatter : {};
+  const fm = _settingsIsRecord(frontMatter) ? frontMatter : {};
   let applied = false;
   if (typeof fm.theme === 'string') { config.syntaxTheme = fm.theme; applied = true; }
-  const slide = _isPlainRecord(fm.slide) ? fm.slide : {};
+  const slide = _settingsIsRecord(fm.slide) ? fm.slide : {};
   if (slide.orientation !== undefined && slide.orientation !== null && slide.orientation !== '') {
     config.slideOrientation = slide.orientation;
     applied = true;
   }
-  const pdf = _isPlainRecord(fm.pdf) ? fm.pdf : {};
+  const pdf = _settingsIsRecord(fm.pdf) ? fm.pdf : {};
   if (typeof pdf.landscape === 'boolean') {
     config.slideOrientation = pdf.landscape ? 'landscape' : 'portrait';
     applied = true;
   }
   if (typeof pdf.pageNumbers === 'boolean') { config.pdfFooter = pdf.pageNumbers; applied = true; }
-  if (_isPlainRecord(pdf.margins)) {
+  if (_settingsIsRecord(pdf.margins)) {
     config.pdfMargins = Object.assign({}, config.pdfMargins, pdf.margins);
     applied = true;
   }

@@ -1,0 +1,248 @@
+// Document commands on the host road, in Chromium with a stand-in bridge:
+// open by path, Save writing the editor text and the annotation trailer,
+// Save As through the dialog, the 10 MiB limit, unreadable files, SVG mode,
+// new windows and titles, and a round trip over real Markdown files.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { startBrowser } from './harness.mjs';
+import { installHostDouble } from './documents_host_double.mjs';
+
+const LIMIT = 10 * 1024 * 1024;
+// One host window for the whole file (page start-up is the slow part); each
+// test works on files of its own and says which document fields it expects.
+let b;
+let shared;
+before(async () => {
+  b = await startBrowser();
+  shared = await b.openPage({ initScript: installHostDouble, initArg: {} });
+  await shared.page.waitForFunction(() => window.AppState && AppState.host && typeof loadFile === 'function');
+  await shared.page.waitForFunction(() => document.readyState === 'complete');
+  await shared.page.waitForTimeout(300);
+});
+after(async () => { await b?.close(); });
+
+// The shared window with `files` added to its disk and no document modified.
+async function hostPage(files = {}) {
+  await shared.page.evaluate((entries) => {
+    for (const [p, text] of Object.entries(entries)) __hostDouble.files.set(p, text);
+    __hostDouble.calls.length = 0;
+    __hostDouble.dialogAnswers.length = 0;
+    __hostDouble.failReads.clear();
+    __hostDouble.failWrites.clear();
+    delete window.AnnotationLayer;
+    AppState.isModified = false;
+  }, files);
+  return { page: shared.page, context: { close: async () => {} } };
+}
+
+const docState = (page) => page.evaluate(() => ({
+  text: typeof getEditorText === 'function' ? getEditorText() : AppState.text,
+  mirror: AppState.text,
+  filePath: AppState.filePath,
+  fileFullPath: AppState.fileFullPath ?? null,
+  fileDirectory: AppState.fileDirectory,
+  documentId: AppState.documentId,
+  isModified: AppState.isModified,
+  toast: document.getElementById('toast')?.textContent ?? '',
+  title: document.title,
+}));
+
+const typeText = (page, text) => page.evaluate((t) => {
+  if (typeof setEditorText === 'function') setEditorText(t); else AppState.text = t;
+  AppState.isModified = true;
+}, text);
+
+test('open by path, edit, save: the file holds the editor text, CRLF read as LF', async () => {
+  const { page, context } = await hostPage({ '/docs/note.md': '# Note\r\n\r\nline one\r\nline two\r\n' });
+  await page.evaluate(() => openFileByPath('/docs/note.md'));
+  let s = await docState(page);
+  assert.equal(s.text, '# Note\n\nline one\nline two\n');
+  assert.equal(s.mirror, s.text);
+  assert.deepEqual([s.filePath, s.fileFullPath, s.fileDirectory], ['note.md', '/docs/note.md', '/docs']);
+  assert.equal(s.toast, 'ファイルを開きました: note.md');
+  assert.equal(s.title, 'note.md - Orvane');
+  assert.equal(await page.evaluate(() => sessionStorage.getItem('lastOpenedFilePath')), '/docs/note.md');
+  assert.equal(await page.evaluate(() => __hostDouble.titles.at(-1)), 'note.md - Orvane');
+
+  await typeText(page, '# Note\n\nedited\n\n');
+  await page.evaluate(() => { window.AnnotationLayer = { getSVGData: () => '<svg data-a="1"></svg>' }; });
+  await page.evaluate(() => saveFile());
+  s = await docState(page);
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/note.md')),
+    '# Note\n\nedited\n<!-- ANNOTATION_DATA:<svg data-a="1"></svg>-->');
+  assert.equal(s.isModified, false);
+  assert.equal(s.toast, '保存しました');
+  await context.close();
+});
+
+test('Save As goes through the dialog and binds the document to the new path', async () => {
+  const { page, context } = await hostPage({ '/docs/a.md': 'alpha\n' });
+  await page.evaluate(() => openFileByPath('/docs/a.md'));
+  await typeText(page, 'alpha beta\n');
+  await page.evaluate(() => { __hostDouble.dialogAnswers.push('/other/b.md'); return saveFileAs(); });
+  const s = await docState(page);
+  const dialog = await page.evaluate(() => __hostDouble.calls.find((c) => c[0] === 'dialog.save')[1]);
+  assert.deepEqual(dialog, { defaultPath: 'a.md', filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }] });
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/other/b.md')), 'alpha beta\n');
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/a.md')), 'alpha\n');
+  assert.deepEqual([s.filePath, s.fileFullPath, s.fileDirectory, s.isModified], ['b.md', '/other/b.md', '/other', false]);
+  assert.equal(s.title, 'b.md - Orvane');
+
+  // A cancelled dialog ends Save silently, and a new document saves where the dialog says.
+  await page.evaluate(() => { AppState.isModified = false; });
+  await page.evaluate(() => newFile());
+  await typeText(page, 'fresh\n');
+  await page.evaluate(() => saveFile());
+  assert.equal((await docState(page)).isModified, true);
+  await page.evaluate(() => { __hostDouble.dialogAnswers.push('/docs/new.md'); return saveFile(); });
+  const n = await docState(page);
+  assert.equal(await page.evaluate(() => __hostDouble.calls.filter((c) => c[0] === 'dialog.save').at(-1)[1].defaultPath), 'document.md');
+  assert.deepEqual([n.filePath, n.fileFullPath, n.fileDirectory, n.isModified], ['new.md', '/docs/new.md', '/docs', false]);
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/new.md')), 'fresh\n');
+  await context.close();
+});
+
+test('10 MiB limit: 10,485,760 bytes open, one byte more is refused and nothing changes', async () => {
+  const { page, context } = await hostPage({ '/docs/keep.md': 'keep me\n' });
+  await page.evaluate((limit) => {
+    // A comment block: the limit is about bytes, and it renders cheaply.
+    const lines = ('x'.repeat(1023) + '\n').repeat(limit / 1024);
+    __hostDouble.files.set('/docs/exact.md', '<!--\n' + lines.slice(0, limit - 9) + '\n-->');
+    __hostDouble.files.set('/docs/over.md', 'x'.repeat(limit + 1));
+    __hostDouble.files.set('/docs/over-utf8.md', 'é'.repeat(limit / 2) + 'x');
+  }, LIMIT);
+
+  await page.evaluate(() => openFileByPath('/docs/exact.md'));
+  const exact = await page.evaluate(() => [AppState.filePath, AppState.text.length]);
+  assert.deepEqual(exact, ['exact.md', LIMIT]);
+
+  await page.evaluate(() => openFileByPath('/docs/keep.md'));
+  await typeText(page, 'keep me, edited\n');
+  const before = await docState(page);
+  for (const big of ['over.md', 'over-utf8.md']) {
+    await page.evaluate((p) => openFileByPath(p), '/docs/' + big);
+    const s = await docState(page);
+    assert.equal(s.toast, 'ファイルが大きすぎます (>10MB): ' + big);
+    for (const k of ['text', 'mirror', 'filePath', 'fileFullPath', 'fileDirectory', 'documentId', 'isModified', 'title']) {
+      assert.deepEqual(s[k], before[k], `${big}: ${k}`);
+    }
+  }
+  // Save still writes the open document to its own file, never over the refused one.
+  await page.evaluate(() => saveFile());
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/keep.md')), 'keep me, edited\n');
+  assert.equal(await page.evaluate((n) => __hostDouble.files.get('/docs/over.md').length, LIMIT), LIMIT + 1);
+  await context.close();
+});
+
+test('an unreadable or failed file names the file and the reason and changes nothing', async () => {
+  const { page, context } = await hostPage({ '/docs/keep.md': 'keep\n', '/docs/locked.md': 'secret\n' });
+  await page.evaluate(() => openFileByPath('/docs/keep.md'));
+  const before = await docState(page);
+  await page.evaluate(() => __hostDouble.failReads.add('/docs/locked.md'));
+  await page.evaluate(() => openFileByPath('/docs/locked.md'));
+  let s = await docState(page);
+  assert.match(s.toast, /\/docs\/locked\.md/);
+  assert.match(s.toast, /Permission denied/);
+  assert.deepEqual([s.text, s.filePath, s.fileFullPath, s.documentId], [before.text, before.filePath, before.fileFullPath, before.documentId]);
+
+  // A failed write keeps the document modified and says why.
+  await typeText(page, 'keep, edited\n');
+  await page.evaluate(() => __hostDouble.failWrites.add('/docs/keep.md'));
+  await page.evaluate(() => saveFile());
+  s = await docState(page);
+  assert.equal(s.isModified, true);
+  assert.match(s.toast, /Permission denied/);
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/keep.md')), 'keep\n');
+  await context.close();
+});
+
+test('New Window asks the host for a window labelled win_ and the time', async () => {
+  const { page, context } = await hostPage();
+  const t0 = Date.now();
+  await page.evaluate(() => newWindow());
+  const [win] = await page.evaluate(() => __hostDouble.windows);
+  assert.match(win.label, /^win_\d+$/);
+  assert.ok(Math.abs(Number(win.label.slice(4)) - t0) < 10000);
+  assert.deepEqual(win.options, { title: 'Orvane', width: 1200, height: 800 });
+  await context.close();
+});
+
+// README and documentation files shipped inside the installed npm packages.
+function npmMarkdownFiles(limit) {
+  const root = new URL('../../node_modules/', import.meta.url).pathname;
+  const found = [];
+  for (const name of fs.readdirSync(root).sort()) {
+    const dirs = name.startsWith('@') ? fs.readdirSync(path.join(root, name)).map((n) => path.join(name, n)) : [name];
+    for (const d of dirs) {
+      for (const f of ['README.md', 'readme.md', 'CHANGELOG.md', 'HISTORY.md']) {
+        const p = path.join(root, d, f);
+        if (fs.existsSync(p) && fs.statSync(p).size < 512 * 1024) found.push(p);
+      }
+    }
+  }
+  return found.filter((p) => !/\u2028|\u2029/.test(fs.readFileSync(p, 'utf8'))).slice(0, limit);
+}
+
+test('round trip: Markdown files opened and saved unchanged come back byte-identical (CRLF as LF)', async () => {
+  const files = npmMarkdownFiles(60);
+  assert.ok(files.length >= 20, 'enough real-world Markdown files');
+  const { page, context } = await hostPage();
+  for (const [i, file] of files.entries()) {
+    const bytes = fs.readFileSync(file);
+    const original = bytes.toString('utf8').replace(/^\uFEFF/, '');
+    const at = `/docs/rt${i}.md`;
+    const written = await page.evaluate(async ([p, text]) => {
+      __hostDouble.files.set(p, text);
+      await openFileByPath(p);
+      await saveFile();
+      return __hostDouble.files.get(p);
+    }, [at, original]);
+    assert.equal(written, original.replace(/\r\n?/g, '\n'), file);
+  }
+  // One Windows-style file besides, so the line-ending rule is always exercised.
+  const win = await page.evaluate(async () => {
+    __hostDouble.files.set('/docs/win.md', 'a\r\nb\r\n\r\n```\r\ncode\r\n```\r\n');
+    await openFileByPath('/docs/win.md');
+    await saveFile();
+    return __hostDouble.files.get('/docs/win.md');
+  });
+  assert.equal(win, 'a\nb\n\n```\ncode\n```\n');
+  await context.close();
+});
+
+test('SVG mode saves the edited drawing block as the SVG file, with its title prefix', async () => {
+  const { page, context } = await hostPage();
+  await page.evaluate(() => {
+    AppState.isSvgMode = true; // stays on for this window: this test runs last
+    AppState.fileDirectory = '/docs';
+    AppState.filePath = null;
+    AppState.fileFullPath = null;
+    updateTitle();
+  });
+  let s = await docState(page);
+  assert.equal(s.title, '[SVGモード] Orvane (Offline)');
+  assert.equal(await page.evaluate(() => __hostDouble.titles.at(-1)), '[SVGモード] Orvane');
+  assert.equal(await page.evaluate(() => document.getElementById('app-title').textContent), 'Orvane');
+
+  await typeText(page, '```svg\n<svg id="a"/>\n```\n\n```svg\n<svg id="b"/>\n```\n');
+  await page.evaluate(() => {
+    window.currentEditingSVG = { svgIndex: 1 };
+    window.confirm = () => true;
+    __hostDouble.dialogAnswers.push('/docs/pic.svg');
+    return saveFile();
+  });
+  const dialog = await page.evaluate(() => __hostDouble.calls.find((c) => c[0] === 'dialog.save')[1]);
+  assert.deepEqual(dialog, { defaultPath: 'diagram.svg', filters: [{ name: 'SVG画像', extensions: ['svg'] }] });
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/pic.svg')), '<svg id="b"/>');
+  s = await docState(page);
+  assert.deepEqual([s.filePath, s.fileFullPath, s.isModified, s.title], ['pic.svg', '/docs/pic.svg', false, '[SVGモード] pic.svg - Orvane']);
+
+  // Without a drawing block nothing is written.
+  await typeText(page, 'no drawing here\n');
+  await page.evaluate(() => { window.currentEditingSVG = null; return saveFile(); });
+  assert.equal((await docState(page)).toast, await page.evaluate(() => t('error.svgBlockNotFound')));
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/pic.svg')), '<svg id="b"/>');
+  await context.close();
+});
