@@ -1,0 +1,185 @@
+// Editing commands that act on the source editor from outside its own keys:
+// undo and redo (toolbar, page-wide shortcuts, context menu), the emphasis
+// toggles behind Ctrl+B / Ctrl+I, and printing the preview or the slides.
+// The editor view comes from editor_core.js (window.editorInstance); the
+// component's commands come from the window.CM6 bundle.
+
+function commandsEditorView() {
+  if (window.editorInstance) return window.editorInstance;
+  if (typeof editorView !== 'undefined' && editorView) return editorView;
+  return null;
+}
+
+function findKeyBinding(bindings, keys) {
+  if (!Array.isArray(bindings)) return null;
+  const hit = bindings.find((b) => b && keys.includes(b.key) && typeof b.run === 'function');
+  return hit ? hit.run : null;
+}
+
+function collabIsActive() {
+  return typeof AppState !== 'undefined' && AppState && AppState.collab && !!AppState.collab.isActive;
+}
+
+// The history command for one direction: the shared-editing undo manager
+// while collaborating, else the component's own history.
+function resolveHistoryCommand(direction) {
+  const keys = direction === 'undo' ? ['Mod-z'] : ['Mod-y', 'Mod-Shift-z'];
+  const cm = window.CM6 || {};
+  let command = null;
+  if (collabIsActive() && window.YjsBundle && window.YjsBundle.yUndoManagerKeymap) {
+    command = findKeyBinding(window.YjsBundle.yUndoManagerKeymap, keys);
+  }
+  if (!command && typeof cm[direction] === 'function') command = cm[direction];
+  if (!command) command = findKeyBinding(cm.historyKeymap, keys);
+  return command;
+}
+
+function runHistoryCommand(direction) {
+  const view = commandsEditorView();
+  if (!view) return;
+  const focused = document.activeElement;
+  const previewHadFocus = !!(focused && focused.closest && focused.closest('#preview-pane'));
+  if (!previewHadFocus) view.focus();
+  const command = resolveHistoryCommand(direction);
+  if (!command) {
+    const name = direction === 'undo' ? 'Undo' : 'Redo';
+    console.warn(name + ' function not found in window.CM6 or historyKeymap');
+    return;
+  }
+  command(view);
+  updateUndoRedoButtons();
+  if (previewHadFocus) {
+    setTimeout(() => {
+      if (focused && focused.isConnected) focused.focus();
+      else { const pane = document.getElementById('preview-pane'); if (pane) pane.focus(); }
+    }, 10);
+  }
+}
+
+function execUndo() { runHistoryCommand('undo'); }
+function execRedo() { runHistoryCommand('redo'); }
+
+function updateUndoRedoButtons() {
+  if (typeof UndoRedoManager !== 'undefined' && UndoRedoManager && typeof UndoRedoManager.updateButtons === 'function') {
+    UndoRedoManager.updateButtons();
+  }
+}
+
+function selectionRangeClass(state) {
+  if (window.CM6 && window.CM6.EditorSelection) return window.CM6.EditorSelection;
+  return state.selection.constructor;
+}
+
+// One range of toggleMark: the changes and the new range, positions after
+// this range's own changes.
+function markToggleForRange(doc, range, mark, Selection) {
+  const len = mark.length;
+  const { from, to } = range;
+  const reversed = range.anchor > range.head;
+  const make = (a, b) => (reversed ? Selection.range(b, a) : Selection.range(a, b));
+  const before = doc.sliceString(Math.max(0, from - len), from);
+  const after = doc.sliceString(to, Math.min(doc.length, to + len));
+  if (before === mark && after === mark) {
+    return { changes: [{ from: from - len, to: from }, { from: to, to: to + len }], range: make(from - len, to - len) };
+  }
+  const text = doc.sliceString(from, to);
+  if (text.length >= 2 * len && text.startsWith(mark) && text.endsWith(mark)) {
+    return { changes: [{ from, to: from + len }, { from: to - len, to }], range: make(from, to - 2 * len) };
+  }
+  return { changes: [{ from, insert: mark }, { from: to, insert: mark }], range: make(from + len, to + len) };
+}
+
+function toggleMark(view, mark) {
+  if (!view || !mark) return true;
+  const state = view.state;
+  const Selection = selectionRangeClass(state);
+  view.dispatch(state.changeByRange((range) => markToggleForRange(state.doc, range, mark, Selection)));
+  return true;
+}
+
+function execBold(view) { return toggleMark(view || commandsEditorView(), '**'); }
+function execItalic(view) { return toggleMark(view || commandsEditorView(), '*'); }
+
+const printDelay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function commandText(key, fallback) {
+  if (typeof t === 'function') {
+    const text = t(key);
+    if (text && text !== key) return text;
+  }
+  return fallback;
+}
+
+function slideShowIsActive() {
+  return typeof SlideManager !== 'undefined' && SlideManager && !!SlideManager.isActive;
+}
+
+function printSlidePage(slide) {
+  const wrapper = document.createElement('div');
+  Object.assign(wrapper.style, {
+    display: 'flex', alignItems: 'center', justifyContent: 'center', width: '100%', height: '100vh',
+    breakAfter: 'page', pageBreakAfter: 'always', boxSizing: 'border-box', overflow: 'hidden',
+  });
+  const copy = slide.cloneNode(true);
+  copy.classList.add('slide-page');
+  Object.assign(copy.style, {
+    position: 'relative', top: 'auto', left: 'auto', transform: 'none', width: '100%', height: 'auto',
+    aspectRatio: '16 / 9', maxWidth: '100%', maxHeight: '100vh', margin: '0', boxShadow: 'none', overflow: 'hidden',
+  });
+  wrapper.appendChild(copy);
+  return wrapper;
+}
+
+function fillPrintContainer(container, slideMode) {
+  if (slideMode) {
+    Array.from(SlideManager.slides || []).forEach((slide) => container.appendChild(printSlidePage(slide)));
+    return;
+  }
+  const preview = document.getElementById('preview');
+  if (!preview) return;
+  const copy = preview.cloneNode(true);
+  copy.style.removeProperty('padding');
+  copy.style.margin = '0';
+  copy.style.maxWidth = 'none';
+  container.appendChild(copy);
+}
+
+function cleanUpPrint() {
+  const landscape = document.getElementById('print-landscape-override');
+  if (landscape) landscape.remove();
+  document.body.classList.remove('is-printing', 'is-printing-slide');
+  const container = document.getElementById('print-container');
+  if (container) container.remove();
+}
+
+async function openPrintDialog() {
+  const slideMode = slideShowIsActive();
+  try {
+    const container = document.createElement('div');
+    container.id = 'print-container';
+    container.className = 'md-preview';
+    document.body.appendChild(container);
+    if (!slideMode) {
+      if (typeof showToast === 'function') showToast(commandText('toast.preparingPrint', 'Preparing page for printing...'), 'info');
+      await printDelay(50);
+    }
+    fillPrintContainer(container, slideMode);
+    document.body.classList.add('is-printing');
+    if (slideMode) document.body.classList.add('is-printing-slide');
+    const config = (typeof AppState !== 'undefined' && AppState && AppState.config) || {};
+    if (config.pageBreakOnHr) container.querySelectorAll('hr').forEach((hr) => hr.classList.add('page-break-before'));
+    await printDelay(300);
+    if (slideMode) {
+      const style = document.createElement('style');
+      style.id = 'print-landscape-override';
+      style.textContent = '@page { size: A4 landscape; margin: 0; }';
+      document.head.appendChild(style);
+    }
+    await window.print();
+  } catch (err) {
+    console.error('[Print]', err);
+    if (typeof showToast === 'function') showToast(commandText('error.printPrepHalfFailed', 'Failed to prepare print dialog'), 'error');
+  } finally {
+    cleanUpPrint();
+  }
+}

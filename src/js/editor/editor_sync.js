@@ -1,0 +1,331 @@
+// Keeps the source editor and the preview in step: two-way scroll sync over
+// the preview's data-line / data-line-end blocks (renderer.js), the fold
+// mirror onto preview headings, line and column of a preview selection in the
+// status bar, and (host road) scroll positions kept in sessionStorage across
+// a reload. window.isScrolling is the echo lock both directions share.
+
+const SYNC_PREVIEW_LOCK_MS = 150;
+const SYNC_EDITOR_LOCK_MS = 100;
+const PREVIEW_SCROLL_DEBOUNCE_MS = 50;
+const SCROLL_SAVE_DEBOUNCE_MS = 100;
+const SCROLL_RESTORE_DELAY_MS = 100;
+const MERMAID_EDIT_SELECTOR = '.mermaid-edit-mode, .mermaid-sequence-edit-mode, .mermaid-class-edit-mode, .mermaid-er-edit-mode';
+
+function syncEditorView() {
+  if (window.editorInstance) return window.editorInstance;
+  if (typeof DOM !== 'undefined' && DOM && DOM.editorInstance) return DOM.editorInstance;
+  if (typeof editorView !== 'undefined' && editorView) return editorView;
+  return null;
+}
+
+function syncPreviewPane() {
+  return (typeof DOM !== 'undefined' && DOM && DOM.previewPane) || document.getElementById('preview-pane');
+}
+
+function syncPreviewElement() {
+  return (typeof DOM !== 'undefined' && DOM && DOM.preview) || document.getElementById('preview');
+}
+
+const clampNumber = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+
+function probeTrue(name) {
+  const fn = window[name];
+  try { return typeof fn === 'function' && !!fn(); } catch (_) { return false; }
+}
+
+// True while some editor owns the preview (drawing, table, inline, Mermaid).
+function previewIsBusy() {
+  if (probeTrue('isSVGEditing') || probeTrue('isTableEditing') || probeTrue('isInlineEditing')) return true;
+  if (typeof PreviewInlineEdit !== 'undefined' && PreviewInlineEdit && PreviewInlineEdit.isEditing) return true;
+  if (typeof InlineCodeEditor !== 'undefined' && InlineCodeEditor && InlineCodeEditor.activeMermaidWrapper) return true;
+  return !!document.querySelector(MERMAID_EDIT_SELECTOR);
+}
+
+// Top of an element within a scroll container's content.
+function getRelativeOffsetTop(element, container) {
+  let top = 0;
+  let node = element;
+  while (node && node !== container) {
+    top += node.offsetTop;
+    const parent = node.offsetParent;
+    if (parent === container) return top;
+    if (!parent || !container.contains(parent)) break;
+    node = parent;
+  }
+  if (node === container) return top;
+  // The container is not an offset parent: measure against it directly.
+  return element.getBoundingClientRect().top - container.getBoundingClientRect().top + container.scrollTop;
+}
+
+// Pixel offset of the editor's document inside its scroller's content.
+function editorDocumentOffset(view) {
+  const scroller = view.scrollDOM;
+  return view.documentTop - scroller.getBoundingClientRect().top + scroller.scrollTop;
+}
+
+function blockLineRange(el) {
+  const start = parseInt(el.getAttribute('data-line'), 10);
+  let end = parseInt(el.getAttribute('data-line-end'), 10);
+  if (Number.isNaN(end)) end = start;
+  return { start, end };
+}
+
+function findElementByLineNumber(line) {
+  const preview = syncPreviewElement();
+  if (!preview) return null;
+  let found = null;
+  for (const el of preview.querySelectorAll('[data-line]')) {
+    const value = parseInt(el.getAttribute('data-line'), 10);
+    if (Number.isNaN(value)) continue;
+    if (value > line) break;
+    found = el;
+  }
+  return found;
+}
+
+function findHeadingByLineNumber(line) {
+  const preview = syncPreviewElement();
+  if (!preview) return null;
+  const selector = ['h1', 'h2', 'h3', 'h4', 'h5', 'h6'].map((h) => `${h}[data-line="${Number(line)}"]`).join(',');
+  return preview.querySelector(selector);
+}
+
+function holdScrollLock(ms) {
+  window.isScrolling = true;
+  setTimeout(() => { window.isScrolling = false; }, ms);
+}
+
+function syncPreviewFromEditor() {
+  const pane = syncPreviewPane();
+  const view = syncEditorView();
+  if (!pane || !view || previewIsBusy()) return;
+  const scroller = view.scrollDOM;
+  const position = scroller.scrollTop;
+  const lineBlock = view.lineBlockAtHeight(position - editorDocumentOffset(view));
+  const line = view.state.doc.lineAt(lineBlock.from).number;
+  const blockHeight = lineBlock.bottom - lineBlock.top;
+  const ratio = blockHeight > 0 ? (position - editorDocumentOffset(view) - lineBlock.top) / blockHeight : 0;
+
+  const el = findElementByLineNumber(line);
+  if (!el) {
+    if (position === 0) pane.scrollTop = 0;
+    return;
+  }
+  const { start, end } = blockLineRange(el);
+  if (Number.isNaN(start)) { window.isScrolling = false; return; }
+  const lineCount = end - start + 1;
+  const height = el.offsetHeight;
+  const offset = (lineCount > 0 && height > 0) ? height * clampNumber(((line - start) + ratio) / lineCount, 0, 1) : 0;
+  const blockTop = getRelativeOffsetTop(el, pane);
+  let target = blockTop + offset;
+  if (!Number.isFinite(target)) target = blockTop;
+  holdScrollLock(SYNC_PREVIEW_LOCK_MS);
+  pane.scrollTop = target;
+}
+
+// The block holding the preview's top edge: the lowest-starting block that
+// starts at or above it (deepest on ties), else the first block.
+function previewBlockAtTop(elements, pane, scrollPos) {
+  let best = null;
+  let bestTop = -Infinity;
+  for (const el of elements) {
+    if (Number.isNaN(parseInt(el.getAttribute('data-line'), 10))) continue;
+    const top = getRelativeOffsetTop(el, pane);
+    if (top <= scrollPos + 0.5 && top >= bestTop) { best = el; bestTop = top; }
+  }
+  if (best) return { el: best, top: bestTop };
+  const first = elements.find((el) => !Number.isNaN(parseInt(el.getAttribute('data-line'), 10)));
+  return first ? { el: first, top: getRelativeOffsetTop(first, pane) } : null;
+}
+
+function syncEditorFromPreview() {
+  const pane = syncPreviewPane();
+  const preview = syncPreviewElement();
+  const view = syncEditorView();
+  if (!pane || !preview || !view) return;
+  const elements = Array.from(preview.querySelectorAll('[data-line]'));
+  if (elements.length === 0) return;
+  const scrollPos = pane.scrollTop;
+  const hit = previewBlockAtTop(elements, pane, scrollPos);
+  if (!hit) return;
+  const { start, end } = blockLineRange(hit.el);
+  if (Number.isNaN(start)) return;
+  const height = hit.el.offsetHeight;
+  let targetLine = start;
+  if (height > 0) targetLine = start + clampNumber((scrollPos - hit.top) / height, 0, 1) * (end - start + 1);
+  if (!Number.isFinite(targetLine)) targetLine = start;
+
+  const doc = view.state.doc;
+  const line = clampNumber(Math.floor(targetLine), 1, doc.lines);
+  const fraction = line === Math.floor(targetLine) ? targetLine - line : 0;
+  holdScrollLock(SYNC_EDITOR_LOCK_MS);
+  try {
+    const lineBlock = view.lineBlockAt(doc.line(line).from);
+    const scrollTop = lineBlock.top + fraction * (lineBlock.bottom - lineBlock.top) + editorDocumentOffset(view);
+    if (!Number.isFinite(scrollTop)) {
+      console.warn('[Sync<-Preview] Invalid ScrollTop calculated:', scrollTop);
+      return;
+    }
+    view.scrollDOM.scrollTop = scrollTop;
+  } catch (err) {
+    console.warn('[Sync<-Preview] Failed to resolve line position:', err);
+  }
+}
+
+function syncUIFoldFromEditor(update) {
+  const cm = window.CM6;
+  if (!update || !cm || !cm.foldEffect || typeof toggleHeading !== 'function') return;
+  for (const tr of update.transactions) {
+    for (const effect of tr.effects) {
+      const folding = effect.is(cm.foldEffect);
+      if (!folding && !(cm.unfoldEffect && effect.is(cm.unfoldEffect))) continue;
+      const doc = (tr.state || update.state).doc;
+      const line = doc.lineAt(clampNumber(effect.value.from, 0, doc.length)).number;
+      const heading = findHeadingByLineNumber(line);
+      if (heading && heading.classList.contains('collapsed') !== folding) toggleHeading(heading, true);
+    }
+  }
+}
+
+function syncText(key, params, fallback) {
+  if (typeof t === 'function') {
+    const text = t(key, params);
+    if (text && text !== key) return text;
+  }
+  return fallback;
+}
+
+function tableStatsText() {
+  if (typeof TableEditor === 'undefined' || !TableEditor || typeof TableEditor.getSelectedCellsStats !== 'function') return '';
+  const stats = TableEditor.getSelectedCellsStats();
+  if (!stats || !stats.hasNumber) return '';
+  return syncText('editor.statsCountSum', { count: stats.dataCount, sum: stats.sum },
+    `Count: ${stats.dataCount}  Sum: ${stats.sum}`);
+}
+
+function multipleTableCellsSelected() {
+  if (typeof TableEditor === 'undefined' || !TableEditor || !TableEditor.selectedCells) return false;
+  const cells = TableEditor.selectedCells;
+  return (typeof cells.size === 'number' ? cells.size : cells.length) > 1;
+}
+
+function updatePreviewSelectionStatus(preview, bar) {
+  const selection = document.getSelection();
+  if (!selection || selection.rangeCount === 0) return;
+  if (multipleTableCellsSelected()) return;
+  let node = selection.anchorNode;
+  if (node && node.nodeType === Node.TEXT_NODE) node = node.parentElement;
+  const stats = tableStatsText();
+  const block = (node && preview.contains(node) && node.closest) ? node.closest('[data-line]') : null;
+  const line = block ? parseInt(block.getAttribute('data-line'), 10) : NaN;
+  if (!block || !preview.contains(block) || Number.isNaN(line)) {
+    bar.textContent = stats;
+    return;
+  }
+  try {
+    const selected = selection.getRangeAt(0);
+    const range = document.createRange();
+    range.setStart(block, 0);
+    range.setEnd(selected.endContainer, selected.endOffset);
+    const col = range.toString().length;
+    const position = syncText('editor.lineCol', { line, col }, `Ln: ${line} Col: ${col}`);
+    bar.textContent = stats ? position + '  ' + stats : position;
+    bar.style.display = 'block';
+  } catch (_) { /* selection outside the block's range */ }
+}
+
+function bindScrollSync() {
+  const pane = syncPreviewPane();
+  if (!pane) return;
+  const view = syncEditorView();
+  if (view) {
+    view.scrollDOM.addEventListener('scroll', () => {
+      if (typeof debouncedUpdateActiveOutlineItem === 'function') debouncedUpdateActiveOutlineItem();
+    });
+  }
+  pane.addEventListener('scroll', () => {
+    if (window.isScrolling) return;
+    clearTimeout(window.previewScrollTimer);
+    window.previewScrollTimer = setTimeout(syncEditorFromPreview, PREVIEW_SCROLL_DEBOUNCE_MS);
+  });
+  const preview = syncPreviewElement();
+  const bar = (typeof DOM !== 'undefined' && DOM && DOM.previewStatusBar) || document.getElementById('preview-status-bar');
+  if (preview && bar) document.addEventListener('selectionchange', () => updatePreviewSelectionStatus(preview, bar));
+}
+
+// ---- scroll positions across a reload (host road) ----
+
+function readScrollKeys() {
+  const keys = ['editorScrollPos', 'editorScrollPath', 'previewScrollPos'];
+  const values = {};
+  try {
+    for (const k of keys) { values[k] = sessionStorage.getItem(k); sessionStorage.removeItem(k); }
+  } catch (_) { /* storage unavailable */ }
+  return values;
+}
+
+function saveScrollPosition(context) {
+  const view = syncEditorView();
+  const pane = syncPreviewPane();
+  const editorPos = view ? view.scrollDOM.scrollTop : 0;
+  if (context === 'beforeunload' && editorPos === 0) return;
+  try {
+    sessionStorage.setItem('editorScrollPos', String(editorPos));
+    const path = typeof AppState !== 'undefined' && AppState ? AppState.fileFullPath : null;
+    if (path) sessionStorage.setItem('editorScrollPath', String(path));
+    if (pane) sessionStorage.setItem('previewScrollPos', String(pane.scrollTop));
+  } catch (_) { /* storage unavailable */ }
+}
+
+function setupScrollRestoration() {
+  if (!window.__HOST__ || window._scrollRestorationSetUp) return;
+  const view = syncEditorView();
+  if (!view) { setTimeout(setupScrollRestoration, 0); return; }
+  window._scrollRestorationSetUp = true;
+  let editorTimer = null;
+  let previewTimer = null;
+  view.scrollDOM.addEventListener('scroll', () => {
+    clearTimeout(editorTimer);
+    editorTimer = setTimeout(() => saveScrollPosition('scroll'), SCROLL_SAVE_DEBOUNCE_MS);
+  });
+  window.addEventListener('beforeunload', () => saveScrollPosition('beforeunload'));
+  const pane = syncPreviewPane();
+  if (!pane) {
+    console.error('[ScrollDebug] setupScrollRestoration: DOM.previewPane missing');
+    return;
+  }
+  pane.addEventListener('scroll', () => {
+    clearTimeout(previewTimer);
+    previewTimer = setTimeout(() => saveScrollPosition('preview-scroll'), SCROLL_SAVE_DEBOUNCE_MS);
+  });
+}
+
+function scrollPanesToTop() {
+  const view = syncEditorView();
+  const pane = syncPreviewPane();
+  if (view) view.scrollDOM.scrollTop = 0;
+  if (pane) pane.scrollTop = 0;
+}
+
+function restoreScrollPosition() {
+  const saved = readScrollKeys();
+  const currentPath = typeof AppState !== 'undefined' && AppState ? AppState.fileFullPath : null;
+  if (saved.editorScrollPath && currentPath && saved.editorScrollPath !== currentPath) { scrollPanesToTop(); return; }
+  const viewMode = typeof AppState !== 'undefined' && AppState ? AppState.viewMode : null;
+  const pane = syncPreviewPane();
+  if (viewMode === 'preview-only' && saved.previewScrollPos !== null && saved.previewScrollPos !== undefined) {
+    setTimeout(() => { if (pane) pane.scrollTop = Math.round(parseFloat(saved.previewScrollPos)) || 0; }, SCROLL_RESTORE_DELAY_MS);
+    return;
+  }
+  if (saved.editorScrollPos !== null && saved.editorScrollPos !== undefined) {
+    setTimeout(() => {
+      const view = syncEditorView();
+      if (!view) return;
+      view.scrollDOM.scrollTop = parseFloat(saved.editorScrollPos) || 0;
+      window.forceScrollSync = true;
+      try { syncPreviewFromEditor(); } finally { window.forceScrollSync = false; }
+    }, SCROLL_RESTORE_DELAY_MS);
+    return;
+  }
+  scrollPanesToTop();
+}
