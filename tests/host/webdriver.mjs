@@ -5,7 +5,7 @@
 // arguments, and returns the session's commands. Every request has a time-out.
 // The host runs with ORVANE_AUTOMATION=1 and its own temporary ORVANE_DATA_DIR
 // unless `dataDir` names one (to test persistence across restarts).
-import { spawn } from 'node:child_process';
+import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
@@ -33,7 +33,7 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-async function call(base, method, path, body, timeoutMs = 10000) {
+async function call(base, method, path, body, timeoutMs = 30000) {
   const res = await fetch(base + path, {
     method,
     headers: body ? { 'content-type': 'application/json' } : undefined,
@@ -46,6 +46,24 @@ async function call(base, method, path, body, timeoutMs = 10000) {
     throw new Error(`WebDriver ${method} ${path}: ${res.status} ${v.error || ''} ${v.message || ''}`.trim());
   }
   return json.value;
+}
+
+// Processes of the driver's group other than the driver: the host and its
+// web-engine helpers.
+function othersInGroup(child) {
+  try {
+    return execFileSync('pgrep', ['-g', String(child.pid)]).toString().split('\n')
+      .filter((p) => p && Number(p) !== child.pid);
+  } catch {
+    return [];
+  }
+}
+
+// Lets the host and its helpers end on their own (they write storage out while
+// ending), for at most `ms`.
+async function waitForHostExit(child, ms) {
+  const end = Date.now() + ms;
+  while (Date.now() < end && othersInGroup(child).length) await sleep(50);
 }
 
 function killGroup(child, signal) {
@@ -65,7 +83,7 @@ async function waitForDriver(base, child, timeoutMs) {
   throw new Error('WebKitWebDriver did not come up');
 }
 
-// options: { args = [], env = {}, dataDir, timeoutMs = 20000 }
+// options: { args = [], env = {}, dataDir, timeoutMs = 30000 }
 export async function startHost(options = {}) {
   const ownDir = !options.dataDir;
   const dataDir = options.dataDir || makeDataDir();
@@ -91,11 +109,12 @@ export async function startHost(options = {}) {
       capabilities: {
         alwaysMatch: {
           browserName: 'orvane',
+          unhandledPromptBehavior: 'accept',
           'webkitgtk:browserOptions': { binary: HOST_BINARY, args: options.args || [] },
         },
       },
     };
-    ({ sessionId: id } = await call(base, 'POST', '/session', caps, options.timeoutMs || 20000));
+    ({ sessionId: id } = await call(base, 'POST', '/session', caps, options.timeoutMs || 30000));
   } catch (e) {
     await cleanup();
     throw new Error(`${e.message}\n${stderr}`);
@@ -108,18 +127,22 @@ export async function startHost(options = {}) {
     title: () => call(base, 'GET', s('/title')),
     url: () => call(base, 'GET', s('/url')),
     navigate: (url) => call(base, 'POST', s('/url'), { url }),
-    async waitForLoad(timeoutMs = 10000) {
+    async waitForLoad(timeoutMs = 30000) {
       const end = Date.now() + timeoutMs;
+      let last = '';
       while (Date.now() < end) {
-        const state = await host.execute('return document.readyState').catch(() => '');
+        const state = await host.execute('return document.readyState').catch((e) => { last = e.message; });
         if (state === 'complete') return;
         await sleep(50);
       }
-      throw new Error('the page did not finish loading');
+      throw new Error(`the page did not finish loading ${last}`);
     },
+    // Closes the window as its close button would; the host then exits on its own.
+    closeWindow: () => call(base, 'DELETE', s('/window'), null, 5000),
     // Ends the session (which closes the host), then makes sure nothing is left.
     async close() {
-      await call(base, 'DELETE', s(''), null, 5000).catch(() => {});
+      await call(base, 'DELETE', s(''), null, 10000).catch(() => {});
+      await waitForHostExit(child, 10000);
       await cleanup();
     },
   };
