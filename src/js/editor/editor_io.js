@@ -274,10 +274,14 @@ async function openFileByPath(filePath) {
   }
 }
 
+// One undo step of its own: undo brings the previous text back.
 function _ioClearEditorUndoably() {
-  const editor = typeof DOM !== 'undefined' && DOM ? DOM.editor : null;
+  const dom = typeof DOM !== 'undefined' && DOM ? DOM : {};
+  const editor = dom.editorInstance || dom.editor;
   if (editor && typeof editor.dispatch === 'function' && editor.state) {
-    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: '' } });
+    const cm = window.CM6 || {};
+    const annotations = cm.isolateHistory ? [cm.isolateHistory.of('before')] : [];
+    editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: '' }, annotations });
   } else if (typeof setEditorText === 'function') {
     setEditorText('');
   }

@@ -1,0 +1,167 @@
+// Document commands on the browser road (no bridge) in Chromium: Save and
+// Save As as downloads where the engine has no save picker, writes through
+// file handles where it has one, Open through the open picker, New, the
+// titles, and SVG files turned into drawing blocks by the engine's XML parser.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import { startBrowser } from './harness.mjs';
+
+let b;
+let page;
+before(async () => {
+  b = await startBrowser();
+  ({ page } = await b.openPage());
+  await page.waitForFunction(() => window.AppState && AppState.baseConfig && typeof saveFile === 'function');
+  await page.waitForTimeout(300);
+});
+after(async () => { await b?.close(); });
+
+const state = () => page.evaluate(() => ({
+  text: typeof getEditorText === 'function' ? getEditorText() : AppState.text,
+  filePath: AppState.filePath,
+  isModified: AppState.isModified,
+  toast: document.getElementById('toast')?.textContent ?? '',
+  title: document.title,
+  header: document.getElementById('app-title')?.textContent,
+}));
+
+const setDocument = (text, fields = {}) => page.evaluate(([t, f]) => {
+  if (typeof setEditorText === 'function') setEditorText(t); else AppState.text = t;
+  Object.assign(AppState, { filePath: null, fileHandle: null, isModified: true }, f);
+  delete window.AnnotationLayer;
+}, [text, fields]);
+
+async function download(action) {
+  const [dl] = await Promise.all([page.waitForEvent('download'), page.evaluate(action)]);
+  return { name: dl.suggestedFilename(), body: fs.readFileSync(await dl.path(), 'utf8') };
+}
+
+test('without a save picker, Save and Save As fall back to a download with their toasts', async () => {
+  await page.evaluate(() => { window.showSaveFilePicker = undefined; });
+  await setDocument('# Draft\n\nbody\n');
+  await page.evaluate(() => { window.AnnotationLayer = { getSVGData: () => 'D' }; });
+  const saved = await download(() => saveFile());
+  assert.deepEqual(saved, { name: 'document.md', body: '# Draft\n\nbody\n<!-- ANNOTATION_DATA:D-->' });
+  let s = await state();
+  assert.equal(s.toast, '保存しました (ダウンロード)');
+  assert.equal(s.isModified, false);
+
+  await setDocument('named\n', { filePath: 'named.md' });
+  const savedAs = await download(() => saveFileAs());
+  assert.deepEqual(savedAs, { name: 'named.md', body: 'named\n' });
+  s = await state();
+  assert.equal(s.toast, '別名で保存しました (ダウンロード)');
+  assert.equal(s.isModified, true, 'a download is no proof of a saved file for Save As');
+});
+
+test('with a save picker, Save writes through the handle it gets and then overwrites', async () => {
+  await setDocument('first\n');
+  await page.evaluate(() => {
+    window.__written = [];
+    window.__pickerCalls = [];
+    const handle = {
+      name: 'picked.md',
+      async createWritable() {
+        const parts = [];
+        return { write: async (blob) => parts.push(await blob.text()), close: async () => window.__written.push(parts.join('')), abort: async () => {} };
+      },
+    };
+    window.showSaveFilePicker = async (options) => { __pickerCalls.push(options); return handle; };
+  });
+  await page.evaluate(() => saveFile());
+  let s = await state();
+  assert.deepEqual(await page.evaluate(() => __pickerCalls), [{
+    suggestedName: 'document.md', types: [{ description: 'Markdown File', accept: { 'text/markdown': ['.md', '.markdown'] } }],
+  }]);
+  assert.deepEqual([s.filePath, s.isModified, s.toast, s.title], ['picked.md', false, await page.evaluate(() => t('toast.saved')), 'picked.md - Orvane']);
+
+  await page.evaluate(() => { setEditorText('second\n'); AppState.isModified = true; });
+  await page.evaluate(() => saveFile());
+  s = await state();
+  assert.deepEqual(await page.evaluate(() => __written), ['first\n', 'second\n']);
+  assert.equal(await page.evaluate(() => __pickerCalls.length), 1);
+  assert.equal(s.toast, '保存しました (上書き)');
+
+  // The user's abort of the picker ends Save As silently.
+  await page.evaluate(() => {
+    AppState.isModified = true;
+    document.getElementById('toast').textContent = '';
+    window.showSaveFilePicker = async () => { throw new DOMException('The user aborted a request.', 'AbortError'); };
+  });
+  await page.evaluate(() => saveFileAs());
+  s = await state();
+  assert.deepEqual([s.toast, s.isModified, s.filePath], ['', true, 'picked.md']);
+});
+
+test('Open through the open picker loads the file with its handle, CRLF as LF', async () => {
+  await page.evaluate(() => {
+    AppState.isModified = false;
+    const file = new File(['a\r\nb\r\n'], 'win.md', { type: 'text/markdown' });
+    window.__openHandle = { name: 'win.md', getFile: async () => file };
+    window.showOpenFilePicker = async () => [__openHandle];
+  });
+  const idBefore = await page.evaluate(() => AppState.documentId);
+  await page.evaluate(() => openFile());
+  const s = await state();
+  assert.deepEqual([s.text, s.filePath, s.isModified], ['a\nb\n', 'win.md', false]);
+  assert.equal(await page.evaluate(() => AppState.fileHandle === __openHandle && AppState.text), 'a\nb\n');
+  assert.notEqual(await page.evaluate(() => AppState.documentId), idBefore);
+  assert.equal(s.title, 'win.md - Orvane');
+});
+
+test('New asks before discarding edits; it keeps the folder and clears the file', async () => {
+  await setDocument('unsaved work\n', { filePath: 'w.md', fileDirectory: 'FOLDER' });
+  await page.evaluate(() => { window.confirm = () => false; newFile(); });
+  let s = await state();
+  assert.deepEqual([s.text, s.filePath], ['unsaved work\n', 'w.md']);
+
+  await page.evaluate(() => { window.confirm = () => true; newFile(); });
+  s = await state();
+  assert.deepEqual([s.text, s.filePath, s.isModified, s.header], ['', null, false, 'Orvane']);
+  assert.equal(await page.evaluate(() => AppState.fileDirectory), 'FOLDER');
+  assert.equal(s.toast, await page.evaluate(() => t('toast.newFile')));
+  if (await page.evaluate(() => typeof execUndo === 'function')) {
+    await page.evaluate(() => execUndo());
+    assert.equal((await state()).text, 'unsaved work\n', 'New is one undoable step');
+  }
+});
+
+test('formatSVGAsCodeBlock sizes the drawing to the paper and records it', async () => {
+  const attrs = (svg) => page.evaluate(async (text) => {
+    const out = await formatSVGAsCodeBlock(text, false);
+    const el = new DOMParser().parseFromString(out, 'image/svg+xml').documentElement;
+    return Object.fromEntries([...el.attributes].map((a) => [a.name, a.value]));
+  }, svg);
+  const NS = 'xmlns="http://www.w3.org/2000/svg"';
+  const paper = (w, h) => ({ 'data-paper-width': w, 'data-paper-height': h, 'data-paper-zoom': '100', 'data-paper-x': '0', 'data-paper-y': '0' });
+  const cases = [
+    [`<svg ${NS} width="1640" height="600"/>`, { xmlns: 'http://www.w3.org/2000/svg', width: '820', height: '300', viewBox: '0 0 1640 600', ...paper('1640', '600') }],
+    [`<svg ${NS}/>`, { xmlns: 'http://www.w3.org/2000/svg', width: '820', height: '600', viewBox: '0 0 820 600', ...paper('820', '600') }],
+    [`<svg ${NS} width="100%"/>`, { xmlns: 'http://www.w3.org/2000/svg', width: '100%' }],
+    [`<svg ${NS} width="100%" viewBox="0 0 400 300"/>`, { xmlns: 'http://www.w3.org/2000/svg', width: '100%', viewBox: '0 0 400 300', ...paper('400', '300') }],
+    [`<svg ${NS} viewBox="0,0,1000,1000"/>`, { xmlns: 'http://www.w3.org/2000/svg', viewBox: '0,0,1000,1000', width: '600', height: '600', ...paper('1000', '1000') }],
+    [`<svg ${NS} width="200"/>`, { xmlns: 'http://www.w3.org/2000/svg', width: '200', ...paper('200', '200') }],
+    [`<svg ${NS} width="12.5px" height="10" data-paper-zoom="150"/>`, { xmlns: 'http://www.w3.org/2000/svg', width: '12.5px', height: '10', ...paper('12.5', '10'), 'data-paper-zoom': '150' }],
+  ];
+  for (const [svg, expected] of cases) assert.deepEqual(await attrs(svg), expected, svg);
+
+  const wrapped = await page.evaluate(() => formatSVGAsCodeBlock('no drawing here'));
+  assert.equal(wrapped, '```svg\nno drawing here\n```');
+  const broken = `<svg ${NS} width="10"><g></svg>`;
+  assert.equal(await page.evaluate((t) => formatSVGAsCodeBlock(t, false), broken), broken, 'a malformed file is kept as it was');
+
+  await page.evaluate(() => { AppState.config.previewWidth = 1000; });
+  assert.equal((await attrs(`<svg ${NS} width="2000" height="500"/>`)).width, '1000');
+  await page.evaluate(() => { AppState.config.previewWidth = 820; });
+});
+
+test('the titles follow the document name', async () => {
+  await page.evaluate(() => { AppState.filePath = 'report.md'; updateTitle(); });
+  let s = await state();
+  assert.deepEqual([s.title, s.header], ['report.md - Orvane', 'report.md']);
+  await page.evaluate(() => { AppState.filePath = null; updateTitle(); });
+  s = await state();
+  assert.deepEqual([s.title, s.header], ['Orvane (Offline)', 'Orvane']);
+  assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('svg-mode-badge')).display), 'none');
+});
