@@ -242,11 +242,36 @@ function isDrawingWriteBack() {
   return !!window._isDispatchingSvgSync || !!(edit && edit._syncingToEditor);
 }
 
-function mirrorDocument(update) {
+// AppState.text mirrors the editor's text. Joining a large document into one
+// string on every keystroke would cost more than the edit itself, so once the
+// editor exists the mirror is an accessor: a change only marks it stale, and
+// the first read afterwards joins the text. Writes store the given text.
+let mirrorText = '';
+let mirrorStale = false;
+
+function installTextMirror() {
+  const state = appStateOrNull();
+  if (!state) return;
+  const desc = Object.getOwnPropertyDescriptor(state, 'text');
+  if (desc && desc.get) return;
+  mirrorText = typeof state.text === 'string' ? state.text : '';
+  mirrorStale = false;
+  Object.defineProperty(state, 'text', {
+    configurable: true,
+    enumerable: true,
+    get() {
+      if (mirrorStale && editorView) { mirrorText = editorView.state.doc.toString(); mirrorStale = false; }
+      return mirrorText;
+    },
+    set(value) { mirrorText = value; mirrorStale = false; },
+  });
+}
+
+function mirrorDocument() {
   const state = appStateOrNull();
   if (state) {
     state.isModified = true;
-    state.text = update.state.doc.toString();
+    mirrorStale = true;
   }
   if (typeof autoSaveManager !== 'undefined' && autoSaveManager && typeof autoSaveManager.scheduleSave === 'function') {
     autoSaveManager.scheduleSave();
@@ -323,7 +348,7 @@ function handleDocumentChange(update, cm) {
   const writeBack = isDrawingWriteBack();
   const isUndo = update.transactions.some((tr) => tr.isUserEvent('undo') || tr.isUserEvent('redo'));
   if (isUndo) window._lastUndoRequestTime = performance.now();
-  mirrorDocument(update);
+  mirrorDocument();
   if (annotationSync) return;
   if (writeBack && !isUndo) {
     clearRenderTimer();
@@ -540,6 +565,7 @@ function initEditor() {
   const state = appStateOrNull();
   const doc = (state && typeof state.text === 'string') ? state.text : '';
   editorView = new cm.EditorView({ state: cm.EditorState.create({ doc, extensions: currentExtensions }), parent: container });
+  installTextMirror();
   installCaptureKeys(editorView);
   if (typeof setupScrollRestoration === 'function') setupScrollRestoration();
   publishEditor(editorView);
