@@ -147,6 +147,21 @@ test('an unreadable or failed file names the file and the reason and changes not
   assert.match(s.toast, /Permission denied/);
   assert.deepEqual([s.text, s.filePath, s.fileFullPath, s.documentId], [before.text, before.filePath, before.fileFullPath, before.documentId]);
 
+  // A render that fails after the editor took the file leaves the document
+  // bound to that file: Save must not write it over the previous one.
+  await page.evaluate(() => {
+    __hostDouble.files.set('/docs/next.md', 'next\n');
+    window.__realRender = window.render;
+    window.render = () => Promise.reject(new Error('render broke'));
+  });
+  await page.evaluate(() => openFileByPath('/docs/next.md'));
+  await page.evaluate(() => { window.render = window.__realRender; });
+  s = await docState(page);
+  assert.deepEqual([s.text, s.filePath, s.fileFullPath], ['next\n', 'next.md', '/docs/next.md']);
+  await page.evaluate(() => saveFile());
+  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/keep.md')), 'keep\n');
+  await page.evaluate(() => openFileByPath('/docs/keep.md'));
+
   // A failed write keeps the document modified and says why.
   await typeText(page, 'keep, edited\n');
   await page.evaluate(() => __hostDouble.failWrites.add('/docs/keep.md'));

@@ -145,7 +145,8 @@ function _ioPutTextIntoEditor(text) {
 }
 
 // Loads a file object as the new document; `handle` is the browser file handle
-// or null. Completes after the first render, with false when it was refused.
+// or null. Completes after the first render: true when the editor holds the
+// file, false when it was refused or unreadable (then nothing has changed).
 async function loadFile(file, handle) {
   if (!file) return false;
   const name = file.name || '';
@@ -163,6 +164,7 @@ async function loadFile(file, handle) {
     return _ioRefuseLoad(name, `${_ioText('toast.fileReadError')}: ${name} (${_ioReason(err)})`);
   }
 
+  let inEditor = false;
   try {
     if (typeof resetSearch === 'function') resetSearch();
     _ioCancelPendingRender();
@@ -173,6 +175,7 @@ async function loadFile(file, handle) {
     AppState.isModified = false;
     AppState.documentId = _ioNewDocumentId();
     _ioCommitDocumentFields();
+    inEditor = true;
 
     if (typeof render === 'function') await render();
 
@@ -187,7 +190,12 @@ async function loadFile(file, handle) {
   } catch (err) {
     console.error('[File] Loading failed:', err);
     _ioToast(`${_ioText('toast.fileReadError')}: ${name} (${_ioReason(err)})`, 'error');
-    return false;
+    // Once the editor holds the file, the fields name it: callers must not
+    // put the previous document's fields back over this text. Before that,
+    // the fields go back to the document the editor still holds.
+    const holdsFile = inEditor || _ioEditorText() === text;
+    if (!holdsFile) _ioRestoreDocumentFields(name);
+    return holdsFile;
   }
 }
 
