@@ -1,0 +1,248 @@
+// Editor-preview synchronisation: two-way scrolling over data-line blocks,
+// the fold mirror onto preview headings, the preview's line and column, and
+// scroll positions kept across a reload on the host road.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from './harness.mjs';
+import { openWorkspace, startEditor, hasEditorBundle } from './workspace_page.mjs';
+
+const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
+let b;
+before(async () => { if (!skip) b = await startBrowser(); });
+after(async () => { await b?.close(); });
+
+// 120 source lines; lines 21-30 are one fenced code block, rendered as one
+// tall block; every other line is a block of its own.
+const CODE_FROM = 21;
+const CODE_TO = 30;
+const LINES = Array.from({ length: 120 }, (_, i) => {
+  const n = i + 1;
+  if (n === CODE_FROM || n === CODE_TO) return '```';
+  return n > CODE_FROM && n < CODE_TO ? `code ${n}` : `Line ${n}`;
+});
+
+async function syncPage() {
+  const opened = await openWorkspace(b);
+  await startEditor(opened.page, LINES.join('\n'));
+  await opened.page.evaluate(({ from, to, count }) => {
+    let html = '';
+    for (let n = 1; n <= count; n++) {
+      if (n === from) {
+        html += `<details open data-line="${from}" data-line-end="${to}" style="margin:0"><summary>code</summary>` +
+          `<pre style="margin:0;height:400px">${'x\n'.repeat(8)}</pre></details>`;
+        n = to;
+      } else {
+        html += `<p data-line="${n}" data-line-end="${n}" style="margin:0;height:30px">Line ${n}</p>`;
+      }
+    }
+    document.getElementById('preview').innerHTML = html;
+    bindScrollSync();
+  }, { from: CODE_FROM, to: CODE_TO, count: LINES.length });
+  return opened;
+}
+
+const geometry = (page) => page.evaluate((line) => {
+  const view = window.editorInstance;
+  const block = document.querySelector('#preview details');
+  const pane = document.getElementById('preview-pane');
+  return {
+    blockTop: getRelativeOffsetTop(block, pane), blockHeight: block.offsetHeight,
+    lineTop: view.lineBlockAt(view.state.doc.line(line).from).top + editorDocumentOffset(view),
+    editor: view.scrollDOM.scrollTop, preview: pane.scrollTop,
+  };
+}, (CODE_FROM + CODE_TO + 1) / 2);
+
+test('the middle of a 10-line code block in one pane brings the middle of the block into the other', { skip }, async () => {
+  const { page, context, errors } = await syncPage();
+  const g = await geometry(page);
+  // Editor → preview, through the editor's own scroll handler.
+  await page.evaluate((top) => { window.editorInstance.scrollDOM.scrollTop = top; }, g.lineTop);
+  await page.waitForTimeout(400);
+  let now = await geometry(page);
+  assert.ok(Math.abs(now.preview - (g.blockTop + g.blockHeight / 2)) <= 2, `preview at ${now.preview}`);
+  assert.ok(Math.abs(now.editor - g.lineTop) <= 1, 'no echo back into the editor');
+
+  // Preview → editor, after the 50 ms debounce.
+  await page.evaluate(() => { window.editorInstance.scrollDOM.scrollTop = 0; });
+  await page.waitForTimeout(400);
+  await page.evaluate((top) => { document.getElementById('preview-pane').scrollTop = top; }, g.blockTop + g.blockHeight / 2);
+  await page.waitForTimeout(400);
+  now = await geometry(page);
+  assert.ok(Math.abs(now.editor - g.lineTop) <= 2, `editor at ${now.editor}, want ${g.lineTop}`);
+  assert.ok(Math.abs(now.preview - (g.blockTop + g.blockHeight / 2)) <= 1, 'no echo back into the preview');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('editor at the top with no preview block puts the preview at the top', { skip }, async () => {
+  const { page, context } = await syncPage();
+  const preview = await page.evaluate(() => {
+    const pane = document.getElementById('preview-pane');
+    pane.scrollTop = 500;
+    document.querySelectorAll('#preview [data-line]').forEach((el) => { el.dataset.line = String(Number(el.dataset.line) + 1000); });
+    window.editorInstance.scrollDOM.scrollTop = 0;
+    syncPreviewFromEditor();
+    return pane.scrollTop;
+  });
+  assert.equal(preview, 0);
+  await context.close();
+});
+
+test('while another editor owns the preview, the preview stays put', { skip }, async () => {
+  const { page, context } = await syncPage();
+  const g = await geometry(page);
+  const moved = await page.evaluate((top) => {
+    window.isTableEditing = () => true;
+    window.editorInstance.scrollDOM.scrollTop = top;
+    syncPreviewFromEditor();
+    return document.getElementById('preview-pane').scrollTop;
+  }, g.lineTop);
+  assert.equal(moved, 0);
+  await context.close();
+});
+
+test('findElementByLineNumber walks nested blocks and skips bad numbers', { skip }, async () => {
+  const { page, context } = await openWorkspace(b);
+  const found = await page.evaluate(() => {
+    document.getElementById('preview').innerHTML = '<h1 id="h" data-line="1">A</h1>' +
+      '<ul id="ul" data-line="3" data-line-end="5"><li id="li3" data-line="3">a</li><li id="li4" data-line="4">b</li></ul>' +
+      '<div id="bad" data-line="x"></div><p id="p8" data-line="8">c</p>';
+    return [0, 1, 2, 3, 4, 7, 8, 99].map((n) => { const el = findElementByLineNumber(n); return el ? el.id : null; });
+  });
+  assert.deepEqual(found, [null, 'h', 'h', 'li3', 'li4', 'li4', 'p8', 'p8']);
+  await context.close();
+});
+
+test('folds mirror between the editor and the preview headings without echo', { skip }, async () => {
+  const { page, context, errors } = await openWorkspace(b);
+  await startEditor(page, '# A\ntext\n# B\nmore\n');
+  const result = await page.evaluate(async () => {
+    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    document.getElementById('preview').innerHTML =
+      '<h1 id="a" data-line="1">A</h1><p data-line="2">text</p><h1 id="b" data-line="3">B</h1><p data-line="4">more</p>';
+    const calls = [];
+    // The preview side of the mirror: a user toggle folds the editor under the ui lock.
+    window.toggleHeading = (heading, fromSync) => {
+      calls.push([heading.id, !!fromSync]);
+      heading.classList.toggle('collapsed');
+      if (fromSync) return;
+      foldSyncLock.ui = true;
+      const pos = window.editorInstance.state.doc.line(Number(heading.dataset.line)).from;
+      if (heading.classList.contains('collapsed')) DOM.cmCompartments.fold(pos); else DOM.cmCompartments.unfold(pos);
+      setTimeout(() => { foldSyncLock.ui = false; }, 300);
+    };
+    const view = window.editorInstance;
+    const collapsed = () => ['a', 'b'].filter((id) => document.getElementById(id).classList.contains('collapsed'));
+    const folds = () => CM6.foldedRanges(view.state).size;
+    const out = {};
+    view.dispatch({ selection: { anchor: 0 } });
+    CM6.foldCode(view);
+    out.editorFold = { collapsed: collapsed(), calls: calls.splice(0) };
+    await wait(350);
+    CM6.unfoldCode(view);
+    out.editorUnfold = { collapsed: collapsed(), calls: calls.splice(0) };
+    await wait(350);
+    window.toggleHeading(document.getElementById('b'));
+    out.headingFold = { collapsed: collapsed(), calls: calls.splice(0), folds: folds() };
+    return out;
+  });
+  assert.deepEqual(result, {
+    editorFold: { collapsed: ['a'], calls: [['a', true]] },
+    editorUnfold: { collapsed: [], calls: [['a', true]] },
+    headingFold: { collapsed: ['b'], calls: [['b', false]], folds: 1 },
+  });
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a selection inside a preview block shows its line and column', { skip }, async () => {
+  const { page, context } = await openWorkspace(b);
+  const bar = await page.evaluate(async () => {
+    document.getElementById('preview').innerHTML = '<p data-line="7">hello <b>bold</b> world</p><div id="gap">gap</div>';
+    bindScrollSync();
+    const b = document.querySelector('#preview b').firstChild;
+    getSelection().setBaseAndExtent(b, 2, b, 2);
+    await new Promise((r) => setTimeout(r, 50));
+    const inBlock = document.getElementById('preview-status-bar').textContent;
+    const gap = document.getElementById('gap').firstChild;
+    getSelection().setBaseAndExtent(gap, 1, gap, 1);
+    await new Promise((r) => setTimeout(r, 50));
+    return [inBlock, t('editor.lineCol', { line: 7, col: 8 }), document.getElementById('preview-status-bar').textContent];
+  });
+  assert.equal(bar[0], bar[1]);
+  assert.equal(bar[2], '');
+  await context.close();
+});
+
+const HOST = () => { window.__HOST__ = {}; };
+
+test('host road: positions are saved, survive a reload, and are consumed once', { skip }, async () => {
+  const { page, context } = await openWorkspace(b, { initScript: HOST });
+  const boot = async () => {
+    await startEditor(page, LINES.join('\n'));
+    await page.evaluate((path) => {
+      AppState.fileFullPath = path;
+      AppState.viewMode = 'split';
+      document.getElementById('preview').innerHTML =
+        Array.from({ length: 120 }, (_, i) => `<p data-line="${i + 1}" style="margin:0;height:30px">x</p>`).join('');
+    }, '/docs/a.md');
+  };
+  await boot();
+  await page.evaluate(() => { window.editorInstance.scrollDOM.scrollTop = 300; });
+  await page.waitForTimeout(400);
+  const saved = await page.evaluate(() => ['editorScrollPos', 'editorScrollPath', 'previewScrollPos'].map((k) => sessionStorage.getItem(k)));
+  assert.equal(saved[0], '300');
+  assert.equal(saved[1], '/docs/a.md');
+  assert.ok(Number(saved[2]) > 0, 'the preview followed and was saved too');
+
+  await page.reload({ waitUntil: 'load' });
+  await page.evaluate(() => bindGlobalDOMElements());
+  await boot();
+  const restored = await page.evaluate(async () => {
+    restoreScrollPosition();
+    await new Promise((r) => setTimeout(r, 300));
+    return { editor: window.editorInstance.scrollDOM.scrollTop, preview: document.getElementById('preview-pane').scrollTop,
+      left: sessionStorage.getItem('editorScrollPos') };
+  });
+  assert.equal(restored.editor, 300);
+  assert.ok(restored.preview > 0);
+  assert.equal(restored.left, null);
+  await context.close();
+});
+
+// saved keys, current path, view mode → where the panes end up
+const RESTORE = [
+  ['another document resets both panes', { editorScrollPos: '300', editorScrollPath: '/a.md', previewScrollPos: '200' }, '/b.md', 'split', { editor: 0, preview: 0 }],
+  ['preview-only restores the preview alone', { editorScrollPos: '300', editorScrollPath: '/a.md', previewScrollPos: '200' }, '/a.md', 'preview-only', { editor: 100, preview: 200 }],
+  ['a document without a path passes its positions on', { editorScrollPos: '300', previewScrollPos: '200' }, '/b.md', 'split', { editor: 300, preview: 'synced' }],
+  ['nothing saved puts both at the top', {}, '/a.md', 'split', { editor: 0, preview: 0 }],
+];
+
+test('restoreScrollPosition cases', { skip }, async () => {
+  const { page, context } = await openWorkspace(b, { initScript: HOST });
+  await startEditor(page, LINES.join('\n'));
+  for (const [name, keys, path, mode, want] of RESTORE) {
+    const got = await page.evaluate(async ({ keys, path, mode }) => {
+      document.getElementById('preview').innerHTML =
+        Array.from({ length: 120 }, (_, i) => `<p data-line="${i + 1}" style="margin:0;height:30px">x</p>`).join('');
+      const pane = document.getElementById('preview-pane');
+      window.editorInstance.scrollDOM.scrollTop = 100;
+      pane.scrollTop = 100;
+      await new Promise((r) => setTimeout(r, 300));
+      sessionStorage.clear();
+      for (const [k, v] of Object.entries(keys)) sessionStorage.setItem(k, v);
+      AppState.fileFullPath = path;
+      AppState.viewMode = mode;
+      restoreScrollPosition();
+      await new Promise((r) => setTimeout(r, 300));
+      return { editor: Math.round(window.editorInstance.scrollDOM.scrollTop), preview: Math.round(pane.scrollTop) };
+    }, { keys, path, mode });
+    if (want.preview === 'synced') {
+      assert.equal(got.editor, want.editor, name);
+      assert.ok(got.preview > 0, name);
+    } else {
+      assert.deepEqual(got, want, name);
+    }
+  }
+  await context.close();
+});
