@@ -165,3 +165,31 @@ test('the titles follow the document name', async () => {
   assert.deepEqual([s.title, s.header], ['Orvane (Offline)', 'Orvane']);
   assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('svg-mode-badge')).display), 'none');
 });
+
+test('the outline marks the last heading reached 100 px below the preview\'s scroll position', async () => {
+  const marks = await page.evaluate(() => {
+    AppState.viewMode = 'split';
+    if (typeof applyViewMode === 'function') applyViewMode();
+    const pane = document.getElementById('preview-pane');
+    const preview = document.getElementById('preview');
+    const list = document.getElementById('outline-content');
+    const saved = [preview.innerHTML, list.innerHTML];
+    const h = 'style="margin:0;height:40px;overflow:hidden"';
+    preview.innerHTML = `<div style="height:300px"></div><h1 id="h-a" ${h}>A</h1><div style="height:600px"></div>`
+      + `<h2 id="h-b" ${h}>B</h2><h3 ${h}>no id</h3><div style="height:3000px"></div>`;
+    list.innerHTML = '<div class="outline-item" data-heading-id="h-a"></div><div class="outline-item" data-heading-id="h-b"></div>';
+    const contentTop = (el) => el.getBoundingClientRect().top - pane.getBoundingClientRect().top + pane.scrollTop;
+    const active = () => [...list.querySelectorAll('.outline-item.active')].map((i) => i.dataset.headingId).join(',');
+    const at = (scrollTop) => { pane.scrollTop = scrollTop; updateActiveOutlineItem(); return active(); };
+    const b = contentTop(document.getElementById('h-b'));
+    const a = contentTop(document.getElementById('h-a'));
+    const out = { exact: at(b - 100), past: at(b - 101) };
+    window.outlineClickScrolling = true;
+    out.duringClick = at(b - 100);
+    window.outlineClickScrolling = false;
+    out.above = at(a - 101);
+    [preview.innerHTML, list.innerHTML] = saved;
+    return out;
+  });
+  assert.deepEqual(marks, { exact: 'h-b', past: 'h-a', duringClick: 'h-a', above: '' });
+});
