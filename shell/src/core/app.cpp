@@ -3,7 +3,6 @@
 
 #include <exception>
 
-#include "platform.h"
 
 namespace orvane {
 
@@ -38,11 +37,6 @@ InvokeResult App::invoke(const InvokeRequest& request) {
   } catch (const std::exception& e) {
     return InvokeResult::fail(e.what());
   }
-}
-
-int App::run(RunEventCallback callback) {
-  on_event_ = std::move(callback);
-  return platform::run_event_loop(*this);
 }
 
 void App::emit(RunEvent event) {

@@ -1,0 +1,53 @@
+// Content types by extension, the content-security policy text and the zoom
+// ladder.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "content_policy.h"
+#include "content_type.h"
+#include "zoom.h"
+
+namespace {
+
+TEST(ContentType, ByExtension) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/index.html", "text/html; charset=utf-8"},
+      {"/js/app.js", "text/javascript; charset=utf-8"},
+      {"/css/main.css", "text/css; charset=utf-8"},
+      {"/lib/katex/fonts/KaTeX_Main-Regular.woff2", "font/woff2"},
+      {"/lib/x/FONT.TTF", "font/ttf"},
+      {"/app-icon.png", "image/png"},
+      {"/a.svg", "image/svg+xml; charset=utf-8"},
+      {"/js/locales/en.json", "application/json; charset=utf-8"},
+      {"/lib/x.wasm", "application/wasm"},
+      {"/README", "application/octet-stream"},
+      {"/.hidden", "application/octet-stream"},
+      {"/dir.v2/file", "application/octet-stream"},
+  };
+  for (const auto& [path, type] : cases) EXPECT_EQ(orvane::content_type_for(path), type) << path;
+}
+
+TEST(ContentPolicy, ScriptsOnlyFromTheAppOriginAndTheDigests) {
+  const char* digests[] = {"'sha256-AAA='", "'sha256-BBB='"};
+  const std::string p = orvane::content_policy("host://localhost", "host", "asset", digests);
+  EXPECT_NE(p.find("script-src 'self' host://localhost 'sha256-AAA=' 'sha256-BBB=';"), std::string::npos) << p;
+  EXPECT_NE(p.find("object-src 'none'"), std::string::npos);
+  EXPECT_NE(p.find("img-src * host: asset: data: blob:"), std::string::npos);
+  EXPECT_EQ(p.find("unsafe-eval"), std::string::npos);
+  // script-src must not inherit the open default or allow inline scripts
+  const auto scripts = p.substr(p.find("script-src"), p.find(';', p.find("script-src")) - p.find("script-src"));
+  EXPECT_EQ(scripts.find("unsafe-inline"), std::string::npos);
+  EXPECT_EQ(scripts.find('*'), std::string::npos);
+}
+
+TEST(Zoom, Ladder) {
+  EXPECT_DOUBLE_EQ(orvane::next_zoom_level(1.0, 1), 1.1);
+  EXPECT_DOUBLE_EQ(orvane::next_zoom_level(1.0, -1), 0.9);
+  EXPECT_DOUBLE_EQ(orvane::next_zoom_level(2.3, 0), 1.0);
+  EXPECT_DOUBLE_EQ(orvane::next_zoom_level(1.05, 1), 1.1);   // off-ladder values snap to the next step
+  EXPECT_DOUBLE_EQ(orvane::next_zoom_level(3.0, 1), 3.0);    // bounded
+  EXPECT_DOUBLE_EQ(orvane::next_zoom_level(0.3, -1), 0.3);
+}
+
+}  // namespace
