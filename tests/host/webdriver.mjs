@@ -83,7 +83,7 @@ async function waitForDriver(base, child, timeoutMs) {
   throw new Error('WebKitWebDriver did not come up');
 }
 
-// options: { args = [], env = {}, dataDir, timeoutMs = 30000 }
+// options: { args = [], env = {}, dataDir, cwd = ROOT (the host's working folder), timeoutMs = 30000 }
 export async function startHost(options = {}) {
   const ownDir = !options.dataDir;
   const dataDir = options.dataDir || makeDataDir();
@@ -91,6 +91,7 @@ export async function startHost(options = {}) {
   const base = `http://127.0.0.1:${port}`;
   const child = spawn(DRIVER, [`--port=${port}`], {
     detached: true,
+    cwd: options.cwd || ROOT,
     stdio: ['ignore', 'ignore', 'pipe'],
     env: { ...process.env, ORVANE_AUTOMATION: '1', ORVANE_DATA_DIR: dataDir, ...(options.env || {}) },
   });
@@ -122,6 +123,8 @@ export async function startHost(options = {}) {
   const s = (path) => `/session/${id}${path}`;
   const host = {
     dataDir,
+    // Any other WebDriver command of this session, e.g. raw('POST', '/alert/dismiss').
+    raw: (method, path, body) => call(base, method, s(path), body),
     // Runs `script` (a function body) in the page; a returned promise is awaited.
     execute: (script, args = []) => call(base, 'POST', s('/execute/sync'), { script, args }),
     title: () => call(base, 'GET', s('/title')),

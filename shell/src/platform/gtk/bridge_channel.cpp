@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge_host.h"
 #include "bridge_protocol.h"
 #include "gobject_ptr.h"
 #include "host_window.h"
@@ -40,7 +41,7 @@ gboolean deliver(gpointer data) {
 
 void run_job(gpointer data, gpointer) {
   auto* job = static_cast<Job*>(data);
-  job->answer = encode_bridge_reply(job->host->app.invoke(job->request));
+  job->answer = encode_bridge_reply(answer_bridge_request(*job->host, job->request));
   g_idle_add(deliver, job);
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "bridge_channel.h"
+#include "bridge_host.h"
 #include "gobject_ptr.h"
 #include "navigation_policy.h"
 #include "zoom_keys.h"
@@ -50,6 +51,7 @@ HostWindow::HostWindow(GtkHost& host, const WindowConfig& config) : host_(host),
                                        host.automation, nullptr));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   connect_navigation_policy(view_, app);
+  connect_bridge_events(*this);
   if (config.zoom_keys) connect_zoom_keys(window(), view_);
 
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);

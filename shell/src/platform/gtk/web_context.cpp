@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app_scheme.h"
+#include "asset_scheme.h"
 #include "automation.h"
 
 namespace orvane::gtk {
@@ -38,6 +39,7 @@ WebKitWebContext* make_web_context(GtkHost& host) {
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
   webkit_security_manager_register_uri_scheme_as_secure(security, config.app_scheme.c_str());
   register_app_scheme(context, host);
+  register_asset_scheme(context, host);
   if (host.automation) enable_automation(context, host);
   return context;
 }

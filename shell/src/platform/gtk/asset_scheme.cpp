@@ -1,0 +1,89 @@
+// One asset request: decode the path, check it against the allow and deny
+// patterns, read the file and answer with its content type and the CORS header
+// that lets pages of the app origin fetch() it. A query (the page's "t" stamp)
+// is ignored.
+#include "asset_scheme.h"
+
+#include <memory>
+#include <string>
+
+#include "content_type.h"
+#include "gobject_ptr.h"
+#include "grant.h"
+#include "host_fs.h"
+#include "host_path.h"
+
+namespace orvane::gtk {
+
+namespace {
+
+void finish(WebKitURISchemeRequest* request, std::string body, const std::string& type, int status,
+            const std::string& origin) {
+  auto owned = std::make_unique<std::string>(std::move(body));
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), owned->size(), [](gpointer p) { std::unique_ptr<std::string>(static_cast<std::string*>(p)); },
+      owned.get());
+  owned.release();
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  const gint64 length = gint64(g_bytes_get_size(bytes));
+  g_bytes_unref(bytes);
+  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
+  const char* reason = status == 200 ? "OK" : status == 403 ? "Forbidden" : "Not Found";
+  webkit_uri_scheme_response_set_status(response.get(), guint(status), reason);
+  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", type.c_str());
+  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
+  soup_message_headers_append(headers, "Cache-Control", "no-cache");
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+// The file path of an asset address, or nothing for another host or a broken address.
+std::optional<std::string> asset_path(const char* uri) {
+  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_ENCODED, nullptr);
+  if (!parsed) return std::nullopt;
+  const char* host = g_uri_get_host(parsed);
+  std::string raw = g_uri_get_path(parsed);
+  const bool ours = host && std::string_view(host) == "localhost";
+  g_uri_unref(parsed);
+  if (!ours || raw.size() < 2) return std::nullopt;
+  GCharPtr decoded(g_uri_unescape_string(raw.c_str() + 1, nullptr));  // the one encoded component
+  if (!decoded || decoded.get()[0] != '/') decoded.reset(g_uri_unescape_string(raw.c_str(), nullptr));
+  if (!decoded || decoded.get()[0] != '/') return std::nullopt;
+  return lexically_normal(decoded.get());
+}
+
+bool allowed(const SecurityConfig& security, const std::string& path) {
+  if (!security.asset_access) return false;
+  for (const auto& p : security.asset_deny)
+    if (glob_match(p, path)) return false;
+  for (const auto& p : security.asset_allow)
+    if (glob_match(p, path)) return true;
+  return false;
+}
+
+void on_request(WebKitURISchemeRequest* request, gpointer data) {
+  auto& host = *static_cast<GtkHost*>(data);
+  const AppConfig& config = host.app.context().config;
+  const std::string origin = config.app_origin();
+  auto path = asset_path(webkit_uri_scheme_request_get_uri(request));
+  if (!path) return finish(request, "Not Found", "text/plain; charset=utf-8", 404, origin);
+  if (!allowed(config.security, *path)) return finish(request, "Forbidden", "text/plain; charset=utf-8", 403, origin);
+  auto bytes = fs_read_bytes(*path);
+  if (!bytes.ok()) return finish(request, bytes.error(), "text/plain; charset=utf-8", 404, origin);
+  std::string body(bytes.value().begin(), bytes.value().end());
+  finish(request, std::move(body), content_type_for(*path), 200, origin);
+}
+
+}  // namespace
+
+void register_asset_scheme(WebKitWebContext* context, GtkHost& host) {
+  const std::string& scheme = host.app.context().config.asset_scheme;
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_request, &host, nullptr);
+}
+
+}  // namespace orvane::gtk
