@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { startBrowser } from './harness.mjs';
-import { installHostDouble } from './documents_host_double.mjs';
+import { hostDouble } from './host_double.mjs';
 
 const LIMIT = 10 * 1024 * 1024;
 // One host window for the whole file (page start-up is the slow part); each
@@ -16,21 +16,28 @@ let b;
 let shared;
 before(async () => {
   b = await startBrowser();
-  shared = await b.openPage({ initScript: installHostDouble, initArg: {} });
+  shared = await b.openPage({ initScript: hostDouble({ dirs: ['/docs', '/other'] }) });
   await shared.page.waitForFunction(() => window.AppState && AppState.host && typeof loadFile === 'function');
   await shared.page.waitForFunction(() => document.readyState === 'complete');
   await shared.page.waitForTimeout(300);
+  // Test-side helpers over the double's control object.
+  await shared.page.evaluate(() => {
+    const enc = new TextEncoder();
+    window.__put = (p, text) => __HOST_DOUBLE__.files.set(p, enc.encode(text));
+    window.__read = (p) => __HOST_DOUBLE__.readText(p);
+    window.__lastCall = (cmd) => __HOST_DOUBLE__.calls.filter((c) => c.cmd === cmd).at(-1)?.args;
+    window.__answerSave = (path) => { (__HOST_DOUBLE__.config.dialogAnswers.save ||= []).push(path); };
+  });
 });
 after(async () => { await b?.close(); });
 
 // The shared window with `files` added to its disk and no document modified.
 async function hostPage(files = {}) {
   await shared.page.evaluate((entries) => {
-    for (const [p, text] of Object.entries(entries)) __hostDouble.files.set(p, text);
-    __hostDouble.calls.length = 0;
-    __hostDouble.dialogAnswers.length = 0;
-    __hostDouble.failReads.clear();
-    __hostDouble.failWrites.clear();
+    for (const [p, text] of Object.entries(entries)) __put(p, text);
+    __HOST_DOUBLE__.calls.length = 0;
+    __HOST_DOUBLE__.config.dialogAnswers = {};
+    __HOST_DOUBLE__.config.failures = {};
     delete window.AnnotationLayer;
     AppState.isModified = false;
   }, files);
@@ -64,13 +71,13 @@ test('open by path, edit, save: the file holds the editor text, CRLF read as LF'
   assert.equal(s.toast, 'ファイルを開きました: note.md');
   assert.equal(s.title, 'note.md - Orvane');
   assert.equal(await page.evaluate(() => sessionStorage.getItem('lastOpenedFilePath')), '/docs/note.md');
-  assert.equal(await page.evaluate(() => __hostDouble.titles.at(-1)), 'note.md - Orvane');
+  assert.equal(await page.evaluate(() => __HOST_DOUBLE__.title), 'note.md - Orvane');
 
   await typeText(page, '# Note\n\nedited\n\n');
   await page.evaluate(() => { window.AnnotationLayer = { getSVGData: () => '<svg data-a="1"></svg>' }; });
   await page.evaluate(() => saveFile());
   s = await docState(page);
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/note.md')),
+  assert.equal(await page.evaluate(() => __read('/docs/note.md')),
     '# Note\n\nedited\n<!-- ANNOTATION_DATA:<svg data-a="1"></svg>-->');
   assert.equal(s.isModified, false);
   assert.equal(s.toast, '保存しました');
@@ -81,12 +88,12 @@ test('Save As goes through the dialog and binds the document to the new path', a
   const { page, context } = await hostPage({ '/docs/a.md': 'alpha\n' });
   await page.evaluate(() => openFileByPath('/docs/a.md'));
   await typeText(page, 'alpha beta\n');
-  await page.evaluate(() => { __hostDouble.dialogAnswers.push('/other/b.md'); return saveFileAs(); });
+  await page.evaluate(() => { __answerSave('/other/b.md'); return saveFileAs(); });
   const s = await docState(page);
-  const dialog = await page.evaluate(() => __hostDouble.calls.find((c) => c[0] === 'dialog.save')[1]);
+  const dialog = await page.evaluate(() => __lastCall('dialog.save'));
   assert.deepEqual(dialog, { defaultPath: 'a.md', filters: [{ name: 'Markdown', extensions: ['md', 'markdown'] }] });
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/other/b.md')), 'alpha beta\n');
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/a.md')), 'alpha\n');
+  assert.equal(await page.evaluate(() => __read('/other/b.md')), 'alpha beta\n');
+  assert.equal(await page.evaluate(() => __read('/docs/a.md')), 'alpha\n');
   assert.deepEqual([s.filePath, s.fileFullPath, s.fileDirectory, s.isModified], ['b.md', '/other/b.md', '/other', false]);
   assert.equal(s.title, 'b.md - Orvane');
 
@@ -96,11 +103,11 @@ test('Save As goes through the dialog and binds the document to the new path', a
   await typeText(page, 'fresh\n');
   await page.evaluate(() => saveFile());
   assert.equal((await docState(page)).isModified, true);
-  await page.evaluate(() => { __hostDouble.dialogAnswers.push('/docs/new.md'); return saveFile(); });
+  await page.evaluate(() => { __answerSave('/docs/new.md'); return saveFile(); });
   const n = await docState(page);
-  assert.equal(await page.evaluate(() => __hostDouble.calls.filter((c) => c[0] === 'dialog.save').at(-1)[1].defaultPath), 'document.md');
+  assert.equal(await page.evaluate(() => __lastCall('dialog.save').defaultPath), 'document.md');
   assert.deepEqual([n.filePath, n.fileFullPath, n.fileDirectory, n.isModified], ['new.md', '/docs/new.md', '/docs', false]);
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/new.md')), 'fresh\n');
+  assert.equal(await page.evaluate(() => __read('/docs/new.md')), 'fresh\n');
   await context.close();
 });
 
@@ -109,9 +116,9 @@ test('10 MiB limit: 10,485,760 bytes open, one byte more is refused and nothing 
   await page.evaluate((limit) => {
     // A comment block: the limit is about bytes, and it renders cheaply.
     const lines = ('x'.repeat(1023) + '\n').repeat(limit / 1024);
-    __hostDouble.files.set('/docs/exact.md', '<!--\n' + lines.slice(0, limit - 9) + '\n-->');
-    __hostDouble.files.set('/docs/over.md', 'x'.repeat(limit + 1));
-    __hostDouble.files.set('/docs/over-utf8.md', 'é'.repeat(limit / 2) + 'x');
+    __put('/docs/exact.md', '<!--\n' + lines.slice(0, limit - 9) + '\n-->');
+    __put('/docs/over.md', 'x'.repeat(limit + 1));
+    __put('/docs/over-utf8.md', 'é'.repeat(limit / 2) + 'x');
   }, LIMIT);
 
   await page.evaluate(() => openFileByPath('/docs/exact.md'));
@@ -131,8 +138,8 @@ test('10 MiB limit: 10,485,760 bytes open, one byte more is refused and nothing 
   }
   // Save still writes the open document to its own file, never over the refused one.
   await page.evaluate(() => saveFile());
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/keep.md')), 'keep me, edited\n');
-  assert.equal(await page.evaluate((n) => __hostDouble.files.get('/docs/over.md').length, LIMIT), LIMIT + 1);
+  assert.equal(await page.evaluate(() => __read('/docs/keep.md')), 'keep me, edited\n');
+  assert.equal(await page.evaluate((n) => __read('/docs/over.md').length, LIMIT), LIMIT + 1);
   await context.close();
 });
 
@@ -140,8 +147,9 @@ test('an unreadable or failed file names the file and the reason and changes not
   const { page, context } = await hostPage({ '/docs/keep.md': 'keep\n', '/docs/locked.md': 'secret\n' });
   await page.evaluate(() => openFileByPath('/docs/keep.md'));
   const before = await docState(page);
-  await page.evaluate(() => __hostDouble.failReads.add('/docs/locked.md'));
+  await page.evaluate(() => __HOST_DOUBLE__.config.failures['fs.read_text_file'] = 'cannot read /docs/locked.md: Permission denied (os error 13)');
   await page.evaluate(() => openFileByPath('/docs/locked.md'));
+  await page.evaluate(() => { __HOST_DOUBLE__.config.failures = {}; });
   let s = await docState(page);
   assert.match(s.toast, /\/docs\/locked\.md/);
   assert.match(s.toast, /Permission denied/);
@@ -150,7 +158,7 @@ test('an unreadable or failed file names the file and the reason and changes not
   // A render that fails after the editor took the file leaves the document
   // bound to that file: Save must not write it over the previous one.
   await page.evaluate(() => {
-    __hostDouble.files.set('/docs/next.md', 'next\n');
+    __put('/docs/next.md', 'next\n');
     window.__realRender = window.render;
     window.render = () => Promise.reject(new Error('render broke'));
   });
@@ -159,17 +167,17 @@ test('an unreadable or failed file names the file and the reason and changes not
   s = await docState(page);
   assert.deepEqual([s.text, s.filePath, s.fileFullPath], ['next\n', 'next.md', '/docs/next.md']);
   await page.evaluate(() => saveFile());
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/keep.md')), 'keep\n');
+  assert.equal(await page.evaluate(() => __read('/docs/keep.md')), 'keep\n');
   await page.evaluate(() => openFileByPath('/docs/keep.md'));
 
   // A failed write keeps the document modified and says why.
   await typeText(page, 'keep, edited\n');
-  await page.evaluate(() => __hostDouble.failWrites.add('/docs/keep.md'));
+  await page.evaluate(() => __HOST_DOUBLE__.config.failures['fs.write_text_file'] = 'cannot write /docs/keep.md: Permission denied (os error 13)');
   await page.evaluate(() => saveFile());
   s = await docState(page);
   assert.equal(s.isModified, true);
   assert.match(s.toast, /Permission denied/);
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/keep.md')), 'keep\n');
+  assert.equal(await page.evaluate(() => __read('/docs/keep.md')), 'keep\n');
   await context.close();
 });
 
@@ -177,10 +185,10 @@ test('New Window asks the host for a window labelled win_ and the time', async (
   const { page, context } = await hostPage();
   const t0 = Date.now();
   await page.evaluate(() => newWindow());
-  const [win] = await page.evaluate(() => __hostDouble.windows);
+  const [win] = await page.evaluate(() => __HOST_DOUBLE__.windows);
   assert.match(win.label, /^win_\d+$/);
   assert.ok(Math.abs(Number(win.label.slice(4)) - t0) < 10000);
-  assert.deepEqual(win.options, { title: 'Orvane', width: 1200, height: 800 });
+  assert.deepEqual([win.url, win.title, win.width, win.height], [undefined, 'Orvane', 1200, 800]);
   await context.close();
 });
 
@@ -209,19 +217,19 @@ test('round trip: Markdown files opened and saved unchanged come back byte-ident
     const original = bytes.toString('utf8').replace(/^\uFEFF/, '');
     const at = `/docs/rt${i}.md`;
     const written = await page.evaluate(async ([p, text]) => {
-      __hostDouble.files.set(p, text);
+      __put(p, text);
       await openFileByPath(p);
       await saveFile();
-      return __hostDouble.files.get(p);
+      return __read(p);
     }, [at, original]);
     assert.equal(written, original.replace(/\r\n?/g, '\n'), file);
   }
   // One Windows-style file besides, so the line-ending rule is always exercised.
   const win = await page.evaluate(async () => {
-    __hostDouble.files.set('/docs/win.md', 'a\r\nb\r\n\r\n```\r\ncode\r\n```\r\n');
+    __put('/docs/win.md', 'a\r\nb\r\n\r\n```\r\ncode\r\n```\r\n');
     await openFileByPath('/docs/win.md');
     await saveFile();
-    return __hostDouble.files.get('/docs/win.md');
+    return __read('/docs/win.md');
   });
   assert.equal(win, 'a\nb\n\n```\ncode\n```\n');
   await context.close();
@@ -238,19 +246,19 @@ test('SVG mode saves the edited drawing block as the SVG file, with its title pr
   });
   let s = await docState(page);
   assert.equal(s.title, '[SVGモード] Orvane (Offline)');
-  assert.equal(await page.evaluate(() => __hostDouble.titles.at(-1)), '[SVGモード] Orvane');
+  assert.equal(await page.evaluate(() => __HOST_DOUBLE__.title), '[SVGモード] Orvane');
   assert.equal(await page.evaluate(() => document.getElementById('app-title').textContent), 'Orvane');
 
   await typeText(page, '```svg\n<svg id="a"/>\n```\n\n```svg\n<svg id="b"/>\n```\n');
   await page.evaluate(() => {
     window.currentEditingSVG = { svgIndex: 1 };
     window.confirm = () => true;
-    __hostDouble.dialogAnswers.push('/docs/pic.svg');
+    __answerSave('/docs/pic.svg');
     return saveFile();
   });
-  const dialog = await page.evaluate(() => __hostDouble.calls.find((c) => c[0] === 'dialog.save')[1]);
+  const dialog = await page.evaluate(() => __lastCall('dialog.save'));
   assert.deepEqual(dialog, { defaultPath: 'diagram.svg', filters: [{ name: 'SVG画像', extensions: ['svg'] }] });
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/pic.svg')), '<svg id="b"/>');
+  assert.equal(await page.evaluate(() => __read('/docs/pic.svg')), '<svg id="b"/>');
   s = await docState(page);
   assert.deepEqual([s.filePath, s.fileFullPath, s.isModified, s.title], ['pic.svg', '/docs/pic.svg', false, '[SVGモード] pic.svg - Orvane']);
 
@@ -258,6 +266,6 @@ test('SVG mode saves the edited drawing block as the SVG file, with its title pr
   await typeText(page, 'no drawing here\n');
   await page.evaluate(() => { window.currentEditingSVG = null; return saveFile(); });
   assert.equal((await docState(page)).toast, await page.evaluate(() => t('error.svgBlockNotFound')));
-  assert.equal(await page.evaluate(() => __hostDouble.files.get('/docs/pic.svg')), '<svg id="b"/>');
+  assert.equal(await page.evaluate(() => __read('/docs/pic.svg')), '<svg id="b"/>');
   await context.close();
 });
