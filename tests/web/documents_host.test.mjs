@@ -111,6 +111,24 @@ test('Save As goes through the dialog and binds the document to the new path', a
   await context.close();
 });
 
+test('Open asks before discarding edits and takes the first path the dialog gives', async () => {
+  const { page } = await hostPage({ '/docs/one.md': 'one\n', '/docs/two.md': 'two\n' });
+  await page.evaluate(() => openFileByPath('/docs/one.md'));
+  await typeText(page, 'one, edited\n');
+  await page.evaluate(() => {
+    (__HOST_DOUBLE__.config.dialogAnswers.open ||= []).push(['/docs/two.md', '/docs/one.md']);
+    window.confirm = () => false;
+    return openFile();
+  });
+  assert.equal(await page.evaluate(() => __lastCall('dialog.open')), undefined, 'a cancelled confirmation opens no dialog');
+  await page.evaluate(() => { window.confirm = () => true; return openFile(); });
+  const s = await docState(page);
+  assert.deepEqual(await page.evaluate(() => __lastCall('dialog.open')),
+    { multiple: false, filters: [{ name: 'Markdown', extensions: ['md', 'markdown', 'txt'] }] });
+  assert.deepEqual([s.text, s.filePath, s.fileFullPath, s.isModified], ['two\n', 'two.md', '/docs/two.md', false]);
+  assert.equal(s.toast, await page.evaluate(() => t('toast.fileOpenedWithFile').replace('${fileName}', 'two.md')));
+});
+
 test('10 MiB limit: 10,485,760 bytes open, one byte more is refused and nothing changes', async () => {
   const { page, context } = await hostPage({ '/docs/keep.md': 'keep me\n' });
   await page.evaluate((limit) => {
