@@ -1,12 +1,14 @@
 // Typing latency in the source pane: from a key event to the frame after it,
 // on a 200,000-line document against a 100-line one in the same run (headless
-// Chromium, real key presses). Target: median and 95th percentile on the large
-// document at most 1.2 times those on the small one. Prints the figures.
+// Chromium, real key presses), typing near the top and in the middle of the
+// document. Target: median and 95th percentile on the large document at most
+// 1.2 times those on the small one. Prints the figures.
 import { startBrowser, openEditorFixture, installDocumentMaker, stats, ms } from './editor_page.mjs';
 
 const SAMPLES = Number(process.env.SAMPLES || 60);
 const WARMUP = 10;
 const TARGET = 1.2;
+const SETTLE_MS = 1500;
 
 function installLatencyProbe() {
   window.__latencies = [];
@@ -16,17 +18,18 @@ function installLatencyProbe() {
   }, true);
 }
 
-async function measure(b, lines) {
+async function measure(b, lines, where) {
   const fx = await openEditorFixture(b);
   await fx.page.addScriptTag({ content: `(${installDocumentMaker})(); (${installLatencyProbe})();` });
-  await fx.page.evaluate((lines) => {
+  await fx.page.evaluate(async ({ lines, where, settle }) => {
     AppState.text = window.__makeDoc(lines);
     initEditor();
-    const line = editorView.state.doc.line(Math.ceil(lines / 2));
+    const line = editorView.state.doc.line(where === 'top' ? 3 : Math.ceil(lines / 2));
     editorView.dispatch({ selection: { anchor: line.to }, scrollIntoView: true });
     editorView.focus();
-  }, lines);
-  await fx.page.evaluate(() => window.__afterNextFrame());
+    await new Promise((ok) => setTimeout(ok, settle));
+    await window.__afterNextFrame();
+  }, { lines, where, settle: SETTLE_MS });
   const keys = 'abcdefghij ';
   for (let i = 0; i < WARMUP + SAMPLES; i++) {
     await fx.page.keyboard.press(keys[i % keys.length] === ' ' ? 'Space' : keys[i % keys.length]);
@@ -42,14 +45,17 @@ async function measure(b, lines) {
 
 const b = await startBrowser();
 try {
-  const small = await measure(b, 100);
-  const large = await measure(b, 200000);
-  const ratio = { median: large.median / small.median, p95: large.p95 / small.p95 };
   console.log('editor typing latency, key event to next frame');
-  console.log(`  100 lines:     median ${ms(small.median)}  p95 ${ms(small.p95)}  (n=${small.n})`);
-  console.log(`  200,000 lines: median ${ms(large.median)}  p95 ${ms(large.p95)}  (n=${large.n})`);
-  console.log(`  ratio: median ${ratio.median.toFixed(2)}  p95 ${ratio.p95.toFixed(2)}  (target <= ${TARGET})`);
-  console.log(`  ${ratio.median <= TARGET && ratio.p95 <= TARGET ? 'within target' : 'OVER TARGET'}`);
+  for (const where of ['top', 'middle']) {
+    const small = await measure(b, 100, where);
+    const large = await measure(b, 200000, where);
+    const ratio = { median: large.median / small.median, p95: large.p95 / small.p95 };
+    const ok = ratio.median <= TARGET && ratio.p95 <= TARGET;
+    console.log(`  typing at the ${where}:`);
+    console.log(`    100 lines:     median ${ms(small.median)}  p95 ${ms(small.p95)}  (n=${small.n})`);
+    console.log(`    200,000 lines: median ${ms(large.median)}  p95 ${ms(large.p95)}  (n=${large.n})`);
+    console.log(`    ratio: median ${ratio.median.toFixed(2)}  p95 ${ratio.p95.toFixed(2)}  (target <= ${TARGET}) ${ok ? 'within target' : 'OVER TARGET'}`);
+  }
 } finally {
   await b.close();
 }
