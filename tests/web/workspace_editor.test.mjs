@@ -283,3 +283,22 @@ test('printing copies the preview, marks rules as page breaks, and always cleans
   assert.deepEqual(broken.after, { ...clean, toast: failed });
   await context.close();
 });
+
+test('inside the editor: Ctrl+S saves once without the editor seeing it; Ctrl+Z stays the editor\'s', { skip }, async () => {
+  const { page, context } = await editorPage('text');
+  await page.evaluate(() => {
+    window.calls = [];
+    window.saveFile = () => window.calls.push('saveFile');
+    window.execUndo = () => window.calls.push('execUndo');
+    bindShortcuts();
+    window.editorSaw = [];
+    window.editorInstance.contentDOM.addEventListener('keydown', (e) => window.editorSaw.push(e.code));
+    window.editorInstance.focus();
+  });
+  await page.keyboard.type('!');
+  await page.keyboard.press('Control+KeyS');
+  await page.keyboard.press('Control+KeyZ');
+  const got = await page.evaluate(() => ({ calls: window.calls, saw: window.editorSaw.filter((c) => c.startsWith('Key')), text: getEditorText() }));
+  assert.deepEqual(got, { calls: ['saveFile'], saw: ['KeyZ'], text: 'text' });
+  await context.close();
+});

@@ -246,3 +246,39 @@ test('restoreScrollPosition cases', { skip }, async () => {
   }
   await context.close();
 });
+
+test('on the application page, a rendered 10-line code block keeps both panes together', { skip }, async () => {
+  const { page, context, errors } = await b.openPage();
+  await page.waitForFunction(() => !!window.editorInstance, null, { timeout: 20000 });
+  if (!(await page.evaluate(() => typeof render === 'function'))) { await context.close(); return; }
+  const doc = Array.from({ length: 150 }, (_, i) => {
+    const n = i + 1;
+    if (n === 41 || n === 50) return '```';
+    if (n > 41 && n < 50) return `code ${n}`;
+    return n % 2 ? `para ${n}` : '';
+  }).join('\n');
+  const g = await page.evaluate(async (text) => {
+    AppState.viewMode = 'split';
+    if (typeof applyViewMode === 'function') applyViewMode();
+    setEditorText(text);
+    await render(true);
+    await new Promise((r) => setTimeout(r, 300));
+    const view = window.editorInstance;
+    const pane = document.getElementById('preview-pane');
+    const block = findElementByLineNumber(46);
+    return { blockTop: getRelativeOffsetTop(block, pane), blockHeight: block.offsetHeight,
+      lineTop: view.lineBlockAt(view.state.doc.line(46).from).top + editorDocumentOffset(view) };
+  }, doc);
+  const at = () => page.evaluate(() => ({ editor: window.editorInstance.scrollDOM.scrollTop,
+    preview: document.getElementById('preview-pane').scrollTop }));
+  await page.evaluate((top) => { window.editorInstance.scrollDOM.scrollTop = top; }, g.lineTop);
+  await page.waitForTimeout(500);
+  assert.ok(Math.abs((await at()).preview - (g.blockTop + g.blockHeight / 2)) <= 2, 'editor → preview');
+  await page.evaluate(() => { window.editorInstance.scrollDOM.scrollTop = 0; });
+  await page.waitForTimeout(500);
+  await page.evaluate((top) => { document.getElementById('preview-pane').scrollTop = top; }, g.blockTop + g.blockHeight / 2);
+  await page.waitForTimeout(500);
+  assert.ok(Math.abs((await at()).editor - g.lineTop) <= 2, 'preview → editor');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
