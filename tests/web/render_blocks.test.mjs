@@ -118,6 +118,7 @@ test('script, frames, event handlers and script addresses never reach the previe
     '<iframe src="https://example.invalid/"></iframe>',
     '<object data="x.swf"></object><embed src="x.swf">',
     '<img src="x.png" onerror="window.__pwned = 2">',
+    '<img src="http://127.0.0.1:9/missing.png" onerror="window.__pwned = 22">', // loads, and fails, at once
     '<a href="javascript:window.__pwned=3">a</a>',
     '[md link](javascript:window.__pwned=4)',
     '<svg><a href="javascript:window.__pwned=5"><text>t</text></a></svg>',
@@ -126,7 +127,7 @@ test('script, frames, event handlers and script addresses never reach the previe
     '<form><input name="attributes"></form>',
   ];
   await renderText(page, attacks.join('\n\n'));
-  await page.waitForTimeout(50);
+  await page.waitForTimeout(300);
   const got = await page.evaluate(() => {
     const html = DOM.preview.innerHTML;
     return {

@@ -57,21 +57,19 @@ function makePlaceholder(el, pending, cached) {
   return ph;
 }
 
-// Copies `el` without children and fills it child by child; children of container
-// tags that the cache knows become placeholders.
+// Replaces, inside `el` (a freshly converted block of our own), every child of a
+// container tag that the cache knows by a placeholder, at every depth. Without
+// usable cache entries there is nothing to look up and `el` stays as it is.
 function fillFromCache(el, ctx) {
-  const copy = el.cloneNode(false);
-  const container = CACHE_CONTAINER_TAGS.has(copy.tagName);
-  for (const child of el.childNodes) {
-    if (child.nodeType !== 1) { copy.appendChild(child.cloneNode(true)); continue; }
-    if (!container) { copy.appendChild(child.cloneNode(true)); continue; }
+  if (!ctx.useCache || !ctx.cache.size || !CACHE_CONTAINER_TAGS.has(el.tagName)) return el;
+  for (const child of Array.from(el.children)) {
     const key = blockKey(child);
     ctx.seen.add(key);
-    const cached = ctx.useCache ? ctx.cache.get(key) : null;
-    if (cached) copy.appendChild(makePlaceholder(child, ctx.pending, copyCachedBlock(child, cached)));
-    else copy.appendChild(CACHE_CONTAINER_TAGS.has(child.tagName) ? fillFromCache(child, ctx) : child.cloneNode(true));
+    const cached = ctx.cache.get(key);
+    if (cached) child.replaceWith(makePlaceholder(child, ctx.pending, copyCachedBlock(child, cached)));
+    else fillFromCache(child, ctx);
   }
-  return copy;
+  return el;
 }
 
 function restorePlaceholders(container, pending) {
@@ -117,17 +115,20 @@ async function processMisses(processing, entries, pending, cache) {
 async function buildCachedResult(body, force) {
   const cache = window._blockCache;
   const ctx = { cache, useCache: !force, seen: new Set(), pending: new Map() };
-  const processing = document.createElement('div');
+  // Processing happens in the converted fragment's own inert document: nothing in
+  // it loads or runs before it is sanitised and placed.
+  const inert = body.ownerDocument;
+  const processing = inert.createElement('div');
   const entries = [];
   for (const node of Array.from(body.childNodes)) {
-    if (node.nodeType !== 1) { entries.push({ node: document.importNode(node, true) }); continue; }
+    if (node.nodeType !== 1) { entries.push({ node }); continue; }
     const key = blockKey(node);
     ctx.seen.add(key);
     const cached = ctx.useCache ? cache.get(key) : null;
     if (cached) { entries.push({ node: copyCachedBlock(node, cached) }); continue; }
     const filled = fillFromCache(node, ctx);
     filled.setAttribute('data-block-hash', key);
-    const slot = document.createElement('div');
+    const slot = inert.createElement('div');
     slot.appendChild(filled);
     processing.appendChild(slot);
     entries.push({ slot });

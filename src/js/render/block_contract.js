@@ -55,7 +55,12 @@ function createTailBlock() {
   return tail;
 }
 
+// The tail block is last, or followed by page-break markers only: search from the end.
 function findTailBlock(preview) {
+  for (let el = preview.lastElementChild; el; el = el.previousElementSibling) {
+    if (el.classList.contains('dummy-tail-block')) return el;
+    if (!el.classList.contains('page-break-marker')) break;
+  }
   for (const child of preview.children) if (child.classList.contains('dummy-tail-block')) return child;
   return null;
 }

@@ -114,28 +114,50 @@ function isLineElement(node) {
   return node.nodeType === 1 && node.hasAttribute('data-line');
 }
 
+// Nearest element at or after index `i` of `kids` that carries lines (or -1).
+function lineElementAt(kids, i, tail) {
+  for (; i < kids.length; i++) if (kids[i] !== tail && kids[i].hasAttribute('data-line')) return i;
+  return -1;
+}
+
+// Index of the first line-carrying child whose `data-line` satisfies `pred`
+// (which holds for a suffix of the line-carrying children, as lines rise).
+function bisectChildren(kids, tail, pred) {
+  let lo = 0, hi = kids.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    const at = lineElementAt(kids, mid, tail);
+    if (at < 0) { hi = mid; continue; }
+    if (pred(lineOf(kids[at]))) hi = mid; else lo = at + 1;
+  }
+  return lineElementAt(kids, lo, tail);
+}
+
+function lastLineElementBefore(kids, i, tail) {
+  for (i--; i >= 0; i--) if (kids[i] !== tail && kids[i].hasAttribute('data-line')) return i;
+  return -1;
+}
+
 // The preview nodes that show the old stretch, or null when they cannot be found
 // or raw HTML (which carries no lines) borders them.
 function locateOldRange(preview, tail, plan) {
-  const blocks = Array.from(preview.children).filter((c) => c !== tail && c.hasAttribute('data-line'));
-  let lo = 0, hi = blocks.length;
-  while (lo < hi) { const mid = (lo + hi) >> 1; if (lineOf(blocks[mid]) >= plan.startLine) hi = mid; else lo = mid + 1; }
-  const startNode = blocks[lo];
-  lo = 0; hi = blocks.length;
-  while (lo < hi) { const mid = (lo + hi) >> 1; if (lineOf(blocks[mid]) <= plan.oldEndLine) lo = mid + 1; else hi = mid; }
-  const endNode = blocks[lo - 1];
-  if (!startNode || !endNode) return null;
-  const nodes = Array.from(preview.childNodes);
-  let first = nodes.indexOf(startNode);
-  let last = nodes.indexOf(endNode);
-  while (first > 0 && nodes[first - 1].nodeType !== 1) first--;
-  while (last + 1 < nodes.length && nodes[last + 1] !== tail && !isLineElement(nodes[last + 1])) last++;
-  if (first > last + 1) return null;
-  const range = nodes.slice(first, last + 1);
-  const before = nodes[first - 1];
+  const kids = preview.children;
+  const startAt = bisectChildren(kids, tail, (line) => line >= plan.startLine);
+  const afterEnd = bisectChildren(kids, tail, (line) => line > plan.oldEndLine);
+  const endAt = lastLineElementBefore(kids, afterEnd < 0 ? kids.length : afterEnd, tail);
+  if (startAt < 0 || endAt < 0) return null;
+  let first = kids[startAt];
+  let last = kids[endAt];
+  while (first.previousSibling && first.previousSibling.nodeType !== 1) first = first.previousSibling;
+  while (last.nextSibling && last.nextSibling !== tail && !isLineElement(last.nextSibling)) last = last.nextSibling;
+  if (startAt > endAt + 1) return null;
+  const range = [];
+  if (startAt <= endAt) for (let n = first; n; n = n.nextSibling) { range.push(n); if (n === last) break; }
+  else for (let n = first; n && n !== kids[startAt]; n = n.nextSibling) range.push(n);
+  const before = first.previousSibling;
   if (range.some((n) => n.nodeType === 1 && !isLineElement(n))) return null;
   if (before && before !== tail && before.nodeType === 1 && !isLineElement(before)) return null;
-  return { range, next: nodes[last + 1] || null };
+  return { range, next: startAt <= endAt ? last.nextSibling : kids[startAt] };
 }
 
 async function convertStretch(plan) {
@@ -143,7 +165,7 @@ async function convertStretch(plan) {
   const documentStart = plan.start === 0;
   if (documentStart && typeof AppState !== 'undefined' && AppState) AppState.frontMatter = {};
   template.innerHTML = md.render(plan.newBlock, { documentStart });
-  const container = document.createElement('div');
+  const container = template.content.ownerDocument.createElement('div'); // inert until placed
   container.appendChild(template.content);
   if (Array.from(container.children).some((c) => !c.hasAttribute('data-line'))) return null;
   container.querySelectorAll('[data-line]').forEach((el) => addToLineAttrs(el, plan.startLine - 1));
@@ -170,11 +192,10 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   const plan = planFastPath(oldText, newText);
   if (!plan || touchesSpecialBlocks(plan.oldBlock) || touchesSpecialBlocks(plan.newBlock)) return false;
   const tail = findTailBlock(preview);
-  if (!locateOldRange(preview, tail, plan)) return false;
-  const container = await convertStretch(plan);
-  if (!container) return false;
-  const located = locateOldRange(preview, findTailBlock(preview), plan);
+  const located = locateOldRange(preview, tail, plan);
   if (!located) return false;
+  const container = await convertStretch(plan);
+  if (!container || located.range.some((n) => n.parentNode !== preview)) return false;
   const anchor = located.next && located.next.parentNode === preview ? located.next : findTailBlock(preview);
   const inserted = Array.from(container.childNodes);
   located.range.forEach((n) => n.remove());

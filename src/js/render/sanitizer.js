@@ -65,9 +65,23 @@ const SANITIZE_PROFILES = {
   },
 };
 
+// One sanitiser instance per profile, configured once: the configuration is not
+// parsed again on every call, and other users of the global instance (its
+// hooks, its own settings) do not affect the preview's profiles.
+const _sanitizers = {};
+
+function profileSanitizer(profile) {
+  if (!_sanitizers[profile]) {
+    const instance = typeof DOMPurify === 'function' ? DOMPurify(window) : DOMPurify;
+    instance.setConfig(SANITIZE_PROFILES[profile]);
+    _sanitizers[profile] = instance;
+  }
+  return _sanitizers[profile];
+}
+
 // Sanitises `root` in place with the named profile; then guards its ids.
 function sanitizeRendered(root, profile) {
-  DOMPurify.sanitize(root, SANITIZE_PROFILES[profile]);
+  profileSanitizer(profile).sanitize(root);
   guardDocumentNames(root);
   return root;
 }

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Rendering benchmarks (run by `make bench`): typing latency and full render.
+cd "$(dirname "$0")/.." || exit 1
+status=0
+node bench/render_typing.mjs || status=1
+node bench/render_full.mjs || status=1
+exit $status
