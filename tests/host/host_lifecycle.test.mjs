@@ -1,0 +1,94 @@
+// The real host's start and end: the launch path it holds, web storage kept
+// across a restart, the context failure switch and a missing display.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { mkdtempSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { startHost, makeDataDir, HOST_BINARY } from './webdriver.mjs';
+
+const launchPath = (host) =>
+  host.execute('return window.__HOST__.core.invoke("get_launch_path", {})');
+
+test('the host holds the first argument as the launch path', async (t) => {
+  const cwd = mkdtempSync(join(tmpdir(), 'orvane-cwd-'));
+  const cases = [
+    { name: 'a path with more arguments', args: ['/tmp/docs/note one.md', '/tmp/other.md'], expected: '/tmp/docs/note one.md' },
+    { name: 'a relative path', args: ['docs/n.md'], expected: join(cwd, 'docs/n.md') },
+    { name: 'an option before a path', args: ['--x', '/tmp/docs/a.md'], expected: null },
+  ];
+  try {
+    for (const c of cases) {
+      await t.test(c.name, async () => {
+        const host = await startHost({ args: c.args, cwd });
+        try {
+          assert.equal(await launchPath(host), c.expected);
+        } finally {
+          await host.close();
+        }
+      });
+    }
+  } finally {
+    rmSync(cwd, { recursive: true, force: true });
+  }
+});
+
+test('localStorage survives a restart with the same data folder', async () => {
+  const dataDir = makeDataDir();
+  const value = `kept-${process.pid}-${Date.now()}`;
+  try {
+    const first = await startHost({ dataDir });
+    try {
+      await first.waitForLoad();
+      await first.execute('localStorage.setItem("orvane-host-test", arguments[0])', [value]);
+    } finally {
+      await first.close();
+    }
+    const second = await startHost({ dataDir });
+    try {
+      await second.waitForLoad();
+      assert.equal(await second.execute('return localStorage.getItem("orvane-host-test")'), value);
+    } finally {
+      await second.close();
+    }
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+});
+
+function runHost(env) {
+  const dataDir = makeDataDir();
+  try {
+    return spawnSync(HOST_BINARY, ['/tmp/doc.md'], {
+      env: { ...process.env, ORVANE_DATA_DIR: dataDir, ...env },
+      encoding: 'utf8',
+      timeout: 15000,
+      killSignal: 'SIGKILL',
+    });
+  } finally {
+    rmSync(dataDir, { recursive: true, force: true });
+  }
+}
+
+test('a context failure ends the host with status 101 and one line on stderr', () => {
+  const r = runHost({ ORVANE_TEST_FAIL_CONTEXT: '1' });
+  assert.equal(r.status, 101);
+  const lines = r.stderr.split('\n').filter(Boolean);
+  assert.equal(lines.length, 1, r.stderr);
+  assert.match(lines[0], /application context failed during its creation/);
+});
+
+test('without a display the host says so in one line and fails', () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const dataDir = makeDataDir();
+  const r = spawnSync(HOST_BINARY, [], { env: { ...env, ORVANE_DATA_DIR: dataDir }, encoding: 'utf8', timeout: 15000, killSignal: 'SIGKILL' });
+  rmSync(dataDir, { recursive: true, force: true });
+  assert.notEqual(r.status, 0);
+  assert.equal(r.signal, null);
+  const lines = r.stderr.split('\n').filter(Boolean);
+  assert.equal(lines.length, 1, r.stderr);
+  assert.match(lines[0], /display/);
+});

@@ -1,0 +1,92 @@
+// The real host under Xvfb: the main window, the embedded files as the page
+// fetches them, the content-security policy and the navigation rule.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { readFileSync, readdirSync, statSync } from 'node:fs';
+import { join, relative } from 'node:path';
+import { startHost, ROOT } from './webdriver.mjs';
+
+const SRC = join(ROOT, 'src');
+let host;
+
+before(async () => {
+  host = await startHost();
+  await host.waitForLoad();
+});
+after(async () => { await host?.close(); });
+
+// Files of src/ that the table embeds (leaves out tests, maps, editor-bundle sources, dot files).
+function embeddedFiles(dir = SRC, out = []) {
+  for (const name of readdirSync(dir)) {
+    const p = join(dir, name);
+    const rel = '/' + relative(SRC, p).split('\\').join('/');
+    if (name.startsWith('.') || ['node_modules', 'tests', 'test', '__tests__'].includes(name)) continue;
+    if (rel.startsWith('/lib/codemirror6/build')) continue;
+    if (statSync(p).isDirectory()) embeddedFiles(p, out);
+    else if (!/\.map$|\.test\.m?js$|^Thumbs\.db$|^desktop\.ini$/.test(name)) out.push(rel);
+  }
+  return out;
+}
+
+const FETCH_BASE64 = `
+  const res = await fetch(arguments[0]);
+  const bytes = new Uint8Array(await res.arrayBuffer());
+  let bin = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) bin += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+  return { status: res.status, type: res.headers.get('content-type'), csp: res.headers.get('content-security-policy'), body: btoa(bin) };`;
+
+const fetchInPage = (path) => host.execute(`return (async () => {${FETCH_BASE64}})()`, [path]);
+
+test('the main window opens on the app page, titled Orvane, 1200 x 800, not centred', async () => {
+  assert.equal(await host.url(), 'host://localhost/index.html');
+  const [w, h] = await host.execute('return [window.innerWidth, window.innerHeight]');
+  assert.deepEqual([w, h], [1200, 800]);
+  const ids = execFileSync('xdotool', ['search', '--name', '^Orvane$']).toString().trim().split('\n');
+  assert.ok(ids.length >= 1 && ids[0], 'a window titled "Orvane"');
+  const geometry = execFileSync('xdotool', ['getwindowgeometry', ids.at(-1)]).toString();
+  assert.match(geometry, /Position: 0,0/);
+  assert.match(geometry, /Geometry: 1200x800/);
+});
+
+test('a relative fetch returns the exact bytes of embedded files, with a fitting type', async () => {
+  const files = embeddedFiles();
+  const bySize = [...files].sort((a, b) => statSync(join(SRC, b)).size - statSync(join(SRC, a)).size);
+  const picks = [...new Set(['/index.html', bySize[0], files.find((f) => f.endsWith('.css')), files.find((f) => f.endsWith('.js'))])]
+    .filter(Boolean);
+  for (const path of picks) {
+    const r = await fetchInPage(path.slice(1));
+    assert.equal(r.status, 200, path);
+    assert.equal(r.body, readFileSync(join(SRC, path)).toString('base64'), path);
+    if (path.endsWith('.html')) assert.equal(r.type, 'text/html; charset=utf-8');
+    if (path.endsWith('.js')) assert.equal(r.type, 'text/javascript; charset=utf-8');
+    if (path.endsWith('.css')) assert.equal(r.type, 'text/css; charset=utf-8');
+  }
+});
+
+test('a path that is not embedded is answered with the application page', async () => {
+  const r = await fetchInPage('no/such/file-here.js');
+  assert.equal(r.status, 200);
+  assert.equal(r.body, readFileSync(join(SRC, 'index.html')).toString('base64'));
+});
+
+test('pages carry the content-security policy: no foreign or injected inline scripts', async () => {
+  const r = await fetchInPage('index.html');
+  assert.match(r.csp, /script-src 'self' host:\/\/localhost/);
+  assert.match(r.csp, /object-src 'none'/);
+  const ran = await host.execute(`return new Promise((done) => {
+    const s = document.createElement('script');
+    s.textContent = 'window.__injectedRan = true';
+    document.head.appendChild(s);
+    setTimeout(() => done(window.__injectedRan === true), 100);
+  })`);
+  assert.equal(ran, false);
+});
+
+test('navigation away from the app origin is refused', async () => {
+  for (const target of ['http://127.0.0.1:9/elsewhere.html', 'file:///etc/hostname']) {
+    await host.execute('location.href = arguments[0]', [target]);
+    await new Promise((r) => setTimeout(r, 500));
+    assert.equal(await host.execute('return location.href'), 'host://localhost/index.html', target);
+  }
+});
