@@ -200,3 +200,47 @@ test('every drawing block has a wrapper, so drawing indices follow the drawing b
   });
   assert.deepEqual(got, ['0', '1', '2']);
 });
+
+test('a busy table editor holds the swap back; the next render after it closes shows the text', async () => {
+  await renderText(page, '| a |\n|---|\n| 1 |', true);
+  const got = await page.evaluate(async () => {
+    window.isTableEditing = () => true;
+    AppState.text = '| a |\n|---|\n| 2 |';
+    await render();
+    const held = DOM.preview.querySelector('td').textContent;
+    window.isTableEditing = () => false;
+    await render();
+    delete window.isTableEditing;
+    return [held, DOM.preview.querySelector('td').textContent];
+  });
+  assert.deepEqual(got, ['1', '2']);
+});
+
+test('an open drawing keeps its canvas node across a render and is closed when its block goes', async () => {
+  const got = await page.evaluate(async () => {
+    window.processSVGBlocks = (root) => root.querySelectorAll('.code-block-wrapper').forEach((w) => {
+      const code = w.querySelector('code.language-svg');
+      if (!code) return;
+      const view = document.createElement('div');
+      view.className = 'svg-view-wrapper';
+      w.replaceChild(view, code.parentElement);
+    });
+    const doc = (p) => p + '\n\n```svg\n<svg></svg>\n```\n\n```svg\n<svg><rect/></svg>\n```\n\n```svg\n<svg><circle/></svg>\n```';
+    AppState.text = doc('intro');
+    await render(true);
+    const canvas = DOM.preview.querySelectorAll('.svg-view-wrapper')[1];
+    const stopped = [];
+    window.isSVGEditing = () => true;
+    window.currentEditingSVG = { container: canvas };
+    window.stopSVGEdit = (noRender) => stopped.push(noRender);
+    AppState.text = doc('intro changed');
+    await render();
+    const kept = DOM.preview.querySelectorAll('.svg-view-wrapper')[1] === canvas;
+    const indices = Array.from(DOM.preview.querySelectorAll('.svg-view-wrapper')).map((v) => v.dataset.svgIndex);
+    AppState.text = 'intro changed';
+    await render();
+    for (const name of ['processSVGBlocks', 'isSVGEditing', 'currentEditingSVG', 'stopSVGEdit']) delete window[name];
+    return { kept, indices, text: DOM.preview.firstElementChild.textContent, stopped };
+  });
+  assert.deepEqual(got, { kept: true, indices: ['0', '1', '2'], text: 'intro changed', stopped: [true] });
+});

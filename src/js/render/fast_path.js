@@ -188,7 +188,8 @@ function cancelRedundantDebounce(renderedText) {
 
 async function tryFastPath(oldText, newText, drawingEditOpen) {
   const preview = previewElement();
-  if (!preview || drawingEditOpen || mermaidEditOpen()) return false;
+  // A busy table or in-place editor: the full render holds the swap back.
+  if (!preview || drawingEditOpen || mermaidEditOpen() || editorsBusy()) return false;
   const plan = planFastPath(oldText, newText);
   if (!plan || touchesSpecialBlocks(plan.oldBlock) || touchesSpecialBlocks(plan.newBlock)) return false;
   const tail = findTailBlock(preview);

@@ -16,7 +16,8 @@ function offsetInPane(el, pane) {
 }
 
 // What the processing of blocks depends on besides their source: the settings
-// that shape processed blocks, and the document and folder images resolve against.
+// that shape processed blocks, the image stamps, and the document and folder
+// images resolve against.
 function currentRenderContext() {
   const config = renderConfig() || {};
   const settings = {};
@@ -24,7 +25,9 @@ function currentRenderContext() {
     if (/lineNumbers|theme|width|mermaid|svg|image|math/i.test(key)) settings[key] = config[key];
   }
   const state = typeof AppState !== 'undefined' && AppState ? AppState : {};
-  return { settings: JSON.stringify(settings), documentId: state.documentId, folder: state.fileDirectory };
+  // A refreshed image stamp must reach blocks whose key did not change.
+  const stamps = window.assetCacheBusters ? JSON.stringify(window.assetCacheBusters) : '';
+  return { settings: JSON.stringify(settings) + stamps, documentId: state.documentId, folder: state.fileDirectory };
 }
 
 // True when cached and shown blocks were made for another context (and are dropped).
