@@ -117,13 +117,21 @@ json chosen(GtkFileChooser* chooser, bool multiple) {
 struct DialogRun {
   Reply reply;
   bool multiple = false;
+  bool answered = false;
 };
 
 void on_dialog_response(GtkDialog* dialog, gint response, gpointer data) {
-  std::unique_ptr<DialogRun> run(static_cast<DialogRun*>(data));
+  auto* run = static_cast<DialogRun*>(data);
   json value = response == GTK_RESPONSE_ACCEPT ? chosen(GTK_FILE_CHOOSER(dialog), run->multiple) : json(nullptr);
-  gtk_widget_destroy(GTK_WIDGET(dialog));
+  run->answered = true;
   run->reply(InvokeResult::ok(std::move(value)));
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+// A dialog destroyed without an answer (its window closed) counts as cancelled.
+void on_dialog_gone(gpointer data, GClosure*) {
+  std::unique_ptr<DialogRun> run(static_cast<DialogRun*>(data));
+  if (!run->answered) run->reply(InvokeResult::ok(nullptr));
 }
 
 void show_file_dialog(HostWindow* parent, bool saving, const json& args, Reply reply) {
@@ -142,8 +150,9 @@ void show_file_dialog(HostWindow* parent, bool saving, const json& args, Reply r
   if (saving) gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   add_filters(chooser, args);
   apply_default_path(chooser, text_or(args, "defaultPath", ""), saving);
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
   auto* run = new DialogRun{std::move(reply), multiple};
-  g_signal_connect(dialog, "response", G_CALLBACK(on_dialog_response), run);
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_dialog_response), run, on_dialog_gone, GConnectFlags(0));
   gtk_widget_show(dialog);
 }
 
@@ -159,12 +168,13 @@ struct FullscreenWait {
   Reply reply;
   bool wanted;
   GtkWidget* window;
-  gulong handler = 0;
+  gulong handler = 0, gone_handler = 0;
   guint timer = 0;
 };
 
 void finish_fullscreen_wait(FullscreenWait* wait, bool changed) {
   g_signal_handler_disconnect(wait->window, wait->handler);
+  g_signal_handler_disconnect(wait->window, wait->gone_handler);
   if (wait->timer) g_source_remove(wait->timer);
   g_object_unref(wait->window);
   wait->reply(changed ? InvokeResult::ok(nullptr)
@@ -233,6 +243,9 @@ void set_fullscreen(HostWindow* w, bool on, Reply reply) {
   }
   auto* wait = new FullscreenWait{std::move(reply), on, GTK_WIDGET(g_object_ref(w->window()))};
   wait->handler = g_signal_connect(wait->window, "window-state-event", G_CALLBACK(on_state_for_wait), wait);
+  wait->gone_handler = g_signal_connect_swapped(wait->window, "destroy", G_CALLBACK(+[](FullscreenWait* w) {
+    finish_fullscreen_wait(w, false);
+  }), wait);
   wait->timer = g_timeout_add(2000, on_fullscreen_timeout, wait);
   if (on) gtk_window_fullscreen(w->window());
   else gtk_window_unfullscreen(w->window());
