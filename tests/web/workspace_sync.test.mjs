@@ -282,3 +282,30 @@ test('on the application page, a rendered 10-line code block keeps both panes to
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('a late scroll event of the sync\'s own preview move does not echo back; a user scroll does', { skip }, async () => {
+  const { page, context } = await syncPage();
+  const g = await geometry(page);
+  const calls = await page.evaluate(async (top) => {
+    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    let n = 0;
+    const real = window.syncEditorFromPreview;
+    window.syncEditorFromPreview = () => { n++; real(); };
+    window.isScrolling = false;
+    window.editorInstance.scrollDOM.scrollTop = top;
+    await wait(400);
+    window.isScrolling = true; // move the preview away without syncing
+    document.getElementById('preview-pane').scrollTop = 0;
+    await wait(100);
+    n = 0;
+    syncPreviewFromEditor();
+    window.isScrolling = false; // the lock ran out before the scroll event came
+    await wait(300);
+    const echoes = n;
+    document.getElementById('preview-pane').scrollTop += 45;
+    await wait(300);
+    return [echoes, n];
+  }, g.lineTop + 7);
+  assert.deepEqual(calls, [0, 1]);
+  await context.close();
+});

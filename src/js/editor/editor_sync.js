@@ -121,6 +121,15 @@ function syncPreviewFromEditor() {
   if (!Number.isFinite(target)) target = blockTop;
   holdScrollLock(SYNC_PREVIEW_LOCK_MS);
   pane.scrollTop = target;
+  window._previewTopSetBySync = pane.scrollTop;
+}
+
+// A scroll event of the preview that only reports the position the editor's
+// sync just set (it can arrive after the lock is released on a busy machine).
+function isPreviewSyncEcho(pane) {
+  const set = window._previewTopSetBySync;
+  window._previewTopSetBySync = null;
+  return typeof set === 'number' && Math.abs(pane.scrollTop - set) < 1;
 }
 
 // The block holding the preview's top edge: the lowest-starting block that
@@ -245,6 +254,7 @@ function bindScrollSync() {
   }
   pane.addEventListener('scroll', () => {
     if (window.isScrolling) return;
+    if (isPreviewSyncEcho(pane)) return;
     clearTimeout(window.previewScrollTimer);
     window.previewScrollTimer = setTimeout(syncEditorFromPreview, PREVIEW_SCROLL_DEBOUNCE_MS);
   });
