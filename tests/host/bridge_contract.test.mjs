@@ -249,3 +249,38 @@ test('asset addresses load local images into the page, missing files fail to loa
   assert.deepEqual(out.missing, ['error']);
   assert.deepEqual(out.fetched, [200, 'image/png']);
 });
+
+test('a press on the drag region moves the window and the page does not see it', async () => {
+  await page(`const d = document.createElement('div');
+    d.setAttribute('data-host-drag-region', '');
+    d.style.cssText = 'position:fixed;left:100px;top:100px;width:200px;height:60px;z-index:2147483647';
+    d.innerHTML = '<span style="display:inline-block;width:40px;height:40px"></span>';
+    document.body.appendChild(d);
+    window.__pressed = 0;
+    d.addEventListener('mousedown', () => { window.__pressed++; });
+    return 1;`);
+  const [win] = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Orvane']).toString().trim().split('\n');
+  const where = () => Object.fromEntries(execFileSync('xdotool', ['getwindowgeometry', '--shell', win]).toString()
+    .trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
+  const start = where();
+  const drag = async (x, y, dx, dy) => {
+    execFileSync('xdotool', ['mousemove', start.X + x, start.Y + y]);
+    await sleep(100);
+    execFileSync('xdotool', ['mousedown', '1']);
+    for (let i = 1; i <= 10; i++) {
+      execFileSync('xdotool', ['mousemove', start.X + x + dx * i / 10, start.Y + y + dy * i / 10]);
+      await sleep(30);
+    }
+    execFileSync('xdotool', ['mouseup', '1']);
+    await sleep(300);
+  };
+  await drag(250, 130, 100, 50);
+  const moved = where();
+  assert.ok(moved.X - start.X >= 50 && moved.Y - start.Y >= 25, JSON.stringify({ start, moved }));
+  assert.equal(await page('return window.__pressed;'), 0);
+  // A press on a child of the region is the page's own.
+  const before = where();
+  await drag(120 + (moved.X - start.X), 120 + (moved.Y - start.Y), 60, 0);
+  assert.deepEqual(where(), before);
+  assert.equal(await page('return window.__pressed;'), 1);
+});
