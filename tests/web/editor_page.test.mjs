@@ -20,21 +20,25 @@ const HIGHLIGHTED = [
 test('index.html shows a Markdown source editor with highlighting', async () => {
   const { page, context, errors } = await b.openPage();
   await page.waitForFunction(() => window.editorInstance && DOM.editor);
-  const r = await page.evaluate((cases) => {
+  await page.evaluate((cases) => {
     setEditorText(cases.map(([line]) => line).join('\n\n').replace('<svg', '```svg\n<svg') + '\n```');
+  }, HIGHLIGHTED);
+  // The grammar parses in time slices: on a busy machine the marks may come a frame later.
+  const styledNow = (cases) => {
     const lines = [...document.querySelectorAll('#editor-container .cm-line')];
-    const styled = cases.map(([line, token]) => {
+    return cases.map(([line, token]) => {
       const el = lines.find((l) => l.textContent === line);
       return !!el && [...el.querySelectorAll('span')].some((s) => s.textContent.trim() === token && s.className);
     });
-    return {
-      inContainer: editorInstance.dom.parentElement === document.getElementById('editor-container'),
-      facade: ['replaceLines', 'replaceRange', 'setSelectionRange', 'focus', 'dispatch'].every((m) => typeof DOM.editor[m] === 'function'),
-      compartments: Object.keys(DOM.cmCompartments).slice(0, 2),
-      styled,
-      text: AppState.text === getEditorText(),
-    };
-  }, HIGHLIGHTED);
+  };
+  await page.waitForFunction(`(${styledNow})(${JSON.stringify(HIGHLIGHTED)}).every(Boolean)`, null, { timeout: 10000 }).catch(() => {});
+  const r = await page.evaluate(({ cases, styledNow }) => ({
+    inContainer: editorInstance.dom.parentElement === document.getElementById('editor-container'),
+    facade: ['replaceLines', 'replaceRange', 'setSelectionRange', 'focus', 'dispatch'].every((m) => typeof DOM.editor[m] === 'function'),
+    compartments: Object.keys(DOM.cmCompartments).slice(0, 2),
+    styled: (0, eval)('(' + styledNow + ')')(cases),
+    text: AppState.text === getEditorText(),
+  }), { cases: HIGHLIGHTED, styledNow: styledNow.toString() });
   assert.deepEqual(r, { inContainer: true, facade: true, compartments: ['lineWrapping', 'theme'], styled: [true, true, true], text: true });
   assert.deepEqual(errors, []);
   await context.close();
