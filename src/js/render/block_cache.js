@@ -89,6 +89,7 @@ async function processMisses(processing, entries, pending, cache) {
       await processConvertedBlocks(processing, 'full');
       fillSvgSizes(processing, false);
       restorePlaceholders(processing, pending);
+      rebindSlots(processing, entries);
     } catch (e) {
       console.error('Error during DOM processing:', e);
       ok = false;
@@ -108,6 +109,14 @@ async function processMisses(processing, entries, pending, cache) {
     }
   }
   return result;
+}
+
+// Sanitising rebuilds the container's content: point the entries at the new slots.
+function rebindSlots(processing, entries) {
+  const slots = processing.children;
+  const slotted = entries.filter((e) => e.slot);
+  if (slots.length !== slotted.length) throw new Error('block slots lost in processing');
+  slotted.forEach((entry, i) => { entry.slot = slots[i]; });
 }
 
 // `body`: the converted document's top-level nodes (detached). Resolves to the

@@ -67,21 +67,24 @@ const SANITIZE_PROFILES = {
 
 // One sanitiser instance per profile, configured once: the configuration is not
 // parsed again on every call, and other users of the global instance (its
-// hooks, its own settings) do not affect the preview's profiles.
+// hooks, its own settings) do not affect the preview's profiles. The instances
+// work on markup text, which the sanitiser handles several times faster than a
+// walk over existing nodes; the result replaces the container's content.
 const _sanitizers = {};
 
 function profileSanitizer(profile) {
   if (!_sanitizers[profile]) {
     const instance = typeof DOMPurify === 'function' ? DOMPurify(window) : DOMPurify;
-    instance.setConfig(SANITIZE_PROFILES[profile]);
+    instance.setConfig({ ...SANITIZE_PROFILES[profile], IN_PLACE: false });
     _sanitizers[profile] = instance;
   }
   return _sanitizers[profile];
 }
 
-// Sanitises `root` in place with the named profile; then guards its ids.
+// Sanitises the content of `root` (an element of an inert document) with the
+// named profile, in place; then guards its ids.
 function sanitizeRendered(root, profile) {
-  profileSanitizer(profile).sanitize(root);
+  root.innerHTML = profileSanitizer(profile).sanitize(root.innerHTML);
   guardDocumentNames(root);
   return root;
 }
