@@ -80,7 +80,7 @@ if (typeof t === 'undefined') {
     return /\.svg$/i.test(name || '');
   }
 
-  function toDrawingBlock(svgText) {
+  async function toDrawingBlock(svgText) {
     if (hasFn('formatSVGAsCodeBlock')) return window.formatSVGAsCodeBlock(svgText);
     return '```svg\n' + String(svgText).replace(/\r?\n$/, '') + '\n```';
   }
@@ -268,7 +268,7 @@ if (typeof t === 'undefined') {
       const doc = await readHostDocument(host, value);
       const svg = isSvgName(doc.name);
       if (svg) {
-        doc.text = toDrawingBlock(doc.text);
+        doc.text = await toDrawingBlock(doc.text);
         AppState.isSvgMode = true;
       }
       await openDocument(doc);
@@ -295,7 +295,7 @@ if (typeof t === 'undefined') {
     const directory = await host.path.dirname(path);
     let body = text;
     if (svgAware && isSvgName(name)) {
-      body = toDrawingBlock(text);
+      body = await toDrawingBlock(text);
       enterSvgMode();
     }
     return openDocument({ name, text: body, directory, fullPath: path });
@@ -409,7 +409,7 @@ if (typeof t === 'undefined') {
       let text = transferred !== null ? transferred : await fetchText(address);
       const name = fileNameFromAddress(address);
       const svg = isSvgName(name) || params.get('mode') === 'svg';
-      if (isSvgName(name)) text = toDrawingBlock(text);
+      if (isSvgName(name)) text = await toDrawingBlock(text);
       putEditorText(text);
       AppState.filePath = name;
       if (!isWebAddress(address) && !/^data:/i.test(address)) {
@@ -513,5 +513,7 @@ if (typeof t === 'undefined') {
     setupMermaidErrorSuppression,
   });
 
-  document.addEventListener('DOMContentLoaded', init);
+  // Start-up completes later; the promise lets a test driver or a later
+  // feature wait for the first document to be in place.
+  document.addEventListener('DOMContentLoaded', () => { window._startupPromise = init(); });
 })();
