@@ -228,6 +228,7 @@ function _ioPickWithFileInput(accept) {
     input.type = 'file';
     input.accept = accept;
     input.style.display = 'none';
+    input.addEventListener('cancel', () => { input.remove(); resolve(null); });
     input.addEventListener('change', () => {
       const file = input.files && input.files[0];
       input.remove();
@@ -336,8 +337,8 @@ function _ioInsideFencedCode(text, position) {
 // the marker anywhere else belong to the user's text and stay.
 function _stripTrailingAnnotationBlocks(text) {
   for (;;) {
-    const bodyEnd = text.search(/\s*$/);
-    const head = text.slice(0, bodyEnd);
+    const head = text.trimEnd();
+    const bodyEnd = head.length;
     if (!head.endsWith(IO_ANNOTATION_CLOSE)) return text;
     const start = head.lastIndexOf(IO_ANNOTATION_OPEN);
     if (start < 0) return text;
@@ -362,7 +363,7 @@ function _ioAnnotationDrawing() {
 function _attachAnnotationData(text) {
   let body = _stripTrailingAnnotationBlocks(String(text ?? ''));
   const drawing = _ioAnnotationDrawing();
-  if (drawing) body = body.replace(/\s+$/, '') + '\n' + IO_ANNOTATION_OPEN + drawing + IO_ANNOTATION_CLOSE;
+  if (drawing) body = body.trimEnd() + '\n' + IO_ANNOTATION_OPEN + drawing + IO_ANNOTATION_CLOSE;
   return body;
 }
 
