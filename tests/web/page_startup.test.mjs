@@ -20,7 +20,7 @@ const DOCS = { '/doc.md': '# Doc', '/other.md': '# Other', '/100%.md': '# Percen
 
 let b;
 let docs;
-let docRequests = [];
+const docRequests = [];
 before(async () => {
   b = await startBrowser();
   const server = createServer((req, res) => {
@@ -108,12 +108,12 @@ const read = (calls) => calls.filter(([op]) => op === 'readTextFile').map(([, p]
 // [name, case, check(state, run)]
 const BROWSER_ROADS = () => [
   ['embedded document opens in preview-only view and ends start-up',
-    { query: `?file=${enc(docs.url + '/doc.md')}`, setup: { embedded: Buffer.from(enc('# Embedded ✓')).toString('base64') } },
+    { query: `?file=${enc(docs.url + '/probe.md')}`, setup: { embedded: Buffer.from(enc('# Embedded ✓')).toString('base64') } },
     (s) => {
       assert.equal(s.text, '# Embedded ✓');
       assert.equal(s.viewMode, 'preview-only');
       assert.equal(s.filePath, null);
-    }, { noRequests: true }],
+    }, { neverRequested: '/probe.md' }],
   ['embedded text that is not Base64 falls through to the next road',
     { setup: { embedded: '%%% not base64 %%%' } }, (s) => assert.equal(s.text, DEFAULT_CONTENT)],
   ['embedded text with bad percent-encoding falls through to the next road',
@@ -273,10 +273,9 @@ const HOST_ROADS = () => [
 async function runRoads(s, rows) {
   await Promise.all(rows.map(([name, c, check, opts = {}]) =>
     s.test(name, async () => {
-      docRequests = [];
       const { state, errors } = await startPage(c);
       check(state);
-      if (opts.noRequests) assert.deepEqual(docRequests, []);
+      if (opts.neverRequested) assert.ok(!docRequests.includes(opts.neverRequested));
       if (!opts.allowErrors) assert.deepEqual(errors, []);
     })));
 }
