@@ -125,6 +125,7 @@ test('script, frames, event handlers and script addresses never reach the previe
     '<div onclick="window.__pwned=6" onmouseover="window.__pwned=7">d</div>',
     '<base href="https://example.invalid/">',
     '<form><input name="attributes"></form>',
+    '[note](file:///C:/notes/a.md)',
   ];
   await renderText(page, attacks.join('\n\n'));
   await page.waitForTimeout(300);
@@ -136,9 +137,14 @@ test('script, frames, event handlers and script addresses never reach the previe
       handlers: Array.from(DOM.preview.querySelectorAll('*')).filter((e) => Array.from(e.attributes).some((a) => /^on/i.test(a.name))).length,
       scriptHrefs: /javascript:/i.test(Array.from(DOM.preview.querySelectorAll('[href], [xlink\\:href]')).map((a) => a.getAttribute('href') + a.getAttribute('xlink:href')).join(' ')),
       linkText: html.includes('[md link](javascript:'),
+      fileLink: Array.from(DOM.preview.querySelectorAll('a')).filter((a) => a.getAttribute('href') === 'file:///C:/notes/a.md')
+        .map((a) => [a.dataset.originalHref, a.target, a.rel]),
     };
   });
-  assert.deepEqual(got, { pwned: undefined, tags: 0, handlers: 0, scriptHrefs: false, linkText: true });
+  assert.deepEqual(got, {
+    pwned: undefined, tags: 0, handlers: 0, scriptHrefs: false, linkText: true,
+    fileLink: [['file:///C:/notes/a.md', '_blank', 'noopener noreferrer']],
+  });
 });
 
 test('document ids cannot shadow globals or take the page\'s own ids', async () => {
