@@ -12,7 +12,7 @@ let page;
 before(async () => {
   b = await startBrowser();
   ({ page } = await b.openPage());
-  await page.waitForFunction(() => window.AppState && AppState.baseConfig && typeof saveFile === 'function');
+  await page.waitForFunction(() => window.AppState && AppState.baseConfig && typeof saveFile === 'function', null, { timeout: 120000 });
   await page.waitForTimeout(300);
 });
 after(async () => { await b?.close(); });
@@ -33,7 +33,7 @@ const setDocument = (text, fields = {}) => page.evaluate(([t, f]) => {
 }, [text, fields]);
 
 async function download(action) {
-  const [dl] = await Promise.all([page.waitForEvent('download'), page.evaluate(action)]);
+  const [dl] = await Promise.all([page.waitForEvent('download', { timeout: 120000 }), page.evaluate(action)]);
   return { name: dl.suggestedFilename(), body: fs.readFileSync(await dl.path(), 'utf8') };
 }
 

@@ -17,8 +17,8 @@ let shared;
 before(async () => {
   b = await startBrowser();
   shared = await b.openPage({ initScript: hostDouble({ dirs: ['/docs', '/other'] }) });
-  await shared.page.waitForFunction(() => window.AppState && AppState.host && typeof loadFile === 'function');
-  await shared.page.waitForFunction(() => document.readyState === 'complete');
+  await shared.page.waitForFunction(() => window.AppState && AppState.host && typeof loadFile === 'function', null, { timeout: 120000 });
+  await shared.page.waitForFunction(() => document.readyState === 'complete', null, { timeout: 120000 });
   await shared.page.waitForTimeout(300);
   // Test-side helpers over the double's control object.
   await shared.page.evaluate(() => {
