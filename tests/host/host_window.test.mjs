@@ -42,9 +42,10 @@ test('the main window opens on the app page, titled Orvane, 1200 x 800, not cent
   assert.equal(await host.url(), 'host://localhost/index.html');
   const [w, h] = await host.execute('return [window.innerWidth, window.innerHeight]');
   assert.deepEqual([w, h], [1200, 800]);
-  const ids = execFileSync('xdotool', ['search', '--name', '^Orvane$']).toString().trim().split('\n');
-  assert.ok(ids.length >= 1 && ids[0], 'a window titled "Orvane"');
-  const geometry = execFileSync('xdotool', ['getwindowgeometry', ids.at(-1)]).toString();
+  const id = host.windowId();
+  // The page may add the document's name to the title through the bridge later.
+  assert.match(execFileSync('xdotool', ['getwindowname', id]).toString().trim(), /^Orvane\b|\bOrvane$/);
+  const geometry = execFileSync('xdotool', ['getwindowgeometry', id]).toString();
   assert.match(geometry, /Position: 0,0/);
   assert.match(geometry, /Geometry: 1200x800/);
 });
@@ -89,4 +90,23 @@ test('navigation away from the app origin is refused', async () => {
     await new Promise((r) => setTimeout(r, 500));
     assert.equal(await host.execute('return location.href'), 'host://localhost/index.html', target);
   }
+});
+
+test('Ctrl with plus, zero and the wheel zoom the main window', async () => {
+  const id = host.windowId();
+  const width = () => host.execute('return window.innerWidth');
+  const settle = () => new Promise((r) => setTimeout(r, 400));
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  execFileSync('xdotool', ['key', 'ctrl+plus']);
+  await settle();
+  assert.ok(await width() < 1200, 'zoomed in');
+  execFileSync('xdotool', ['key', 'ctrl+0']);
+  await settle();
+  assert.equal(await width(), 1200);
+  execFileSync('xdotool', ['mousemove', '--window', id, '600', '400', 'keydown', 'ctrl', 'click', '4', 'keyup', 'ctrl']);
+  await settle();
+  assert.ok(await width() < 1200, 'zoomed in with the wheel');
+  execFileSync('xdotool', ['key', 'ctrl+0']);
+  await settle();
+  assert.equal(await width(), 1200);
 });

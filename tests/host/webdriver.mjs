@@ -123,6 +123,16 @@ export async function startHost(options = {}) {
   const s = (path) => `/session/${id}${path}`;
   const host = {
     dataDir,
+    // Process id of the host the driver started.
+    pid() {
+      const out = execFileSync('pgrep', ['-g', String(child.pid), '-x', 'orvane']).toString().trim();
+      return Number(out.split('\n')[0]);
+    },
+    // X window id of the host's top-level window (needs DISPLAY, as under xvfb-run).
+    windowId() {
+      const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(host.pid())]).toString().trim();
+      return ids.split('\n').at(-1);
+    },
     // Any other WebDriver command of this session, e.g. raw('POST', '/alert/dismiss').
     raw: (method, path, body) => call(base, method, s(path), body),
     // Runs `script` (a function body) in the page; a returned promise is awaited.
