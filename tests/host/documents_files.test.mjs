@@ -19,10 +19,21 @@ after(() => fs.rmSync(dir, { recursive: true, force: true }));
 // Runs an async function body in the page and returns its result.
 const run = (host, body, args = []) => host.execute(`return (async () => { ${body} })()`, args);
 
+// The same for work that may outlast one WebDriver request: started, then polled.
+async function runLong(host, body, args = []) {
+  await host.execute(`window.__long = null; (async () => { ${body} })().then((v) => { window.__long = { v }; },
+    (e) => { window.__long = { e: String(e) }; }); return null;`, args);
+  for (;;) {
+    const done = await host.execute('return window.__long');
+    if (done) { if ('e' in done) throw new Error(done.e); return done.v; }
+    await sleep(200);
+  }
+}
+
 async function started(args) {
   const host = await startHost({ args });
   await host.waitForLoad();
-  for (let i = 0; i < 200; i++) {
+  for (let i = 0; i < 600; i++) {
     if (await run(host, 'return !!(window.AppState && AppState.baseConfig && typeof saveFile === "function" && AppState.fileDirectory)')) break;
     await sleep(50);
   }
@@ -73,12 +84,12 @@ test('a Markdown document: launch, edit, save, save as, and the 10 MiB limit', a
     fs.writeFileSync(exact, '<!--\n' + lines.slice(0, LIMIT - 9) + '\n-->');
     fs.writeFileSync(over, 'y' + fs.readFileSync(exact, 'utf8'));
     assert.equal(fs.statSync(exact).size, LIMIT);
-    await run(host, 'await openFileByPath(arguments[0]);', [exact]);
+    await runLong(host, 'await openFileByPath(arguments[0]);', [exact]);
     assert.deepEqual(await run(host, 'return [AppState.filePath, getEditorText().length]'), ['exact.md', LIMIT]);
 
-    await run(host, 'await openFileByPath(arguments[0]); setEditorText("kept\\n");', [doc]);
+    await runLong(host, 'await openFileByPath(arguments[0]); setEditorText("kept\\n");', [doc]);
     const beforeRefusal = await docState(host);
-    await run(host, 'await openFileByPath(arguments[0]);', [over]);
+    await runLong(host, 'await openFileByPath(arguments[0]);', [over]);
     s = await docState(host);
     assert.match(s.toast, /over\.md/);
     for (const k of ['text', 'filePath', 'fileFullPath', 'documentId', 'isModified', 'title']) assert.deepEqual(s[k], beforeRefusal[k], k);

@@ -32,7 +32,7 @@ test('npm Markdown files survive open and save byte for byte (CRLF as LF)', asyn
   const host = await startHost();
   try {
     await host.waitForLoad();
-    for (let i = 0; i < 200 && !(await host.execute('return !!(window.AppState && AppState.fileDirectory && typeof saveFile === "function")')); i++) await sleep(50);
+    for (let i = 0; i < 600 && !(await host.execute('return !!(window.AppState && AppState.fileDirectory && typeof saveFile === "function")')); i++) await sleep(50);
     for (const [i, source] of files.entries()) {
       const original = fs.readFileSync(source);
       const copy = path.join(dir, `${i}-${path.basename(source)}`);

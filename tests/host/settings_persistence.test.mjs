@@ -11,7 +11,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 async function started(dataDir) {
   const host = await startHost({ dataDir });
   await host.waitForLoad();
-  for (let i = 0; i < 200 && !(await host.execute('return !!(window.AppState && AppState.baseConfig)')); i++) await sleep(50);
+  for (let i = 0; i < 600 && !(await host.execute('return !!(window.AppState && AppState.baseConfig)')); i++) await sleep(50);
   return host;
 }
 
