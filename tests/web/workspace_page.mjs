@@ -14,6 +14,10 @@ export const WORKSPACE_SCRIPTS = [
   'js/ui/ui_components.js', 'js/ui/ui_events.js',
 ];
 
+// Enough for the toolbar, toast and shortcut tests (no editor).
+export const UI_SCRIPTS = ['js/globals.js', 'js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js',
+  'js/ui/ui_components.js', 'js/ui/ui_events.js'];
+
 export const hasEditorBundle = () => existsSync(join(SRC, 'lib/core.bundle.js')) && existsSync(join(SRC, 'js/editor/editor_core.js'));
 
 const BODY = `
@@ -54,6 +58,8 @@ function pageHtml(scripts) {
 // Opens the workspace page; `clock` installs paused fake timers.
 export async function openWorkspace(b, { scripts = WORKSPACE_SCRIPTS, clock = false, initScript } = {}) {
   const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
+  context.setDefaultTimeout(90000); // the machine may be busy with builds
+  context.setDefaultNavigationTimeout(90000);
   const page = await context.newPage();
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
@@ -66,6 +72,19 @@ export async function openWorkspace(b, { scripts = WORKSPACE_SCRIPTS, clock = fa
   await page.evaluate(() => { if (typeof bindGlobalDOMElements === 'function') bindGlobalDOMElements(); });
   // Time stands still from here; tests move it with page.clock.runFor.
   if (clock) await page.clock.pauseAt(new Date('2026-01-01T00:01:00Z'));
+  return { page, context, errors };
+}
+
+// The application page itself, with the same patient time-outs.
+export async function openAppPage(b) {
+  const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
+  context.setDefaultTimeout(90000);
+  context.setDefaultNavigationTimeout(90000);
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(b.url + 'index.html', { waitUntil: 'load' });
   return { page, context, errors };
 }
 

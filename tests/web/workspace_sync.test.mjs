@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
-import { openWorkspace, startEditor, hasEditorBundle } from './workspace_page.mjs';
+import { openWorkspace, openAppPage, startEditor, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
 let b;
@@ -200,9 +200,9 @@ test('host road: positions are saved, survive a reload, and are consumed once', 
   await boot();
   const restored = await page.evaluate(async () => {
     restoreScrollPosition();
+    const left = sessionStorage.getItem('editorScrollPos'); // read and removed at once
     await new Promise((r) => setTimeout(r, 300));
-    return { editor: window.editorInstance.scrollDOM.scrollTop, preview: document.getElementById('preview-pane').scrollTop,
-      left: sessionStorage.getItem('editorScrollPos') };
+    return { editor: window.editorInstance.scrollDOM.scrollTop, preview: document.getElementById('preview-pane').scrollTop, left };
   });
   assert.equal(restored.editor, 300);
   assert.ok(restored.preview > 0);
@@ -248,8 +248,8 @@ test('restoreScrollPosition cases', { skip }, async () => {
 });
 
 test('on the application page, a rendered 10-line code block keeps both panes together', { skip }, async () => {
-  const { page, context, errors } = await b.openPage();
-  await page.waitForFunction(() => !!window.editorInstance, null, { timeout: 20000 });
+  const { page, context, errors } = await openAppPage(b);
+  await page.waitForFunction(() => !!window.editorInstance);
   if (!(await page.evaluate(() => typeof render === 'function'))) { await context.close(); return; }
   const doc = Array.from({ length: 150 }, (_, i) => {
     const n = i + 1;

@@ -3,7 +3,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
-import { openWorkspace } from './workspace_page.mjs';
+import { openWorkspace as openFullWorkspace, UI_SCRIPTS } from './workspace_page.mjs';
+
+const openWorkspace = (browser, opts = {}) => openFullWorkspace(browser, { scripts: UI_SCRIPTS, ...opts });
 
 let b;
 before(async () => { b = await startBrowser(); });
