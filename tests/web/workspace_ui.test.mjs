@@ -11,7 +11,7 @@ let b;
 before(async () => { b = await startBrowser(); });
 after(async () => { await b?.close(); });
 
-const ACTIONS = ['saveFile', 'saveFileAs', 'newFile', 'newWindow', 'openSearchDialog', 'findNext', 'findPrevious',
+const ACTIONS = ['saveFile', 'saveFileAs', 'newFile', 'newWindow', 'openFile', 'openSearchDialog', 'findNext', 'findPrevious',
   'execUndo', 'execRedo', 'toggleOutline', 'toggleSvgList', 'openSlideshow', 'toggleView'];
 
 // Replaces every shortcut action by a recorder and notes whether a key got
@@ -47,6 +47,7 @@ const KEY_TABLE = [
   ['Control+Shift+KeyS', null, ['saveFileAs']],
   ['Control+KeyN', null, ['newFile']],
   ['Control+Shift+KeyN', null, ['newWindow']],
+  ['Control+KeyO', null, ['openFile']],
   ['Control+KeyF', null, ['openSearchDialog']],
   ['Control+Shift+KeyF', null, ['openSearchDialog']],
   ['Control+KeyH', null, ['openSearchDialog']],

@@ -28,6 +28,8 @@ const SHORTCUT_TABLE = [
   { keys: (e) => shortcutCtrlOrAlt(e) && e.code === 'KeyS' && e.shiftKey, run: () => callPageFunction('saveFileAs') },
   { keys: (e) => shortcutCtrlOrAlt(e) && e.code === 'KeyN' && !e.shiftKey, run: () => callOrWarn('newFile') },
   { keys: (e) => shortcutCtrlOrAlt(e) && e.code === 'KeyN' && e.shiftKey, run: () => callOrWarn('newWindow') },
+  // Ctrl+O, as the File menu shows it; Control+Alt+O stays the outline's.
+  { keys: (e) => shortcutCtrl(e) && !e.altKey && !e.shiftKey && e.code === 'KeyO', run: () => callPageFunction('openFile') },
   { keys: (e) => shortcutCtrl(e) && e.code === 'KeyF', run: () => callPageFunction('openSearchDialog') },
   { keys: (e) => shortcutCtrl(e) && e.code === 'KeyH', run: () => callPageFunction('openSearchDialog') },
   { keys: (e) => e.code === 'F3', pass: isSvgModeActive,
