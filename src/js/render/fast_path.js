@@ -141,7 +141,7 @@ function lastLineElementBefore(kids, i, tail) {
 // The preview nodes that show the old stretch, or null when they cannot be found
 // or raw HTML (which carries no lines) borders them.
 function locateOldRange(preview, tail, plan) {
-  const kids = preview.children;
+  const kids = Array.from(preview.children);
   const startAt = bisectChildren(kids, tail, (line) => line >= plan.startLine);
   const afterEnd = bisectChildren(kids, tail, (line) => line > plan.oldEndLine);
   const endAt = lastLineElementBefore(kids, afterEnd < 0 ? kids.length : afterEnd, tail);

@@ -67,24 +67,27 @@ const SANITIZE_PROFILES = {
 
 // One sanitiser instance per profile, configured once: the configuration is not
 // parsed again on every call, and other users of the global instance (its
-// hooks, its own settings) do not affect the preview's profiles. The instances
-// work on markup text, which the sanitiser handles several times faster than a
-// walk over existing nodes; the result replaces the container's content.
+// hooks, its own settings) do not affect the preview's profiles. The full
+// render's large containers go through as markup text, which the sanitiser
+// handles several times faster than a walk over existing nodes; the fast path's
+// small stretches are walked in place, which spares a new document per call.
 const _sanitizers = {};
 
-function profileSanitizer(profile) {
-  if (!_sanitizers[profile]) {
+function profileSanitizer(profile, inPlace) {
+  const name = profile + (inPlace ? ':in-place' : ':text');
+  if (!_sanitizers[name]) {
     const instance = typeof DOMPurify === 'function' ? DOMPurify(window) : DOMPurify;
-    instance.setConfig({ ...SANITIZE_PROFILES[profile], IN_PLACE: false });
-    _sanitizers[profile] = instance;
+    instance.setConfig({ ...SANITIZE_PROFILES[profile], IN_PLACE: inPlace });
+    _sanitizers[name] = instance;
   }
-  return _sanitizers[profile];
+  return _sanitizers[name];
 }
 
 // Sanitises the content of `root` (an element of an inert document) with the
 // named profile, in place; then guards its ids.
 function sanitizeRendered(root, profile) {
-  root.innerHTML = profileSanitizer(profile).sanitize(root.innerHTML);
+  if (profile === 'fast') profileSanitizer(profile, true).sanitize(root);
+  else root.innerHTML = profileSanitizer(profile, false).sanitize(root.innerHTML);
   guardDocumentNames(root);
   return root;
 }
