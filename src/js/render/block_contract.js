@@ -65,20 +65,6 @@ function findTailBlock(preview) {
   return null;
 }
 
-// The tail block must be the preview's last block; only page-break markers may follow.
-function ensureTailBlock(preview) {
-  let tail = findTailBlock(preview);
-  if (!tail) tail = createTailBlock();
-  let next = preview.firstChild;
-  while (next && next !== tail && !next.classList?.contains('page-break-marker')) next = next.nextSibling;
-  if (next !== tail) {
-    let anchor = null;
-    for (const child of preview.children) if (child.classList.contains('page-break-marker') && child !== tail) { anchor = child; break; }
-    preview.insertBefore(tail, anchor);
-  }
-  return tail;
-}
-
 function renumberCodeIndices(root) {
   root.querySelectorAll('.code-block-wrapper').forEach((el, i) => el.setAttribute('data-code-index', String(i)));
 }

@@ -132,12 +132,13 @@ function guardDocumentNames(root) {
 
 // Identifier-like ids are the dangerous ones; an id that names nothing on the
 // window today may still be probed by a feature that is not loaded. Heading ids
-// are lower case, so only lower-case probe names reach them; every other
-// identifier-like id from raw HTML is treated as a possible probe.
+// are lower case, so only lower-case probe names reach them (the libraries' own
+// globals; a loaded library cannot be shadowed, so its name stays usable);
+// every other identifier-like id with a capital letter is treated as a probe.
 const LOWER_CASE_PAGE_GLOBALS = new Set(['t', 'md', 'mermaid', 'katex', 'jsyaml', 'markdownit', 'texmath',
-  'html2canvas', 'jspdf', 'docx', 'paper', 'opentype', 'canvg', 'mathlive', 'yjs', 'core', 'path', 'fs',
-  'dialog', 'shell', 'process', 'os']);
+  'html2canvas', 'jspdf', 'docx', 'paper', 'opentype', 'canvg', 'mathlive']);
 
 function isProbedGlobalName(id) {
-  return id !== id.toLowerCase() || LOWER_CASE_PAGE_GLOBALS.has(id);
+  if (id !== id.toLowerCase()) return true;
+  return LOWER_CASE_PAGE_GLOBALS.has(id) && !(id in window);
 }
