@@ -177,3 +177,84 @@ test('narrow window: header shows icons only, titles keep their texts', async ()
   assert.ok(r.title.length > 0);
   await context.close();
 });
+
+test('undo facade: button state and fixed titles from the history depths', async () => {
+  const { page, context } = await started('en');
+  const rows = await page.evaluate(() => {
+    const real = { view: window.editorInstance, cm: window.CM6 };
+    // [situation, editor view, undo depth, redo depth]
+    const cases = [
+      ['depths 3 and 0', {}, 3, 0],
+      ['depths 0 and 2', {}, 0, 2],
+      ['no depth functions', {}, null, null],
+      ['no editor', null, 5, 5],
+    ];
+    const out = cases.map(([name, view, u, r]) => {
+      window.editorInstance = view && { state: {} };
+      window.CM6 = u === null ? {} : { undoDepth: () => u, redoDepth: () => r };
+      const undo = document.getElementById('btn-undo');
+      const redo = document.getElementById('btn-redo');
+      undo.title = 'before'; redo.title = 'before';
+      UndoRedoManager.updateButtons();
+      return [name, undo.disabled, undo.title, redo.disabled, redo.title];
+    });
+    window.editorInstance = real.view;
+    window.CM6 = real.cm;
+    return out;
+  });
+  assert.deepEqual(rows, [
+    ['depths 3 and 0', false, '元に戻す (Ctrl+Z) - 3回分戻せます', true, 'やり直す (Ctrl+Y) - 履歴なし'],
+    ['depths 0 and 2', true, '元に戻す (Ctrl+Z) - 履歴なし', false, 'やり直す (Ctrl+Y) - 2回分進めます'],
+    ['no depth functions', false, 'before', false, 'before'],
+    ['no editor', true, '元に戻す (Ctrl+Z) - 履歴なし', true, 'やり直す (Ctrl+Y) - 履歴なし'],
+  ]);
+  await context.close();
+});
+
+test('document ids: a UUID, or "doc_<ms>_<n>" without one; new for every draw', async () => {
+  const { page, context } = await started(null);
+  const r = await page.evaluate(() => {
+    const uuid = [newDocumentId(), newDocumentId()];
+    const original = Crypto.prototype.randomUUID;
+    Crypto.prototype.randomUUID = undefined;
+    const fallback = [newDocumentId(), newDocumentId()];
+    Crypto.prototype.randomUUID = original;
+    return { uuid, fallback, initial: AppState.documentId };
+  });
+  assert.match(r.uuid[0], /^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[0-9a-f]{4}-[0-9a-f]{12}$/);
+  assert.notEqual(r.uuid[0], r.uuid[1]);
+  for (const id of r.fallback) {
+    const m = id.match(/^doc_(\d+)_(\d+)$/);
+    assert.ok(m, id);
+    assert.ok(Number(m[2]) >= 0 && Number(m[2]) <= 9999);
+  }
+  assert.ok(r.initial);
+  await context.close();
+});
+
+test('diagram error boxes are removed as they appear, the renderer\'s own stay', async () => {
+  const { page, context } = await started(null);
+  const kept = await page.evaluate(async () => {
+    // [id, class, inner markup]
+    const cases = [
+      ['dmermaid-1', '', 'Syntax error in graph'],
+      ['', 'error-icon', '<svg aria-roledescription="error"></svg>'],
+      ['', 'mermaid-error-display', 'Syntax error'],
+      ['', 'mermaid-error', 'Parse error on line 2'],
+      ['', 'mermaid-error', 'Syntax error in text: mermaid version 11'],
+      ['dmermaid-2', '', 'a diagram that rendered'],
+    ];
+    const added = cases.map(([id, cls, inner]) => {
+      const el = document.createElement('div');
+      if (id) el.id = id;
+      if (cls) el.className = cls;
+      el.innerHTML = inner;
+      document.getElementById('preview').appendChild(el);
+      return el;
+    });
+    await new Promise((r) => setTimeout(r, 50));
+    return added.map((el) => el.isConnected);
+  });
+  assert.deepEqual(kept, [false, false, false, true, false, true]);
+  await context.close();
+});
