@@ -99,12 +99,12 @@ function syncPreviewFromEditor() {
   const pane = syncPreviewPane();
   const view = syncEditorView();
   if (!pane || !view || previewIsBusy()) return;
-  const scroller = view.scrollDOM;
-  const position = scroller.scrollTop;
-  const lineBlock = view.lineBlockAtHeight(position - editorDocumentOffset(view));
+  const position = view.scrollDOM.scrollTop;
+  const docHeight = position - editorDocumentOffset(view);
+  const lineBlock = view.lineBlockAtHeight(docHeight);
   const line = view.state.doc.lineAt(lineBlock.from).number;
   const blockHeight = lineBlock.bottom - lineBlock.top;
-  const ratio = blockHeight > 0 ? (position - editorDocumentOffset(view) - lineBlock.top) / blockHeight : 0;
+  const ratio = blockHeight > 0 ? (docHeight - lineBlock.top) / blockHeight : 0;
 
   const el = findElementByLineNumber(line);
   if (!el) {
