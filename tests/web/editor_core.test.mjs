@@ -18,7 +18,6 @@ before(async () => {
 after(async () => { await fx?.context.close(); await b?.close(); });
 beforeEach(async () => { await fx.page.evaluate(resetEditorCase, ''); });
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 test('typing marks the document modified and renders once, 120 ms after the last change', async () => {
   const r = await fx.page.evaluate(async () => {
@@ -124,8 +123,9 @@ test('the slash menu opens for "/" or "；" after white space only', async () =>
   for (const [typed, pos] of SLASH) {
     await fx.page.evaluate(resetEditorCase, '');
     await fx.page.keyboard.type(typed);
-    await sleep(60);
-    const r = await fx.page.evaluate(() => ({ shown: __calls.slash.slice(), text: getEditorText() }));
+    // A page timer started after the text arrived fires after the menu's 10 ms timer.
+    await fx.page.waitForFunction((t) => getEditorText() === t, typed);
+    const r = await fx.page.evaluate(() => new Promise((ok) => setTimeout(() => ok({ shown: __calls.slash.slice(), text: getEditorText() }), 30)));
     assert.deepEqual(r, { shown: pos === null ? [] : [pos], text: typed }, JSON.stringify(typed));
   }
 });
