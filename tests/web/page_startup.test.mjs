@@ -271,17 +271,18 @@ const HOST_ROADS = () => [
 ];
 
 async function runRoads(s, rows) {
-  await Promise.all(rows.map(([name, c, check, opts = {}]) =>
-    s.test(name, async () => {
+  for (const [name, c, check, opts = {}] of rows) {
+    await s.test(name, async () => {
       const { state, errors } = await startPage(c);
       check(state);
       if (opts.neverRequested) assert.ok(!docRequests.includes(opts.neverRequested));
       if (!opts.allowErrors) assert.deepEqual(errors, []);
-    })));
+    });
+  }
 }
 
-test('browser start roads', { concurrency: 4 }, (s) => runRoads(s, BROWSER_ROADS()));
-test('host start roads', { concurrency: 4 }, (s) => runRoads(s, HOST_ROADS()));
+test('browser start roads', (s) => runRoads(s, BROWSER_ROADS()));
+test('host start roads', (s) => runRoads(s, HOST_ROADS()));
 
 test('a bridge without event subscription: alert with the start-up error, then the sample', async () => {
   const { state, dialogs } = await startPage({ setup: { host: { noEvents: true } } });
