@@ -69,7 +69,8 @@ const SANITIZE_PROFILES = {
 // parsed again on every call, and other users of the global instance (its
 // hooks, its own settings) do not affect the preview's profiles. The full
 // render's large containers go through as markup text, which the sanitiser
-// handles several times faster than a walk over existing nodes; the fast path's
+// handles several times faster than a walk over existing nodes (its result, a
+// fragment of the sanitiser's own inert document, is moved over); the fast path's
 // small stretches are walked in place, which spares a new document per call.
 const _sanitizers = {};
 
@@ -77,7 +78,7 @@ function profileSanitizer(profile, inPlace) {
   const name = profile + (inPlace ? ':in-place' : ':text');
   if (!_sanitizers[name]) {
     const instance = typeof DOMPurify === 'function' ? DOMPurify(window) : DOMPurify;
-    instance.setConfig({ ...SANITIZE_PROFILES[profile], IN_PLACE: inPlace });
+    instance.setConfig({ ...SANITIZE_PROFILES[profile], IN_PLACE: inPlace, RETURN_DOM_FRAGMENT: !inPlace });
     _sanitizers[name] = instance;
   }
   return _sanitizers[name];
@@ -87,7 +88,7 @@ function profileSanitizer(profile, inPlace) {
 // named profile, in place; then guards its ids.
 function sanitizeRendered(root, profile) {
   if (profile === 'fast') profileSanitizer(profile, true).sanitize(root);
-  else root.innerHTML = profileSanitizer(profile, false).sanitize(root.innerHTML);
+  else root.replaceChildren(profileSanitizer(profile, false).sanitize(root.innerHTML));
   guardDocumentNames(root);
   return root;
 }
