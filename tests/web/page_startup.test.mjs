@@ -38,6 +38,8 @@ after(async () => { await b?.close(); await docs?.close(); });
 // Installed before the page's scripts: a bridge stand-in over an in-memory file
 // system, plus session storage and an embedded document when a case asks.
 function setUp({ host, session, embedded, linked }) {
+  window.__alerts = [];
+  window.alert = (message) => { window.__alerts.push(String(message)); };
   for (const [k, v] of Object.entries(session || {})) sessionStorage.setItem(k, v);
   // The hand-off record is written just before start-up runs, so its age does
   // not depend on how long the page took to load.
@@ -82,8 +84,6 @@ function setUp({ host, session, embedded, linked }) {
 
 async function startPage(c) {
   const { page, context, errors } = await b.openPage({ path: 'index.html' + (c.query || ''), initScript: setUp, initArg: c.setup || {} });
-  const dialogs = [];
-  page.on('dialog', (d) => { dialogs.push(d.message()); d.dismiss().catch(() => {}); });
   await page.waitForFunction(() => window._startupPromise);
   await page.evaluate(() => window._startupPromise);
   const state = await page.evaluate(() => ({
@@ -97,9 +97,10 @@ async function startPage(c) {
     calls: window.__hostCalls || [],
     toast: document.getElementById('toast').textContent,
     session: { ...sessionStorage },
+    alerts: window.__alerts,
   }));
   await context.close();
-  return { state, errors, dialogs };
+  return { state, errors };
 }
 
 const enc = encodeURIComponent;
@@ -285,8 +286,8 @@ test('browser start roads', (s) => runRoads(s, BROWSER_ROADS()));
 test('host start roads', (s) => runRoads(s, HOST_ROADS()));
 
 test('a bridge without event subscription: alert with the start-up error, then the sample', async () => {
-  const { state, dialogs } = await startPage({ setup: { host: { noEvents: true } } });
+  const { state } = await startPage({ setup: { host: { noEvents: true } } });
   assert.equal(state.text, DEFAULT_CONTENT);
-  assert.equal(dialogs.length, 1);
-  assert.match(dialogs[0], /:\n/);
+  assert.equal(state.alerts.length, 1);
+  assert.match(state.alerts[0], /^\S.*:\n\S/);
 });
