@@ -33,7 +33,7 @@ class BridgeServices : public ::testing::Test {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     std::ofstream(at("a.md"), std::ios::binary) << "\xEF\xBB\xBFhello";
-    env_.cwd = "/work";
+    env_.cwd = "/home/u/proj";
     env_.executable = "/opt/orvane/orvane";
     env_.env = [](const char* n) -> std::optional<std::string> {
       if (std::string(n) == "XDG_DOCUMENTS_DIR") return "/home/u/Docs";
@@ -88,7 +88,7 @@ TEST_F(BridgeServices, OperationsTable) {
       {"path.dirname", {{"path", "a.md"}}, "ERR has no parent"},
       {"path.join", {{"paths", {"/d", "img/../a.png"}}}, R"("/d/a.png")"},
       {"path.join", {{"paths", "/d"}}, "ERR invalid args `paths`"},
-      {"path.resolve", {{"paths", {"docs", "../a.md"}}}, R"("/work/a.md")"},
+      {"path.resolve", {{"paths", {"docs", "../a.md"}}}, R"("/home/u/proj/a.md")"},
       {"path.resolve_directory", {{"directory", "document"}}, R"("/home/u/Docs")"},
       {"path.resolve_directory", {{"directory", "resource"}}, R"("/opt/orvane")"},
       {"path.resolve_directory", {{"directory", "cache"}}, "ERR unknown folder"},

@@ -156,14 +156,18 @@ test('the native title bar and full screen follow the window handle', async () =
     same: w === H.window.getCurrentWindow(),
     title: await s(w.setTitle(arguments[0])),
     on: await s(w.setFullscreen(true)), isOn: await s(w.isFullscreen()),
-    size: [window.innerWidth, window.innerHeight],
+    size: await (async () => {
+      // the page's viewport follows the window a moment after the change
+      for (let i = 0; i < 60 && window.innerWidth !== 1280; i++) await new Promise((r) => setTimeout(r, 50));
+      return [window.innerWidth, window.innerHeight];
+    })(),
     off: await s(w.setFullscreen(false)), isOff: await s(w.isFullscreen()),
   };`, [title]);
   assert.equal(out.same, true);
   assert.deepEqual([out.title, out.on, out.isOn, out.off, out.isOff],
     [['ok', null], ['ok', null], ['ok', true], ['ok', null], ['ok', false]]);
   assert.deepEqual(out.size, [1280, 800]);
-  assert.equal(windowsNamed(title).length, 1);
+  await until(() => windowsNamed(title).length === 1, 'the native title');
 });
 
 test('a new window by label runs the page with the bridge; a taken label fails through host://error', async () => {

@@ -95,18 +95,21 @@ test('navigation away from the app origin is refused', async () => {
 test('Ctrl with plus, zero and the wheel zoom the main window', async () => {
   const id = host.windowId();
   const width = () => host.execute('return window.innerWidth');
-  const settle = () => new Promise((r) => setTimeout(r, 400));
+  // waits up to 5 s for the page's width to meet `ok`
+  const settle = async (ok, what) => {
+    for (let i = 0; i < 100; i++) {
+      if (ok(await width())) return;
+      await new Promise((r) => setTimeout(r, 50));
+    }
+    assert.fail(what);
+  };
   execFileSync('xdotool', ['windowfocus', '--sync', id]);
   execFileSync('xdotool', ['key', 'ctrl+plus']);
-  await settle();
-  assert.ok(await width() < 1200, 'zoomed in');
+  await settle((w) => w < 1200, 'zoomed in');
   execFileSync('xdotool', ['key', 'ctrl+0']);
-  await settle();
-  assert.equal(await width(), 1200);
+  await settle((w) => w === 1200, 'zoom reset');
   execFileSync('xdotool', ['mousemove', '--window', id, '600', '400', 'keydown', 'ctrl', 'click', '4', 'keyup', 'ctrl']);
-  await settle();
-  assert.ok(await width() < 1200, 'zoomed in with the wheel');
+  await settle((w) => w < 1200, 'zoomed in with the wheel');
   execFileSync('xdotool', ['key', 'ctrl+0']);
-  await settle();
-  assert.equal(await width(), 1200);
+  await settle((w) => w === 1200, 'zoom reset after the wheel');
 });

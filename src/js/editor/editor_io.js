@@ -389,45 +389,62 @@ async function _ioSetHostTarget(host, target) {
   AppState.fileDirectory = await host.path.dirname(target);
 }
 
-async function _ioSaveMarkdown(asNew) {
-  const source = _ioEditorText();
-  const content = _attachAnnotationData(source);
+// Writes `content` to the document's own file (or, for Save As and a document
+// without one, to a file the user picks) on the host road or through the
+// engine's save picker. Returns false when neither is there, so the caller
+// falls back to a download. `kind` gives the default name, the dialog filter,
+// the picker type and the MIME type of the document kind.
+async function _ioWriteDocument(kind, asNew, content, source) {
+  const doneText = _ioText(asNew ? 'toast.savedAs' : 'toast.saved');
   const host = _ioHost();
   if (host) {
     const hadPath = !!AppState.fileFullPath;
     const target = !asNew && hadPath ? AppState.fileFullPath
-      : await host.dialog.save({ defaultPath: AppState.filePath || 'document.md', filters: [IO_MARKDOWN_SAVE_FILTER] });
-    if (!target) return;
+      : await host.dialog.save({ defaultPath: AppState.filePath || kind.defaultName, filters: [kind.filter] });
+    if (!target) return true;
     await host.fs.writeTextFile(target, content);
     if (asNew || !hadPath) await _ioSetHostTarget(host, target);
     _ioMarkSaved(source);
     _ioCommitDocumentFields();
     _ioUpdateTitle();
-    _ioToast(_ioText(asNew ? 'toast.savedAs' : 'toast.saved'));
-    return;
+    _ioToast(doneText);
+    return true;
   }
-
-  const blob = new Blob([content], { type: 'text/markdown' });
-  if (typeof window.showSaveFilePicker === 'function') {
-    if (!asNew && AppState.fileHandle) {
-      await _ioWriteThroughHandle(AppState.fileHandle, blob);
-      _ioMarkSaved(source);
-      _ioToast('保存しました (上書き)');
-      return;
-    }
-    const handle = await window.showSaveFilePicker({
-      suggestedName: AppState.filePath || 'document.md', types: [IO_MARKDOWN_PICKER_SAVE_TYPE],
-    });
-    await _ioWriteThroughHandle(handle, blob);
-    AppState.fileHandle = handle;
-    AppState.filePath = handle.name;
+  if (typeof window.showSaveFilePicker !== 'function') return false;
+  const blob = new Blob([content], { type: kind.mime });
+  if (!asNew && AppState.fileHandle) {
+    await _ioWriteThroughHandle(AppState.fileHandle, blob);
     _ioMarkSaved(source);
-    _ioCommitDocumentFields();
-    _ioUpdateTitle();
-    _ioToast(_ioText(asNew ? 'toast.savedAs' : 'toast.saved'));
-    return;
+    _ioToast('保存しました (上書き)');
+    return true;
   }
+  const handle = await window.showSaveFilePicker({
+    suggestedName: AppState.filePath || kind.defaultName, types: [kind.pickerType],
+  });
+  await _ioWriteThroughHandle(handle, blob);
+  AppState.fileHandle = handle;
+  AppState.filePath = handle.name;
+  _ioMarkSaved(source);
+  _ioCommitDocumentFields();
+  _ioUpdateTitle();
+  _ioToast(doneText);
+  return true;
+}
 
+const IO_MARKDOWN_KIND = {
+  defaultName: 'document.md', mime: 'text/markdown', filter: IO_MARKDOWN_SAVE_FILTER, pickerType: IO_MARKDOWN_PICKER_SAVE_TYPE,
+};
+const IO_SVG_KIND = {
+  defaultName: 'diagram.svg', mime: 'image/svg+xml', filter: IO_SVG_SAVE_FILTER, pickerType: IO_SVG_PICKER_SAVE_TYPE,
+};
+
+async function _ioSaveMarkdown(asNew) {
+  const source = _ioEditorText();
+  const content = _attachAnnotationData(source);
+  const kind = IO_MARKDOWN_KIND;
+  if (await _ioWriteDocument(kind, asNew, content, source)) return;
+
+  const blob = new Blob([content], { type: kind.mime });
   downloadBlob(blob, AppState.filePath || 'document.md');
   if (asNew) {
     _ioToast('別名で保存しました (ダウンロード)');
@@ -477,43 +494,10 @@ function _ioEditedSvgIndex() {
 }
 
 async function _ioSaveSvgBody(mode, svgText, source) {
-  const asNew = mode === 'save-as';
-  const doneText = _ioText(asNew ? 'toast.savedAs' : 'toast.saved');
-  const host = _ioHost();
-  if (host) {
-    const target = !asNew && AppState.fileFullPath ? AppState.fileFullPath
-      : await host.dialog.save({ defaultPath: AppState.filePath || 'diagram.svg', filters: [IO_SVG_SAVE_FILTER] });
-    if (!target) return;
-    await host.fs.writeTextFile(target, svgText);
-    await _ioSetHostTarget(host, target);
-    _ioMarkSaved(source);
-    _ioCommitDocumentFields();
-    _ioUpdateTitle();
-    _ioToast(doneText);
-    return;
-  }
+  const kind = IO_SVG_KIND;
+  if (await _ioWriteDocument(kind, mode === 'save-as', svgText, source)) return;
 
-  const blob = new Blob([svgText], { type: 'image/svg+xml' });
-  if (typeof window.showSaveFilePicker === 'function') {
-    if (!asNew && AppState.fileHandle) {
-      await _ioWriteThroughHandle(AppState.fileHandle, blob);
-      _ioMarkSaved(source);
-      _ioToast('保存しました (上書き)');
-      return;
-    }
-    const handle = await window.showSaveFilePicker({
-      suggestedName: AppState.filePath || 'diagram.svg', types: [IO_SVG_PICKER_SAVE_TYPE],
-    });
-    await _ioWriteThroughHandle(handle, blob);
-    AppState.fileHandle = handle;
-    AppState.filePath = handle.name;
-    _ioMarkSaved(source);
-    _ioCommitDocumentFields();
-    _ioUpdateTitle();
-    _ioToast(doneText);
-    return;
-  }
-
+  const blob = new Blob([svgText], { type: kind.mime });
   downloadBlob(blob, AppState.filePath || 'diagram.svg');
   _ioToast('保存しました (ダウンロード)');
 }

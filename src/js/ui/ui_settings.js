@@ -9,29 +9,9 @@ const SETTINGS_STORAGE_KEY = 'orvane_config';
 const SETTINGS_VIEW_MODE_KEY = 'orvane_viewMode';
 const SETTINGS_VIEW_MODES = ['split', 'preview-only', 'editor-only'];
 
-// The working copy's initial keys (the record a first start runs with).
-const SETTINGS_CORE_DEFAULTS = {
-  baseFontSize: 16,
-  editorFontSize: 14,
-  previewWidth: 820,
-  undoHistoryLimit: 200,
-  splitRatio: 50,
-  lineNumbers: true,
-  lineWrapping: true,
-  editorLineHeight: 1.6,
-  codeLineHeight: 1.45,
-  syntaxTheme: 'prism',
-  colors: { tableHead: '#eaf5ff', codeBg: '#fff7e6' },
-  pdfFooter: true,
-  pageBreakOnHr: false,
-  pdfMargins: { top: 10, bottom: 10, left: 10, right: 10 },
-  showPageBreaks: false,
-  previewPastePosition: 'after',
-  searchDialogLayout: 'vertical',
-  svgToolbarOpacity: 0.4,
-  grid: { size: 15, showV: true, showH: true, majorInterval: 5 },
-  collab: { signalingUrl: '', turnUrl: '', turnUsername: '', turnCredential: '' },
-};
+// The working copy's initial keys (the record a first start runs with): the
+// record `AppState` starts with, copied before anything can change it.
+const SETTINGS_CORE_DEFAULTS = JSON.parse(JSON.stringify(AppState.config));
 
 // Keys completed when a stored record lacks them.
 const SETTINGS_FILL_DEFAULTS = {

@@ -6,11 +6,11 @@
 
 #include <chrono>
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "content_type.h"
 #include "gobject_ptr.h"
+#include "scheme_response.h"
 
 namespace orvane::gtk {
 
@@ -18,23 +18,9 @@ namespace {
 
 void finish(WebKitURISchemeRequest* request, std::string body, const std::string& type, int status,
             const std::string& policy) {
-  auto owned = std::make_unique<std::string>(std::move(body));  // handed to GBytes, which frees it
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { std::unique_ptr<std::string>(static_cast<std::string*>(p)); },
-      owned.get());
-  owned.release();
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  const gint64 length = gint64(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-  webkit_uri_scheme_response_set_status(response.get(), guint(status), status == 200 ? "OK" : "Not Found");
-  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
-  if (!policy.empty()) soup_message_headers_append(headers, "Content-Security-Policy", policy.c_str());
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);  // takes the headers
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  HeaderList headers{{"X-Content-Type-Options", "nosniff"}};
+  if (!policy.empty()) headers.emplace_back("Content-Security-Policy", policy);
+  finish_scheme_request(request, std::move(body), type, status, headers);
 }
 
 // The decoded path of an address of our origin, or nothing.

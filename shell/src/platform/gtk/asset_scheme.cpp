@@ -4,11 +4,11 @@
 // is ignored.
 #include "asset_scheme.h"
 
-#include <memory>
 #include <string>
 
 #include "content_type.h"
 #include "gobject_ptr.h"
+#include "scheme_response.h"
 #include "grant.h"
 #include "host_fs.h"
 #include "host_path.h"
@@ -19,24 +19,8 @@ namespace {
 
 void finish(WebKitURISchemeRequest* request, std::string body, const std::string& type, int status,
             const std::string& origin) {
-  auto owned = std::make_unique<std::string>(std::move(body));
-  GBytes* bytes = g_bytes_new_with_free_func(
-      owned->data(), owned->size(), [](gpointer p) { std::unique_ptr<std::string>(static_cast<std::string*>(p)); },
-      owned.get());
-  owned.release();
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-  const gint64 length = gint64(g_bytes_get_size(bytes));
-  g_bytes_unref(bytes);
-  GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream.get(), length));
-  const char* reason = status == 200 ? "OK" : status == 403 ? "Forbidden" : "Not Found";
-  webkit_uri_scheme_response_set_status(response.get(), guint(status), reason);
-  webkit_uri_scheme_response_set_content_type(response.get(), type.c_str());
-  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", type.c_str());
-  soup_message_headers_append(headers, "Access-Control-Allow-Origin", origin.c_str());
-  soup_message_headers_append(headers, "Cache-Control", "no-cache");
-  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
-  webkit_uri_scheme_request_finish_with_response(request, response.get());
+  finish_scheme_request(request, std::move(body), type, status,
+                        {{"Access-Control-Allow-Origin", origin}, {"Cache-Control", "no-cache"}});
 }
 
 // The file path of an asset address, or nothing for another host or a broken address.
