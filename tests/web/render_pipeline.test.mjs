@@ -91,6 +91,26 @@ test('fast path: a blank line inside a loose list keeps the whole list in the st
   assert.match(blocks[1].text, /^a\s+bb$/);
 });
 
+// Blocks that span a blank line without a list marker after it: an edit next to
+// that blank line must show what a full render of the same text shows.
+const SPANNING_BLOCK_CASES = [
+  ['the later paragraph of a list item', 'intro\n\n- a\n\n  para\n\nend', 'intro\n\n- a\n\n  para two\n\nend'],
+  ['the first line of a list item with a later paragraph', 'intro\n\n- a\n\n  para\n\nend', 'intro\n\n- ab\n\n  para\n\nend'],
+  ['the second part of an indented code block', 'intro\n\n    code1\n\n    code2\n\nend', 'intro\n\n    code1\n\n    code22\n\nend'],
+];
+
+for (const [name, before, afterText] of SPANNING_BLOCK_CASES) {
+  test('an edit inside a block that spans a blank line: ' + name, async () => {
+    const shown = () => page.evaluate(() => DOM.preview.innerText);
+    await renderText(page, 'reset');
+    await renderText(page, before, true);
+    await renderText(page, afterText);
+    const edited = await shown();
+    await renderText(page, afterText, true);
+    assert.equal(edited, await shown());
+  });
+}
+
 test('fast path: "---", a title and "---" mid-document are a rule and a heading', async () => {
   await renderText(page, '---\nk: v\n---\n\nintro\n\nx\n\nend');
   await renderText(page, '---\nk: v\n---\n\nintro\n\n---\nTitle\n---\n\nend');

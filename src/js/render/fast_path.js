@@ -88,14 +88,24 @@ function planFastPath(oldText, newText) {
   }
   if (newEnd - start >= FAST_MAX_BLOCK) return null;
   const startLine = 1 + countLineFeeds(oldText, 0, start);
+  const oldEndLine = startLine + countLineFeeds(oldText, start, oldEnd);
   return {
     start,
     oldBlock: oldText.slice(start, oldEnd),
     newBlock: newText.slice(start, newEnd),
     startLine,
-    oldEndLine: startLine + countLineFeeds(oldText, start, oldEnd),
+    oldEndLine,
+    oldNextLine: oldEndLine + 1 + blankLinesAt(oldText, oldEnd + 1),
     newEndLine: startLine + countLineFeeds(newText, start, newEnd),
   };
+}
+
+// Number of blank lines starting at `pos`.
+function blankLinesAt(text, pos) {
+  const blank = /(?:[ \t]*\n)*/y;
+  blank.lastIndex = pos;
+  const m = blank.exec(text);
+  return m ? countLineFeeds(m[0], 0, m[0].length) : 0;
 }
 
 function touchesSpecialBlocks(block) {
@@ -108,6 +118,11 @@ function mermaidEditOpen() {
 
 function lineOf(el) {
   return Number(el.getAttribute('data-line'));
+}
+
+function lineEndOf(el) {
+  const end = el.getAttribute('data-line-end');
+  return end === null || end === '' ? lineOf(el) : Number(end);
 }
 
 function isLineElement(node) {
@@ -146,6 +161,12 @@ function locateOldRange(preview, tail, plan) {
   const afterEnd = bisectChildren(kids, tail, (line) => line > plan.oldEndLine);
   const endAt = lastLineElementBefore(kids, afterEnd < 0 ? kids.length : afterEnd, tail);
   if (startAt < 0 || endAt < 0) return null;
+  // A block that reaches into the stretch from before it, or out of it past its
+  // trailing blank lines (a list item's later paragraph, an indented code block
+  // with a blank line), is more than the stretch: only the full render is right.
+  const prevAt = lastLineElementBefore(kids, startAt, tail);
+  if (prevAt >= 0 && lineEndOf(kids[prevAt]) >= plan.startLine) return null;
+  if (startAt <= endAt && lineEndOf(kids[endAt]) >= plan.oldNextLine) return null;
   let first = kids[startAt];
   let last = kids[endAt];
   while (first.previousSibling && first.previousSibling.nodeType !== 1) first = first.previousSibling;
