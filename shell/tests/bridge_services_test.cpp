@@ -78,6 +78,7 @@ TEST_F(BridgeServices, OperationsTable) {
       {"fs.exists", {{"path", at("b.md")}}, "false"},
       {"fs.mkdir", {{"path", at("x/y/image")}, {"recursive", true}}, "null"},
       {"fs.mkdir", {{"path", at("p/q")}}, "ERR No such file or directory"},
+      {"fs.mkdir", {{"path", at("p/q")}, {"recursive", "yes"}}, "ERR invalid args `recursive`"},
       {"fs.write_text_file", {{"path", at("w.md")}, {"text", "é"}}, "null"},
       {"fs.write_text_file", {{"path", at("w.md")}}, "ERR invalid args `text`"},
       {"fs.write_text_file", {{"path", at("no/dir/w.md")}, {"text", "x"}}, "ERR No such file or directory"},

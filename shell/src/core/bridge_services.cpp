@@ -26,6 +26,14 @@ std::string text_arg(const json& args, const char* key, std::string_view op) {
   return args[key].get<std::string>();
 }
 
+// An optional switch: absent or null is false.
+bool flag_arg(const json& args, const char* key, std::string_view op) {
+  if (!args.is_object() || !args.contains(key) || args[key].is_null()) return false;
+  if (!args[key].is_boolean())
+    throw BadArgs{"invalid args `" + std::string(key) + "` for " + std::string(op) + ": expected true or false"};
+  return args[key].get<bool>();
+}
+
 std::vector<std::string> paths_arg(const json& args, std::string_view op) {
   const BadArgs bad{"invalid args `paths` for " + std::string(op) + ": expected texts"};
   if (!args.is_object() || !args.contains("paths") || !args["paths"].is_array()) throw bad;
@@ -66,8 +74,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
        }},
       {"fs.exists", [](const json& a, const ServiceEnv&, auto op) { return reply(fs_exists(text_arg(a, "path", op))); }},
       {"fs.mkdir", [](const json& a, const ServiceEnv&, auto op) {
-         bool recursive = a.is_object() && a.value("recursive", false);
-         return reply(fs_mkdir(text_arg(a, "path", op), recursive));
+         return reply(fs_mkdir(text_arg(a, "path", op), flag_arg(a, "recursive", op)));
        }},
       {"path.basename", [](const json& a, const ServiceEnv&, auto op) { return reply(path_basename(text_arg(a, "path", op))); }},
       {"path.dirname", [](const json& a, const ServiceEnv&, auto op) { return reply(path_dirname(text_arg(a, "path", op))); }},
@@ -136,6 +143,8 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
     return it->second(req.args, env, req.command);
   } catch (const BadArgs& bad) {
     return InvokeResult::fail(bad.text);
+  } catch (const std::exception& e) {  // a request never ends the host
+    return InvokeResult::fail(e.what());
   }
 }
 

@@ -39,11 +39,16 @@ struct MainTask {
 gboolean run_main_task(gpointer data) {
   std::shared_ptr<MainTask> task = *static_cast<std::shared_ptr<MainTask>*>(data);
   delete static_cast<std::shared_ptr<MainTask>*>(data);
-  task->start([task](InvokeResult r) {
+  Reply reply = [task](InvokeResult r) {
     if (task->answered) return;
     task->answered = true;
     task->promise.set_value(std::move(r));
-  });
+  };
+  try {
+    task->start(reply);
+  } catch (const std::exception& e) {  // never let a page's request end the host
+    reply(InvokeResult::fail(e.what()));
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -57,6 +62,11 @@ InvokeResult on_main_thread(std::function<void(Reply)> start) {
 
 std::string text_or(const json& args, const char* key, std::string fallback) {
   if (args.is_object() && args.contains(key) && args[key].is_string()) return args[key].get<std::string>();
+  return fallback;
+}
+
+bool flag_or(const json& args, const char* key, bool fallback) {
+  if (args.is_object() && args.contains(key) && args[key].is_boolean()) return args[key].get<bool>();
   return fallback;
 }
 
@@ -135,8 +145,8 @@ void on_dialog_gone(gpointer data, GClosure*) {
 }
 
 void show_file_dialog(HostWindow* parent, bool saving, const json& args, Reply reply) {
-  const bool folder = args.is_object() && args.value("directory", false);
-  const bool multiple = !saving && args.is_object() && args.value("multiple", false);
+  const bool folder = flag_or(args, "directory", false);
+  const bool multiple = !saving && flag_or(args, "multiple", false);
   const auto action = saving ? GTK_FILE_CHOOSER_ACTION_SAVE
                              : folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
   const std::string title = text_or(args, "title", saving ? "Save" : "Open");
