@@ -186,6 +186,7 @@ async function runRenderLoop(force) {
     await new Promise((resolve) => setTimeout(resolve, RENDER_START_DELAY));
     let passForce = force;
     for (;;) {
+      passForce = passForce || _renderPendingForce; // also a forced request made during the start delay
       _renderPending = false;
       _renderPendingForce = false;
       try {
@@ -195,7 +196,7 @@ async function runRenderLoop(force) {
         _lastRenderedText = null; // the preview may not show the text: render it again next time
       }
       if (!_renderPending) break;
-      passForce = _renderPendingForce;
+      passForce = false;
     }
   } finally {
     _renderPromise = null; // cleared in the same task as the last check of `_renderPending`

@@ -51,6 +51,20 @@ test('requests during a render give exactly one more pass; an unchanged text is 
   assert.deepEqual(reads, [2, 3, true, true, 'pass two']);
 });
 
+test('a forced request made while the loop waits to start still forces its pass', async () => {
+  await renderText(page, 'same text', true);
+  const attached = await page.evaluate(async () => {
+    let n = 0;
+    window.attachPreviewEvents = () => { n++; };
+    const loop = render();
+    render(true); // same text: only a forced pass renders it again
+    await loop;
+    delete window.attachPreviewEvents;
+    return n;
+  });
+  assert.equal(attached, 1);
+});
+
 test('a change typed while a fast path waits for image work is still rendered', async () => {
   await renderText(page, 'intro\n\n![pic](a.png) one\n\nend');
   const text = await page.evaluate(async () => {
