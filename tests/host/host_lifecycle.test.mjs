@@ -1,5 +1,6 @@
 // The real host's start and end: the launch path it holds, web storage kept
-// across a restart, the context failure switch and a missing display.
+// across a restart, the context failure switch, a missing display, and the end
+// while requests are in flight.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -91,4 +92,25 @@ test('without a display the host says so in one line and fails', () => {
   const lines = r.stderr.split('\n').filter(Boolean);
   assert.equal(lines.length, 1, r.stderr);
   assert.match(lines[0], /display/);
+});
+
+test('the host ends when its last window closes while requests are in flight', async () => {
+  const host = await startHost();
+  try {
+    await host.waitForLoad();
+    const pid = host.pid();
+    // Requests that the main thread answers, many at once, without pause.
+    await host.execute(`const w = window.__HOST__.window.getCurrentWindow();
+      const chain = () => w.isFullscreen().then(chain, chain);
+      for (let i = 0; i < 32; i++) chain();
+      return 1;`);
+    await new Promise((r) => setTimeout(r, 300));
+    await host.closeWindow().catch(() => {});
+    const alive = () => { try { process.kill(pid, 0); return true; } catch { return false; } };
+    const end = Date.now() + 10000;
+    while (alive() && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
+    assert.equal(alive(), false, 'the host is still running 10 s after its last window closed');
+  } finally {
+    await host.close();
+  }
 });

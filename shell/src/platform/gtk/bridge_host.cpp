@@ -11,6 +11,7 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <chrono>
 #include <future>
 #include <memory>
 #include <string>
@@ -31,19 +32,25 @@ using Reply = std::function<void(InvokeResult)>;
 // ---- running on the main thread -------------------------------------------------
 
 struct MainTask {
+  GtkHost* host;
   std::function<void(Reply)> start;
   std::promise<InvokeResult> promise;
   bool answered = false;
 };
 
+constexpr const char* kEnding = "the host is ending";
+
 gboolean run_main_task(gpointer data) {
   std::shared_ptr<MainTask> task = *static_cast<std::shared_ptr<MainTask>*>(data);
-  delete static_cast<std::shared_ptr<MainTask>*>(data);
   Reply reply = [task](InvokeResult r) {
     if (task->answered) return;
     task->answered = true;
     task->promise.set_value(std::move(r));
   };
+  if (!task->host->main_loop_running) {
+    reply(InvokeResult::fail(kEnding));
+    return G_SOURCE_REMOVE;
+  }
   try {
     task->start(reply);
   } catch (const std::exception& e) {  // never let a page's request end the host
@@ -52,11 +59,18 @@ gboolean run_main_task(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-InvokeResult on_main_thread(std::function<void(Reply)> start) {
+// Always queued on the main loop (g_main_context_invoke would run the task on the
+// calling worker once the loop has stopped). A worker does not wait past the loop's end.
+InvokeResult on_main_thread(GtkHost& host, std::function<void(Reply)> start) {
+  if (!host.main_loop_running) return InvokeResult::fail(kEnding);
   auto task = std::make_shared<MainTask>();
+  task->host = &host;
   task->start = std::move(start);
   auto future = task->promise.get_future();
-  g_main_context_invoke(nullptr, run_main_task, new std::shared_ptr<MainTask>(task));
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_main_task, new std::shared_ptr<MainTask>(task),
+                  [](gpointer p) { delete static_cast<std::shared_ptr<MainTask>*>(p); });
+  while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+    if (!host.main_loop_running) return InvokeResult::fail(kEnding);
   return future.get();
 }
 
@@ -329,7 +343,7 @@ class GtkServices : public PlatformServices {
  public:
   explicit GtkServices(GtkHost& host) : host_(host) {}
   InvokeResult run(const std::string& window, const std::string& op, const json& args) override {
-    return on_main_thread([this, window, op, args](Reply reply) { run_window_operation(host_, window, op, args, std::move(reply)); });
+    return on_main_thread(host_, [this, window, op, args](Reply reply) { run_window_operation(host_, window, op, args, std::move(reply)); });
   }
 
  private:

@@ -61,7 +61,9 @@ int platform::run_event_loop(App& app) {
     return 1;
   }
   app.emit(RunEvent::Ready);
+  host.main_loop_running = true;
   gtk_main();
+  host.main_loop_running = false;  // workers waiting for the main thread give up now
   g_thread_pool_free(host.requests, FALSE, TRUE);
   host.windows.clear();
   app.emit(RunEvent::Exit);

@@ -4,6 +4,7 @@
 #pragma once
 #include <webkit2/webkit2.h>
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <string>
@@ -22,6 +23,8 @@ struct GtkHost {
   bool trace_files = false;  // ORVANE_TRACE_FILES=1 (benchmark: what was served, how fast)
   GThreadPool* requests = nullptr;
   std::map<std::string, std::unique_ptr<HostWindow>> windows;
+  // Set while gtk_main runs; requests for the main thread are refused outside it.
+  std::atomic<bool> main_loop_running = false;
 
   HostWindow* open_window(const WindowConfig& config);
   HostWindow* find_window(const std::string& label);
