@@ -113,9 +113,17 @@ const SPANNING_BLOCK_CASES = [
   ['the second part of an indented code block', 'intro\n\n    code1\n\n    code2\n\nend', 'intro\n\n    code1\n\n    code22\n\nend'],
 ];
 
-for (const [name, before, afterText] of SPANNING_BLOCK_CASES) {
-  test('an edit inside a block that spans a blank line: ' + name, async () => {
-    const shown = () => page.evaluate(() => DOM.preview.innerText);
+// The new text may join the edited stretch to the list before it, or the
+// indented block after it to the stretch.
+const LIST_NEIGHBOUR_CASES = [
+  ['an indented line after a list joins it', '- a\n\nx\n\nend', '- a\n\n  x\n\nend'],
+  ['a list item after a list joins it', '- a\n\nx\n\nend', '- a\n\n- x\n\nend'],
+  ['a paragraph turned into a list takes the indented line after it', 'x\n\n  para\n\nend', '- x\n\n  para\n\nend'],
+];
+
+for (const [name, before, afterText] of SPANNING_BLOCK_CASES.concat(LIST_NEIGHBOUR_CASES)) {
+  test('an edit next to a block boundary shows what a full render shows: ' + name, async () => {
+    const shown = () => page.evaluate(() => DOM.preview.innerHTML.replace(/ data-block-hash="[^"]*"/g, ''));
     await renderText(page, 'reset');
     await renderText(page, before, true);
     await renderText(page, afterText);

@@ -9,6 +9,8 @@ const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
 const FAST_MAX_STEPS = 500;
 const LIST_CONTINUATION = /^[ \t]*(?:[-*+]|\d+\.)\s/;
+// After blank lines, an indented line or a list item may belong to the block before.
+const JOINS_BLOCK_BEFORE = /^(?:[ \t]*\n)*(?:[ \t]+\S|(?:[-*+]|\d+\.)\s)/;
 const SVG_FENCE_LINE = /^```svg\s*$/m;
 const RAW_SVG_LINE = /^[ \t]*<svg[\s>]/m;
 
@@ -87,8 +89,12 @@ function planFastPath(oldText, newText) {
     return null;
   }
   if (newEnd - start >= FAST_MAX_BLOCK) return null;
+  // The new text may join the stretch to the block before it, or the block after it to the stretch.
+  if (start > 0 && JOINS_BLOCK_BEFORE.test(newText.slice(start, start + 200))) return null;
+  if (newEnd < newText.length && JOINS_BLOCK_BEFORE.test(newText.slice(newEnd + 2, newEnd + 202))) return null;
   const startLine = 1 + countLineFeeds(oldText, 0, start);
   const oldEndLine = startLine + countLineFeeds(oldText, start, oldEnd);
+  const newEndLine = startLine + countLineFeeds(newText, start, newEnd);
   return {
     start,
     oldBlock: oldText.slice(start, oldEnd),
@@ -96,7 +102,7 @@ function planFastPath(oldText, newText) {
     startLine,
     oldEndLine,
     oldNextLine: oldEndLine + 1 + blankLinesAt(oldText, oldEnd + 1),
-    newEndLine: startLine + countLineFeeds(newText, start, newEnd),
+    newEndLine,
   };
 }
 
