@@ -29,9 +29,21 @@ if (typeof t === 'undefined') {
     return hasFn(name) ? window[name](...args) : undefined;
   }
 
+  // The feature objects start-up initialises. A page script may declare its
+  // object with `const` (a global binding that is no property of window), so
+  // each is looked up by its own name, not through window.
+  const FEATURE_OBJECTS = {
+    PreviewInlineEdit: () => (typeof PreviewInlineEdit !== 'undefined' ? PreviewInlineEdit : null),
+    MathInlineEditor: () => (typeof MathInlineEditor !== 'undefined' ? MathInlineEditor : null),
+    AnnotationLayer: () => (typeof AnnotationLayer !== 'undefined' ? AnnotationLayer : null),
+    CollabManager: () => (typeof CollabManager !== 'undefined' ? CollabManager : null),
+    CollabUI: () => (typeof CollabUI !== 'undefined' ? CollabUI : null),
+  };
+
   // Calls obj.method() when both exist, e.g. callMethod('AnnotationLayer', 'init').
   function callMethod(objName, method) {
-    const obj = window[objName];
+    const find = FEATURE_OBJECTS[objName];
+    const obj = find ? find() : window[objName];
     return obj && typeof obj[method] === 'function' ? obj[method]() : undefined;
   }
 

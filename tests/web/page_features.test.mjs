@@ -1,0 +1,50 @@
+// Start-up initialises the feature objects of the page in order, however a
+// feature script declares its object: as a `const` of the shared global scope
+// or as a property of window.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from './harness.mjs';
+
+let b;
+before(async () => { b = await startBrowser(); });
+after(async () => { await b?.close(); });
+
+// Top-level declarations, as a feature script of the page would write them.
+const FEATURES = `
+window.__inits = [];
+const PreviewInlineEdit = { init() { window.__inits.push('PreviewInlineEdit'); } };
+let MathInlineEditor = { init() { window.__inits.push('MathInlineEditor'); } };
+const AnnotationLayer = { init() { window.__inits.push('AnnotationLayer'); } };
+window.CollabManager = { init() { window.__inits.push('CollabManager'); }, isActive: () => false };
+const CollabUI = { bindEvents() { window.__inits.push('CollabUI'); } };
+`;
+
+// The page with the declarations as an inline script of its own, right before
+// the start-up script.
+async function openWithFeatures() {
+  const context = await b.browser.newContext();
+  await context.route('**/index.html', async (route) => {
+    const response = await route.fetch();
+    const html = (await response.text()).replace('<script src="js/app.js">', '<script>' + FEATURES + '</script>\n<script src="js/app.js">');
+    await route.fulfill({ response, body: html });
+  });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(b.url + 'index.html', { waitUntil: 'load' });
+  return { page, context, errors };
+}
+
+test('start-up initialises const-declared and window feature objects in order', async () => {
+  const { page, context, errors } = await openWithFeatures();
+  try {
+    await page.waitForFunction(() => window._startupPromise);
+    await page.evaluate(() => window._startupPromise);
+    assert.deepEqual(await page.evaluate(() => window.__inits),
+      ['PreviewInlineEdit', 'MathInlineEditor', 'AnnotationLayer', 'CollabManager', 'CollabUI']);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
