@@ -31,7 +31,7 @@ after(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-test('a dropped file arrives once as host://drag-drop with its path and the drop point', async () => {
+test('each drop of a file arrives once as host://drag-drop with its path and the drop point', async () => {
   const file = join(dir, 'dropped note.md');
   writeFileSync(file, '# Dropped\n');
   await host.execute(`return (async () => {
@@ -47,23 +47,28 @@ test('a dropped file arrives once as host://drag-drop with its path and the drop
   await new Promise((ok) => source.stdout.once('data', ok));
   await sleep(300);
   const target = { x: 400, y: 300 };
+  const drag = async () => {
+    xdo('mousemove', 1120, 690);
+    xdo('mousedown', 1);
+    for (let i = 1; i <= 12; i++) {
+      xdo('mousemove', Math.round(1120 + (target.x - 1120) * i / 12), Math.round(690 + (target.y - 690) * i / 12));
+      await sleep(40);
+    }
+    await sleep(200);
+    xdo('mouseup', 1);
+  };
+  const dropsAfter = async (count) => {
+    let drops = [];
+    for (let i = 0; i < 60 && drops.length < count; i++) {
+      await sleep(100);
+      drops = await host.execute('return window.__drops;');
+    }
+    await sleep(700);
+    return host.execute('return window.__drops;');
+  };
 
-  xdo('mousemove', 1120, 690);
-  xdo('mousedown', 1);
-  for (let i = 1; i <= 12; i++) {
-    xdo('mousemove', Math.round(1120 + (target.x - 1120) * i / 12), Math.round(690 + (target.y - 690) * i / 12));
-    await sleep(40);
-  }
-  await sleep(200);
-  xdo('mouseup', 1);
-
-  let drops = [];
-  for (let i = 0; i < 60 && !drops.length; i++) {
-    await sleep(100);
-    drops = await host.execute('return window.__drops;');
-  }
-  await sleep(700);
-  drops = await host.execute('return window.__drops;');
+  await drag();
+  let drops = await dropsAfter(1);
   const dom = await host.execute('return window.__dom;');
   // The pointer's client coordinates at the drop point, measured by the page after the drop.
   xdo('mousemove', target.x + 5, target.y + 5);
@@ -76,4 +81,10 @@ test('a dropped file arrives once as host://drag-drop with its path and the drop
   const { x, y } = drops[0].position;
   assert.ok(over && Math.abs(x - over[0]) <= 1 && Math.abs(y - over[1]) <= 1, `${x},${y} vs pointer ${over}`);
   for (const [, , files] of dom) assert.equal(files, 0);  // the page's own drop carries no files to import
+
+  // A second drag of the same file is a new drop: it arrives too, once.
+  await drag();
+  drops = await dropsAfter(2);
+  assert.equal(drops.length, 2, JSON.stringify(drops));
+  assert.deepEqual(drops[1].paths, [file]);
 });

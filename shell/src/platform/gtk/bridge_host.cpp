@@ -355,18 +355,24 @@ class GtkServices : public PlatformServices {
 constexpr const char* kDropKey = "orvane-drop";
 
 struct DropState {
-  GdkDragContext* context = nullptr;  // the drag the paths belong to (not a reference)
+  // The drag the paths belong to. Held, so that a later drag cannot take its address.
+  GObjectPtr<GdkDragContext> context;
   std::vector<std::string> paths;
   bool dropped = false;  // the drop happened before the paths arrived
   double x = 0, y = 0;
   bool sent = false;
 };
 
-DropState& drop_state(GObject* view) {
+// The view's drop state for the drag `context`; a new drag starts afresh.
+DropState& drop_state(GObject* view, GdkDragContext* context) {
   auto* s = static_cast<DropState*>(g_object_get_data(view, kDropKey));
   if (!s) {
     s = new DropState;
     g_object_set_data_full(view, kDropKey, s, [](gpointer p) { delete static_cast<DropState*>(p); });
+  }
+  if (s->context.get() != context) {
+    *s = DropState{};
+    s->context.reset(GDK_DRAG_CONTEXT(g_object_ref(context)));
   }
   return *s;
 }
@@ -381,11 +387,7 @@ void send_drop(WebKitWebView* view, DropState& s) {
 
 void on_drag_data(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint, guint,
                   gpointer) {
-  DropState& s = drop_state(G_OBJECT(widget));
-  if (s.context != context) {
-    s = DropState{};
-    s.context = context;
-  }
+  DropState& s = drop_state(G_OBJECT(widget), context);
   if (s.paths.empty()) {
     gchar** uris = gtk_selection_data_get_uris(data);
     for (gchar** u = uris; u && *u; ++u)
@@ -400,11 +402,7 @@ gboolean on_drop_hook(GSignalInvocationHint*, guint count, const GValue* params,
   GObject* instance = static_cast<GObject*>(g_value_get_object(&params[0]));
   if (!WEBKIT_IS_WEB_VIEW(instance) || !g_object_get_data(instance, "orvane-drop-events")) return TRUE;
   auto* context = static_cast<GdkDragContext*>(g_value_get_object(&params[1]));
-  DropState& s = drop_state(instance);
-  if (s.context != context) {
-    s = DropState{};
-    s.context = context;
-  }
+  DropState& s = drop_state(instance, context);
   s.dropped = true;
   s.x = g_value_get_int(&params[2]);
   s.y = g_value_get_int(&params[3]);
