@@ -181,6 +181,16 @@ test('the drag region takes primary presses on the marked element only', async (
   await context.close();
 });
 
+test('a triple press on the drag region toggles maximised once', async () => {
+  const { page, context } = await bridgePage();
+  await page.evaluate(() => { document.body.innerHTML = '<header data-host-drag-region style="height:40px"></header>'; });
+  await page.click('header', { position: { x: 300, y: 10 }, clickCount: 3 });
+  await page.waitForTimeout(20);
+  const sent = await page.evaluate(() => window.__sent.map((s) => s.msg.cmd));
+  assert.deepEqual(sent, ['window.start_dragging', 'window.internal_toggle_maximize']);
+  await context.close();
+});
+
 test('the test double answers like the host', async () => {
   const { page, context } = await b.openPage({
     path: '__blank__',
