@@ -60,6 +60,32 @@ TEST(HostPath, DocumentDirFromXdgUserDirs) {
   std::filesystem::remove_all(dir);
 }
 
+TEST(HostPath, DocumentDirWithoutAnEntryIsHomeDocumentsWhereItExists) {
+  auto home = std::filesystem::temp_directory_path() / ("orvane-home-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(home);
+  std::filesystem::create_directories(home / ".config");
+  EnvLookup env = [&](const char* n) -> std::optional<std::string> {
+    if (std::string(n) == "HOME") return home.string();
+    return std::nullopt;
+  };
+  const std::string docs = (home / "Documents").string();
+  struct Case { const char* dirs; bool folder; std::string want; };  // dirs: user-dirs.dirs, or none
+  const std::vector<Case> cases = {
+      {nullptr, false, "ERR"},
+      {nullptr, true, docs},
+      {"XDG_MUSIC_DIR=\"$HOME/Music\"\n", true, docs},
+      {"XDG_DOCUMENTS_DIR=\"$HOME\"\n", true, "ERR"},  // the user turned the folder off
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    std::filesystem::remove(home / ".config/user-dirs.dirs");
+    if (cases[i].dirs) std::ofstream(home / ".config/user-dirs.dirs") << cases[i].dirs;
+    std::filesystem::remove_all(home / "Documents");
+    if (cases[i].folder) std::filesystem::create_directory(home / "Documents");
+    EXPECT_EQ(show(document_dir(env)), cases[i].want) << "case " << i;
+  }
+  std::filesystem::remove_all(home);
+}
+
 TEST(HostPath, ResourceDirIsTheExecutablesFolder) {
   EXPECT_EQ(show(resource_dir("/opt/orvane/bin/orvane")), "/opt/orvane/bin");
   EXPECT_EQ(show(resource_dir("")), "ERR");

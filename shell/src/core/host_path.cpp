@@ -1,6 +1,8 @@
 // Lexical path operations and the two well-known folders.
 #include "host_path.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -124,6 +126,10 @@ Outcome<std::string> document_dir(const EnvLookup& env) {
     if (v.empty() || v[0] != '/' || lexically_normal(v) == lexically_normal(*home)) return none;
     return lexically_normal(v);
   }
+  // No entry at all: the customary folder, where it exists.
+  std::string fallback = lexically_normal(*home + "/Documents");
+  struct stat st{};
+  if (::stat(fallback.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fallback;
   return none;
 }
 

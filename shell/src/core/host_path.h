@@ -25,7 +25,9 @@ Outcome<std::string> path_resolve(const std::vector<std::string>& parts, std::st
 using EnvLookup = std::function<std::optional<std::string>(const char*)>;
 EnvLookup process_env();
 
-// XDG_DOCUMENTS_DIR from the environment or from user-dirs.dirs in the XDG config folder.
+// XDG_DOCUMENTS_DIR from the environment or from user-dirs.dirs in the XDG config folder;
+// without any entry, $HOME/Documents when that folder exists. An entry naming the home
+// folder itself means the user has none.
 Outcome<std::string> document_dir(const EnvLookup& env);
 // The folder that holds the running executable.
 Outcome<std::string> resource_dir(std::string_view executable_path);
