@@ -7,6 +7,7 @@
 
 #include "launch_args.h"
 #include "launch_state.h"
+#include "utf8.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <set>
 
-#include "host_fs.h"
+#include "utf8.h"
 
 namespace orvane {
 namespace {

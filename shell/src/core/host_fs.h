@@ -10,14 +10,11 @@
 #include <vector>
 
 #include "outcome.h"
+#include "utf8.h"
 
 namespace orvane {
 
 using Bytes = std::vector<std::uint8_t>;
-
-// UTF-8 decoding as browsers do it: each maximal invalid subpart becomes one U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
 
 Outcome<std::string> fs_read_text(const std::string& path);
 Outcome<Bytes> fs_read_bytes(const std::string& path);

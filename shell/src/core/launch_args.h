@@ -14,6 +14,4 @@ std::optional<std::string> launch_path_from_args(const std::vector<std::string>&
 // The arguments of this process as the kernel holds them (/proc/self/cmdline).
 std::vector<std::string> process_arguments();
 
-bool is_valid_utf8(const std::string& text);
-
 }  // namespace orvane
