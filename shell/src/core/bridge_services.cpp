@@ -97,8 +97,7 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
 
 // The value the grant's scope is checked against, when the operation has a scope.
 std::optional<std::string> scoped_value(std::string_view op, const json& args) {
-  const bool scoped = op.starts_with("fs.") || op == "shell.open";
-  if (!scoped || !args.is_object() || !args.contains("path") || !args["path"].is_string()) return std::nullopt;
+  if (!is_scoped_operation(op) || !args.is_object() || !args.contains("path") || !args["path"].is_string()) return std::nullopt;
   return args["path"].get<std::string>();
 }
 
@@ -131,9 +130,8 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
   auto value = scoped_value(req.command, req.args);
   GrantRequest check{req.command, page, req.window, std::nullopt};
   if (value) check.scoped_value = *value;
-  const bool needs_value = req.command.starts_with("fs.") || req.command == "shell.open";
   // A scoped request without its path is answered as bad arguments, not as a refusal.
-  if (needs_value && !value && is_allowed(app_grant(), {req.command, page, req.window, "/"}))
+  if (is_scoped_operation(req.command) && !value && is_allowed(app_grant(), {req.command, page, req.window, "/"}))
     return InvokeResult::fail("invalid args `path` for " + req.command + ": expected a text");
   if (!is_allowed(app_grant(), check)) return InvokeResult::fail(not_allowed_text(req.command));
   try {

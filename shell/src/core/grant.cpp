@@ -103,10 +103,6 @@ bool any_match(const Scope& s, const std::vector<std::string>& patterns, std::st
   return false;
 }
 
-bool scoped_service(std::string_view op) {
-  return op.starts_with("fs.") || op == "shell.open";
-}
-
 }  // namespace
 
 const Grant& app_grant() {
@@ -115,6 +111,8 @@ const Grant& app_grant() {
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) { return glob_at(pattern, text); }
+
+bool is_scoped_operation(std::string_view op) { return op.starts_with("fs.") || op == "shell.open"; }
 
 std::string not_allowed_text(std::string_view operation) {
   return std::string(operation) + " not allowed: the operation is not granted to this page";
@@ -131,7 +129,7 @@ bool is_allowed(const Grant& grant, const GrantRequest& req) {
       if (glob_match(w, req.window_label)) { hits.push_back(&e); break; }
   }
   if (hits.empty()) return false;
-  if (!scoped_service(req.operation)) return true;
+  if (!is_scoped_operation(req.operation)) return true;
   if (!req.scoped_value) return false;
 
   const bool is_fs = req.operation.starts_with("fs.");

@@ -47,6 +47,10 @@ const Grant& app_grant();
 
 bool is_allowed(const Grant& grant, const GrantRequest& request);
 
+// File-system operations and the shell's open: checked against a scope with the
+// request's "path".
+bool is_scoped_operation(std::string_view operation);
+
 // Error text of a refused request.
 std::string not_allowed_text(std::string_view operation);
 
