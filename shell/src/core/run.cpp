@@ -13,13 +13,10 @@
 
 #include "app.h"
 #include "app_context.h"
+#include "commands.h"
 #include "launch_state.h"
 #include "setup_app.h"
 
-#if __has_include("commands.h")
-#include "commands.h"  // handle_invoke, the host's command dispatcher
-#define ORVANE_HAVE_COMMANDS 1
-#endif
 
 namespace orvane {
 
@@ -71,12 +68,6 @@ AppContext context_on_big_stack() {
     stop(kContextFailureStatus, "orvane: the application context failed during its creation: " + outcome.error);
   return std::move(*outcome.context);
 }
-
-#ifndef ORVANE_HAVE_COMMANDS
-InvokeResult handle_invoke(App&, const InvokeRequest& request) {
-  return InvokeResult::fail("unknown command: " + request.command);
-}
-#endif
 
 }  // namespace
 
