@@ -114,3 +114,29 @@ test('the host ends when its last window closes while requests are in flight', a
     await host.close();
   }
 });
+
+// The smallest address-space limit under which the host reaches its own code
+// (the loader and the libraries' start-up need most of it) leaves no room for
+// the context thread's 8 MiB stack.
+test('a context thread that cannot be created ends the host with the system error', () => {
+  const env = { ...process.env };
+  delete env.DISPLAY;
+  delete env.WAYLAND_DISPLAY;
+  const runWithLimit = (mib) => spawnSync('prlimit', [`--as=${mib * 1024 * 1024}`, HOST_BINARY], {
+    env: { ...env, ORVANE_DATA_DIR: tmpdir() }, encoding: 'utf8', timeout: 15000, killSignal: 'SIGKILL',
+  });
+  const reachesMain = (r) => r.signal === null && r.status !== null && r.status !== 127;
+  let low = 16;
+  let high = 8192;
+  assert.ok(reachesMain(runWithLimit(high)));
+  while (high - low > 1) {
+    const mid = Math.floor((low + high) / 2);
+    if (reachesMain(runWithLimit(mid))) high = mid;
+    else low = mid;
+  }
+  const r = runWithLimit(high);
+  assert.equal(r.status, 101, r.stderr);
+  const lines = r.stderr.split('\n').filter(Boolean);
+  assert.equal(lines.length, 1, r.stderr);
+  assert.match(lines[0], /^unable to create thread with 8MiB stack: \S/);
+});
