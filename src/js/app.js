@@ -283,7 +283,8 @@ if (typeof t === 'undefined') {
         doc.text = await toDrawingBlock(doc.text);
         AppState.isSvgMode = true;
       }
-      await openDocument(doc);
+      // A refused file (reported by the load) changes no stored setting.
+      if (!(await openDocument(doc))) return;
       applyPreviewOnly(true);
       if (svg) enterSvgMode();
     } catch (e) {

@@ -97,6 +97,7 @@ async function startPage(c) {
     calls: window.__hostCalls || [],
     toast: document.getElementById('toast').textContent,
     session: { ...sessionStorage },
+    stored: { viewMode: localStorage.getItem('orvane_viewMode') },
     alerts: window.__alerts,
   }));
   await context.close();
@@ -215,6 +216,14 @@ const HOST_ROADS = () => [
       assert.equal(s.filePath, 'doc.md');
       assert.equal(s.fileFullPath, undefined);
       assert.equal(s.fileDirectory, '/home/user/Documents');
+    }],
+  ['a refused filepath file: nothing names it and the view mode is not changed',
+    { query: '?filepath=/docs/big.md', setup: { host: { files: { '/docs/big.md': BIG } } } }, (s) => {
+      assert.equal(s.text, '');
+      assert.equal(s.filePath, null);
+      assert.ok(!s.fileFullPath);
+      assert.notEqual(s.viewMode, 'preview-only');
+      assert.equal(s.stored.viewMode, null);
     }],
   ['unreadable filepath: error toast, no sample',
     { query: '?filepath=/docs/gone.md', setup: { host: {} } }, (s) => {
