@@ -11,6 +11,7 @@
 #include <gdk/gdkx.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <memory>
@@ -310,8 +311,10 @@ InvokeResult create_window(GtkHost& host, const json& args) {
   const std::string page = text_or(args, "url", "index.html");
   if (!relative_page(page)) return InvokeResult::fail("the window address must be relative to the application page: " + page);
   const WindowConfig& main = host.app.context().config.windows.front();
+  // At most the largest size a window can have, so the conversion to int stays defined.
   auto size = [&](const char* key, int fallback) {
-    return args.contains(key) && args[key].is_number() && args[key].get<double>() >= 1 ? static_cast<int>(args[key].get<double>()) : fallback;
+    if (!args.contains(key) || !args[key].is_number() || args[key].get<double>() < 1) return fallback;
+    return static_cast<int>(std::min(args[key].get<double>(), 32767.0));
   };
   host.open_window(page_window_config(label, page, text_or(args, "title", main.title), size("width", main.width),
                                       size("height", main.height)));
