@@ -1,6 +1,6 @@
 // The real host's start and end: the launch path it holds, web storage kept
-// across a restart, the context failure switch, a missing display, and the end
-// while requests are in flight.
+// across a restart, the context failure switch, a context thread that cannot be
+// created, a missing display, and the end while requests are in flight.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
