@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "bridge_services.h"
 #include "system_open.h"
 
 namespace orvane::gtk {
@@ -36,9 +37,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }  // namespace
 
 bool is_app_address(const char* uri, const AppConfig& config) {
-  if (!uri) return false;
-  const std::string prefix = config.app_origin() + "/";
-  return std::string_view(uri).starts_with(prefix);
+  return uri && page_kind(uri, config.app_origin()) == PageKind::local;
 }
 
 void connect_navigation_policy(WebKitWebView* view, const AppConfig& config) {
