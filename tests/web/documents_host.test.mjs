@@ -287,3 +287,22 @@ test('SVG mode saves the edited drawing block as the SVG file, with its title pr
   assert.equal(await page.evaluate(() => __read('/docs/pic.svg')), '<svg id="b"/>');
   await context.close();
 });
+
+test('a refused file opened over the unsaved sample leaves the folder of the sample', async () => {
+  const { page, context } = await b.openPage({ initScript: hostDouble({ dirs: ['/other'] }) });
+  try {
+    await page.waitForFunction(() => window._startupPromise, null, { timeout: 120000 });
+    await page.evaluate(() => window._startupPromise);
+    await page.evaluate((limit) => {
+      __HOST_DOUBLE__.files.set('/other/big.md', new TextEncoder().encode('x'.repeat(limit + 1)));
+    }, LIMIT);
+    const before = await docState(page);
+    await page.evaluate(() => openFileByPath('/other/big.md'));
+    const s = await docState(page);
+    assert.match(s.toast, /big\.md/);
+    for (const k of ['text', 'filePath', 'fileFullPath', 'fileDirectory', 'documentId']) assert.deepEqual(s[k], before[k], k);
+    assert.equal(s.fileDirectory, '/home/user/Documents');
+  } finally {
+    await context.close();
+  }
+});

@@ -206,15 +206,19 @@ function _ioMakeFile(text, name, type) {
   return blob;
 }
 
-// Host road: reads `path` and loads it as the document, fields set first.
+// Host road: reads `path` and loads it as the document, fields set first. A
+// refused file puts back the fields the open document had before, its folder
+// included.
 async function _ioLoadHostPath(host, path) {
   const text = await host.fs.readTextFile(path);
   const name = await host.path.basename(path);
   const folder = await host.path.dirname(path);
+  const before = _ioSnapshotDocumentFields();
   AppState.fileDirectory = folder;
   AppState.filePath = name;
   AppState.fileFullPath = path;
   const loaded = await loadFile(_ioMakeFile(text, name, 'text/markdown'), null);
+  if (!loaded && AppState.documentId === before.documentId) Object.assign(AppState, before);
   return loaded ? name : null;
 }
 
