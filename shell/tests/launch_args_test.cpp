@@ -18,15 +18,15 @@ struct Case {
 };
 
 TEST(LaunchArgs, FirstArgumentRules) {
-  const std::string cwd = "/home/u/work";
+  const std::string cwd = "/home/u/proj";
   const std::vector<Case> cases = {
       {"no argument", {"orvane"}, std::nullopt},
       {"a path with more arguments", {"orvane", "/docs/a.md", "/docs/b.md", "--x"}, "/docs/a.md"},
       {"an option then a path", {"orvane", "--x", "/docs/a.md"}, std::nullopt},
       {"a lone dash", {"orvane", "-"}, "-"},
       {"the empty text", {"orvane", ""}, ""},
-      {"a relative path", {"orvane", "notes/a.md"}, "/home/u/work/notes/a.md"},
-      {"a single-dash option is a path", {"orvane", "-v"}, "/home/u/work/-v"},
+      {"a relative path", {"orvane", "notes/a.md"}, "/home/u/proj/notes/a.md"},
+      {"a single-dash option is a path", {"orvane", "-v"}, "/home/u/proj/-v"},
       {"not UTF-8", {"orvane", "/docs/\xff.md"}, std::nullopt},
       {"UTF-8 kept", {"orvane", "/docs/\xe6\x97\xa5\xe6\x9c\xac.md"}, "/docs/\xe6\x97\xa5\xe6\x9c\xac.md"},
   };
