@@ -6,24 +6,10 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, ROOT } from './webdriver.mjs';
+import { startHost } from './webdriver.mjs';
+import { npmMarkdownFiles } from '../npm_markdown_files.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-function npmMarkdownFiles(limit) {
-  const root = path.join(ROOT, 'node_modules');
-  const found = [];
-  for (const name of fs.readdirSync(root).sort()) {
-    const dirs = name.startsWith('@') ? fs.readdirSync(path.join(root, name)).map((n) => path.join(name, n)) : [name];
-    for (const d of dirs) {
-      for (const f of ['README.md', 'readme.md', 'CHANGELOG.md', 'HISTORY.md']) {
-        const p = path.join(root, d, f);
-        if (fs.existsSync(p) && fs.statSync(p).size < 512 * 1024) found.push(p);
-      }
-    }
-  }
-  return found.slice(0, limit);
-}
 
 test('npm Markdown files survive open and save byte for byte (CRLF as LF)', async () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-roundtrip-'));

@@ -8,6 +8,7 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { startBrowser } from './harness.mjs';
 import { hostDouble } from './host_double.mjs';
+import { npmMarkdownFiles } from '../npm_markdown_files.mjs';
 
 const LIMIT = 10 * 1024 * 1024;
 // One host window for the whole file (page start-up is the slow part); each
@@ -210,24 +211,12 @@ test('New Window asks the host for a window labelled win_ and the time', async (
   await context.close();
 });
 
-// README and documentation files shipped inside the installed npm packages.
-function npmMarkdownFiles(limit) {
-  const root = new URL('../../node_modules/', import.meta.url).pathname;
-  const found = [];
-  for (const name of fs.readdirSync(root).sort()) {
-    const dirs = name.startsWith('@') ? fs.readdirSync(path.join(root, name)).map((n) => path.join(name, n)) : [name];
-    for (const d of dirs) {
-      for (const f of ['README.md', 'readme.md', 'CHANGELOG.md', 'HISTORY.md']) {
-        const p = path.join(root, d, f);
-        if (fs.existsSync(p) && fs.statSync(p).size < 512 * 1024) found.push(p);
-      }
-    }
-  }
-  return found.filter((p) => !/\u2028|\u2029/.test(fs.readFileSync(p, 'utf8'))).slice(0, limit);
-}
+// Files holding U+2028 or U+2029 are left out: those characters are line
+// breaks to the editor, so they would not come back as they were.
+const plainLineBreaks = (p) => !/\u2028|\u2029/.test(fs.readFileSync(p, 'utf8'));
 
 test('round trip: Markdown files opened and saved unchanged come back byte-identical (CRLF as LF)', async () => {
-  const files = npmMarkdownFiles(60);
+  const files = npmMarkdownFiles(60, plainLineBreaks);
   assert.ok(files.length >= 20, 'enough real-world Markdown files');
   const { page, context } = await hostPage();
   for (const [i, file] of files.entries()) {
