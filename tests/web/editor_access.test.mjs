@@ -1,22 +1,12 @@
 // The access functions and the facade DOM.editor, and the collaboration size
 // filter that every change passes through.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './harness.mjs';
-import { openEditorFixture } from './editor_fixture.mjs';
-import { installEditorDoubles, resetEditorCase } from './editor_doubles.mjs';
+import { useSharedEditor } from './editor_fixture.mjs';
 
 const LIMIT_TOAST = ['共同通信の安全限界を超える大量のデータ（50KB超）が追加されたため、操作をブロックして通信を保護しました。', 'error'];
 
-let b;
-let fx;
-before(async () => {
-  b = await startBrowser();
-  fx = await openEditorFixture(b, { initScript: installEditorDoubles });
-  await fx.page.evaluate(() => initEditor());
-});
-after(async () => { await fx?.context.close(); await b?.close(); });
-beforeEach(async () => { await fx.page.evaluate(resetEditorCase, ''); });
+const shared = useSharedEditor();
 
 // [case, collaboration active, how the text arrives, characters, applied]
 const SIZE_CASES = [
@@ -30,7 +20,7 @@ const SIZE_CASES = [
 
 test('the collaboration size filter refuses only large user changes', async () => {
   for (const [name, active, how, size, applied] of SIZE_CASES) {
-    const r = await fx.page.evaluate(({ active, how, size }) => {
+    const r = await shared.fx.page.evaluate(({ active, how, size }) => {
       __resetCase('');
       CollabManager.active = active;
       const text = 'x'.repeat(size);
@@ -57,7 +47,7 @@ const UNDO_CASES = [[50001, false], [50000, true]];
 
 test('undoing the deletion of more than 50,000 characters is refused during collaboration', async () => {
   for (const [size, restored] of UNDO_CASES) {
-    const r = await fx.page.evaluate((size) => {
+    const r = await shared.fx.page.evaluate((size) => {
       __resetCase('y'.repeat(size));
       editorView.dispatch({ changes: { from: 0, to: size }, userEvent: 'delete' });
       CollabManager.active = true;
@@ -79,7 +69,7 @@ const REPLACE_LINES = [
 
 test('replaceLines: 1-based inclusive lines, nothing dispatched when the text is unchanged', async () => {
   for (const [name, doc, from, to, text, expected] of REPLACE_LINES) {
-    const r = await fx.page.evaluate(({ doc, from, to, text }) => {
+    const r = await shared.fx.page.evaluate(({ doc, from, to, text }) => {
       __resetCase(doc);
       const state = editorView.state;
       DOM.editor.replaceLines(from, to, text);
@@ -105,7 +95,7 @@ const WRITE_BACK_HISTORY = [
 
 test('replaceLines with isolation is an undo step of its own, even right after typing', async () => {
   for (const [add, isolate, line, steps, undone] of WRITE_BACK_HISTORY) {
-    const r = await fx.page.evaluate(({ add, isolate, line }) => {
+    const r = await shared.fx.page.evaluate(({ add, isolate, line }) => {
       __resetCase('a\nb');
       editorView.dispatch({ changes: { from: 2, insert: '>' }, userEvent: 'input.type' });
       DOM.editor.replaceLines(line, line, 'X', add, isolate);
@@ -128,7 +118,7 @@ const ACCESS_CASES = [
 
 test('access functions: clamped ranges and whole-text writes, one undo step each', async () => {
   for (const [call, doc, expected, steps] of ACCESS_CASES) {
-    const r = await fx.page.evaluate(({ call, doc }) => {
+    const r = await shared.fx.page.evaluate(({ call, doc }) => {
       __resetCase(doc);
       (0, eval)(call);
       const result = { text: getEditorText(), mirror: AppState.text, steps: CM6.undoDepth(editorView.state) };
@@ -141,7 +131,7 @@ test('access functions: clamped ranges and whole-text writes, one undo step each
 });
 
 test('insertTextAtEditorCursor fills every cursor and starts an undo step of its own', async () => {
-  const r = await fx.page.evaluate(() => {
+  const r = await shared.fx.page.evaluate(() => {
     __resetCase('a b');
     editorView.dispatch({ changes: { from: 3, insert: 'c' }, userEvent: 'input.type' });
     editorView.dispatch({ selection: CM6.EditorSelection.create([CM6.EditorSelection.cursor(1), CM6.EditorSelection.cursor(4)]) });
@@ -153,11 +143,11 @@ test('insertTextAtEditorCursor fills every cursor and starts an undo step of its
 });
 
 test('setEditorReadOnly locks user input and unlocks it again', async () => {
-  await fx.page.click('.cm-content');
-  await fx.page.evaluate(() => setEditorReadOnly(true));
-  await fx.page.keyboard.type('abc');
-  const locked = await fx.page.evaluate(() => getEditorText());
-  await fx.page.evaluate(() => setEditorReadOnly(false));
-  await fx.page.keyboard.type('d');
-  assert.deepEqual([locked, await fx.page.evaluate(() => getEditorText())], ['', 'd']);
+  await shared.fx.page.click('.cm-content');
+  await shared.fx.page.evaluate(() => setEditorReadOnly(true));
+  await shared.fx.page.keyboard.type('abc');
+  const locked = await shared.fx.page.evaluate(() => getEditorText());
+  await shared.fx.page.evaluate(() => setEditorReadOnly(false));
+  await shared.fx.page.keyboard.type('d');
+  assert.deepEqual([locked, await shared.fx.page.evaluate(() => getEditorText())], ['', 'd']);
 });

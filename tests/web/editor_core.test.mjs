@@ -2,25 +2,16 @@
 // 120 ms render debounce and the immediate render after undo, drawing
 // write-backs dropping a pending render, resetEditor, the application key
 // table ahead of the component's keys, and the slash trigger.
-import { test, before, after, beforeEach } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './harness.mjs';
-import { openEditorFixture } from './editor_fixture.mjs';
-import { installEditorDoubles, resetEditorCase } from './editor_doubles.mjs';
+import { useSharedEditor } from './editor_fixture.mjs';
+import { resetEditorCase } from './editor_doubles.mjs';
 
-let b;
-let fx;
-before(async () => {
-  b = await startBrowser();
-  fx = await openEditorFixture(b, { initScript: installEditorDoubles });
-  await fx.page.evaluate(() => initEditor());
-});
-after(async () => { await fx?.context.close(); await b?.close(); });
-beforeEach(async () => { await fx.page.evaluate(resetEditorCase, ''); });
+const shared = useSharedEditor();
 
 
 test('typing marks the document modified and renders once, 120 ms after the last change', async () => {
-  const r = await fx.page.evaluate(async () => {
+  const r = await shared.fx.page.evaluate(async () => {
     const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
     const v = editorView;
     for (const ch of 'abc') v.dispatch({ changes: { from: v.state.doc.length, insert: ch }, userEvent: 'input.type' });
@@ -39,7 +30,7 @@ test('typing marks the document modified and renders once, 120 ms after the last
 });
 
 test('Ctrl+Z within the debounce renders at once and drops the pending render', async () => {
-  const r = await fx.page.evaluate(async () => {
+  const r = await shared.fx.page.evaluate(async () => {
     const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
     const v = editorView;
     for (const ch of 'abc') v.dispatch({ changes: { from: v.state.doc.length, insert: ch }, userEvent: 'input.type' });
@@ -55,7 +46,7 @@ test('Ctrl+Z within the debounce renders at once and drops the pending render', 
 });
 
 test('a drawing write-back drops the render a keystroke scheduled; the next change renders both', async () => {
-  const r = await fx.page.evaluate(async () => {
+  const r = await shared.fx.page.evaluate(async () => {
     const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
     setEditorText('```svg\n<svg></svg>\n```');
     await sleep(200);
@@ -73,11 +64,11 @@ test('a drawing write-back drops the render a keystroke scheduled; the next chan
 });
 
 test('resetEditor clears the history and disables both undo buttons', async () => {
-  await fx.page.click('.cm-content');
-  await fx.page.keyboard.type('abc');
-  const before = await fx.page.evaluate(() => [CM6.undoDepth(editorView.state), document.getElementById('btn-undo').disabled]);
+  await shared.fx.page.click('.cm-content');
+  await shared.fx.page.keyboard.type('abc');
+  const before = await shared.fx.page.evaluate(() => [CM6.undoDepth(editorView.state), document.getElementById('btn-undo').disabled]);
   assert.deepEqual(before, [1, false]);
-  const r = await fx.page.evaluate(() => {
+  const r = await shared.fx.page.evaluate(() => {
     resetEditor('fresh');
     const buttons = ['btn-undo', 'btn-redo'].map((id) => document.getElementById(id).disabled);
     const depth = [CM6.undoDepth(editorView.state), CM6.redoDepth(editorView.state)];
@@ -95,16 +86,16 @@ const APP_KEYS = [
 ];
 
 test('the application key table runs before the component\'s bindings', async () => {
-  await fx.page.evaluate(resetEditorCase, '# Title\n\nsome *text* here');
-  await fx.page.click('.cm-content');
-  const selection = await fx.page.evaluate(() => { editorView.dispatch({ selection: { anchor: 15 } }); return editorView.state.selection.main.from; });
+  await shared.fx.page.evaluate(resetEditorCase, '# Title\n\nsome *text* here');
+  await shared.fx.page.click('.cm-content');
+  const selection = await shared.fx.page.evaluate(() => { editorView.dispatch({ selection: { anchor: 15 } }); return editorView.state.selection.main.from; });
   for (const [key, command] of APP_KEYS) {
-    await fx.page.keyboard.press(key);
-    const last = await fx.page.evaluate(() => __calls.commands.at(-1));
+    await shared.fx.page.keyboard.press(key);
+    const last = await shared.fx.page.evaluate(() => __calls.commands.at(-1));
     assert.deepEqual(last, [command, command === 'execBold' || command === 'execItalic'], key);
   }
   // Ctrl+F opened no search panel of the component; Ctrl+I selected no syntax node.
-  const r = await fx.page.evaluate(() => ({ panel: !!document.querySelector('.cm-search'), from: editorView.state.selection.main.from }));
+  const r = await shared.fx.page.evaluate(() => ({ panel: !!document.querySelector('.cm-search'), from: editorView.state.selection.main.from }));
   assert.deepEqual(r, { panel: false, from: selection });
 });
 
@@ -119,13 +110,13 @@ const SLASH = [
 ];
 
 test('the slash menu opens for "/" or "；" after white space only', async () => {
-  await fx.page.click('.cm-content');
+  await shared.fx.page.click('.cm-content');
   for (const [typed, pos] of SLASH) {
-    await fx.page.evaluate(resetEditorCase, '');
-    await fx.page.keyboard.type(typed);
+    await shared.fx.page.evaluate(resetEditorCase, '');
+    await shared.fx.page.keyboard.type(typed);
     // A page timer started after the text arrived fires after the menu's 10 ms timer.
-    await fx.page.waitForFunction((t) => getEditorText() === t, typed);
-    const r = await fx.page.evaluate(() => new Promise((ok) => setTimeout(() => ok({ shown: __calls.slash.slice(), text: getEditorText() }), 30)));
+    await shared.fx.page.waitForFunction((t) => getEditorText() === t, typed);
+    const r = await shared.fx.page.evaluate(() => new Promise((ok) => setTimeout(() => ok({ shown: __calls.slash.slice(), text: getEditorText() }), 30)));
     assert.deepEqual(r, { shown: pos === null ? [] : [pos], text: typed }, JSON.stringify(typed));
   }
 });

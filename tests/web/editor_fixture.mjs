@@ -4,6 +4,9 @@
 // Test doubles for neighbouring features (render, showToast, CollabManager...)
 // go in through `initScript`; `initEditor` runs only when the test calls it.
 import { readFile } from 'node:fs/promises';
+import { before, after, beforeEach } from 'node:test';
+import { startBrowser } from './harness.mjs';
+import { installEditorDoubles, resetEditorCase } from './editor_doubles.mjs';
 
 const FIXTURE = new URL('./fixtures/editor.html', import.meta.url);
 const PATH = '__fixtures/editor.html';
@@ -21,4 +24,20 @@ export async function openEditorFixture(b, { bundle = true, initScript, initArg 
   if (initScript) await page.addInitScript(initScript, initArg);
   await page.goto(b.url + PATH, { waitUntil: 'load' });
   return { page, context, errors, logs };
+}
+
+// For a test file whose cases share one editor: opens the fixture with the
+// test doubles and a started editor before the first case, resets the case
+// before each, and closes everything after the last. Returns a holder whose
+// `fx` is the open fixture.
+export function useSharedEditor() {
+  const shared = { b: null, fx: null };
+  before(async () => {
+    shared.b = await startBrowser();
+    shared.fx = await openEditorFixture(shared.b, { initScript: installEditorDoubles });
+    await shared.fx.page.evaluate(() => initEditor());
+  });
+  after(async () => { await shared.fx?.context.close(); await shared.b?.close(); });
+  beforeEach(async () => { await shared.fx.page.evaluate(resetEditorCase, ''); });
+  return shared;
 }

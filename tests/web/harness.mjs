@@ -14,9 +14,15 @@ export async function startBrowser() {
   return {
     url: srv.url,
     browser,
-    // options: { path = 'index.html', initScript, viewport }
+    // options: { path = 'index.html', initScript, initArg, viewport,
+    //   timeout (default time-outs of the context, ms), setup(context) (e.g. routes) }
     async openPage(opts = {}) {
       const context = await browser.newContext({ viewport: opts.viewport || { width: 1200, height: 800 } });
+      if (opts.timeout) {
+        context.setDefaultTimeout(opts.timeout);
+        context.setDefaultNavigationTimeout(opts.timeout);
+      }
+      if (opts.setup) await opts.setup(context);
       const page = await context.newPage();
       const errors = [];
       page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });

@@ -21,19 +21,14 @@ const CollabUI = { bindEvents() { window.__inits.push('CollabUI'); } };
 
 // The page with the declarations as an inline script of its own, right before
 // the start-up script.
-async function openWithFeatures() {
-  const context = await b.browser.newContext();
-  await context.route('**/index.html', async (route) => {
-    const response = await route.fetch();
-    const html = (await response.text()).replace('<script src="js/app.js">', '<script>' + FEATURES + '</script>\n<script src="js/app.js">');
-    await route.fulfill({ response, body: html });
+function openWithFeatures() {
+  return b.openPage({
+    setup: (context) => context.route('**/index.html', async (route) => {
+      const response = await route.fetch();
+      const html = (await response.text()).replace('<script src="js/app.js">', '<script>' + FEATURES + '</script>\n<script src="js/app.js">');
+      await route.fulfill({ response, body: html });
+    }),
   });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(b.url + 'index.html', { waitUntil: 'load' });
-  return { page, context, errors };
 }
 
 test('start-up initialises const-declared and window feature objects in order', async () => {

@@ -76,16 +76,8 @@ export async function openWorkspace(b, { scripts = WORKSPACE_SCRIPTS, clock = fa
 }
 
 // The application page itself, with the same patient time-outs.
-export async function openAppPage(b) {
-  const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
-  context.setDefaultTimeout(90000);
-  context.setDefaultNavigationTimeout(90000);
-  const page = await context.newPage();
-  const errors = [];
-  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
-  page.on('pageerror', (e) => errors.push(String(e)));
-  await page.goto(b.url + 'index.html', { waitUntil: 'load' });
-  return { page, context, errors };
+export function openAppPage(b) {
+  return b.openPage({ timeout: 90000 });
 }
 
 // Starts the editor with a text (needs the editor bundle and editor_core.js).
