@@ -8,7 +8,7 @@ import { startBrowser, openEditorFixture, installDocumentMaker, stats, ms } from
 const SAMPLES = Number(process.env.SAMPLES || 60);
 const WARMUP = 10;
 const TARGET = 1.2;
-const SETTLE_MS = 1500;
+const SETTLE_MS = Number(process.env.SETTLE_MS || 1500);
 
 function installLatencyProbe() {
   window.__latencies = [];

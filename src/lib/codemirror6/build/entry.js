@@ -8,7 +8,8 @@ import { EditorView, keymap, Decoration, WidgetType, MatchDecorator, ViewPlugin,
 import { EditorState, Compartment, StateEffect, StateField, Annotation, Facet,
   Transaction, ChangeSet, Text, RangeSet, RangeSetBuilder } from '@codemirror/state';
 import { basicSetup, minimalSetup } from 'codemirror';
-import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
+import { markdown as markdownSupport, markdownLanguage } from '@codemirror/lang-markdown';
+import { withPrefixReuse } from './markdown_reparse.js';
 import { html } from '@codemirror/lang-html';
 import { languages } from '@codemirror/language-data';
 import { LanguageDescription, syntaxHighlighting, defaultHighlightStyle, HighlightStyle,
@@ -40,6 +41,10 @@ import * as Y from 'yjs';
 import { WebrtcProvider } from 'y-webrtc';
 import { IndexeddbPersistence } from 'y-indexeddb';
 import { yCollab, yUndoManagerKeymap } from 'y-codemirror.next';
+
+// The Markdown language support, its parser re-reading only what follows a
+// restart point before each change (markdown_reparse.js).
+const markdown = (config) => withPrefixReuse(markdownSupport(config));
 
 window.CM6 = {
   // view and state
