@@ -191,7 +191,7 @@ async function convertStretch(plan) {
   const template = document.createElement('template');
   const documentStart = plan.start === 0;
   if (documentStart && typeof AppState !== 'undefined' && AppState) AppState.frontMatter = {};
-  template.innerHTML = md.render(plan.newBlock, { documentStart });
+  template.innerHTML = convertMarkdown(plan.newBlock, { documentStart });
   const container = template.content.ownerDocument.createElement('div'); // inert until placed
   container.appendChild(template.content);
   if (Array.from(container.children).some((c) => !c.hasAttribute('data-line'))) return null;

@@ -43,7 +43,8 @@ function renderContextChanged() {
 
 function convertDocument(text) {
   if (typeof AppState !== 'undefined' && AppState) AppState.frontMatter = {};
-  const html = md.render(text, { documentStart: true });
+  beginFormulaRound();
+  const html = convertMarkdown(text, { documentStart: true });
   callFeature(typeof applyFrontMatterOverrides === 'function' ? applyFrontMatterOverrides : null, 'applyFrontMatterOverrides');
   const template = document.createElement('template');
   template.innerHTML = html;
@@ -219,6 +220,7 @@ async function fullRender(text, force, drawingEditOpen) {
   const body = convertDocument(text);
   const redrawAll = renderContextChanged();
   const result = await buildCachedResult(body, force || redrawAll);
+  endFormulaRound();
   const preview = previewElement();
   if (!preview) return true;
   if (editorsBusy()) return false;

@@ -1,8 +1,8 @@
 // Sanitising of converted HTML before it reaches the preview: the three
 // DOMPurify profiles (full render, fast path, drawing) and the guard that keeps
 // a document's ids and names from shadowing page globals or taking ids the page
-// itself uses. Callers hand over detached containers; nothing here touches the
-// live preview.
+// itself uses, and the filling of formula slots with sanitised formulas.
+// Callers hand over detached containers; nothing here touches the live preview.
 
 const SANITIZE_TAGS_A = ['style', 'input', 'label', 'li', 'svg', 'path', 'circle', 'rect', 'line',
   'polyline', 'polygon', 'ellipse', 'g', 'defs', 'use', 'text', 'tspan', 'textPath', 'math',
@@ -85,12 +85,52 @@ function profileSanitizer(profile, inPlace) {
 }
 
 // Sanitises the content of `root` (an element of an inert document) with the
-// named profile, in place; then guards its ids.
+// named profile, in place; fills its formula slots; then guards its ids.
 function sanitizeRendered(root, profile) {
   if (profile === 'fast') profileSanitizer(profile, true).sanitize(root);
   else root.replaceChildren(profileSanitizer(profile, false).sanitize(root.innerHTML));
+  fillFormulaSlots(root, profile);
   guardDocumentNames(root);
   return root;
+}
+
+// ---- formula slots ----
+//
+// A converted formula arrives as a slot (markdown_converter.js). Its KaTeX
+// output is sanitised with the slot's profile once, on its own, and each slot
+// of the formula gets a copy. SVG sizes are filled in as the conversion step
+// does for the rest of the block (`fillSvgSizes`), which the formula missed.
+
+const _formulaDocument = document.implementation.createHTMLDocument('');
+
+function sanitizeFormulas(entries, profile) {
+  const sanitizer = profileSanitizer(profile, false);
+  const parts = Array.from(sanitizer.sanitize(entries.map((e) => '<div>' + e.html + '</div>').join('')).childNodes);
+  const apart = parts.length === entries.length && parts.every((n) => n.nodeType === 1 && n.tagName === 'DIV');
+  entries.forEach((entry, i) => {
+    let fragment;
+    if (apart) {
+      fragment = _formulaDocument.createDocumentFragment();
+      fragment.append(...parts[i].childNodes);
+    } else {
+      fragment = _formulaDocument.adoptNode(sanitizer.sanitize(entry.html));
+    }
+    fillSvgSizes(fragment, profile === 'fast');
+    entry.sanitized[profile] = fragment;
+  });
+}
+
+function fillFormulaSlots(root, profile) {
+  const slots = root.querySelectorAll('span[' + FORMULA_SLOT_ATTR + ']');
+  if (!slots.length) return;
+  const entries = Array.from(slots, (slot) => formulaSlotEntry(slot.getAttribute(FORMULA_SLOT_ATTR)));
+  const due = Array.from(new Set(entries.filter((e) => e && !e.sanitized[profile])));
+  if (due.length) sanitizeFormulas(due, profile);
+  const doc = root.ownerDocument;
+  slots.forEach((slot, i) => {
+    if (entries[i]) slot.replaceWith(doc.importNode(entries[i].sanitized[profile], true));
+    else slot.remove();
+  });
 }
 
 // ---- ids and names from the document ----
