@@ -147,6 +147,15 @@ test('script, frames, event handlers and script addresses never reach the previe
   });
 });
 
+test('line attributes written in raw HTML go through the sanitiser like any other', async () => {
+  await renderText(page, 'para\n\n<div class="raw" data-line="a--&gt;b" data-line-end="c]&gt;d">d</div>\n\nend', true);
+  const got = await page.evaluate(() => {
+    const raw = DOM.preview.querySelector('.raw');
+    return [raw.getAttribute('data-line'), raw.getAttribute('data-line-end'), DOM.preview.querySelector('p').dataset.line];
+  });
+  assert.deepEqual(got, [null, null, '1']);
+});
+
 test('document ids cannot shadow globals or take the page\'s own ids', async () => {
   await renderText(page, [
     '<div id="AnnotationLayer">a</div>',
@@ -198,6 +207,7 @@ test('code is highlighted only once it comes near the visible area, also after a
   const tokens = () => page.evaluate(() => Array.from(DOM.preview.querySelectorAll('pre > code')).map((c) => c.querySelectorAll('.token').length > 0));
   assert.deepEqual(await tokens(), [true, false, false]);
   await renderText(page, 'New first line\n\n' + doc);
+  await page.waitForFunction(highlighted(0)); // the edited stretch holds the first block: drawn anew, in view
   await page.evaluate(() => DOM.previewPane.scrollTo(0, DOM.previewPane.scrollHeight));
   await page.waitForFunction(highlighted(1));
   assert.deepEqual(await tokens(), [true, true, false]);

@@ -195,6 +195,32 @@ test('a top insert through the full render keeps every other node and raises its
   assert.deepEqual(errors, []);
 });
 
+// Blocks that the sanitiser drops or reshapes: the full render must still put
+// every other block, with its own lines, at its place, and cache what it shows.
+const RESHAPED_BLOCK_CASES = [
+  ['a dropped script block', 'para\n\n<script>window.__ran = 1</script>\n\n- item\n\nend',
+    ['P:1-1', 'UL:5-6', 'P:7-7'], 'para item end'],
+  ['an unknown element around a paragraph', 'para\n\n<foo><p>inner</p></foo>\n\n- item\n\nend',
+    ['P:1-1', 'P:3-3', 'P:-', 'P:-', 'UL:5-6', 'P:7-7'], 'para inner item end'],
+  ['a table cell outside a table', 'para\n\n<td>cell</td>\n\n> quote\n\nend',
+    ['P:1-1', 'BLOCKQUOTE:5-5', 'P:7-7'], 'para cell quote end'],
+];
+
+for (const [name, text, blocks, words] of RESHAPED_BLOCK_CASES) {
+  test('a full render around a block the sanitiser reshapes: ' + name, async () => {
+    await renderText(page, 'reset', true);
+    for (const force of [true, false]) {
+      await page.evaluate(() => { _lastRenderedText = null; });
+      await renderText(page, text, force);
+      const got = await topBlocks();
+      assert.deepEqual(got.map((x) => x.tag + ':' + (x.line || '') + '-' + (x.end || '')), blocks, force ? 'forced' : 'from the cache');
+      const shown = await page.evaluate(() => DOM.preview.textContent.replace(/\s+/g, ' ').trim());
+      assert.equal(shown, words);
+    }
+    assert.equal(await page.evaluate(() => window.__ran), undefined);
+  });
+}
+
 test('a forced render redraws blocks whose settings changed and keeps the rest', async () => {
   const doc = 'text\n\n```js\nlet a;\n```';
   await page.evaluate(() => { AppState.config.lineNumbers = false; });

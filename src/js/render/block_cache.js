@@ -2,7 +2,10 @@
 // name, "_" and the cyrb53 hash of its HTML without line attributes, so a block
 // that only moved keeps its key. `window._blockCache` maps keys to processed,
 // detached blocks; `buildCachedResult` turns a converted document into the list
-// of nodes the preview should hold, processing only blocks the cache lacks.
+// of nodes the preview should hold, processing only blocks the cache lacks: the
+// missed blocks are sanitised together as markup and processed in the
+// sanitiser's inert document, the cache keeps them, and the preview gets copies
+// made in the page's document.
 
 window._blockCache = window._blockCache || new Map();
 
@@ -10,6 +13,7 @@ const CACHE_CONTAINER_TAGS = new Set(['UL', 'OL', 'BLOCKQUOTE', 'TABLE', 'TBODY'
 const KEY_IGNORED_ATTRS = / data-line(?:-end)?="[^"]*"| data-block-hash="[^"]*"/g;
 // A start tag as the serialiser writes it: attribute values are always double-quoted.
 const START_TAG = /<[A-Za-z][^\s>"]*(?:\s[^\s=>"]+(?:="[^"]*")?)*\s*\/?>/g;
+const FIRST_START_TAG = new RegExp('^' + START_TAG.source);
 
 function cyrb53(str, seed = 0) {
   let h1 = 0xdeadbeef ^ seed, h2 = 0x41c6ce57 ^ seed;
@@ -25,14 +29,77 @@ function cyrb53(str, seed = 0) {
   return 4294967296 * (2097151 & h2) + (h1 >>> 0);
 }
 
-function keyInput(el) {
-  return el.outerHTML.replace(START_TAG, (tag) => (tag.includes(' data-') ? tag.replace(KEY_IGNORED_ATTRS, '') : tag));
+function keyInput(html) {
+  return html.replace(START_TAG, (tag) => (tag.includes(' data-') ? tag.replace(KEY_IGNORED_ATTRS, '') : tag));
 }
 
 // The whole HTML is hashed, also for long blocks: a change in the middle of a
 // long table that keeps its length must still change the key.
-function blockKey(el) {
-  return el.tagName + '_' + cyrb53(keyInput(el), 0);
+function blockKey(el, html = el.outerHTML) {
+  return el.tagName + '_' + cyrb53(keyInput(html), 0);
+}
+
+// `html` (an element's outer HTML) as it reads once the element carries
+// `data-block-hash="key"` set as its last attribute; null when it has one already.
+function withBlockHash(html, key) {
+  const m = FIRST_START_TAG.exec(html);
+  if (!m || m[0].includes(' data-block-hash=')) return null;
+  const end = m[0].endsWith('/>') ? m[0].length - 2 : m[0].length - 1;
+  return html.slice(0, end) + ' data-block-hash="' + key + '"' + html.slice(end);
+}
+
+// ---- line numbers kept out of the sanitiser ----
+//
+// The converter's line numbers are most of the attributes of a converted block.
+// The full render takes the pair `data-line="n" data-line-end="m"` (decimal)
+// out of the markup it sanitises where the pair ends a start tag, and puts it
+// back on the sanitised copy, walking the converted block and the copy in step.
+// Any other line attribute stays in the markup. The copy must hold the block's
+// elements in the same order (texmath's formula wrappers aside, which the
+// sanitiser unwraps), or it is not used.
+
+const OWN_LINES_AT_TAG_END = / data-line="\d+" data-line-end="\d+"(\s*\/?>)$/;
+const UNWRAPPED_BY_SANITIZER = new Set(['eq', 'eqn']);
+const DECIMAL = /^\d+$/;
+
+function withoutOwnLines(html) {
+  return html.replace(START_TAG, (tag) => (tag.includes(' data-line') ? tag.replace(OWN_LINES_AT_TAG_END, '$1') : tag));
+}
+
+// Element after `el` in document order within `root`, or null.
+function nextElementIn(el, root) {
+  if (el.firstElementChild) return el.firstElementChild;
+  for (; el !== root; el = el.parentElement) if (el.nextElementSibling) return el.nextElementSibling;
+  return null;
+}
+
+function skipUnwrapped(el, root) {
+  while (el && UNWRAPPED_BY_SANITIZER.has(el.localName)) el = nextElementIn(el, root);
+  return el;
+}
+
+// False when `copy` does not hold the elements of `block` in the same order.
+// The sanitiser keeps decimal line attributes, so a copy's element without
+// `data-line` whose block element has a decimal pair lost the pair to
+// `withoutOwnLines`. Only decimal values are put back: any other value went
+// through the sanitiser, which may have removed it.
+function restoreOwnLines(block, copy) {
+  let a = block;
+  let b = copy;
+  while (a && b) {
+    if (a.localName !== b.localName) return false;
+    if (a.hasAttribute('data-line') && !b.hasAttribute('data-line')) {
+      const line = a.getAttribute('data-line');
+      const end = a.getAttribute('data-line-end');
+      if (DECIMAL.test(line) && end !== null && DECIMAL.test(end)) {
+        b.setAttribute('data-line', line);
+        b.setAttribute('data-line-end', end);
+      }
+    }
+    a = skipUnwrapped(nextElementIn(a, block), block);
+    b = nextElementIn(b, copy);
+  }
+  return !a && !b;
 }
 
 function randomPlaceholderId() {
@@ -41,8 +108,9 @@ function randomPlaceholderId() {
   return id.slice(0, 9);
 }
 
-function copyCachedBlock(el, cached) {
-  const copy = cached.cloneNode(true);
+// A copy of `cached` made in `doc` (by default its own document), with the lines of `el`.
+function copyCachedBlock(el, cached, doc) {
+  const copy = doc ? doc.importNode(cached, true) : cached.cloneNode(true);
   copyDescendantLines(el, copy);
   copyAttrOrRemove(el, copy, 'data-line', 'data-line-end');
   return copy;
@@ -79,71 +147,100 @@ function restorePlaceholders(container, pending) {
   });
 }
 
-// Each missed block is processed inside its own slot element, a direct child of
-// the processing container, so that whatever processing makes of it (a wrapper,
-// nothing at all, several nodes) lands at the block's own place in the result.
-async function processMisses(processing, entries, pending, cache) {
-  let ok = true;
-  if (processing.children.length) {
+// Sanitises the missed blocks (`misses`: { block, html, bare, key } in document
+// order: the converted block, its outer HTML, the same without the own line
+// numbers, its key) and puts each into its own slot element, a direct child of
+// the returned processing container, so that whatever processing makes of a
+// block (a wrapper, nothing at all, several nodes) lands at the block's own place
+// in the result. The blocks go to the sanitiser one after another, without their
+// own line numbers; when its result is not the same blocks with the same
+// elements (markup that the sanitiser drops or reshapes), they go again with all
+// their attributes and their keys, each inside its slot.
+function sanitizedSlots(misses) {
+  const restore = (clean) => {
+    const kids = clean.childNodes;
+    if (kids.length !== misses.length) return false;
+    for (let i = 0; i < misses.length; i++) {
+      if (kids[i].nodeType !== 1 || !restoreOwnLines(misses[i].block, kids[i])) return false;
+      kids[i].setAttribute('data-block-hash', misses[i].key);
+    }
+    return true;
+  };
+  const clean = sanitizeMarkup(misses.map((m) => m.bare).join(''), 'full', restore);
+  if (clean) {
+    const doc = clean.ownerDocument;
+    const processing = doc.createElement('div');
+    while (clean.firstChild) {
+      const slot = doc.createElement('div');
+      slot.appendChild(clean.firstChild);
+      processing.appendChild(slot);
+    }
+    return processing;
+  }
+  const slotted = sanitizeMarkup(misses.map((m) => '<div>' + withKey(m) + '</div>').join(''), 'full');
+  if (slotted.children.length !== misses.length) throw new Error('block slots lost in processing');
+  return slotted;
+}
+
+function withKey(miss) {
+  const marked = withBlockHash(miss.html, miss.key);
+  if (marked !== null) return marked;
+  miss.block.setAttribute('data-block-hash', miss.key);
+  return miss.block.outerHTML;
+}
+
+async function processMisses(misses, entries, pending, cache) {
+  let slots = [];
+  if (misses.length) {
     try {
-      await processConvertedBlocks(processing, 'full');
+      const processing = sanitizedSlots(misses);
+      await processSanitizedBlocks(processing, 'full');
       fillSvgSizes(processing, false);
       restorePlaceholders(processing, pending);
-      rebindSlots(processing, entries);
+      slots = Array.from(processing.children);
     } catch (e) {
       console.error('Error during DOM processing:', e);
-      ok = false;
+      slots = null;
     }
   }
   const result = [];
+  let next = 0;
   for (const entry of entries) {
-    if (!entry.slot) result.push(entry.node);
-    else if (ok) result.push(...entry.slot.childNodes);
+    if (!entry.missed) result.push(entry.node);
+    else if (slots) for (const node of slots[next++].childNodes) result.push(document.importNode(node, true));
   }
-  if (ok) {
-    for (const slot of processing.children) {
+  if (slots) {
+    for (const slot of slots) {
       for (const block of slot.children) {
         const key = block.getAttribute('data-block-hash');
-        if (key) cache.set(key, block.cloneNode(true));
+        if (key) cache.set(key, block);
       }
     }
   }
   return result;
 }
 
-// Sanitising rebuilds the container's content: point the entries at the new slots.
-function rebindSlots(processing, entries) {
-  const slots = processing.children;
-  const slotted = entries.filter((e) => e.slot);
-  if (slots.length !== slotted.length) throw new Error('block slots lost in processing');
-  slotted.forEach((entry, i) => { entry.slot = slots[i]; });
-}
-
 // `body`: the converted document's top-level nodes (detached). Resolves to the
-// nodes the preview should hold, in document order.
+// nodes the preview should hold, in document order, made in the page's document.
 async function buildCachedResult(body, force) {
   const cache = window._blockCache;
   const ctx = { cache, useCache: !force, seen: new Set(), pending: new Map() };
-  // Processing happens in the converted fragment's own inert document: nothing in
-  // it loads or runs before it is sanitised and placed.
-  const inert = body.ownerDocument;
-  const processing = inert.createElement('div');
   const entries = [];
+  const misses = [];
   for (const node of Array.from(body.childNodes)) {
-    if (node.nodeType !== 1) { entries.push({ node }); continue; }
-    const key = blockKey(node);
+    if (node.nodeType !== 1) { entries.push({ node: document.importNode(node, true) }); continue; }
+    let html = node.outerHTML;
+    const key = blockKey(node, html);
     ctx.seen.add(key);
     const cached = ctx.useCache ? cache.get(key) : null;
-    if (cached) { entries.push({ node: copyCachedBlock(node, cached) }); continue; }
-    const filled = fillFromCache(node, ctx);
-    filled.setAttribute('data-block-hash', key);
-    const slot = inert.createElement('div');
-    slot.appendChild(filled);
-    processing.appendChild(slot);
-    entries.push({ slot });
+    if (cached) { entries.push({ node: copyCachedBlock(node, cached, document) }); continue; }
+    const placeholders = ctx.pending.size;
+    const block = fillFromCache(node, ctx);
+    if (ctx.pending.size !== placeholders) html = block.outerHTML;
+    misses.push({ block, html, bare: withoutOwnLines(html), key });
+    entries.push({ missed: true });
   }
-  const result = await processMisses(processing, entries, ctx.pending, cache);
+  const result = await processMisses(misses, entries, ctx.pending, cache);
   for (const key of Array.from(cache.keys())) if (!ctx.seen.has(key)) cache.delete(key);
-  for (const node of result) if (node.parentNode) node.parentNode.removeChild(node);
   return result;
 }

@@ -2,7 +2,9 @@
 // fixed order, for the full render (profile "full") and the fast path
 // ("fast"): sanitising, heading ids, list items, tables, code blocks, and the
 // diagram, drawing, image and link steps of the features that are loaded.
-// `container` is a detached element; the caller places its children afterwards.
+// `container` is a detached element of an inert document; the caller places its
+// children afterwards. The full render sanitises its blocks itself and runs the
+// rest (`processSanitizedBlocks`).
 
 function hasMermaidBlock(root) {
   return !!root.querySelector('code.language-mermaid');
@@ -17,6 +19,11 @@ async function awaitFeature(fn, label, root) {
 
 async function processConvertedBlocks(container, profile) {
   sanitizeRendered(container, profile);
+  await processSanitizedBlocks(container, profile);
+}
+
+// The steps after sanitising, for a container whose content is already sanitised.
+async function processSanitizedBlocks(container, profile) {
   processHeadings(container);
   processListItems(container);
   processTables(container);

@@ -94,6 +94,22 @@ function sanitizeRendered(root, profile) {
   return root;
 }
 
+// Sanitises markup text with the named profile into a new container element of
+// the sanitiser's own inert document, so that nothing moves to another document
+// on the way; fills its formula slots; then guards its ids. `amend(container)`,
+// when given, runs on the sanitised nodes before that (the full render puts back
+// the line numbers it kept out of the markup); when it answers false, the result
+// is dropped and null returned.
+function sanitizeMarkup(html, profile, amend) {
+  const fragment = profileSanitizer(profile, false).sanitize(html);
+  const container = fragment.ownerDocument.createElement('div');
+  container.appendChild(fragment);
+  if (amend && amend(container) === false) return null;
+  fillFormulaSlots(container, profile);
+  guardDocumentNames(container);
+  return container;
+}
+
 // ---- formula slots ----
 //
 // A converted formula arrives as a slot (markdown_converter.js). Its KaTeX
