@@ -210,10 +210,11 @@ async function processMisses(misses, entries, pending, cache) {
     else if (slots) for (const node of slots[next++].childNodes) result.push(document.importNode(node, true));
   }
   if (slots) {
+    // each kept block on its own, so that the rest of its processing container can go
     for (const slot of slots) {
-      for (const block of slot.children) {
+      for (const block of Array.from(slot.children)) {
         const key = block.getAttribute('data-block-hash');
-        if (key) cache.set(key, block);
+        if (key) { block.remove(); cache.set(key, block); }
       }
     }
   }
