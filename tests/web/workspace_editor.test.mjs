@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
-import { openWorkspace, startEditor, hasEditorBundle } from './workspace_page.mjs';
+import { openWorkspace, startEditor, untilFoldable, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
 let b;
@@ -119,6 +119,7 @@ test('search marks and jumping into a folded section', { skip }, async () => {
     return all.map((el) => [el.textContent, el.classList.contains('cm-search-match-selected')]);
   });
   assert.deepEqual(marks, [['find', false], ['find', true]]);
+  await untilFoldable(page, 1);
   const jump = await page.evaluate(() => {
     const view = window.editorInstance;
     view.dispatch({ selection: { anchor: 0 } });

@@ -87,3 +87,14 @@ export async function startEditor(page, text) {
     initEditor();
   }, text);
 }
+
+// Waits until the editor's syntax tree lets line `n` fold. The first parse
+// runs within a short time budget and finishes in the background when the
+// machine is busy, so a fold made at once may find no tree yet.
+export async function untilFoldable(page, n) {
+  await page.waitForFunction((line) => {
+    const state = window.editorInstance.state;
+    const l = state.doc.line(line);
+    return !!CM6.foldable(state, l.from, l.to);
+  }, n, { polling: 20 });
+}

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
-import { openWorkspace, openAppPage, startEditor, hasEditorBundle } from './workspace_page.mjs';
+import { openWorkspace, openAppPage, startEditor, untilFoldable, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
 let b;
@@ -116,6 +116,7 @@ test('findElementByLineNumber walks nested blocks and skips bad numbers', { skip
 test('folds mirror between the editor and the preview headings without echo', { skip }, async () => {
   const { page, context, errors } = await openWorkspace(b);
   await startEditor(page, '# A\ntext\n# B\nmore\n');
+  await untilFoldable(page, 1);
   const result = await page.evaluate(async () => {
     const wait = (ms) => new Promise((r) => setTimeout(r, ms));
     document.getElementById('preview').innerHTML =
