@@ -103,6 +103,61 @@ test('a code-block grammar loads lazily from inside the bundle', async () => {
   assert.deepEqual(requests, []);
 });
 
+// [set-up, what is added to it, a class the heading text must carry]
+const HIGHLIGHT_SETUPS = [
+  ['basicSetup', 'nothing (the default style as fallback)', null],
+  ['basicSetup', 'oneDark', null],
+  ['minimalSetup', 'a style of its own', 'own-heading'],
+];
+
+test('highlighting draws the visible text of a long document in each set-up, and follows edits', async () => {
+  const { page } = shared;
+  for (const [setup, added, ownClass] of HIGHLIGHT_SETUPS) {
+    const got = await page.evaluate(async ({ setup, added }) => {
+      const frame = () => new Promise((ok) => requestAnimationFrame(() => ok()));
+      const holder = document.createElement('div');
+      holder.style.height = '300px';
+      document.body.append(holder);
+      const extra = added === 'oneDark' ? CM6.oneDark
+        : added === 'a style of its own'
+          ? CM6.syntaxHighlighting(CM6.HighlightStyle.define([{ tag: CM6.tags.heading, class: 'own-heading' }])) : [];
+      const lines = [];
+      for (let i = 0; i < 20000; i++) lines.push(i % 4 === 0 ? '## Heading ' + i : i % 4 === 2 ? 'plain ' + i : '');
+      const view = new CM6.EditorView({ parent: holder, doc: lines.join('\n'),
+        extensions: [CM6[setup], CM6.markdown(), extra] });
+      const middle = view.state.doc.line(10001);
+      view.dispatch({ selection: { anchor: middle.from }, scrollIntoView: true });
+      // Classes of the spans around the heading's text, once the parse has got there.
+      const classesAt = (text) => {
+        const line = [...holder.querySelectorAll('.cm-line')].find((l) => l.textContent === text);
+        if (!line) return null;
+        const spans = [...line.querySelectorAll('span')].filter((s) => s.textContent.includes(text.slice(3)));
+        return spans.map((s) => s.className).filter(Boolean);
+      };
+      const until = async (text) => {
+        for (let i = 0; i < 600; i++) {
+          const c = classesAt(text);
+          if (c && c.length) return c;
+          await frame();
+        }
+        return classesAt(text);
+      };
+      const heading = await until('## Heading 10000');
+      view.dispatch({ changes: { from: middle.to, insert: 'x' } });
+      const edited = await until('## Heading 10000x');
+      const plain = classesAt('plain 10002');
+      view.destroy();
+      holder.remove();
+      return { heading, edited, plain };
+    }, { setup, added });
+    const name = `${setup} with ${added}`;
+    assert.equal(got.heading.length, 1, `${name}: one mark on the heading text, got ${got.heading}`);
+    if (ownClass) assert.deepEqual(got.heading, [ownClass], name);
+    assert.deepEqual(got.edited, got.heading, `${name}: the edited heading`);
+    assert.deepEqual(got.plain, [], `${name}: plain text`);
+  }
+});
+
 test('without the bundle no editor is made and the access functions use AppState.text', async () => {
   const { page, context, errors } = await openEditorFixture(b, { bundle: false });
   const r = await page.evaluate(() => {

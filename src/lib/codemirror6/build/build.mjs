@@ -17,8 +17,9 @@ export const BANNER = '// Integrated Core Bundle (CM6 + Yjs) - Generated: 2026-0
 // Packages that must exist once in the bundle: the editor's state and view are
 // shared with the shared-editing binding, and two copies of either (or of the
 // shared-editing library) break every instanceof and facet check between them;
-// the syntax-tree classes are shared by the grammars and markdown_reparse.js.
-const SINGLE = /^(@codemirror\/state|@codemirror\/view|@lezer\/common|yjs)$/;
+// the syntax-tree classes and highlight tags are shared by the grammars,
+// markdown_reparse.js and viewport_highlighting.js.
+const SINGLE = /^(@codemirror\/state|@codemirror\/view|@lezer\/common|@lezer\/highlight|yjs)$/;
 
 const singleCopy = {
   name: 'single-copy',
@@ -56,7 +57,7 @@ export async function buildBundle({ minify = true } = {}) {
     logLevel: 'warning',
     plugins: [singleCopy],
   });
-  for (const name of ['@codemirror/state', '@codemirror/view', '@lezer/common', 'yjs']) {
+  for (const name of ['@codemirror/state', '@codemirror/view', '@lezer/common', '@lezer/highlight', 'yjs']) {
     const copies = packageCopies(result.metafile, name);
     if (copies.length !== 1) throw new Error(`bundle: ${name} found ${copies.length} times: ${copies.join(', ')}`);
   }

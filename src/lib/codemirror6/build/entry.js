@@ -7,15 +7,16 @@ import { EditorView, keymap, Decoration, WidgetType, MatchDecorator, ViewPlugin,
   drawSelection, dropCursor } from '@codemirror/view';
 import { EditorState, Compartment, StateEffect, StateField, Annotation, Facet,
   Transaction, ChangeSet, Text, RangeSet, RangeSetBuilder } from '@codemirror/state';
-import { basicSetup, minimalSetup } from 'codemirror';
+import { basicSetup as componentBasicSetup, minimalSetup as componentMinimalSetup } from 'codemirror';
 import { markdown as markdownSupport, markdownLanguage } from '@codemirror/lang-markdown';
 import { withPrefixReuse } from './markdown_reparse.js';
 import { html } from '@codemirror/lang-html';
 import { languages } from '@codemirror/language-data';
-import { LanguageDescription, syntaxHighlighting, defaultHighlightStyle, HighlightStyle,
+import { LanguageDescription, defaultHighlightStyle, HighlightStyle,
   foldEffect, unfoldEffect, codeFolding, foldService, foldable, foldCode, unfoldCode,
   foldedRanges, foldState, StreamLanguage } from '@codemirror/language';
-import { oneDark } from '@codemirror/theme-one-dark';
+import { syntaxHighlighting, withViewportHighlighting, oneDarkWithViewportHighlighting }
+  from './viewport_highlighting.js';
 import { tags } from '@lezer/highlight';
 import { defaultKeymap, history, historyKeymap, isolateHistory, undo, redo,
   undoDepth, redoDepth } from '@codemirror/commands';
@@ -45,6 +46,11 @@ import { yCollab, yUndoManagerKeymap } from 'y-codemirror.next';
 // The Markdown language support, its parser re-reading only what follows a
 // restart point before each change (markdown_reparse.js).
 const markdown = (config) => withPrefixReuse(markdownSupport(config));
+// Highlighting that walks only the visible part of the syntax tree
+// (viewport_highlighting.js), in the set-ups, the dark theme and on its own.
+const basicSetup = withViewportHighlighting(componentBasicSetup);
+const minimalSetup = withViewportHighlighting(componentMinimalSetup);
+const oneDark = oneDarkWithViewportHighlighting;
 
 window.CM6 = {
   // view and state
