@@ -101,7 +101,8 @@ test('fast path: a blank line inside a loose list keeps the whole list in the st
   const blocks = await topBlocks();
   // the boundary after "intro" continues the list too, so the stretch starts at the top
   assert.deepEqual(blocks.map((x) => [x.tag, x.keyed, !!x.mark]), [['P', false, false], ['UL', false, false], ['P', true, true]]);
-  assert.deepEqual(blocks[1].inner, ['3-4', '3-3', '5-5', '5-5']); // loose items hold paragraphs
+  // loose items hold paragraphs; the last item takes in the blank line after it, as in a full render
+  assert.deepEqual(blocks[1].inner, ['3-4', '3-3', '5-6', '5-5']);
   assert.match(blocks[1].text, /^a\s+bb$/);
 });
 
@@ -111,6 +112,9 @@ const SPANNING_BLOCK_CASES = [
   ['the later paragraph of a list item', 'intro\n\n- a\n\n  para\n\nend', 'intro\n\n- a\n\n  para two\n\nend'],
   ['the first line of a list item with a later paragraph', 'intro\n\n- a\n\n  para\n\nend', 'intro\n\n- ab\n\n  para\n\nend'],
   ['the second part of an indented code block', 'intro\n\n    code1\n\n    code2\n\nend', 'intro\n\n    code1\n\n    code22\n\nend'],
+  // a list takes in the blank lines after it: its last line is the last of them
+  ['the last item of a list before blank lines', 'intro\n\n- a\n- b\n\n \n\nend', 'intro\n\n- a\n- bb\n\n \n\nend'],
+  ['a list at the end of the document', 'intro\n\n- a\n- b\n\n', 'intro\n\n- a\n- bb\n\n'],
 ];
 
 // The new text may join the edited stretch to the list before it, or the

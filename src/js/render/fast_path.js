@@ -99,11 +99,22 @@ function planFastPath(oldText, newText) {
     start,
     oldBlock: oldText.slice(start, oldEnd),
     newBlock: newText.slice(start, newEnd),
+    newTrailing: blankRunAt(newText, newEnd),
     startLine,
     oldEndLine,
     oldNextLine: oldEndLine + 1 + blankLinesAt(oldText, oldEnd + 1),
     newEndLine,
   };
+}
+
+// The line feed at `pos` and the blank lines after it. The stretch is
+// converted with them, so that a block that takes in the blank lines after it
+// (a list) ends on the same line as in a full render.
+function blankRunAt(text, pos) {
+  const run = /\n(?:[ \t]*\n)*/y;
+  run.lastIndex = pos;
+  const m = run.exec(text);
+  return m ? m[0] : '';
 }
 
 // Number of blank lines starting at `pos`.
@@ -191,7 +202,7 @@ async function convertStretch(plan) {
   const template = document.createElement('template');
   const documentStart = plan.start === 0;
   if (documentStart && typeof AppState !== 'undefined' && AppState) AppState.frontMatter = {};
-  template.innerHTML = convertMarkdown(plan.newBlock, { documentStart });
+  template.innerHTML = convertMarkdown(plan.newBlock + plan.newTrailing, { documentStart });
   const container = template.content.ownerDocument.createElement('div'); // inert until placed
   container.appendChild(template.content);
   if (Array.from(container.children).some((c) => !c.hasAttribute('data-line'))) return null;
