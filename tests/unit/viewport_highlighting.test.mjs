@@ -13,7 +13,8 @@ import { LanguageDescription, defaultHighlightStyle, HighlightStyle,
 import { basicSetup, minimalSetup } from 'codemirror';
 import { javascript } from '@codemirror/lang-javascript';
 import { withPrefixReuse } from '../../src/lib/codemirror6/build/markdown_reparse.js';
-import { visibleSlice, syntaxHighlighting, withViewportHighlighting, oneDarkWithViewportHighlighting }
+import { visibleSlice, syntaxHighlighting, withViewportHighlighting, oneDarkWithViewportHighlighting,
+  replacesComponentPlugin }
   from '../../src/lib/codemirror6/build/viewport_highlighting.js';
 
 const codeLanguages = [LanguageDescription.of({ name: 'javascript', alias: ['js'], support: javascript() })];
@@ -114,6 +115,8 @@ function flatten(ext, out = []) {
 }
 
 test('the published set-ups and styles leave out the plug-in that walks the whole tree', () => {
+  // With another build of the component the originals would be used unchanged.
+  assert.ok(replacesComponentPlugin, 'the component plug-in is recognised');
   const a = flatten(componentHighlighting(defaultHighlightStyle));
   const walker = a.filter((e) => flatten(componentHighlighting(HighlightStyle.define([]))).includes(e));
   assert.equal(walker.length, 1);

@@ -24,14 +24,16 @@ import { syntaxTree, syntaxHighlighting as componentHighlighting, HighlightStyle
 import { oneDarkTheme, oneDarkHighlightStyle } from '@codemirror/theme-one-dark';
 
 // The component's own plug-in: the one extension that every result of its
-// highlighting function shares.
+// highlighting function shares. Null when a version of the component is not
+// built that way; then its own functions are used unchanged.
 const COMPONENT_PLUGIN = (() => {
   const a = componentHighlighting(HighlightStyle.define([]));
   const b = componentHighlighting(HighlightStyle.define([]));
-  const shared = a.filter((ext) => b.includes(ext));
-  if (shared.length !== 1) throw new Error('viewport highlighting: the component plug-in was not found');
-  return shared[0];
+  const shared = Array.isArray(a) && Array.isArray(b) ? a.filter((ext) => b.includes(ext)) : [];
+  return shared.length === 1 ? shared[0] : null;
 })();
+
+export const replacesComponentPlugin = COMPONENT_PLUGIN !== null;
 
 // An extension with the component's plug-in taken out wherever it is nested.
 function withoutComponentPlugin(ext) {
@@ -144,6 +146,7 @@ const viewportHighlighter = Prec.high(ViewPlugin.fromClass(ViewportHighlighter, 
 
 // Same arguments and registrations as the component's function of this name.
 export function syntaxHighlighting(highlighter, options) {
+  if (!replacesComponentPlugin) return componentHighlighting(highlighter, options);
   const themeType = highlighter instanceof HighlightStyle ? highlighter.themeType : undefined;
   return [
     viewportHighlighter,
@@ -155,6 +158,7 @@ export function syntaxHighlighting(highlighter, options) {
 // A ready-made set-up (which highlights with the default style as its
 // fallback) drawing with this plug-in.
 export function withViewportHighlighting(setup) {
+  if (!replacesComponentPlugin) return setup;
   return [withoutComponentPlugin(setup), viewportHighlighter,
     registered.of({ highlighter: defaultHighlightStyle, fallback: true, themeType: undefined })];
 }
