@@ -163,6 +163,10 @@ test('document ids cannot shadow globals or take the page\'s own ids', async () 
     '<img name="isTableEditing" src="data:image/gif;base64,R0lGODlhAQABAAAAACw=">',
     '<a id="mermaid">c</a>',
     '<p id="plain-anchor">d</p>',
+    '[to the layer](#AnnotationLayer) [to the anchor](#plain-anchor) <a href="#preview">to preview</a>',
+    '<svg><defs><marker id="arrowHead"/><linearGradient id="Fill"/></defs>'
+      + '<line marker-end="url(#arrowHead)" style="fill: url(\'#arrowHead\')"/><use href="#arrowHead"/>'
+      + '<rect fill="url(&quot;#Fill&quot;)"/><circle fill="url(#plain-anchor)"/></svg>',
   ].join('\n\n'));
   const got = await page.evaluate(() => ({
     probe: typeof AnnotationLayer,
@@ -170,12 +174,22 @@ test('document ids cannot shadow globals or take the page\'s own ids', async () 
     mermaid: typeof mermaid,
     previewStillPage: document.getElementById('preview') === DOM.preview,
     ids: Array.from(DOM.preview.querySelectorAll('[id]')).map((e) => e.id),
+    links: Array.from(DOM.preview.querySelectorAll('a[href]')).map((a) => [a.getAttribute('href'), a.getAttribute('data-original-href')]),
+    refs: Array.from(DOM.preview.querySelectorAll('svg line, svg use, svg rect, svg circle')).map((e) =>
+      ['marker-end', 'style', 'href', 'fill'].map((n) => e.getAttribute(n)).filter((v) => v !== null).join(' ')),
   }));
   assert.equal(got.probe, 'undefined');
   assert.equal(got.probeFn, 'undefined');
   assert.equal(got.mermaid, 'undefined');
   assert.equal(got.previewStillPage, true);
-  assert.deepEqual(got.ids, ['user-content-AnnotationLayer', 'user-content-preview', 'user-content-mermaid', 'plain-anchor']);
+  assert.deepEqual(got.ids, ['user-content-AnnotationLayer', 'user-content-preview', 'user-content-mermaid', 'plain-anchor',
+    'user-content-arrowHead', 'user-content-Fill']);
+  // references follow the renamed ids; the raw addresses stay as written
+  assert.deepEqual(got.links, [
+    ['#user-content-AnnotationLayer', '#AnnotationLayer'], ['#plain-anchor', '#plain-anchor'], ['#user-content-preview', null]]);
+  assert.deepEqual(got.refs, [
+    'url(#user-content-arrowHead) fill: url(\'#user-content-arrowHead\')', '#user-content-arrowHead',
+    'url("#user-content-Fill")', 'url(#plain-anchor)']);
 });
 
 test('code blocks: wrappers, labels, edit buttons and line numbers', async () => {

@@ -1,7 +1,8 @@
 // Sanitising of converted HTML before it reaches the preview: the three
 // DOMPurify profiles (full render, fast path, drawing) and the guard that keeps
 // a document's ids and names from shadowing page globals or taking ids the page
-// itself uses, and the filling of formula slots with sanitised formulas.
+// itself uses (and points the references to a renamed id at its new name), and
+// the filling of formula slots with sanitised formulas.
 // Callers hand over detached containers; nothing here touches the live preview.
 
 const SANITIZE_TAGS_A = ['style', 'input', 'label', 'li', 'svg', 'path', 'circle', 'rect', 'line',
@@ -184,6 +185,42 @@ function guardDocumentNames(root) {
   root.querySelectorAll('[id]').forEach((el) => { el.id = guardValue(el.id); });
   root.querySelectorAll('[name]').forEach((el) => {
     if (NAMED_ELEMENTS.has(el.tagName)) el.setAttribute('name', guardValue(el.getAttribute('name')));
+  });
+  guardIdReferences(root);
+}
+
+// ---- references to renamed ids ----
+//
+// A renamed id takes the references to it along: in-document links and
+// drawing references ("#id" addresses, "url(#id)" paints, markers, clips and
+// filters) point to the new name, wherever the element stands. The raw
+// addresses kept for editing (data-original-href) stay as the source has them.
+
+const URL_REFERENCE_ATTRS = ['fill', 'stroke', 'filter', 'clip-path', 'mask', 'marker-start', 'marker-mid', 'marker-end', 'style'];
+const ID_REFERENCES = ['[*|href^="#"]'].concat(URL_REFERENCE_ATTRS.map((a) => '[' + a + '*="url("]')).join(', ');
+const URL_REFERENCE = /url\(\s*(['"]?)#([^'")\s]+)\1\s*\)/g;
+
+// The fragment `ref` (as written, maybe percent-encoded) pointing to the renamed id, or null.
+function guardedReference(ref) {
+  let name = ref;
+  try { name = decodeURIComponent(ref); } catch (e) { /* kept as written */ }
+  return guardValue(name) === name ? null : USER_CONTENT_PREFIX + ref;
+}
+
+function guardIdReferences(root) {
+  root.querySelectorAll(ID_REFERENCES).forEach((el) => {
+    for (const attr of Array.from(el.attributes)) {
+      if (attr.localName === 'href') {
+        const ref = attr.value.startsWith('#') ? guardedReference(attr.value.slice(1)) : null;
+        if (ref) el.setAttributeNS(attr.namespaceURI, attr.name, '#' + ref);
+      } else if (URL_REFERENCE_ATTRS.includes(attr.name) && attr.value.includes('url(')) {
+        const value = attr.value.replace(URL_REFERENCE, (m, quote, ref) => {
+          const guarded = guardedReference(ref);
+          return guarded ? 'url(' + quote + '#' + guarded + quote + ')' : m;
+        });
+        if (value !== attr.value) el.setAttribute(attr.name, value);
+      }
+    }
   });
 }
 
