@@ -68,8 +68,8 @@ InvokeResult on_main_thread(GtkHost& host, std::function<void(Reply)> start) {
   task->host = &host;
   task->start = std::move(start);
   auto future = task->promise.get_future();
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_main_task, new std::shared_ptr<MainTask>(task),
-                  [](gpointer p) { delete static_cast<std::shared_ptr<MainTask>*>(p); });
+  g_idle_add_full(G_PRIORITY_DEFAULT, run_main_task, glib_owned<std::shared_ptr<MainTask>>(task),
+                  glib_free<std::shared_ptr<MainTask>>);
   while (future.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
     if (!host.main_loop_running) return InvokeResult::fail(kEnding);
   return future.get();
@@ -176,7 +176,7 @@ void show_file_dialog(HostWindow* parent, bool saving, const json& args, Reply r
   add_filters(chooser, args);
   apply_default_path(chooser, text_or(args, "defaultPath", ""), saving);
   gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
-  auto* run = new DialogRun{std::move(reply), multiple};
+  auto* run = glib_owned<DialogRun>(std::move(reply), multiple);
   g_signal_connect_data(dialog, "response", G_CALLBACK(on_dialog_response), run, on_dialog_gone, GConnectFlags(0));
   gtk_widget_show(dialog);
 }
@@ -197,7 +197,8 @@ struct FullscreenWait {
   guint timer = 0;
 };
 
-void finish_fullscreen_wait(FullscreenWait* wait, bool changed) {
+void finish_fullscreen_wait(FullscreenWait* waiting, bool changed) {
+  std::unique_ptr<FullscreenWait> wait(waiting);
   g_signal_handler_disconnect(wait->window, wait->handler);
   g_signal_handler_disconnect(wait->window, wait->gone_handler);
   if (wait->timer) g_source_remove(wait->timer);
@@ -205,7 +206,6 @@ void finish_fullscreen_wait(FullscreenWait* wait, bool changed) {
   wait->reply(changed ? InvokeResult::ok(nullptr)
                       : InvokeResult::fail(wait->wanted ? "the window did not enter full screen"
                                                         : "the window did not leave full screen"));
-  delete wait;
 }
 
 gboolean on_state_for_wait(GtkWidget*, GdkEventWindowState* event, gpointer data) {
@@ -240,11 +240,10 @@ struct SavedGeometry {
 void cover_monitor(HostWindow* w, bool on) {
   GtkWindow* window = w->window();
   if (on) {
-    auto* saved = new SavedGeometry;
+    auto* saved = glib_owned<SavedGeometry>();
     gtk_window_get_position(window, &saved->x, &saved->y);
     gtk_window_get_size(window, &saved->width, &saved->height);
-    g_object_set_data_full(G_OBJECT(window), "orvane-saved-geometry", saved,
-                           [](gpointer p) { delete static_cast<SavedGeometry*>(p); });
+    g_object_set_data_full(G_OBJECT(window), "orvane-saved-geometry", saved, glib_free<SavedGeometry>);
     GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(GTK_WIDGET(window)),
                                                             gtk_widget_get_window(GTK_WIDGET(window)));
     GdkRectangle area{0, 0, 0, 0};
@@ -266,7 +265,7 @@ void set_fullscreen(HostWindow* w, bool on, Reply reply) {
     reply(InvokeResult::ok(nullptr));
     return;
   }
-  auto* wait = new FullscreenWait{std::move(reply), on, GTK_WIDGET(g_object_ref(w->window()))};
+  auto* wait = glib_owned<FullscreenWait>(std::move(reply), on, GTK_WIDGET(g_object_ref(w->window())));
   wait->handler = g_signal_connect(wait->window, "window-state-event", G_CALLBACK(on_state_for_wait), wait);
   wait->gone_handler = g_signal_connect_swapped(wait->window, "destroy", G_CALLBACK(+[](FullscreenWait* w) {
     finish_fullscreen_wait(w, false);
@@ -370,8 +369,8 @@ struct DropState {
 DropState& drop_state(GObject* view, GdkDragContext* context) {
   auto* s = static_cast<DropState*>(g_object_get_data(view, kDropKey));
   if (!s) {
-    s = new DropState;
-    g_object_set_data_full(view, kDropKey, s, [](gpointer p) { delete static_cast<DropState*>(p); });
+    s = glib_owned<DropState>();
+    g_object_set_data_full(view, kDropKey, s, glib_free<DropState>);
   }
   if (s->context.get() != context) {
     *s = DropState{};
@@ -431,7 +430,7 @@ gboolean on_window_state(GtkWidget* window, GdkEventWindowState* event, gpointer
 }  // namespace
 
 InvokeResult answer_bridge_request(GtkHost& host, const InvokeRequest& request) {
-  static GtkServices* services = new GtkServices(host);  // lives as long as the process
+  static GtkServices* services = std::make_unique<GtkServices>(host).release();  // lives as long as the process
   return route_bridge_request(host.app, request, *services);
 }
 
