@@ -14,11 +14,20 @@
 
   const ASSET_ORIGIN = 'asset://localhost/';
 
+  // A lone surrogate has no UTF-8 form; it goes as U+FFFD, as the web engine's
+  // own text encoding writes it, so a text holding one can still be saved.
+  const LONE_SURROGATE = /[\uD800-\uDBFF](?![\uDC00-\uDFFF])|(?<![\uD800-\uDBFF])[\uDC00-\uDFFF]/g;
+  function wellFormed(key, value) {
+    if (typeof value !== 'string') return value;
+    if (typeof value.toWellFormed === 'function') return value.toWellFormed();
+    return value.replace(LONE_SURROGATE, '\uFFFD');
+  }
+
   function request(cmd, args) {
     return new Promise((resolve, reject) => {
       let sent;
       try {
-        sent = channel.postMessage(JSON.stringify({ cmd, args: args || {} }));
+        sent = channel.postMessage(JSON.stringify({ cmd, args: args || {} }, wellFormed));
       } catch (e) {
         reject(String((e && e.message) || e));
         return;

@@ -57,6 +57,7 @@ test('file operations: results and failures', async () => {
       bom: await s(H.fs.readTextFile(d + '/bom.md')),
       bytes: await s(H.fs.readFile(d + '/bom.md').then((b) => [b instanceof Uint8Array, Array.from(b)])),
       shorter: await s(H.fs.writeTextFile(d + '/long.md', 'short ✓')),
+      lone: await s(H.fs.writeTextFile(d + '/lone.md', 'a\uD800b\uDC00c\uD83D\uDE00')),
       bin: await s(H.fs.writeFile(d + '/out.bin', new Uint8Array([0, 1, 254, 255]))),
       exists: await s(H.fs.exists(d + '/bom.md')),
       absent: await s(H.fs.exists(d + '/none.md')),
@@ -70,6 +71,9 @@ test('file operations: results and failures', async () => {
   assert.deepEqual(out.bytes, ['ok', [true, [0xEF, 0xBB, 0xBF, 0x23, 0x20, 0x41, 0xFF, 0x42, 0x0A]]]);
   assert.deepEqual(out.shorter, ['ok', 'undefined']);
   assert.equal(readFileSync(join(dir, 'long.md'), 'utf8'), 'short ✓');
+  // lone surrogates are written as U+FFFD, a pair as its character
+  assert.deepEqual(out.lone, ['ok', 'undefined']);
+  assert.equal(readFileSync(join(dir, 'lone.md'), 'utf8'), 'a\uFFFDb\uFFFDc\u{1F600}');
   assert.deepEqual([...readFileSync(join(dir, 'out.bin'))], [0, 1, 254, 255]);
   assert.deepEqual([out.exists, out.absent, out.mkdir], [['ok', true], ['ok', false], ['ok', 'undefined']]);
   assert.ok(statSync(join(dir, 'a/b/image')).isDirectory());
