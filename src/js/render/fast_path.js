@@ -107,22 +107,25 @@ function planFastPath(oldText, newText) {
   };
 }
 
-// The line feed at `pos` and the blank lines after it. The stretch is
-// converted with them, so that a block that takes in the blank lines after it
-// (a list) ends on the same line as in a full render.
-function blankRunAt(text, pos) {
-  const run = /\n(?:[ \t]*\n)*/y;
-  run.lastIndex = pos;
-  const m = run.exec(text);
+// The blank lines starting at `pos`, as text.
+function blankLinesText(text, pos) {
+  const blank = /(?:[ \t]*\n)*/y;
+  blank.lastIndex = pos;
+  const m = blank.exec(text);
   return m ? m[0] : '';
 }
 
 // Number of blank lines starting at `pos`.
 function blankLinesAt(text, pos) {
-  const blank = /(?:[ \t]*\n)*/y;
-  blank.lastIndex = pos;
-  const m = blank.exec(text);
-  return m ? countLineFeeds(m[0], 0, m[0].length) : 0;
+  const run = blankLinesText(text, pos);
+  return countLineFeeds(run, 0, run.length);
+}
+
+// The line feed at `pos` and the blank lines after it. The stretch is
+// converted with them, so that a block that takes in the blank lines after it
+// (a list) ends on the same line as in a full render.
+function blankRunAt(text, pos) {
+  return text[pos] === '\n' ? '\n' + blankLinesText(text, pos + 1) : '';
 }
 
 function touchesSpecialBlocks(block) {
