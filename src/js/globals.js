@@ -4,6 +4,246 @@
 // render debounce timer and the fold echo lock. Features read and write these
 // globals directly; nothing here is stored.
 
+(function () {
+'use strict';
+
+// ---- the feature registry --------------------------------------------------
+// Every name a page script publishes is listed here, features of later
+// releases included: asking for a name outside this list is a programming
+// error (a misspelt name must never pass for a feature not on the page).
+const FEATURE_NAMES = [
+  // state, start-up, documents, files (shell)
+  'AppState', 'DOM', 'UndoRedoManager', 'autoSaveManager', 'bindGlobalDOMElements', 'debounceTimer', 'foldSyncLock',
+  'Features', 'Steps', 'Page',
+  'escapeHtml', 'downloadBlob', 'fileToDataUrl', 'updateActiveOutlineItem', 'debouncedUpdateActiveOutlineItem',
+  'formatSVGAsCodeBlock', 'loadFile', 'openFile', 'openFileByPath', 'newFile', 'saveFile', 'saveFileAs', 'saveSvgMode',
+  'newWindow', 'updateTitle', '_attachAnnotationData', 'extractSvgContent', 'DEFAULT_CONTENT',
+  'init', 'checkEmbeddedMarkdown', 'initHost', 'initBrowser', 'checkLinkedFile', 'loadSampleContent',
+  'setupMermaidErrorSuppression', 'handleDrop', 'bindDragDrop', 'bindResize', 'bindSidebarResize',
+  'insertImageAsBase64', 'findHeadingIndexByLine', 'PointerDragManager',
+  // messages and settings
+  'I18n', 't', 'applyTranslations', 'loadSettings', 'saveSettings', 'applyFrontMatterOverrides',
+  'openConfig', 'saveConfig', 'cancelConfig', 'applyBaseFontSize', 'applyEditorFontSize', 'applyPreviewWidth',
+  'applyLineHeights', 'applyColors', 'applySplitRatio', 'applySidebarWidths', 'applySvgToolbarOpacity',
+  'applyFocusMode', 'loadThemes', 'applyAppTheme', 'applySyntaxTheme', 'applyViewMode', 'toggleView',
+  // source editor
+  'EditorKit', 'editorView', 'editorInstance', 'EditorLanguages', 'initEditor', 'getEditorText', 'setEditorText',
+  'updateEditorRange', 'insertTextAtEditorCursor', 'insertTextAtDropPosition', 'resetEditor', 'setEditorReadOnly',
+  'createBase64FoldPlugin', 'highlightEditorMatches', 'scrollToMatch', 'setSVGSourceHighlights',
+  'highlightEditorLine', 'highlightEditorLineRange', 'updateEditorTheme', 'updateLineWrapping',
+  'updateEditorLineNumbers', 'getRelativeOffsetTop', 'findElementByLineNumber', 'findHeadingByLineNumber',
+  'syncPreviewFromEditor', 'syncEditorFromPreview', 'syncUIFoldFromEditor', 'syncHighlightScroll', 'bindScrollSync',
+  'saveScrollPosition', 'setupScrollRestoration', 'restoreScrollPosition', 'execUndo', 'execRedo',
+  'updateUndoRedoButtons', 'execBold', 'execItalic', 'openPrintDialog', 'InlineCodeEditor', 'SlashCommandEditor',
+  'createNumberSliderField',
+  // rendering
+  'Render', 'md', 'render', '_renderPromise', '_renderPending', '_lastRenderedText', 'setupMarkdownIt',
+  'generateHeadingId', 'processHeadings', 'processListItems', 'processTables', 'attachTableEvents',
+  'markdownItFrontMatterPlugin', 'getLanguageLabel', 'codeText', 'getPrismObserver', 'resetPrismObserver',
+  'wrapInDetails', 'processFoldableElements', 'processMermaidDiagrams', 'processSVGBlocks', 'processImages',
+  'processLinks', 'processExternalImages', 'fixAllInlineSvgCamelCase', 'attachSVGSaveListeners',
+  'attachSVGToggleListeners', 'attachExternalSVGListeners', 'attachImageExportListeners',
+  'attachExternalPaintListeners', 'startAllSvgAnimations', 'schedulePageBreakDisplay', 'renderPageBreaks',
+  // workspace
+  'showToast', 'updateStatusBar', 'bindPreviewMouseMove', 'updateUndoRedoButtonState', 'openHelp', 'bindShortcuts',
+  'bindToolbarEvents', 'applyUIModeRestrictions', 'toggleFileMenu', 'toggleExportMenu', 'toggleSlideMenu',
+  'toggleOutlineMenu', 'toggleOutline', 'toggleSvgList', 'openSearchDialog', 'findNext', 'findPrevious',
+  'performSearch', 'resetSearch', 'highlightPreviewMatches', 'bindSearchDialogEvents', 'initContextMenu',
+  'loadFoldState', 'toggleHeading', 'updateOutline', 'buildSvgList', 'attachPreviewEvents',
+  'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
+  // preview editing, tables, formulas
+  'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing',
+  'MathInlineEditor',
+  // drawings, diagrams, pages, annotations, collaboration
+  'isSVGEditing', 'currentEditingSVG', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',
+  'restoreMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
+  'CollabManager', 'CollabUI',
+];
+
+// The page's singleton objects of later releases. A script may declare one
+// with `const` (a global binding that is no property of window); only code
+// that names the binding can read it, so it is read here, once.
+const LEXICAL_SINGLETONS = {
+  PreviewInlineEdit: () => (typeof PreviewInlineEdit !== 'undefined' ? PreviewInlineEdit : undefined),
+  TableEditor: () => (typeof TableEditor !== 'undefined' ? TableEditor : undefined),
+  MathInlineEditor: () => (typeof MathInlineEditor !== 'undefined' ? MathInlineEditor : undefined),
+  InlineCodeEditor: () => (typeof InlineCodeEditor !== 'undefined' ? InlineCodeEditor : undefined),
+  SlashCommandEditor: () => (typeof SlashCommandEditor !== 'undefined' ? SlashCommandEditor : undefined),
+  MermaidBase: () => (typeof MermaidBase !== 'undefined' ? MermaidBase : undefined),
+  AnnotationLayer: () => (typeof AnnotationLayer !== 'undefined' ? AnnotationLayer : undefined),
+  CollabManager: () => (typeof CollabManager !== 'undefined' ? CollabManager : undefined),
+  CollabUI: () => (typeof CollabUI !== 'undefined' ? CollabUI : undefined),
+  SlideManager: () => (typeof SlideManager !== 'undefined' ? SlideManager : undefined),
+  PageSplitter: () => (typeof PageSplitter !== 'undefined' ? PageSplitter : undefined),
+};
+
+const Features = (() => {
+  const known = new Set(FEATURE_NAMES);
+  const provided = new Set();
+
+  function check(name) {
+    if (!known.has(name)) throw new Error('Unknown feature name: ' + name);
+  }
+
+  // An element or collection the document put on window under the name
+  // (an element id) is no feature.
+  function usable(value) {
+    if (value === undefined || value === null) return false;
+    if (typeof Element !== 'undefined' && value instanceof Element) return false;
+    if (typeof HTMLCollection !== 'undefined' && value instanceof HTMLCollection) return false;
+    return true;
+  }
+
+  function claim(name) {
+    check(name);
+    if (provided.has(name)) throw new Error('Feature provided twice: ' + name);
+    provided.add(name);
+  }
+
+  // Publishes names as page globals: provide({ render, loadFile }).
+  function provide(record) {
+    for (const [name, value] of Object.entries(record)) {
+      claim(name);
+      window[name] = value;
+    }
+  }
+
+  // Publishes a global that reads (and, with `set`, writes) a script's own binding.
+  function provideLive(name, get, set) {
+    claim(name);
+    Object.defineProperty(window, name, {
+      configurable: true,
+      enumerable: true,
+      get,
+      set: set || (() => { throw new TypeError(name + ' is read-only'); }),
+    });
+  }
+
+  // The feature, or undefined while it is not on the page. The global is
+  // read at call time, so a replacement installed later is the one used.
+  function get(name) {
+    check(name);
+    const value = window[name];
+    if (usable(value)) return value;
+    const lexical = LEXICAL_SINGLETONS[name];
+    const bound = lexical ? lexical() : undefined;
+    return usable(bound) ? bound : undefined;
+  }
+
+  // "Feature" or "Feature.member": the function found there, bound to its object.
+  function fn(path) {
+    const [name, member] = path.split('.');
+    const feature = get(name);
+    if (member === undefined) return typeof feature === 'function' ? feature : undefined;
+    if (!feature || typeof feature[member] !== 'function') return undefined;
+    return feature[member].bind(feature);
+  }
+
+  // "Feature" or "Feature.member": the value found there, or undefined.
+  function value(path) {
+    const [name, member] = path.split('.');
+    const feature = get(name);
+    if (member === undefined || feature === undefined) return feature;
+    return feature[member];
+  }
+
+  // Calls a feature function; an absent feature is skipped (undefined).
+  function call(path, ...args) {
+    const f = fn(path);
+    return f ? f(...args) : undefined;
+  }
+
+  // Members added to a subsystem's namespace object; a member added twice throws.
+  function extend(namespace, members) {
+    check(namespace);
+    let ns = window[namespace];
+    if (!provided.has(namespace)) {
+      claim(namespace);
+      ns = {};
+      window[namespace] = ns;
+    }
+    for (const [member, value] of Object.entries(members)) {
+      if (Object.prototype.hasOwnProperty.call(ns, member)) throw new Error('Member provided twice: ' + namespace + '.' + member);
+      ns[member] = value;
+    }
+    return ns;
+  }
+
+  // Forwarders to namespace members that a later script adds: each call reads
+  // the member at call time, so a script may use one that loads after it.
+  function lazy(namespace, names) {
+    check(namespace);
+    const out = {};
+    for (const member of names) {
+      out[member] = (...args) => {
+        const ns = window[namespace];
+        const target = ns && ns[member];
+        if (typeof target !== 'function') throw new Error('Not on the page: ' + namespace + '.' + member);
+        return target(...args);
+      };
+    }
+    return out;
+  }
+
+  return {
+    provide, provideLive, get, fn, value, call, extend, lazy,
+    has: (name) => get(name) !== undefined,
+    isKnown: (name) => known.has(name),
+    names: () => FEATURE_NAMES.slice(),
+  };
+})();
+
+// ---- ordered step lists ----------------------------------------------------
+// The script that runs a list declares it with its entries in order; a
+// feature fills its entry from its own file. An entry that no file filled is
+// served by the page global of the same name, if present.
+const Steps = (() => {
+  const slots = new Map();
+
+  function slot(name) {
+    const s = slots.get(name);
+    if (!s) throw new Error('Unknown step slot: ' + name);
+    return s;
+  }
+
+  // entries: names ("Feature" or "Feature.method") or records { name, ... }
+  // whose other fields the running script reads.
+  function declare(name, entries) {
+    if (slots.has(name)) throw new Error('Step slot declared twice: ' + name);
+    const list = entries.map((e) => (typeof e === 'string' ? { name: e } : Object.assign({}, e)));
+    for (const e of list) {
+      if (!Features.isKnown(e.name.split('.')[0])) throw new Error('Unknown feature name: ' + e.name);
+    }
+    slots.set(name, { entries: list, filled: new Map() });
+  }
+
+  function add(name, entry, fn) {
+    const s = slot(name);
+    if (!s.entries.some((e) => e.name === entry)) throw new Error('Unknown step ' + entry + ' in slot ' + name);
+    if (s.filled.has(entry)) throw new Error('Step added twice: ' + name + ' ' + entry);
+    if (typeof fn !== 'function') throw new TypeError('A step is a function: ' + name + ' ' + entry);
+    s.filled.set(entry, fn);
+  }
+
+  // The present steps in order: [{ name, fn, ...declared fields }].
+  function list(name) {
+    const s = slot(name);
+    const out = [];
+    for (const e of s.entries) {
+      const fn = s.filled.get(e.name) || Features.fn(e.name);
+      if (fn) out.push(Object.assign({}, e, { fn }));
+    }
+    return out;
+  }
+
+  // Runs the present steps in order with the same arguments.
+  function run(name, ...args) {
+    for (const step of list(name)) step.fn(...args);
+  }
+
+  return { declare, add, list, run, has: (name) => slots.has(name) };
+})();
+
 // A new document id: a random UUID, or "doc_<ms>_<0..9999>" where the engine
 // offers no UUIDs. Every load, New and restore draws a fresh one.
 function newDocumentId() {
@@ -60,7 +300,6 @@ var AppState = {
   bundledThemes: {},
   customThemes: {},
 };
-window.AppState = AppState;
 
 // DOM member -> element id. A missing element leaves its member null.
 var DOM_ELEMENT_IDS = {
@@ -122,9 +361,8 @@ function bindGlobalDOMElements() {
   DOM.editor = null;
 }
 
-var debounceTimer = null;
+window.debounceTimer = null;
 var foldSyncLock = { ui: false, editor: false };
-window.foldSyncLock = foldSyncLock;
 
 // The toolbar's undo and redo. The source editor's history is the only undo
 // store; the button titles are fixed Japanese texts in every language.
@@ -137,7 +375,8 @@ var UndoRedoManager = {
   redo() { this._run('execRedo', 'redo'); },
 
   _run(commandName, cmName) {
-    if (typeof window[commandName] === 'function') { window[commandName](); return; }
+    const exec = Features.fn(commandName);
+    if (exec) { exec(); return; }
     const view = this._editor();
     const command = window.CM6 && window.CM6[cmName];
     if (!view || typeof command !== 'function') return;
@@ -146,7 +385,7 @@ var UndoRedoManager = {
   },
 
   _editor() {
-    return window.editorInstance || null;
+    return editorViewOrNull();
   },
 
   updateButtons() {
@@ -171,3 +410,36 @@ var UndoRedoManager = {
     if (title !== null) btn.title = title;
   },
 };
+
+// ---- helpers every page script shares (the Page namespace) ----------------
+
+// The source editor's view, or null before the editor exists.
+function editorViewOrNull() {
+  return window.editorInstance || DOM.editorInstance || null;
+}
+
+// A page element by its DOM member, also before bindGlobalDOMElements ran.
+function pageElement(member) {
+  return DOM[member] || (DOM_ELEMENT_IDS[member] ? document.getElementById(DOM_ELEMENT_IDS[member]) : null);
+}
+
+// The message of `key`, or `fallback` where no table holds it (t then gives
+// the key itself back).
+function pageText(key, fallback, params) {
+  const text = t(key, params);
+  return text !== key ? text : fallback;
+}
+
+// A web address for the preview: the text begins with "http" (so the secure
+// form is included). With { scheme: true }, as the start roads read a page
+// parameter: "http://" or "https://" in any letter case.
+function isWebAddress(text, options) {
+  const s = String(text);
+  if (options && options.scheme) return /^https?:\/\//i.test(s);
+  return s.slice(0, 4) === 'http';
+}
+
+Features.provide({ Features, Steps, AppState, DOM, bindGlobalDOMElements, foldSyncLock, UndoRedoManager });
+Features.extend('Page', { newDocumentId, editorView: editorViewOrNull, element: pageElement, text: pageText, isWebAddress });
+
+})();

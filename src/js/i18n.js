@@ -3,6 +3,9 @@
 // in the `locale-data` element instead), the lookup `t` by dotted key with
 // Japanese as the fallback, and applyTranslations, which fills every element
 // marked with data-i18n (its content, or the attribute named by data-i18n-attr).
+(function () {
+'use strict';
+
 const I18n = (() => {
   const STORAGE_KEY = 'orvane_lang';
   const FALLBACK = 'ja';
@@ -74,7 +77,7 @@ const I18n = (() => {
     }
     current = code;
     try { localStorage.setItem(STORAGE_KEY, code); } catch (e) { console.warn('[i18n] could not store the language:', e); }
-    if (typeof applyTranslations === 'function') applyTranslations();
+    Features.call('applyTranslations');
   }
 
   return {
@@ -110,6 +113,5 @@ function applyTranslations() {
   }
 }
 
-window.I18n = I18n;
-window.t = t;
-window.applyTranslations = applyTranslations;
+Features.provide({ I18n, t, applyTranslations });
+})();

@@ -3,6 +3,9 @@
 // Loaded right after the shared state; everything here is a page global and
 // reads its inputs from its arguments, `AppState` and `DOM` at call time.
 
+(function () {
+'use strict';
+
 const OUTLINE_ACTIVE_OFFSET = 100; // px below the pane's scroll position that still counts as "reached"
 
 function escapeHtml(text) {
@@ -61,11 +64,10 @@ function fileToDataUrl(file) {
 }
 
 function _outlineElements() {
-  const dom = typeof DOM !== 'undefined' && DOM ? DOM : {};
   return {
-    pane: dom.previewPane || document.getElementById('preview-pane'),
-    preview: dom.preview || document.getElementById('preview'),
-    list: dom.outlineContent || document.getElementById('outline-content'),
+    pane: Page.element('previewPane'),
+    preview: Page.element('preview'),
+    list: Page.element('outlineContent'),
   };
 }
 
@@ -77,7 +79,7 @@ function _markOutlineItem(item) {
 
 // 1-based number of the line at the top of the source editor's visible range, or null.
 function _editorTopLine() {
-  const view = typeof DOM !== 'undefined' && DOM ? DOM.editorInstance : null;
+  const view = Page.editorView();
   if (!view || !view.scrollDOM || typeof view.lineBlockAtHeight !== 'function') return null;
   const block = view.lineBlockAtHeight(view.scrollDOM.scrollTop);
   return view.state.doc.lineAt(block.from).number;
@@ -102,9 +104,10 @@ function updateActiveOutlineItem() {
   const items = list.querySelectorAll('.outline-item');
   items.forEach((item) => item.classList.remove('active'));
 
-  const viewMode = typeof AppState !== 'undefined' && AppState ? AppState.viewMode : null;
+  const viewMode = AppState.viewMode;
   if (viewMode === 'editor-only') {
-    if (typeof findHeadingIndexByLine !== 'function') return;
+    const findHeadingIndexByLine = Features.fn('findHeadingIndexByLine');
+    if (!findHeadingIndexByLine) return;
     const line = _editorTopLine();
     if (line === null) return;
     const index = findHeadingIndexByLine(line);
@@ -120,3 +123,7 @@ function updateActiveOutlineItem() {
 }
 
 var debouncedUpdateActiveOutlineItem = debounce(updateActiveOutlineItem, 50);
+
+Features.provide({ escapeHtml, downloadBlob, fileToDataUrl, updateActiveOutlineItem, debouncedUpdateActiveOutlineItem });
+Features.extend('Page', { debounce, readFileAsText });
+})();

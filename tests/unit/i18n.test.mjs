@@ -32,7 +32,7 @@ function page({ localeData = '', stored = {}, register = true } = {}) {
     getElementById: (id) => (id === 'locale-data' ? { textContent: localeData } : null),
     querySelectorAll: () => [],
   };
-  const ctx = loadPageScripts(['js/i18n.js'], { console: logger, localStorage: storage, document });
+  const ctx = loadPageScripts(['js/globals.js', 'js/i18n.js'], { console: logger, localStorage: storage, document });
   if (register) {
     vm.runInContext('I18n.register("ja", "日本語", JA); I18n.register("en", "English", EN);',
       Object.assign(ctx, { JA, EN }));
@@ -131,7 +131,7 @@ test('setLang: stores and re-fills a registered language, refuses an unknown one
 });
 
 test('the real tables: fallbacks the catalogue names', () => {
-  const ctx = loadPageScripts(['js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js'], {
+  const ctx = loadPageScripts(['js/globals.js', 'js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js'], {
     console: { log() {}, warn() {}, error() {} },
     localStorage: memoryStorage(),
     document: { getElementById: () => null, querySelectorAll: () => [] },

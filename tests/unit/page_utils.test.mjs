@@ -3,7 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
 
-const page = loadPageScripts(['js/utils.js']);
+const page = loadPageScripts(['js/globals.js', 'js/utils.js']);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 test('escapeHtml replaces the five characters once each', () => {
@@ -19,7 +19,7 @@ test('escapeHtml replaces the five characters once each', () => {
 
 test('debounce runs once, after the burst, with the last call\'s arguments', async () => {
   const calls = [];
-  const fn = page.debounce((...args) => calls.push(args), 50);
+  const fn = page.Page.debounce((...args) => calls.push(args), 50);
   for (let i = 1; i <= 10; i++) { fn(i, 'x'); await sleep(4); }
   assert.deepEqual(calls, []);
   await sleep(120);

@@ -5,6 +5,9 @@
 // Two copies live in `AppState`: `baseConfig` (what the user chose, the only
 // copy stored) and `config` (what features read; `baseConfig` plus overrides).
 
+(function () {
+'use strict';
+
 const SETTINGS_STORAGE_KEY = 'orvane_config';
 const SETTINGS_VIEW_MODE_KEY = 'orvane_viewMode';
 const SETTINGS_VIEW_MODES = ['split', 'preview-only', 'editor-only'];
@@ -146,9 +149,15 @@ function settingsForStorage(config) {
   return record;
 }
 
-function _settingsStep(name, ...args) {
-  const fn = window[name];
-  if (typeof fn !== 'function') return undefined;
+// What loading the settings applies to the page, in this order; the themes
+// load in between (asynchronously) and the application theme follows them.
+Steps.declare('settings.apply', ['applyBaseFontSize', 'applyEditorFontSize', 'applyPreviewWidth',
+  'applyLineHeights', 'applyColors', 'applySplitRatio', 'applySidebarWidths', 'applySvgToolbarOpacity',
+  'applyFocusMode']);
+Steps.declare('settings.applyAfterThemes', ['applySyntaxTheme', 'applyViewMode', 'updateLineWrapping',
+  'updateEditorTheme']);
+
+function _settingsRun(name, fn, ...args) {
   try {
     const result = fn(...args);
     if (result && typeof result.then === 'function') {
@@ -161,15 +170,16 @@ function _settingsStep(name, ...args) {
   }
 }
 
+function _settingsStep(name, ...args) {
+  const fn = Features.fn(name);
+  return fn ? _settingsRun(name, fn, ...args) : undefined;
+}
+
 function _applyLoadedSettings() {
-  ['applyBaseFontSize', 'applyEditorFontSize', 'applyPreviewWidth', 'applyLineHeights', 'applyColors',
-    'applySplitRatio', 'applySidebarWidths', 'applySvgToolbarOpacity', 'applyFocusMode'].forEach((name) => _settingsStep(name));
+  for (const step of Steps.list('settings.apply')) _settingsRun(step.name, step.fn);
   const themes = _settingsStep('loadThemes');
   Promise.resolve(themes).then(() => _settingsStep('applyAppTheme'));
-  _settingsStep('applySyntaxTheme');
-  _settingsStep('applyViewMode');
-  _settingsStep('updateLineWrapping');
-  _settingsStep('updateEditorTheme');
+  for (const step of Steps.list('settings.applyAfterThemes')) _settingsRun(step.name, step.fn);
 }
 
 function _ensureWorkingConfig() {
@@ -234,7 +244,8 @@ function applyFrontMatterOverrides() {
   const { config, applied } = frontMatterOverrides(AppState.baseConfig, AppState.frontMatter);
   AppState.config = config;
   _settingsStep('applySyntaxTheme');
-  if (applied && typeof window.updateEditorTheme === 'function') setTimeout(() => _settingsStep('updateEditorTheme'), 0);
+  if (applied && Features.has('updateEditorTheme')) setTimeout(() => _settingsStep('updateEditorTheme'), 0);
 }
 
-window.applyFrontMatterOverrides = applyFrontMatterOverrides;
+Features.provide({ loadSettings, saveSettings, applyFrontMatterOverrides });
+})();

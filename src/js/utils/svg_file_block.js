@@ -4,11 +4,14 @@
 // when it is larger, and carries the paper record the drawing editor reads the
 // first time it opens the drawing. The paper width is the `previewWidth` setting.
 
+(function () {
+'use strict';
+
 const SVG_PAPER_HEIGHT = 600;
 const SVG_DEFAULT_PAPER_WIDTH = 820;
 
 function _svgPaperWidth() {
-  const config = typeof AppState !== 'undefined' && AppState ? AppState.config : null;
+  const config = AppState.config;
   return (config && Number(config.previewWidth)) || SVG_DEFAULT_PAPER_WIDTH;
 }
 
@@ -98,4 +101,5 @@ async function formatSVGAsCodeBlock(svgText, wrap = true) {
   return wrap ? '```svg\n' + text + '\n```' : text;
 }
 
-window.formatSVGAsCodeBlock = formatSVGAsCodeBlock;
+Features.provide({ formatSVGAsCodeBlock });
+})();
