@@ -241,7 +241,24 @@ const Steps = (() => {
     for (const step of list(name)) step.fn(...args);
   }
 
-  return { declare, add, list, run, has: (name) => slots.has(name) };
+  // For a list of checks: true when a present entry (among those `filter`
+  // accepts) answers truthy: its function's result or, with `flag`, the
+  // feature's field. A check that throws answers false.
+  function any(name, filter) {
+    const s = slot(name);
+    return s.entries.some((e) => {
+      if (filter && !filter(e)) return false;
+      try {
+        if (e.flag) return !!Features.value(e.name);
+        const fn = s.filled.get(e.name) || Features.fn(e.name);
+        return !!fn && !!fn();
+      } catch (_) {
+        return false;
+      }
+    });
+  }
+
+  return { declare, add, list, run, any, has: (name) => slots.has(name) };
 })();
 
 // A new document id: a random UUID, or "doc_<ms>_<0..9999>" where the engine

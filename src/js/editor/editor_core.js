@@ -9,14 +9,17 @@
 //
 // The component comes from window.CM6 (lib/core.bundle.js). Without it no
 // editor is made and the access functions work on AppState.text alone.
-// Every call into another feature tests for that feature's global first.
+// Other features are reached through the feature registry (globals.js).
 //
-// Pieces of other editor scripts, looked up by name when initEditor runs (they
-// may load later; each is skipped while absent): the extension factories
-// createFoldService, createLightHighlightStyle, createEditorBaseTheme,
-// createEditorHighlightFields, createNumberSliderField, createFocusModeTheme
-// and createBase64FoldPlugin, and the operations published on
-// DOM.cmCompartments (EDITOR_COMPARTMENT_OPS below).
+// Pieces of other editor scripts, looked up in the EditorKit namespace (or as
+// page globals) when initEditor runs (they may load later; each is skipped
+// while absent): the extension factories createFoldService,
+// createLightHighlightStyle, createEditorBaseTheme, createEditorHighlightFields,
+// createNumberSliderField, createFocusModeTheme and createBase64FoldPlugin, and
+// the operations published on DOM.cmCompartments (EDITOR_COMPARTMENT_OPS below).
+
+(function () {
+'use strict';
 
 var editorView = null;
 var currentExtensions = null;
@@ -36,12 +39,19 @@ const USER_EVENT_TAGS = ['input', 'delete', 'undo', 'redo'];
 
 // ---- small guards --------------------------------------------------------
 
+// A piece of another editor script (an EditorKit member), or a page feature.
+function piece(name) {
+  const kit = window.EditorKit;
+  if (kit && typeof kit[name] === 'function') return kit[name];
+  return Features.isKnown(name) ? Features.fn(name) : undefined;
+}
+
 function hasFunction(name) {
-  return typeof window[name] === 'function';
+  return !!piece(name);
 }
 
 function appStateOrNull() {
-  return typeof AppState !== 'undefined' && AppState ? AppState : null;
+  return AppState;
 }
 
 function appConfig() {
@@ -50,15 +60,13 @@ function appConfig() {
 }
 
 function domRecord() {
-  if (typeof DOM !== 'undefined' && DOM) return DOM;
-  window.DOM = window.DOM || {};
-  return window.DOM;
+  return DOM;
 }
 
 function optionalExtension(name, ...args) {
   if (!hasFunction(name)) return [];
   try {
-    return window[name](...args) || [];
+    return piece(name)(...args) || [];
   } catch (e) {
     console.error('[Editor] ' + name + ' failed:', e);
     return [];
@@ -124,8 +132,7 @@ function fillEditorLanguages(cm) {
 
 function collaborationActive() {
   try {
-    return typeof CollabManager !== 'undefined' && !!CollabManager &&
-      typeof CollabManager.isActive === 'function' && CollabManager.isActive() === true;
+    return Features.call('CollabManager.isActive') === true;
   } catch (e) {
     return false;
   }
@@ -142,7 +149,7 @@ function insertedLength(changes) {
 }
 
 function refuseLargeChange() {
-  if (typeof showToast === 'function') showToast(COLLAB_LIMIT_MESSAGE, 'error');
+  Features.call('showToast', COLLAB_LIMIT_MESSAGE, 'error');
 }
 
 function createCollabSizeFilter(cm) {
@@ -176,7 +183,8 @@ function mirrorFolds(update, cm) {
   const lock = window.foldSyncLock;
   const folded = update.transactions.some((tr) =>
     tr.effects.some((e) => (cm.foldEffect && e.is(cm.foldEffect)) || (cm.unfoldEffect && e.is(cm.unfoldEffect))));
-  if (!folded || !lock || lock.ui || typeof syncUIFoldFromEditor !== 'function') return;
+  const syncUIFoldFromEditor = Features.fn('syncUIFoldFromEditor');
+  if (!folded || !lock || lock.ui || !syncUIFoldFromEditor) return;
   lock.editor = true;
   try { syncUIFoldFromEditor(update); } finally { setTimeout(() => { lock.editor = false; }, 300); }
 }
@@ -193,17 +201,19 @@ function followTypewriter(update, cm) {
 }
 
 function previewIsEditing() {
-  return typeof PreviewInlineEdit !== 'undefined' && !!PreviewInlineEdit && !!PreviewInlineEdit.isEditing;
+  return !!Features.value('PreviewInlineEdit.isEditing');
 }
 
 function followPreviewFocus(update) {
   if (!update.selectionSet || window._previewFocusingSuppressed) return;
-  if (typeof PreviewInlineEdit === 'undefined' || !PreviewInlineEdit) return;
+  const PreviewInlineEdit = Features.get('PreviewInlineEdit');
+  if (!PreviewInlineEdit) return;
   if (PreviewInlineEdit.isEditing || PreviewInlineEdit.isTransitioning) return;
   const state = update.state;
   clearTimeout(window._previewFocusFromEditorTimer);
   window._previewFocusFromEditorTimer = setTimeout(() => {
-    if (previewIsEditing() || typeof findElementByLineNumber !== 'function') return;
+    const findElementByLineNumber = Features.fn('findElementByLineNumber');
+    if (previewIsEditing() || !findElementByLineNumber) return;
     if (typeof PreviewInlineEdit.startFocus !== 'function') return;
     const line = state.doc.lineAt(state.selection.main.head).number;
     const block = findElementByLineNumber(line);
@@ -231,10 +241,10 @@ function changedLineRanges(update) {
 }
 
 function shiftAnnotationAnchors(update) {
-  if (typeof AnnotationLayer === 'undefined' || !AnnotationLayer) return;
-  if (typeof AnnotationLayer.shiftAnchors !== 'function') return;
+  const shiftAnchors = Features.fn('AnnotationLayer.shiftAnchors');
+  if (!shiftAnchors) return;
   const ranges = changedLineRanges(update);
-  if (ranges.length) AnnotationLayer.shiftAnchors(ranges);
+  if (ranges.length) shiftAnchors(ranges);
 }
 
 function isDrawingWriteBack() {
@@ -245,7 +255,9 @@ function isDrawingWriteBack() {
 // AppState.text mirrors the editor's text. Joining a large document into one
 // string on every keystroke would cost more than the edit itself, so once the
 // editor exists the mirror is an accessor: a change only marks it stale, and
-// the first read afterwards joins the text. Writes store the given text.
+// the first read afterwards joins the text. Outside this script the mirror is
+// read-only: a write of another text than the editor's throws (a write of the
+// same text, line breaks aside, is taken), so it cannot drift from the editor.
 let mirrorText = '';
 let mirrorStale = false;
 
@@ -263,8 +275,18 @@ function installTextMirror() {
       if (mirrorStale && editorView) { mirrorText = editorView.state.doc.toString(); mirrorStale = false; }
       return mirrorText;
     },
-    set(value) { mirrorText = value; mirrorStale = false; },
+    set(value) {
+      if (editorView && String(value).replace(/\r\n?/g, '\n') !== editorView.state.doc.toString()) {
+        throw new TypeError('AppState.text follows the source editor; change the text through the editor');
+      }
+      setMirror(value);
+    },
   });
+}
+
+function setMirror(value) {
+  mirrorText = value;
+  mirrorStale = false;
 }
 
 function mirrorDocument() {
@@ -273,50 +295,62 @@ function mirrorDocument() {
     state.isModified = true;
     mirrorStale = true;
   }
-  if (typeof autoSaveManager !== 'undefined' && autoSaveManager && typeof autoSaveManager.scheduleSave === 'function') {
-    autoSaveManager.scheduleSave();
-  }
+  Features.call('autoSaveManager.scheduleSave');
 }
 
 function drawingIsEdited() {
   const edit = window.currentEditingSVG;
-  return typeof isSVGEditing === 'function' && isSVGEditing() && !!edit && !edit._isAnnotationLayerMock;
+  return !!Features.call('isSVGEditing') && !!edit && !edit._isAnnotationLayerMock;
+}
+
+// "An editor owns the preview": the editors that hold renders back (the table
+// cell, the in-place editors, the preview text editor), then those that own the
+// preview for scrolling too (a drawing edit, a diagram in edit mode). Each
+// entry is a feature function or, with `flag`, a feature's state field.
+Steps.declare('preview.owners', [
+  { name: 'isTableEditing', holdsRender: true },
+  { name: 'isInlineEditing', holdsRender: true },
+  { name: 'PreviewInlineEdit.isEditing', holdsRender: true, flag: true },
+  { name: 'isSVGEditing' },
+  { name: 'InlineCodeEditor.activeMermaidWrapper', flag: true },
+]);
+
+// True while one of the given owners (default: all) holds the preview.
+function previewOwned(names) {
+  return Steps.any('preview.owners', (e) => !names || names.includes(e.name));
 }
 
 function anotherEditorOwnsPreview() {
-  if (typeof isTableEditing === 'function' && isTableEditing()) return true;
-  if (typeof isInlineEditing === 'function' && isInlineEditing()) return true;
-  return previewIsEditing();
+  return Steps.any('preview.owners', (e) => e.holdsRender);
 }
 
 async function runDebouncedRender(isUndo) {
   if (drawingIsEdited()) {
     clearTimeout(window._svgSyncFromEditorTimer);
     if (isUndo) {
-      if (typeof updateSVGFromEditor === 'function') updateSVGFromEditor();
+      Features.call('updateSVGFromEditor');
       return;
     }
     window._svgSyncFromEditorTimer = setTimeout(() => {
-      if (typeof updateSVGFromEditor === 'function') updateSVGFromEditor();
+      Features.call('updateSVGFromEditor');
     }, CANVAS_REFRESH_DELAY_MS);
   }
-  if (anotherEditorOwnsPreview() || typeof render !== 'function') return;
+  if (anotherEditorOwnsPreview() || !Features.has('render')) return;
   try {
-    await render();
+    await Features.call('render');
   } catch (e) {
     console.error('[Editor] render failed:', e);
   }
 }
 
-// debounceTimer is the page's one pending render (declared by globals.js;
-// this sloppy-mode assignment creates it when that script is absent).
+// debounceTimer is the page's one pending render (a global of globals.js).
 function clearRenderTimer() {
-  if (typeof debounceTimer !== 'undefined') clearTimeout(debounceTimer);
+  clearTimeout(debounceTimer);
 }
 
 function scheduleRender(isUndo) {
   clearRenderTimer();
-  if (typeof schedulePageBreakDisplay === 'function') schedulePageBreakDisplay();
+  Features.call('schedulePageBreakDisplay');
   debounceTimer = setTimeout(() => runDebouncedRender(isUndo), isUndo ? 0 : RENDER_DELAY_MS);
 }
 
@@ -325,14 +359,14 @@ function scheduleSearchRefresh() {
   if (!state || !state.searchState || !state.searchState.query) return;
   clearTimeout(window.searchDebounceTimer);
   window.searchDebounceTimer = setTimeout(() => {
-    if (typeof performSearch === 'function') performSearch(true);
+    Features.call('performSearch', true);
   }, SEARCH_REFRESH_DELAY_MS);
 }
 
 function refreshUndoButtons(canUndo, canRedo) {
-  if (typeof updateUndoRedoButtonState === 'function') {
-    updateUndoRedoButtonState(canUndo, canRedo);
-  } else if (typeof UndoRedoManager !== 'undefined' && UndoRedoManager && typeof UndoRedoManager.updateButtons === 'function') {
+  if (Features.has('updateUndoRedoButtonState')) {
+    Features.call('updateUndoRedoButtonState', canUndo, canRedo);
+  } else {
     UndoRedoManager.updateButtons();
   }
 }
@@ -383,11 +417,11 @@ function releaseScrollLockLater() {
 }
 
 function onEditorScroll(event) {
-  if (typeof syncHighlightScroll === 'function') syncHighlightScroll();
+  Features.call('syncHighlightScroll');
   if (window.isScrolling) return false;
   if (!event.isTrusted && !window.forceScrollSync) return false;
   window.isScrolling = true;
-  if (typeof syncPreviewFromEditor === 'function') syncPreviewFromEditor();
+  Features.call('syncPreviewFromEditor');
   releaseScrollLockLater();
   return false;
 }
@@ -403,7 +437,8 @@ function pastedImageFile(event) {
 }
 
 function onEditorPaste(event) {
-  if (typeof insertImageAsBase64 !== 'function') return false;
+  const insertImageAsBase64 = Features.fn('insertImageAsBase64');
+  if (!insertImageAsBase64) return false;
   const file = pastedImageFile(event);
   if (!file) return false;
   event.preventDefault();
@@ -412,7 +447,7 @@ function onEditorPaste(event) {
 }
 
 function slashMenu() {
-  return typeof SlashCommandEditor !== 'undefined' && SlashCommandEditor ? SlashCommandEditor : null;
+  return Features.get('SlashCommandEditor') || null;
 }
 
 function createSlashTrigger(cm) {
@@ -465,7 +500,8 @@ function runAppKey(event, view) {
   if (runCheckedHistoryKey(keyName, view)) return true;
   const name = APP_KEYS[keyName];
   if (!name || !hasFunction(name)) return false;
-  const result = name === 'execBold' || name === 'execItalic' ? window[name](view) : window[name]();
+  const command = piece(name);
+  const result = name === 'execBold' || name === 'execItalic' ? command(view) : command();
   if (result && typeof result.catch === 'function') result.catch((e) => console.error('[Editor] ' + name + ' failed:', e));
   return true;
 }
@@ -533,7 +569,7 @@ const EDITOR_COMPARTMENT_OPS = {
 function compartmentOps() {
   const ops = {};
   for (const [member, name] of Object.entries(EDITOR_COMPARTMENT_OPS)) {
-    if (hasFunction(name)) ops[member] = (...args) => window[name](...args);
+    if (hasFunction(name)) ops[member] = (...args) => piece(name)(...args);
   }
   return ops;
 }
@@ -543,7 +579,7 @@ function publishEditor(view) {
   dom.editorInstance = view;
   window.editorInstance = view;
   dom.cmCompartments = Object.assign({ lineWrapping: lineWrappingComp, theme: themeComp }, compartmentOps());
-  if (!hasFunction('setSVGSourceHighlights')) {
+  if (!Features.has('setSVGSourceHighlights')) {
     window.setSVGSourceHighlights = (highlights) => {
       const comps = domRecord().cmCompartments;
       if (comps && typeof comps.setSVGSourceHighlights === 'function') comps.setSVGSourceHighlights(highlights);
@@ -567,9 +603,9 @@ function initEditor() {
   editorView = new cm.EditorView({ state: cm.EditorState.create({ doc, extensions: currentExtensions }), parent: container });
   installTextMirror();
   installCaptureKeys(editorView);
-  if (typeof setupScrollRestoration === 'function') setupScrollRestoration();
+  Features.call('setupScrollRestoration');
   publishEditor(editorView);
-  if (typeof updateEditorTheme === 'function') updateEditorTheme();
+  Features.call('updateEditorTheme');
 }
 
 // ---- access functions ----------------------------------------------------
@@ -585,8 +621,8 @@ function setEditorText(text) {
   if (editorView) {
     editorView.dispatch({ changes: { from: 0, to: editorView.state.doc.length, insert: value } });
   }
-  const state = appStateOrNull();
-  if (state) state.text = value;
+  setMirror(value);
+  if (!editorView) AppState.text = value;
 }
 
 function clampOffset(pos, length) {
@@ -663,10 +699,10 @@ function insertTextAtDropPosition(text, clientX, clientY, target) {
 
 function applyCurrentEditorSettings(cm) {
   const config = appConfig();
-  if (typeof updateLineWrapping === 'function') updateLineWrapping();
+  if (Features.has('updateLineWrapping')) Features.call('updateLineWrapping');
   else editorView.dispatch({ effects: lineWrappingComp.reconfigure(config.lineWrapping === false ? [] : cm.EditorView.lineWrapping) });
-  if (typeof updateEditorTheme === 'function') updateEditorTheme();
-  if (typeof applyFocusMode === 'function') applyFocusMode();
+  Features.call('updateEditorTheme');
+  if (Features.has('applyFocusMode')) Features.call('applyFocusMode');
   else editorView.dispatch({ effects: window._cmFocusModeComp.reconfigure(config.focusMode ? window._cmFocusModeTheme : []) });
 }
 
@@ -746,3 +782,9 @@ function createEditorFacade(view) {
     dispatchEvent() {},
   };
 }
+
+Features.provideLive('editorView', () => editorView);
+Features.provide({ initEditor, getEditorText, setEditorText, updateEditorRange, insertTextAtEditorCursor,
+  insertTextAtDropPosition, resetEditor, setEditorReadOnly });
+Features.extend('EditorKit', { previewOwned });
+})();
