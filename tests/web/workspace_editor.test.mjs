@@ -37,7 +37,7 @@ test('toggleMark', { skip }, async () => {
       const S = CM6.EditorSelection;
       view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: doc },
         selection: S.create(ranges.map(([a, h]) => S.range(a, h))) });
-      const handled = toggleMark(view, mark);
+      const handled = EditorKit.toggleMark(view, mark);
       return { handled, doc: view.state.doc.toString(), ranges: view.state.selection.ranges.map((r) => [r.anchor, r.head]) };
     }, { doc, ranges, mark });
     assert.deepEqual(got, { handled: true, doc: wantDoc, ranges: wantRanges }, name);
@@ -153,7 +153,7 @@ test('drawing-source marks: the element, its nth occurrence, and malformed text'
     DOM.cmCompartments.setSVGSourceHighlights(records);
     const view = window.editorInstance;
     const out = [];
-    view.state.field(svgSourceHighlightField).between(0, view.state.doc.length, (from, to, d) => {
+    view.state.field(EditorKit.svgSourceHighlightField()).between(0, view.state.doc.length, (from, to, d) => {
       out.push([view.state.doc.sliceString(from, to), d.spec.class]);
     });
     return out;
@@ -185,7 +185,7 @@ test('drawing-source marks skip a block over 200,000 characters', { skip }, asyn
     setEditorText('```svg\n<rect id="z"/>' + pad + '\n```');
     window.currentEditingSVG = { svgIndex: 0 };
     DOM.cmCompartments.setSVGSourceHighlights([{ id: 'z' }]);
-    return window.editorInstance.state.field(svgSourceHighlightField).size;
+    return window.editorInstance.state.field(EditorKit.svgSourceHighlightField()).size;
   });
   assert.equal(count, 0);
   assert.ok(logs.includes('[SVG Highlight] Block too large (200001 chars). Skipping highlights.'));

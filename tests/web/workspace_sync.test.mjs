@@ -47,7 +47,7 @@ const geometry = (page) => page.evaluate((line) => {
   const pane = document.getElementById('preview-pane');
   return {
     blockTop: getRelativeOffsetTop(block, pane), blockHeight: block.offsetHeight,
-    lineTop: view.lineBlockAt(view.state.doc.line(line).from).top + editorDocumentOffset(view),
+    lineTop: view.lineBlockAt(view.state.doc.line(line).from).top + EditorKit.editorDocumentOffset(view),
     editor: view.scrollDOM.scrollTop, preview: pane.scrollTop,
   };
 }, (CODE_FROM + CODE_TO + 1) / 2);
@@ -268,7 +268,7 @@ test('on the application page, a rendered 10-line code block keeps both panes to
     const pane = document.getElementById('preview-pane');
     const block = findElementByLineNumber(46);
     return { blockTop: getRelativeOffsetTop(block, pane), blockHeight: block.offsetHeight,
-      lineTop: view.lineBlockAt(view.state.doc.line(46).from).top + editorDocumentOffset(view) };
+      lineTop: view.lineBlockAt(view.state.doc.line(46).from).top + EditorKit.editorDocumentOffset(view) };
   }, doc);
   const at = () => page.evaluate(() => ({ editor: window.editorInstance.scrollDOM.scrollTop,
     preview: document.getElementById('preview-pane').scrollTop }));

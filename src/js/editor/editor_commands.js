@@ -4,11 +4,10 @@
 // The editor view comes from editor_core.js (window.editorInstance); the
 // component's commands come from the window.CM6 bundle.
 
-function commandsEditorView() {
-  if (window.editorInstance) return window.editorInstance;
-  if (typeof editorView !== 'undefined' && editorView) return editorView;
-  return null;
-}
+(function () {
+'use strict';
+
+const commandsEditorView = Page.editorView;
 
 function findKeyBinding(bindings, keys) {
   if (!Array.isArray(bindings)) return null;
@@ -17,7 +16,7 @@ function findKeyBinding(bindings, keys) {
 }
 
 function collabIsActive() {
-  return typeof AppState !== 'undefined' && AppState && AppState.collab && !!AppState.collab.isActive;
+  return !!AppState.collab && !!AppState.collab.isActive;
 }
 
 // The history command for one direction: the shared-editing undo manager
@@ -60,9 +59,7 @@ function execUndo() { runHistoryCommand('undo'); }
 function execRedo() { runHistoryCommand('redo'); }
 
 function updateUndoRedoButtons() {
-  if (typeof UndoRedoManager !== 'undefined' && UndoRedoManager && typeof UndoRedoManager.updateButtons === 'function') {
-    UndoRedoManager.updateButtons();
-  }
+  if (typeof UndoRedoManager.updateButtons === 'function') UndoRedoManager.updateButtons();
 }
 
 function selectionRangeClass(state) {
@@ -102,16 +99,10 @@ function execItalic(view) { return toggleMark(view || commandsEditorView(), '*')
 
 const printDelay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-function commandText(key, fallback) {
-  if (typeof t === 'function') {
-    const text = t(key);
-    if (text && text !== key) return text;
-  }
-  return fallback;
-}
+const commandText = (key, fallback) => Page.text(key, fallback);
 
 function slideShowIsActive() {
-  return typeof SlideManager !== 'undefined' && SlideManager && !!SlideManager.isActive;
+  return !!Features.value('SlideManager.isActive');
 }
 
 function printSlidePage(slide) {
@@ -132,7 +123,7 @@ function printSlidePage(slide) {
 
 function fillPrintContainer(container, slideMode) {
   if (slideMode) {
-    Array.from(SlideManager.slides || []).forEach((slide) => container.appendChild(printSlidePage(slide)));
+    Array.from(Features.value('SlideManager.slides') || []).forEach((slide) => container.appendChild(printSlidePage(slide)));
     return;
   }
   const preview = document.getElementById('preview');
@@ -160,13 +151,13 @@ async function openPrintDialog() {
     container.className = 'md-preview';
     document.body.appendChild(container);
     if (!slideMode) {
-      if (typeof showToast === 'function') showToast(commandText('toast.preparingPrint', 'Preparing page for printing...'), 'info');
+      Features.call('showToast', commandText('toast.preparingPrint', 'Preparing page for printing...'), 'info');
       await printDelay(50);
     }
     fillPrintContainer(container, slideMode);
     document.body.classList.add('is-printing');
     if (slideMode) document.body.classList.add('is-printing-slide');
-    const config = (typeof AppState !== 'undefined' && AppState && AppState.config) || {};
+    const config = AppState.config || {};
     if (config.pageBreakOnHr) container.querySelectorAll('hr').forEach((hr) => hr.classList.add('page-break-before'));
     await printDelay(300);
     if (slideMode) {
@@ -178,8 +169,12 @@ async function openPrintDialog() {
     await window.print();
   } catch (err) {
     console.error('[Print]', err);
-    if (typeof showToast === 'function') showToast(commandText('error.printPrepHalfFailed', 'Failed to prepare print dialog'), 'error');
+    Features.call('showToast', commandText('error.printPrepHalfFailed', 'Failed to prepare print dialog'), 'error');
   } finally {
     cleanUpPrint();
   }
 }
+
+Features.provide({ execUndo, execRedo, updateUndoRedoButtons, execBold, execItalic, openPrintDialog });
+Features.extend('EditorKit', { toggleMark });
+})();

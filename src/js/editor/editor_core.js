@@ -579,12 +579,6 @@ function publishEditor(view) {
   dom.editorInstance = view;
   window.editorInstance = view;
   dom.cmCompartments = Object.assign({ lineWrapping: lineWrappingComp, theme: themeComp }, compartmentOps());
-  if (!Features.has('setSVGSourceHighlights')) {
-    window.setSVGSourceHighlights = (highlights) => {
-      const comps = domRecord().cmCompartments;
-      if (comps && typeof comps.setSVGSourceHighlights === 'function') comps.setSVGSourceHighlights(highlights);
-    };
-  }
   dom.editor = createEditorFacade(view);
 }
 

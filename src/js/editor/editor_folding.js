@@ -4,6 +4,9 @@
 // and createBase64FoldPlugin() near the end; toggleHeading reaches
 // foldEditorAt / unfoldEditorAt through DOM.cmCompartments.fold / unfold.
 
+(function () {
+'use strict';
+
 const FRONT_MATTER_MAX_CLOSE_LINE = 50;
 const FENCE_MARK = '```';
 const BASE64_FOLD_DEBOUNCE_MS = 500;
@@ -11,11 +14,7 @@ const BASE64_FOLD_MAX_DOC = 5000000;
 const BASE64_FOLD_SCAN_BUDGET_MS = 100;
 const BASE64_MIN_PAYLOAD = 100;
 
-function foldingEditorView() {
-  if (window.editorInstance) return window.editorInstance;
-  if (typeof editorView !== 'undefined' && editorView) return editorView;
-  return null;
-}
+const foldingEditorView = Page.editorView;
 
 function frontMatterFold(doc) {
   if (!doc.sliceString(0, 3).startsWith('---')) return null;
@@ -148,3 +147,7 @@ function unfoldEditorAt(pos) {
   placeCursor(view, pos, false);
   cm.unfoldCode(view);
 }
+
+Features.provide({ createBase64FoldPlugin });
+Features.extend('EditorKit', { createFoldService, foldEditorAt, unfoldEditorAt });
+})();

@@ -5,6 +5,9 @@
 // and publishes setEditorSearchHighlights and applySVGSourceHighlights on
 // DOM.cmCompartments.
 
+(function () {
+'use strict';
+
 const SVG_HIGHLIGHT_MAX_BODY = 200000;
 const SVG_CLOSE_TAG_MAX_STEPS = 10000;
 const LINE_HIGHLIGHT_LOCK_MS = 200;
@@ -15,11 +18,7 @@ let svgSourceHighlightEffect = null;
 let searchHighlightField = null;
 let svgSourceHighlightField = null;
 
-function highlightsEditorView() {
-  if (window.editorInstance) return window.editorInstance;
-  if (typeof editorView !== 'undefined' && editorView) return editorView;
-  return null;
-}
+const highlightsEditorView = Page.editorView;
 
 function defineDecorationField(cm, effect) {
   return cm.StateField.define({
@@ -172,7 +171,7 @@ function replaceSvgSourceMarks(view, marks) {
 function applySVGSourceHighlights(highlights) {
   const view = highlightsEditorView();
   if (!hasHighlightFields(view)) return;
-  const editing = typeof currentEditingSVG !== 'undefined' ? currentEditingSVG : window.currentEditingSVG;
+  const editing = Features.get('currentEditingSVG');
   if (!editing || editing.svgIndex === undefined || editing.svgIndex === null) { replaceSvgSourceMarks(view, []); return; }
   const doc = view.state.doc;
   const block = findSvgBlockBody(doc, editing.svgIndex);
@@ -196,10 +195,10 @@ function applySVGSourceHighlights(highlights) {
   replaceSvgSourceMarks(view, marks);
 }
 
-window.setSVGSourceHighlights = function setSVGSourceHighlights(highlights) {
-  const comps = typeof DOM !== 'undefined' && DOM ? DOM.cmCompartments : null;
+function setSVGSourceHighlights(highlights) {
+  const comps = DOM.cmCompartments;
   if (comps && typeof comps.setSVGSourceHighlights === 'function') comps.setSVGSourceHighlights(highlights);
-};
+}
 
 // ---- whole-line selections for the diagram editors ----
 
@@ -220,7 +219,12 @@ function selectEditorLines(startLineIndex, endLineIndex) {
   window.editorScrollTimer = setTimeout(() => { window.isScrolling = false; }, LINE_HIGHLIGHT_LOCK_MS);
 }
 
-window.highlightEditorLine = function highlightEditorLine(lineIndex) { selectEditorLines(lineIndex, lineIndex); };
-window.highlightEditorLineRange = function highlightEditorLineRange(startLineIndex, endLineIndex) {
+function highlightEditorLine(lineIndex) { selectEditorLines(lineIndex, lineIndex); }
+function highlightEditorLineRange(startLineIndex, endLineIndex) {
   selectEditorLines(startLineIndex, endLineIndex);
-};
+}
+
+Features.provide({ highlightEditorMatches, scrollToMatch, setSVGSourceHighlights, highlightEditorLine, highlightEditorLineRange });
+Features.extend('EditorKit', { createEditorHighlightFields, setEditorSearchHighlights, applySVGSourceHighlights,
+  svgSourceHighlightField: () => svgSourceHighlightField });
+})();

@@ -4,6 +4,9 @@
 // status bar, and (host road) scroll positions kept in sessionStorage across
 // a reload. window.isScrolling is the echo lock both directions share.
 
+(function () {
+'use strict';
+
 const SYNC_PREVIEW_LOCK_MS = 150;
 const SYNC_EDITOR_LOCK_MS = 100;
 const PREVIEW_SCROLL_DEBOUNCE_MS = 50;
@@ -11,33 +14,15 @@ const SCROLL_SAVE_DEBOUNCE_MS = 100;
 const SCROLL_RESTORE_DELAY_MS = 100;
 const MERMAID_EDIT_SELECTOR = '.mermaid-edit-mode, .mermaid-sequence-edit-mode, .mermaid-class-edit-mode, .mermaid-er-edit-mode';
 
-function syncEditorView() {
-  if (window.editorInstance) return window.editorInstance;
-  if (typeof DOM !== 'undefined' && DOM && DOM.editorInstance) return DOM.editorInstance;
-  if (typeof editorView !== 'undefined' && editorView) return editorView;
-  return null;
-}
-
-function syncPreviewPane() {
-  return (typeof DOM !== 'undefined' && DOM && DOM.previewPane) || document.getElementById('preview-pane');
-}
-
-function syncPreviewElement() {
-  return (typeof DOM !== 'undefined' && DOM && DOM.preview) || document.getElementById('preview');
-}
+const syncEditorView = Page.editorView;
+const syncPreviewPane = () => Page.element('previewPane');
+const syncPreviewElement = () => Page.element('preview');
 
 const clampNumber = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
-function probeTrue(name) {
-  const fn = window[name];
-  try { return typeof fn === 'function' && !!fn(); } catch (_) { return false; }
-}
-
 // True while some editor owns the preview (drawing, table, inline, Mermaid).
 function previewIsBusy() {
-  if (probeTrue('isSVGEditing') || probeTrue('isTableEditing') || probeTrue('isInlineEditing')) return true;
-  if (typeof PreviewInlineEdit !== 'undefined' && PreviewInlineEdit && PreviewInlineEdit.isEditing) return true;
-  if (typeof InlineCodeEditor !== 'undefined' && InlineCodeEditor && InlineCodeEditor.activeMermaidWrapper) return true;
+  if (EditorKit.previewOwned()) return true;
   return !!document.querySelector(MERMAID_EDIT_SELECTOR);
 }
 
@@ -183,7 +168,8 @@ function syncEditorFromPreview() {
 
 function syncUIFoldFromEditor(update) {
   const cm = window.CM6;
-  if (!update || !cm || !cm.foldEffect || typeof toggleHeading !== 'function') return;
+  const toggleHeading = Features.fn('toggleHeading');
+  if (!update || !cm || !cm.foldEffect || !toggleHeading) return;
   for (const tr of update.transactions) {
     for (const effect of tr.effects) {
       const folding = effect.is(cm.foldEffect);
@@ -196,25 +182,18 @@ function syncUIFoldFromEditor(update) {
   }
 }
 
-function syncText(key, params, fallback) {
-  if (typeof t === 'function') {
-    const text = t(key, params);
-    if (text && text !== key) return text;
-  }
-  return fallback;
-}
+const syncText = (key, params, fallback) => Page.text(key, fallback, params);
 
 function tableStatsText() {
-  if (typeof TableEditor === 'undefined' || !TableEditor || typeof TableEditor.getSelectedCellsStats !== 'function') return '';
-  const stats = TableEditor.getSelectedCellsStats();
+  const stats = Features.call('TableEditor.getSelectedCellsStats');
   if (!stats || !stats.hasNumber) return '';
   return syncText('editor.statsCountSum', { count: stats.dataCount, sum: stats.sum },
     `Count: ${stats.dataCount}  Sum: ${stats.sum}`);
 }
 
 function multipleTableCellsSelected() {
-  if (typeof TableEditor === 'undefined' || !TableEditor || !TableEditor.selectedCells) return false;
-  const cells = TableEditor.selectedCells;
+  const cells = Features.value('TableEditor.selectedCells');
+  if (!cells) return false;
   return (typeof cells.size === 'number' ? cells.size : cells.length) > 1;
 }
 
@@ -249,17 +228,17 @@ function bindScrollSync() {
   const view = syncEditorView();
   if (view) {
     view.scrollDOM.addEventListener('scroll', () => {
-      if (typeof debouncedUpdateActiveOutlineItem === 'function') debouncedUpdateActiveOutlineItem();
+      Features.call('debouncedUpdateActiveOutlineItem');
     });
   }
   pane.addEventListener('scroll', () => {
     if (window.isScrolling) return;
     if (isPreviewSyncEcho(pane)) return;
     clearTimeout(window.previewScrollTimer);
-    window.previewScrollTimer = setTimeout(syncEditorFromPreview, PREVIEW_SCROLL_DEBOUNCE_MS);
+    window.previewScrollTimer = setTimeout(() => Features.call('syncEditorFromPreview'), PREVIEW_SCROLL_DEBOUNCE_MS);
   });
   const preview = syncPreviewElement();
-  const bar = (typeof DOM !== 'undefined' && DOM && DOM.previewStatusBar) || document.getElementById('preview-status-bar');
+  const bar = Page.element('previewStatusBar');
   if (preview && bar) document.addEventListener('selectionchange', () => updatePreviewSelectionStatus(preview, bar));
 }
 
@@ -281,7 +260,7 @@ function saveScrollPosition(context) {
   if (context === 'beforeunload' && editorPos === 0) return;
   try {
     sessionStorage.setItem('editorScrollPos', String(editorPos));
-    const path = typeof AppState !== 'undefined' && AppState ? AppState.fileFullPath : null;
+    const path = AppState.fileFullPath;
     if (path) sessionStorage.setItem('editorScrollPath', String(path));
     if (pane) sessionStorage.setItem('previewScrollPos', String(pane.scrollTop));
   } catch (_) { /* storage unavailable */ }
@@ -319,9 +298,9 @@ function scrollPanesToTop() {
 
 function restoreScrollPosition() {
   const saved = readScrollKeys();
-  const currentPath = typeof AppState !== 'undefined' && AppState ? AppState.fileFullPath : null;
+  const currentPath = AppState.fileFullPath;
   if (saved.editorScrollPath && currentPath && saved.editorScrollPath !== currentPath) { scrollPanesToTop(); return; }
-  const viewMode = typeof AppState !== 'undefined' && AppState ? AppState.viewMode : null;
+  const viewMode = AppState.viewMode;
   const pane = syncPreviewPane();
   if (viewMode === 'preview-only' && saved.previewScrollPos !== null && saved.previewScrollPos !== undefined) {
     setTimeout(() => { if (pane) pane.scrollTop = Math.round(parseFloat(saved.previewScrollPos)) || 0; }, SCROLL_RESTORE_DELAY_MS);
@@ -339,3 +318,9 @@ function restoreScrollPosition() {
   }
   scrollPanesToTop();
 }
+
+Features.provide({ getRelativeOffsetTop, findElementByLineNumber, findHeadingByLineNumber, syncPreviewFromEditor,
+  syncEditorFromPreview, syncUIFoldFromEditor, bindScrollSync, saveScrollPosition, setupScrollRestoration,
+  restoreScrollPosition });
+Features.extend('EditorKit', { editorDocumentOffset });
+})();

@@ -4,6 +4,9 @@
 // editor_core.js owns; the settings and resetEditor call updateEditorTheme
 // and updateLineWrapping.
 
+(function () {
+'use strict';
+
 // [tag name in CM6.tags, style]
 const EDITOR_LIGHT_HIGHLIGHTS = [
   ['heading1', { fontSize: '1.6em', fontWeight: 'bold', color: '#0366d6' }],
@@ -52,11 +55,7 @@ const EDITOR_FOCUS_MODE_STYLES = {
 
 let editorLightHighlightExtension = null;
 
-function themeEditorView() {
-  if (window.editorInstance) return window.editorInstance;
-  if (typeof editorView !== 'undefined' && editorView) return editorView;
-  return null;
-}
+const themeEditorView = Page.editorView;
 
 function createLightHighlightStyle() {
   const cm = window.CM6;
@@ -79,16 +78,15 @@ function createFocusModeTheme() {
   return cm && cm.EditorView ? cm.EditorView.theme(EDITOR_FOCUS_MODE_STYLES) : null;
 }
 
-function editorCompartment(name, globalName) {
-  const comps = typeof DOM !== 'undefined' && DOM ? DOM.cmCompartments : null;
-  if (comps && comps[name]) return comps[name];
-  return window[globalName] || null;
+function editorCompartment(name) {
+  const comps = DOM.cmCompartments;
+  return (comps && comps[name]) || null;
 }
 
 function updateEditorTheme() {
   const view = themeEditorView();
   const cm = window.CM6;
-  const themeCompartment = editorCompartment('theme', 'themeComp') || (typeof themeComp !== 'undefined' ? themeComp : null);
+  const themeCompartment = editorCompartment('theme');
   if (!view || !cm || !themeCompartment) return;
   const dark = document.body.classList.contains('dark-theme');
   const extension = dark ? (cm.oneDark || []) : (createLightHighlightStyle() || []);
@@ -98,13 +96,16 @@ function updateEditorTheme() {
 function updateLineWrapping() {
   const view = themeEditorView();
   const cm = window.CM6;
-  const wrapCompartment = editorCompartment('lineWrapping', 'lineWrappingComp')
-    || (typeof lineWrappingComp !== 'undefined' ? lineWrappingComp : null);
+  const wrapCompartment = editorCompartment('lineWrapping');
   if (!view || !cm || !wrapCompartment) return;
-  const config = (typeof AppState !== 'undefined' && AppState && AppState.config) || {};
+  const config = AppState.config || {};
   const on = config.lineWrapping !== false;
   view.dispatch({ effects: wrapCompartment.reconfigure(on ? cm.EditorView.lineWrapping : []) });
 }
 
 // The basic set-up always shows line numbers; kept for its callers.
 function updateEditorLineNumbers() {}
+
+Features.provide({ updateEditorTheme, updateLineWrapping, updateEditorLineNumbers });
+Features.extend('EditorKit', { createLightHighlightStyle, createEditorBaseTheme, createFocusModeTheme });
+})();
