@@ -1,5 +1,8 @@
 // The sample document shown when a window starts without a document
 // (the last start road of app.js puts it into a fresh editor state).
+(function () {
+'use strict';
+
 const DEFAULT_CONTENT = `
 ## たまご焼き
 \`\`\`mermaid
@@ -15,4 +18,6 @@ flowchart TD
     H --> I([完成])
 \`\`\`
 `;
-window.DEFAULT_CONTENT = DEFAULT_CONTENT;
+
+Features.provide({ DEFAULT_CONTENT });
+})();

@@ -6,6 +6,11 @@
 // (the engine's file pickers and handles, or a download). Documents reach the
 // editor only through `loadFile`; what is written comes from the editor text.
 
+(function () {
+'use strict';
+
+const { readFileAsText } = Page;
+
 const IO_MAX_DOCUMENT_BYTES = 10 * 1024 * 1024;
 const IO_ANNOTATION_OPEN = '<!-- ANNOTATION_DATA:';
 const IO_ANNOTATION_CLOSE = '-->';
@@ -42,16 +47,16 @@ const IO_FALLBACK_TEXTS = {
 let _ioCommittedDocumentFields = null;
 
 function _ioText(key) {
-  const text = typeof t === 'function' ? t(key) : key;
+  const text = t(key);
   return text === key && IO_FALLBACK_TEXTS[key] !== undefined ? IO_FALLBACK_TEXTS[key] : text;
 }
 
 function _ioToast(message, kind = 'success') {
-  if (typeof showToast === 'function') showToast(message, kind);
+  Features.call('showToast', message, kind);
 }
 
 function _ioHost() {
-  return (typeof AppState !== 'undefined' && AppState && AppState.host) || window.__HOST__ || null;
+  return AppState.host || window.__HOST__ || null;
 }
 
 function _ioIsAbort(err) {
@@ -64,21 +69,19 @@ function _ioReason(err) {
 }
 
 function _ioNewDocumentId() {
-  if (typeof newDocumentId === 'function') return newDocumentId();
-  if (window.crypto && typeof crypto.randomUUID === 'function') return crypto.randomUUID();
-  return 'doc_' + Date.now() + '_' + Math.floor(Math.random() * 10000);
+  return Page.newDocumentId();
 }
 
 function _ioEditorText() {
-  if (typeof getEditorText === 'function') {
-    const text = getEditorText();
+  if (Features.has('getEditorText')) {
+    const text = Features.call('getEditorText');
     if (typeof text === 'string') return text;
   }
   return AppState.text || '';
 }
 
 function _ioUpdateTitle() {
-  if (typeof updateTitle === 'function') updateTitle();
+  Features.call('updateTitle');
 }
 
 function _ioSnapshotDocumentFields() {
@@ -123,25 +126,25 @@ function _ioRefuseLoad(name, message) {
 }
 
 function _ioCancelPendingRender() {
-  if (typeof debounceTimer !== 'undefined' && debounceTimer) {
+  if (debounceTimer) {
     clearTimeout(debounceTimer);
     debounceTimer = null;
   }
 }
 
 function _ioScrollEditorToTop() {
-  if (typeof restoreScrollPosition === 'function') {
+  if (Features.has('restoreScrollPosition')) {
     restoreScrollPosition();
     return;
   }
-  const view = typeof DOM !== 'undefined' && DOM ? DOM.editorInstance : null;
+  const view = DOM.editorInstance;
   if (view && view.scrollDOM) view.scrollDOM.scrollTop = 0;
   else if (DOM && DOM.editor) DOM.editor.scrollTop = 0;
 }
 
 function _ioPutTextIntoEditor(text) {
-  if (typeof resetEditor === 'function') resetEditor(text);
-  else if (typeof setEditorText === 'function') setEditorText(text);
+  if (Features.has('resetEditor')) resetEditor(text);
+  else if (Features.has('setEditorText')) setEditorText(text);
 }
 
 // Loads a file object as the new document; `handle` is the browser file handle
@@ -166,7 +169,7 @@ async function loadFile(file, handle) {
 
   let inEditor = false;
   try {
-    if (typeof resetSearch === 'function') resetSearch();
+    if (Features.has('resetSearch')) resetSearch();
     _ioCancelPendingRender();
     _ioPutTextIntoEditor(text);
     AppState.text = text;
@@ -177,11 +180,11 @@ async function loadFile(file, handle) {
     _ioCommitDocumentFields();
     inEditor = true;
 
-    if (typeof render === 'function') await render();
+    if (Features.has('render')) await render();
 
     const opened = _ioText('toast.fileOpened').replace('ファイルを開きました', '読み込み完了');
     _ioToast(`${opened}: ${name}`);
-    if (typeof renderPageBreaks === 'function') setTimeout(() => renderPageBreaks(), 500);
+    if (Features.has('renderPageBreaks')) setTimeout(() => renderPageBreaks(), 500);
     if (AppState.fileFullPath) {
       try { sessionStorage.setItem('lastOpenedFilePath', AppState.fileFullPath); } catch (_) { /* storage off */ }
     }
@@ -289,13 +292,13 @@ async function openFileByPath(filePath) {
 
 // One undo step of its own: undo brings the previous text back.
 function _ioClearEditorUndoably() {
-  const dom = typeof DOM !== 'undefined' && DOM ? DOM : {};
+  const dom = DOM;
   const editor = dom.editorInstance || dom.editor;
   if (editor && typeof editor.dispatch === 'function' && editor.state) {
     const cm = window.CM6 || {};
     const annotations = cm.isolateHistory ? [cm.isolateHistory.of('before')] : [];
     editor.dispatch({ changes: { from: 0, to: editor.state.doc.length, insert: '' }, annotations });
-  } else if (typeof setEditorText === 'function') {
+  } else if (Features.has('setEditorText')) {
     setEditorText('');
   }
 }
@@ -311,7 +314,7 @@ function newFile() {
   AppState.documentId = _ioNewDocumentId();
   _ioCommitDocumentFields();
   _ioUpdateTitle();
-  if (typeof render === 'function') {
+  if (Features.has('render')) {
     Promise.resolve(render()).catch((err) => console.error('[File] Render after New failed:', err));
   }
   _ioToast(_ioText('toast.newFile'));
@@ -357,8 +360,8 @@ function _stripTrailingAnnotationBlocks(text) {
 }
 
 function _ioAnnotationDrawing() {
-  if (typeof AnnotationLayer === 'undefined' || !AnnotationLayer || typeof AnnotationLayer.getSVGData !== 'function') return '';
-  const data = AnnotationLayer.getSVGData();
+  if (!Features.fn('AnnotationLayer.getSVGData')) return '';
+  const data = Features.call('AnnotationLayer.getSVGData');
   return typeof data === 'string' ? data : '';
 }
 
@@ -571,7 +574,7 @@ function updateTitle() {
   if (badge) badge.style.display = svgMode ? 'inline-flex' : 'none';
   const prefix = svgMode ? '[SVGモード] ' : '';
   const name = AppState.filePath;
-  const header = (typeof DOM !== 'undefined' && DOM && DOM.appTitle) || document.getElementById('app-title');
+  const header = Page.element('appTitle');
   if (name) {
     document.title = prefix + name + ' - Orvane';
     if (header) header.textContent = name;
@@ -582,6 +585,6 @@ function updateTitle() {
   _ioSetNativeTitle(name ? prefix + name + ' - Orvane' : prefix + 'Orvane');
 }
 
-window.openFileByPath = openFileByPath;
-window.newFile = newFile;
-window.newWindow = newWindow;
+Features.provide({ loadFile, openFile, openFileByPath, newFile, _attachAnnotationData, saveFile, saveFileAs,
+  extractSvgContent, saveSvgMode, newWindow, updateTitle });
+})();

@@ -3,14 +3,14 @@
 // cache (globals.js) when it holds them, else by id; callers across the page
 // report through showToast and updateStatusBar.
 
+(function () {
+'use strict';
+
 const TOAST_DURATION_MS = 3000;
 const PREVIEW_LINE_PREFIX = 'プレビュー行: ';
 const DISABLED_ICON_COLOR = '#aaaaaa';
 
-function uiElement(cacheKey, id) {
-  const cached = (typeof DOM !== 'undefined' && DOM) ? DOM[cacheKey] : null;
-  return cached || document.getElementById(id);
-}
+const uiElement = (member) => Page.element(member);
 
 // One transient message. A newer call replaces the text at once; every call
 // hides the toast 3000 ms after itself, so the earliest pending timer wins.
@@ -31,8 +31,7 @@ function showToast(message, type = 'success') {
 }
 
 function tableHasMultiCellSelection() {
-  if (typeof TableEditor === 'undefined' || !TableEditor) return false;
-  const cells = TableEditor.selectedCells;
+  const cells = Features.value('TableEditor.selectedCells');
   if (!cells) return false;
   const count = typeof cells.size === 'number' ? cells.size : cells.length;
   return count > 1;
@@ -92,3 +91,6 @@ function openHelp() {
   const dialog = uiElement('dialogHelp', 'dialog-help');
   if (dialog && typeof dialog.showModal === 'function' && !dialog.open) dialog.showModal();
 }
+
+Features.provide({ showToast, updateStatusBar, bindPreviewMouseMove, updateUndoRedoButtonState, openHelp });
+})();

@@ -4,11 +4,10 @@
 // they stay put under every keyboard layout. Actions are page globals looked up
 // when the key is pressed; an absent feature is skipped.
 
-function callPageFunction(name, ...args) {
-  const fn = window[name];
-  if (typeof fn === 'function') return fn(...args);
-  return undefined;
-}
+(function () {
+'use strict';
+
+const callPageFunction = Features.call;
 
 function isEditableTarget(target) {
   if (!target || !(target instanceof Element)) return false;
@@ -19,7 +18,7 @@ function isEditableTarget(target) {
 
 const shortcutCtrl = (e) => e.ctrlKey || e.metaKey;
 const shortcutCtrlOrAlt = (e) => e.ctrlKey || e.metaKey || e.altKey;
-const isSvgModeActive = () => typeof AppState !== 'undefined' && !!AppState && AppState.isSvgMode === true;
+const isSvgModeActive = () => AppState.isSvgMode === true;
 
 // Rows are tried in order; the first whose keys match decides.
 // pass(e): true → the key goes on unhandled (the handler returns at once).
@@ -46,11 +45,11 @@ const SHORTCUT_TABLE = [
 ];
 
 function callOrWarn(name) {
-  if (typeof window[name] !== 'function') {
+  if (!Features.has(name)) {
     console.warn('[Shortcut] ' + name + ' is not available');
     return undefined;
   }
-  return window[name]();
+  return Features.call(name);
 }
 
 function handleGlobalShortcut(e) {
@@ -75,13 +74,7 @@ function bindShortcuts() {
   console.log('[Shortcut] page-wide shortcuts bound (host bridge ' + (hostPresent ? 'present' : 'absent') + ')');
 }
 
-function uiText(key, fallback) {
-  if (typeof t === 'function') {
-    const text = t(key);
-    if (text && text !== key) return text;
-  }
-  return fallback;
-}
+const uiText = (key, fallback) => Page.text(key, fallback);
 
 function initializeApplication() {
   if (!confirm(uiText('help.initConfirm', 'Initialize application settings. Are you sure?'))) return;
@@ -93,27 +86,27 @@ const ANNOTATION_ON_TITLE = 'アノテーション終了 (注釈描画を終了)
 const ANNOTATION_OFF_TITLE = 'アノテーション（注釈描画）';
 
 function toggleAnnotationButton(btn) {
-  if (typeof AnnotationLayer === 'undefined' || !AnnotationLayer) {
+  if (!Features.has('AnnotationLayer')) {
     console.warn('[Annotation] AnnotationLayer is not available');
     return;
   }
-  const on = !!AnnotationLayer.toggle();
+  const on = !!Features.call('AnnotationLayer.toggle');
   btn.classList.toggle('annotation-mode-on', on);
   btn.title = on ? ANNOTATION_ON_TITLE : ANNOTATION_OFF_TITLE;
 }
 
 function undoFromToolbar() {
-  if (typeof UndoRedoManager !== 'undefined' && UndoRedoManager && typeof UndoRedoManager.undo === 'function') return UndoRedoManager.undo();
+  if (typeof UndoRedoManager.undo === 'function') return UndoRedoManager.undo();
   return callPageFunction('execUndo');
 }
 
 function redoFromToolbar() {
-  if (typeof UndoRedoManager !== 'undefined' && UndoRedoManager && typeof UndoRedoManager.redo === 'function') return UndoRedoManager.redo();
+  if (typeof UndoRedoManager.redo === 'function') return UndoRedoManager.redo();
   return callPageFunction('execRedo');
 }
 
 function closeHelpDialog() {
-  const dialog = (typeof DOM !== 'undefined' && DOM && DOM.dialogHelp) || document.getElementById('dialog-help');
+  const dialog = Page.element('dialogHelp');
   if (dialog && typeof dialog.close === 'function') dialog.close();
 }
 
@@ -167,4 +160,6 @@ function applyUIModeRestrictions() {
   }
   console.log('[SVGMode] UI restrictions applied: search/slide/export hidden');
 }
-window.applyUIModeRestrictions = applyUIModeRestrictions;
+
+Features.provide({ bindShortcuts, bindToolbarEvents, applyUIModeRestrictions });
+})();
