@@ -6,12 +6,9 @@
 // (`initBrowser`). Page parameters come from the address; the host roads also
 // read the launch path and the reload key `lastOpenedFilePath`.
 
-if (typeof t === 'undefined') {
-  // eslint-disable-next-line no-var
-  var t = (key, params) => (typeof I18n !== 'undefined' ? I18n.translate(key, params) : key);
-}
+(function () {
+'use strict';
 
-(() => {
   const MAX_DOCUMENT_BYTES = 10 * 1024 * 1024;
   const NEW_DRAWING_NAME = 'new_diagram.svg';
   const REMOTE_FALLBACK_NAME = 'remote_file.md';
@@ -20,35 +17,13 @@ if (typeof t === 'undefined') {
 
   // ---- small helpers -------------------------------------------------------
 
-  function hasFn(name) {
-    return typeof window[name] === 'function';
-  }
+  const hasFn = Features.has;
 
-  // Calls a global function when it is on the page; absent means "skip".
-  function callIfPresent(name, ...args) {
-    return hasFn(name) ? window[name](...args) : undefined;
-  }
-
-  // The feature objects start-up initialises. A page script may declare its
-  // object with `const` (a global binding that is no property of window), so
-  // each is looked up by its own name, not through window.
-  const FEATURE_OBJECTS = {
-    PreviewInlineEdit: () => (typeof PreviewInlineEdit !== 'undefined' ? PreviewInlineEdit : null),
-    MathInlineEditor: () => (typeof MathInlineEditor !== 'undefined' ? MathInlineEditor : null),
-    AnnotationLayer: () => (typeof AnnotationLayer !== 'undefined' ? AnnotationLayer : null),
-    CollabManager: () => (typeof CollabManager !== 'undefined' ? CollabManager : null),
-    CollabUI: () => (typeof CollabUI !== 'undefined' ? CollabUI : null),
-  };
-
-  // Calls obj.method() when both exist, e.g. callMethod('AnnotationLayer', 'init').
-  function callMethod(objName, method) {
-    const find = FEATURE_OBJECTS[objName];
-    const obj = find ? find() : window[objName];
-    return obj && typeof obj[method] === 'function' ? obj[method]() : undefined;
-  }
+  // Calls a page feature when it is on the page; absent means "skip".
+  const callIfPresent = Features.call;
 
   function toast(message, kind) {
-    if (hasFn('showToast')) window.showToast(message, kind);
+    Features.call('showToast', message, kind);
   }
 
   function errorText(err) {
@@ -70,9 +45,7 @@ if (typeof t === 'undefined') {
     return '';
   }
 
-  function isWebAddress(text) {
-    return /^https?:\/\//i.test(text);
-  }
+  const isWebAddress = (text) => Page.isWebAddress(text, { scheme: true });
 
   function upgradeToSecure(address) {
     if (window.location.protocol === 'https:' && /^http:\/\//i.test(address)) return 'https://' + address.slice(7);
@@ -93,7 +66,7 @@ if (typeof t === 'undefined') {
   }
 
   async function toDrawingBlock(svgText) {
-    if (hasFn('formatSVGAsCodeBlock')) return window.formatSVGAsCodeBlock(svgText);
+    if (hasFn('formatSVGAsCodeBlock')) return Features.call('formatSVGAsCodeBlock', svgText);
     return '```svg\n' + String(svgText).replace(/\r?\n$/, '') + '\n```';
   }
 
@@ -109,7 +82,7 @@ if (typeof t === 'undefined') {
   }
 
   async function renderNow() {
-    if (hasFn('render')) await window.render();
+    if (hasFn('render')) await Features.call('render');
   }
 
   function applyPreviewOnly(store) {
@@ -127,8 +100,8 @@ if (typeof t === 'undefined') {
   // Puts a text into the editor as one undoable edit (the document counts as
   // modified), or into the state alone while no source editor is on the page.
   function putEditorText(text) {
-    if (hasFn('setEditorText')) window.setEditorText(text);
-    AppState.text = text;
+    if (hasFn('setEditorText')) Features.call('setEditorText', text);
+    else AppState.text = text;
   }
 
   // ---- loading a document --------------------------------------------------
@@ -155,12 +128,12 @@ if (typeof t === 'undefined') {
       toast(t('toast.fileTooLarge'), 'error');
       return false;
     }
-    if (hasFn('resetEditor')) window.resetEditor(text);
+    if (hasFn('resetEditor')) Features.call('resetEditor', text);
     AppState.text = text;
     AppState.filePath = name;
     AppState.fileHandle = null;
     AppState.isModified = false;
-    AppState.documentId = newDocumentId();
+    AppState.documentId = Page.newDocumentId();
     if (AppState.fileFullPath) {
       try { sessionStorage.setItem('lastOpenedFilePath', AppState.fileFullPath); } catch (e) { /* storage off */ }
     }
@@ -178,7 +151,7 @@ if (typeof t === 'undefined') {
     if (fullPath !== undefined) AppState.fileFullPath = fullPath;
     let result;
     if (hasFn('loadFile')) {
-      result = await window.loadFile(new File([text], name, { type: isSvgName(name) ? 'image/svg+xml' : 'text/markdown' }), null);
+      result = await Features.call('loadFile', new File([text], name, { type: isSvgName(name) ? 'image/svg+xml' : 'text/markdown' }), null);
     } else {
       result = await loadTextDocument(name, text);
     }
@@ -190,8 +163,9 @@ if (typeof t === 'undefined') {
   // ---- the sample document -------------------------------------------------
 
   async function loadSampleContent() {
-    const text = typeof DEFAULT_CONTENT === 'string' ? DEFAULT_CONTENT : t('app.welcomeText');
-    if (hasFn('resetEditor')) window.resetEditor(text);
+    const sample = Features.get('DEFAULT_CONTENT');
+    const text = typeof sample === 'string' ? sample : t('app.welcomeText');
+    if (hasFn('resetEditor')) Features.call('resetEditor', text);
     AppState.text = text;
     await renderNow();
   }
@@ -338,7 +312,7 @@ if (typeof t === 'undefined') {
 
   async function subscribeDrops(host) {
     const listen = host.event.listen;
-    const onDrop = (event) => { if (hasFn('handleDrop')) window.handleDrop(event); };
+    const onDrop = (event) => { Features.call('handleDrop', event); };
     await listen('host://file-drop', onDrop);
     await listen('host://drag-drop', onDrop);
   }
@@ -482,25 +456,24 @@ if (typeof t === 'undefined') {
 
   // ---- init ----------------------------------------------------------------
 
-  const INIT_BIND_STEPS = ['initEditor', 'bindToolbarEvents', 'bindDragDrop', 'bindShortcuts',
-    'bindSearchDialogEvents', 'bindScrollSync', 'bindResize', 'bindSidebarResize', 'bindPreviewMouseMove'];
+  // The set-up steps of start-up, in order; each feature fills its entry (or
+  // publishes the global of that name). An absent step is skipped.
+  Steps.declare('init.bind', ['initEditor', 'bindToolbarEvents', 'bindDragDrop', 'bindShortcuts',
+    'bindSearchDialogEvents', 'bindScrollSync', 'bindResize', 'bindSidebarResize', 'bindPreviewMouseMove']);
+  Steps.declare('init.features', ['PreviewInlineEdit.init', 'MathInlineEditor.init', 'initContextMenu',
+    'AnnotationLayer.init', 'CollabManager.init', 'CollabUI.bindEvents']);
 
   async function init() {
     try {
-      if (typeof I18n !== 'undefined' && typeof I18n.init === 'function') await I18n.init();
+      await I18n.init();
       callIfPresent('applyTranslations');
       bindGlobalDOMElements();
       callIfPresent('setupMarkdownIt');
       setupMermaidErrorSuppression();
       callIfPresent('loadSettings');
       callIfPresent('loadFoldState');
-      for (const step of INIT_BIND_STEPS) callIfPresent(step);
-      callMethod('PreviewInlineEdit', 'init');
-      callMethod('MathInlineEditor', 'init');
-      callIfPresent('initContextMenu');
-      callMethod('AnnotationLayer', 'init');
-      callMethod('CollabManager', 'init');
-      callMethod('CollabUI', 'bindEvents');
+      Steps.run('init.bind');
+      Steps.run('init.features');
 
       if (await checkEmbeddedMarkdown()) return;
       if (window.__HOST__) await initHost();
@@ -511,12 +484,12 @@ if (typeof t === 'undefined') {
       console.log('[Init] start-up finished');
     } catch (e) {
       console.error('[Init] start-up failed:', e);
-      alert((typeof t === 'function' ? t('app.hostInitError') : 'Initialization Error') + ':\n' + errorText(e));
+      alert(t('app.hostInitError') + ':\n' + errorText(e));
     }
   }
 
   // The page-wide entry points of start-up.
-  Object.assign(window, {
+  Features.provide({
     init,
     checkEmbeddedMarkdown,
     initHost,

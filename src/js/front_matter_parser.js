@@ -6,7 +6,9 @@
 // The fast path converts stretches from the middle of a document with
 // `env.documentStart === false`, so the rule does not apply there.
 
-if (typeof AppState === 'undefined') window.AppState = {};
+(function () {
+'use strict';
+
 if (!AppState.frontMatter) AppState.frontMatter = {};
 
 function frontMatterLineText(state, line) {
@@ -68,3 +70,6 @@ function markdownItFrontMatterPlugin(mdi) {
   mdi.block.ruler.before('table', 'front_matter', frontMatterRule, { alt: [] });
   mdi.renderer.rules.front_matter = renderFrontMatter;
 }
+
+Features.provide({ markdownItFrontMatterPlugin });
+})();

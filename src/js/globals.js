@@ -456,7 +456,26 @@ function isWebAddress(text, options) {
   return s.slice(0, 4) === 'http';
 }
 
+// "An editor owns the preview": the editors that hold renders back (the table
+// cell, the in-place editors, the preview text editor), then those that own the
+// preview for scrolling too (a drawing edit, a diagram in edit mode). Each
+// entry is a feature function or, with `flag`, a feature's state field.
+Steps.declare('preview.owners', [
+  { name: 'isTableEditing', holdsRender: true },
+  { name: 'isInlineEditing', holdsRender: true },
+  { name: 'PreviewInlineEdit.isEditing', holdsRender: true, flag: true },
+  { name: 'isSVGEditing' },
+  { name: 'InlineCodeEditor.activeMermaidWrapper', flag: true },
+]);
+
+// True while one of the given owners (default: all) holds the preview. The
+// source editor, the scroll sync and the full render ask.
+function previewOwned(names) {
+  return Steps.any('preview.owners', (e) => !names || names.includes(e.name));
+}
+
 Features.provide({ Features, Steps, AppState, DOM, bindGlobalDOMElements, foldSyncLock, UndoRedoManager });
-Features.extend('Page', { newDocumentId, editorView: editorViewOrNull, element: pageElement, text: pageText, isWebAddress });
+Features.extend('Page', { newDocumentId, editorView: editorViewOrNull, element: pageElement, text: pageText, isWebAddress,
+  previewOwned });
 
 })();

@@ -6,6 +6,11 @@
 // path) or the whole document (full render); then the other features' preview
 // handlers are attached again and the delayed follow-ups are scheduled.
 
+(function () {
+'use strict';
+
+const { previewElement, createTailBlock, renumberCodeIndices, renumberSvgIndices, callFeature, watchPendingHighlights, tryFastPath, fullRender } = Features.lazy('Render', ['previewElement', 'createTailBlock', 'renumberCodeIndices', 'renumberSvgIndices', 'callFeature', 'watchPendingHighlights', 'tryFastPath', 'fullRender']);
+
 let _renderPromise = null;
 let _renderPending = false;
 let _renderPendingForce = false;
@@ -16,15 +21,15 @@ const ANNOTATION_BLOCK = /\n?<!-- ANNOTATION_DATA:([\s\S]*?)-->/g;
 const RENDER_START_DELAY = 20;
 
 function editorSourceText() {
-  if (typeof getEditorText === 'function') {
+  if (Features.has('getEditorText')) {
     try {
-      const text = getEditorText();
+      const text = Features.call('getEditorText');
       if (typeof text === 'string') return text;
     } catch (e) {
       console.error('getEditorText failed:', e);
     }
   }
-  return (typeof AppState !== 'undefined' && AppState && typeof AppState.text === 'string') ? AppState.text : '';
+  return typeof AppState.text === 'string' ? AppState.text : '';
 }
 
 // { rawText, text, cut, payload }: the text with CR LF as LF, and without the annotation block.
@@ -36,13 +41,9 @@ function renderSourceText() {
   return { rawText, text, cut, payload };
 }
 
-function annotationLayer() {
-  return typeof AnnotationLayer !== 'undefined' && AnnotationLayer && !(AnnotationLayer instanceof Element) ? AnnotationLayer : null;
-}
-
 function callAnnotation(method, ...args) {
-  const layer = annotationLayer();
-  if (layer && typeof layer[method] === 'function') callFeature(layer[method].bind(layer), 'AnnotationLayer.' + method, ...args);
+  const fn = Features.fn('AnnotationLayer.' + method);
+  if (fn) callFeature(fn, 'AnnotationLayer.' + method, ...args);
 }
 
 function handAnnotationBlock(src) {
@@ -51,7 +52,8 @@ function handAnnotationBlock(src) {
 }
 
 function isDrawingEditOpen() {
-  if (typeof isSVGEditing !== 'function') return false;
+  const isSVGEditing = Features.fn('isSVGEditing');
+  if (!isSVGEditing) return false;
   let open = false;
   try { open = !!isSVGEditing(); } catch (e) { return false; }
   const edit = window.currentEditingSVG;
@@ -61,17 +63,36 @@ function isDrawingEditOpen() {
 function showEmptyPreview() {
   const preview = previewElement();
   if (preview) preview.replaceChildren(createTailBlock());
-  callFeature(typeof updateOutline === 'function' ? updateOutline : null, 'updateOutline');
+  runSteps('render.outline');
   restorePreviewFocus();
 }
 
 function restorePreviewFocus() {
-  if (typeof PreviewInlineEdit !== 'undefined' && PreviewInlineEdit && typeof PreviewInlineEdit.restoreFocusIfNeeded === 'function') {
-    callFeature(PreviewInlineEdit.restoreFocusIfNeeded.bind(PreviewInlineEdit), 'PreviewInlineEdit.restoreFocusIfNeeded');
-  }
+  runSteps('render.focus');
 }
 
 // ---- follow-up steps ----
+
+// What runs after the preview is in place, in this order; each feature fills
+// its entry. The renderer owns the timing (at once, on the next animation
+// frame, or after a delay), see fastPathFollowUps and fullRenderFollowUps.
+Steps.declare('render.fixups', ['fixAllInlineSvgCamelCase']); // with the preview
+Steps.declare('render.handlers', ['attachPreviewEvents', 'attachCopyButtonListeners', 'attachSVGSaveListeners',
+  'attachSVGToggleListeners', 'attachExternalSVGListeners', 'attachImageExportListeners',
+  'attachExternalPaintListeners', 'attachImageResizeListeners', 'attachTableEvents']);
+Steps.declare('render.focus', ['PreviewInlineEdit.restoreFocusIfNeeded']);
+Steps.declare('render.searchMatches', ['highlightPreviewMatches']); // while the search has matches
+Steps.declare('render.anchors', ['AnnotationLayer.updateAnchors']);
+Steps.declare('render.animations', ['startAllSvgAnimations']); // with the preview, 100 ms later
+Steps.declare('render.outline', ['updateOutline']); // 100 ms later
+Steps.declare('render.drawingList', ['buildSvgList']); // 150 ms later
+Steps.declare('render.pageBreaks', ['schedulePageBreakDisplay']);
+Steps.declare('render.fullRenderEnd', ['restoreMermaidExpandedView']); // after a full render, last
+
+// Runs a slot's present steps in order; a failing step is logged, the others go on.
+function runSteps(slot, ...args) {
+  for (const step of Steps.list(slot)) callFeature(step.fn, step.name, ...args);
+}
 
 const _followUpTimers = {};
 
@@ -80,12 +101,8 @@ function later(name, ms, fn) {
   _followUpTimers[name] = setTimeout(fn, ms);
 }
 
-function feature(fn) {
-  return typeof fn === 'function' ? fn : null;
-}
-
 function searchHasMatches() {
-  const s = typeof AppState !== 'undefined' && AppState && AppState.searchState;
+  const s = AppState.searchState;
   return !!(s && Array.isArray(s.matches) && s.matches.length);
 }
 
@@ -94,39 +111,23 @@ function attachPreviewHandlers() {
   if (preview) {
     renumberCodeIndices(preview);
     renumberSvgIndices(preview);
-    callFeature(feature(typeof fixAllInlineSvgCamelCase !== 'undefined' && fixAllInlineSvgCamelCase), 'fixAllInlineSvgCamelCase', preview);
+    runSteps('render.fixups', preview);
   }
-  attachRenderedBlockHandlers();
+  runSteps('render.handlers');
   restorePreviewFocus();
-  if (searchHasMatches()) callFeature(feature(typeof highlightPreviewMatches !== 'undefined' && highlightPreviewMatches), 'highlightPreviewMatches');
-  callAnnotation('updateAnchors');
-}
-
-function attachRenderedBlockHandlers() {
-  const steps = [
-    ['attachPreviewEvents', typeof attachPreviewEvents !== 'undefined' && attachPreviewEvents],
-    ['attachCopyButtonListeners', typeof attachCopyButtonListeners !== 'undefined' && attachCopyButtonListeners],
-    ['attachSVGSaveListeners', typeof attachSVGSaveListeners !== 'undefined' && attachSVGSaveListeners],
-    ['attachSVGToggleListeners', typeof attachSVGToggleListeners !== 'undefined' && attachSVGToggleListeners],
-    ['attachExternalSVGListeners', typeof attachExternalSVGListeners !== 'undefined' && attachExternalSVGListeners],
-    ['attachImageExportListeners', typeof attachImageExportListeners !== 'undefined' && attachImageExportListeners],
-    ['attachExternalPaintListeners', typeof attachExternalPaintListeners !== 'undefined' && attachExternalPaintListeners],
-    ['attachImageResizeListeners', typeof attachImageResizeListeners !== 'undefined' && attachImageResizeListeners],
-    ['attachTableEvents', attachTableEvents],
-  ];
-  for (const [name, fn] of steps) callFeature(feature(fn), name);
+  if (searchHasMatches()) runSteps('render.searchMatches');
+  runSteps('render.anchors');
 }
 
 function startPreviewAnimations() {
   const preview = previewElement();
-  const start = typeof startAllSvgAnimations !== 'undefined' ? startAllSvgAnimations : window.startAllSvgAnimations;
-  if (preview) callFeature(feature(start), 'startAllSvgAnimations', preview);
+  if (preview) runSteps('render.animations', preview);
 }
 
 function scheduleTimedFollowUps() {
-  later('outline', 100, () => callFeature(feature(typeof updateOutline !== 'undefined' && updateOutline), 'updateOutline'));
-  later('svgList', 150, () => callFeature(feature(typeof buildSvgList !== 'undefined' && buildSvgList), 'buildSvgList'));
-  callFeature(feature(typeof schedulePageBreakDisplay !== 'undefined' && schedulePageBreakDisplay), 'schedulePageBreakDisplay');
+  later('outline', 100, () => runSteps('render.outline'));
+  later('svgList', 150, () => runSteps('render.drawingList'));
+  runSteps('render.pageBreaks');
 }
 
 function fastPathFollowUps() {
@@ -145,7 +146,7 @@ function fullRenderFollowUps() {
   attachPreviewHandlers();
   later('animations', 100, startPreviewAnimations);
   scheduleTimedFollowUps();
-  callFeature(feature(window.restoreMermaidExpandedView), 'restoreMermaidExpandedView');
+  runSteps('render.fullRenderEnd');
 }
 
 // ---- the pass loop ----
@@ -159,7 +160,7 @@ async function renderPass(force) {
   if (!force && _lastRenderedText !== null && _lastRenderedText === src.text) return false;
   const previous = _lastRenderedText;
   _lastRenderedText = src.text;
-  if (typeof AppState !== 'undefined' && AppState) AppState.text = src.rawText;
+  AppState.text = src.rawText;
   resetPrismObserver();
   callAnnotation('trackContentChange', src.rawText);
   if (!src.text.trim()) { showEmptyPreview(); return false; }
@@ -212,3 +213,10 @@ function render(force = false) {
   _renderPromise = runRenderLoop(!!force);
   return _renderPromise;
 }
+
+Features.provideLive('_renderPromise', () => _renderPromise);
+Features.provideLive('_renderPending', () => _renderPending);
+Features.provideLive('_lastRenderedText', () => _lastRenderedText, (value) => { _lastRenderedText = value; });
+Features.provide({ render });
+Features.extend('Render', { renderSourceText });
+})();

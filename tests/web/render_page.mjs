@@ -15,7 +15,7 @@ export async function openRenderPage(b, { initScript, viewport } = {}) {
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
   let html = await readFile(FIXTURE, 'utf8');
-  if (existsSync(GLOBALS)) html = html.replace('<!--GLOBALS-->', '<script src="/js/globals.js"></script>');
+  if (existsSync(GLOBALS)) html = html.replace('<!--GLOBALS-->', '<script src="/js/globals.js"></script><script src="/js/i18n.js"></script>');
   await context.route('**/__render_fixture.html', (route) => route.fulfill({ contentType: 'text/html', body: html }));
   if (initScript) await page.addInitScript(initScript);
   await page.goto(b.url + '__render_fixture.html', { waitUntil: 'load' });

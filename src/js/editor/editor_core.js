@@ -303,23 +303,6 @@ function drawingIsEdited() {
   return !!Features.call('isSVGEditing') && !!edit && !edit._isAnnotationLayerMock;
 }
 
-// "An editor owns the preview": the editors that hold renders back (the table
-// cell, the in-place editors, the preview text editor), then those that own the
-// preview for scrolling too (a drawing edit, a diagram in edit mode). Each
-// entry is a feature function or, with `flag`, a feature's state field.
-Steps.declare('preview.owners', [
-  { name: 'isTableEditing', holdsRender: true },
-  { name: 'isInlineEditing', holdsRender: true },
-  { name: 'PreviewInlineEdit.isEditing', holdsRender: true, flag: true },
-  { name: 'isSVGEditing' },
-  { name: 'InlineCodeEditor.activeMermaidWrapper', flag: true },
-]);
-
-// True while one of the given owners (default: all) holds the preview.
-function previewOwned(names) {
-  return Steps.any('preview.owners', (e) => !names || names.includes(e.name));
-}
-
 function anotherEditorOwnsPreview() {
   return Steps.any('preview.owners', (e) => e.holdsRender);
 }
@@ -780,5 +763,4 @@ function createEditorFacade(view) {
 Features.provideLive('editorView', () => editorView);
 Features.provide({ initEditor, getEditorText, setEditorText, updateEditorRange, insertTextAtEditorCursor,
   insertTextAtDropPosition, resetEditor, setEditorReadOnly });
-Features.extend('EditorKit', { previewOwned });
 })();

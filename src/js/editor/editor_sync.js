@@ -22,7 +22,7 @@ const clampNumber = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 
 // True while some editor owns the preview (drawing, table, inline, Mermaid).
 function previewIsBusy() {
-  if (EditorKit.previewOwned()) return true;
+  if (Page.previewOwned()) return true;
   return !!document.querySelector(MERMAID_EDIT_SELECTOR);
 }
 

@@ -7,6 +7,11 @@
 // sanitiser's inert document, the cache keeps them, and the preview gets copies
 // made in the page's document.
 
+(function () {
+'use strict';
+
+const { sanitizeMarkup, fillSvgSizes, processSanitizedBlocks, copyDescendantLines, copyAttrOrRemove } = Features.lazy('Render', ['sanitizeMarkup', 'fillSvgSizes', 'processSanitizedBlocks', 'copyDescendantLines', 'copyAttrOrRemove']);
+
 window._blockCache = window._blockCache || new Map();
 
 const CACHE_CONTAINER_TAGS = new Set(['UL', 'OL', 'BLOCKQUOTE', 'TABLE', 'TBODY', 'THEAD', 'TR', 'LI', 'TD', 'TH', 'DETAILS', 'DIV']);
@@ -245,3 +250,6 @@ async function buildCachedResult(body, force) {
   for (const key of Array.from(cache.keys())) if (!ctx.seen.has(key)) cache.delete(key);
   return result;
 }
+
+Features.extend('Render', { buildCachedResult });
+})();

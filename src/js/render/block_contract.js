@@ -3,25 +3,19 @@
 // preview, and the preparation of freshly converted nodes (local image
 // addresses set aside, SVG sizes). Shared by the full render and the fast path.
 
+(function () {
+'use strict';
+
 const LINE_SELECTOR = '[data-line]';
 
-function renderMessage(key, fallback) {
-  if (typeof t !== 'function') return fallback;
-  const text = t(key);
-  return text && text !== key ? text : fallback;
-}
+const renderMessage = (key, fallback) => Page.text(key, fallback);
 
 function renderConfig() {
-  return (typeof AppState !== 'undefined' && AppState && AppState.config) || null;
+  return AppState.config || null;
 }
 
-function previewElement() {
-  return (typeof DOM !== 'undefined' && DOM && DOM.preview) || document.getElementById('preview');
-}
-
-function isWebAddress(address) {
-  return String(address).slice(0, 4) === 'http';
-}
+const previewElement = () => Page.element('preview');
+const isWebAddress = (address) => Page.isWebAddress(address);
 
 function keepsOwnSrc(address) {
   return isWebAddress(address) || /^(data:|blob:|file:)/i.test(address);
@@ -104,8 +98,8 @@ function copyAttrOrRemove(from, to, ...names) {
   }
 }
 
-// Runs a neighbouring feature's function (looked up by the caller with
-// `typeof name === 'function' ? name : null`); absent → nothing, errors logged.
+// Runs a neighbouring feature's function (looked up by the caller through the
+// feature registry or a step list); absent → nothing, errors logged.
 function callFeature(fn, label, ...args) {
   if (typeof fn !== 'function') return undefined;
   try {
@@ -115,3 +109,8 @@ function callFeature(fn, label, ...args) {
     return undefined;
   }
 }
+
+Features.extend('Render', { renderMessage, renderConfig, previewElement, setAsideLocalImages, fillSvgSizes,
+  createTailBlock, findTailBlock, renumberCodeIndices, renumberSvgIndices, addToLineAttrs, shiftLines,
+  copyDescendantLines, copyAttrOrRemove, callFeature });
+})();

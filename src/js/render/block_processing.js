@@ -1,14 +1,31 @@
 // The processing steps that every newly converted block goes through, in one
 // fixed order, for the full render (profile "full") and the fast path
 // ("fast"): sanitising, heading ids, list items, tables, code blocks, and the
-// diagram, drawing, image and link steps of the features that are loaded.
+// steps of the slot "blocks.process" (diagrams, drawings, images, links,
+// linked-image controls) that the features on the page fill.
 // `container` is a detached element of an inert document; the caller places its
 // children afterwards. The full render sanitises its blocks itself and runs the
 // rest (`processSanitizedBlocks`).
 
+(function () {
+'use strict';
+
+const { sanitizeRendered, processCodeBlocks, ensureDrawingWrappers, callFeature } = Features.lazy('Render', ['sanitizeRendered', 'processCodeBlocks', 'ensureDrawingWrappers', 'callFeature']);
+
 function hasMermaidBlock(root) {
   return !!root.querySelector('code.language-mermaid');
 }
+
+// The features' block steps, in order. `fastWhen`: the fast path runs the step
+// only when the stretch holds what it works on; `awaited`: its completion is
+// waited for; `then`: the renderer's own step right after it.
+Steps.declare('blocks.process', [
+  { name: 'processMermaidDiagrams', awaited: true, fastWhen: hasMermaidBlock },
+  { name: 'processSVGBlocks', then: (container) => ensureDrawingWrappers(container) },
+  { name: 'processImages', awaited: true, fastWhen: (root) => !!root.querySelector('img') },
+  { name: 'processLinks', awaited: true, fastWhen: (root) => !!root.querySelector('a[data-original-href]') },
+  { name: 'processExternalImages' },
+]);
 
 async function awaitFeature(fn, label, root) {
   const result = callFeature(fn, label, root);
@@ -28,19 +45,14 @@ async function processSanitizedBlocks(container, profile) {
   processListItems(container);
   processTables(container);
   processCodeBlocks(container);
-  if (profile !== 'fast' || hasMermaidBlock(container)) {
-    await awaitFeature(typeof processMermaidDiagrams === 'function' ? processMermaidDiagrams : null, 'processMermaidDiagrams', container);
+  for (const step of Steps.list('blocks.process')) {
+    if (profile === 'fast' && step.fastWhen && !step.fastWhen(container)) continue;
+    if (step.awaited) await awaitFeature(step.fn, step.name, container);
+    else callFeature(step.fn, step.name, container);
+    if (step.then) step.then(container);
   }
-  if (typeof processSVGBlocks === 'function') {
-    callFeature(processSVGBlocks, 'processSVGBlocks', container);
-    ensureDrawingWrappers(container);
-  }
-  if (profile !== 'fast' || container.querySelector('img')) {
-    await awaitFeature(typeof processImages === 'function' ? processImages : null, 'processImages', container);
-  }
-  if (profile !== 'fast' || container.querySelector('a[data-original-href]')) {
-    await awaitFeature(typeof processLinks === 'function' ? processLinks : null, 'processLinks', container);
-  }
-  callFeature(typeof processExternalImages === 'function' ? processExternalImages : null, 'processExternalImages', container);
   processFoldableElements(container);
 }
+
+Features.extend('Render', { processConvertedBlocks, processSanitizedBlocks });
+})();

@@ -5,6 +5,11 @@
 // paragraphs get an open folding `details`. The full render and the fast path
 // run these steps on freshly converted, still detached blocks.
 
+(function () {
+'use strict';
+
+const { renderMessage, renderConfig, previewElement } = Features.lazy('Render', ['renderMessage', 'renderConfig', 'previewElement']);
+
 if (typeof Prism !== 'undefined' && Prism) Prism.manual = true;
 
 const LANGUAGE_LABELS = {
@@ -207,3 +212,7 @@ function processFoldableElements(root) {
   root.querySelectorAll('.svg-view-wrapper').forEach((el) => { if (outsideP(el) && outsideCode(el)) wrapInDetails(el); });
   root.querySelectorAll('.mermaid-diagram-wrapper').forEach((el) => { if (outsideP(el) && outsideCode(el)) wrapInDetails(el); });
 }
+
+Features.provide({ getLanguageLabel, codeText, getPrismObserver, resetPrismObserver, wrapInDetails, processFoldableElements });
+Features.extend('Render', { processCodeBlocks, watchPendingHighlights, ensureDrawingWrappers });
+})();

@@ -5,6 +5,11 @@
 // instead (the change is too big, opens or closes a fence, touches drawings,
 // data images or raw HTML, or the old nodes cannot be located).
 
+(function () {
+'use strict';
+
+const { convertMarkdown, addToLineAttrs, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, renderSourceText, previewElement, editorsBusy, findTailBlock } = Features.lazy('Render', ['convertMarkdown', 'addToLineAttrs', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'renderSourceText', 'previewElement', 'editorsBusy', 'findTailBlock']);
+
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
 const FAST_MAX_STEPS = 500;
@@ -133,7 +138,7 @@ function touchesSpecialBlocks(block) {
 }
 
 function mermaidEditOpen() {
-  return typeof InlineCodeEditor !== 'undefined' && !!InlineCodeEditor && !!InlineCodeEditor.activeMermaidWrapper;
+  return !!Features.value('InlineCodeEditor.activeMermaidWrapper');
 }
 
 function lineOf(el) {
@@ -204,7 +209,7 @@ function locateOldRange(preview, tail, plan) {
 async function convertStretch(plan) {
   const template = document.createElement('template');
   const documentStart = plan.start === 0;
-  if (documentStart && typeof AppState !== 'undefined' && AppState) AppState.frontMatter = {};
+  if (documentStart) AppState.frontMatter = {};
   template.innerHTML = convertMarkdown(plan.newBlock + plan.newTrailing, { documentStart });
   const container = template.content.ownerDocument.createElement('div'); // inert until placed
   container.appendChild(template.content);
@@ -223,7 +228,7 @@ function shiftFollowing(preview, tail, after, delta) {
 
 // Cancels the editor's pending render only when it would show what is now shown.
 function cancelRedundantDebounce(renderedText) {
-  if (typeof debounceTimer === 'undefined' || !debounceTimer) return;
+  if (!debounceTimer) return;
   if (renderSourceText().text === renderedText) clearTimeout(debounceTimer);
 }
 
@@ -251,3 +256,6 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   cancelRedundantDebounce(newText);
   return true;
 }
+
+Features.extend('Render', { tryFastPath });
+})();

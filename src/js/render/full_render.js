@@ -4,11 +4,14 @@
 // and the scroll position are carried across the swap; a busy table or in-place
 // editor holds the swap back. Called by the render pass loop (renderer.js).
 
+(function () {
+'use strict';
+
+const { renderConfig, convertMarkdown, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, callFeature } = Features.lazy('Render', ['renderConfig', 'convertMarkdown', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'callFeature']);
+
 let _renderContext = null;
 
-function previewPaneElement() {
-  return (typeof DOM !== 'undefined' && DOM && DOM.previewPane) || document.getElementById('preview-pane');
-}
+const previewPaneElement = () => Page.element('previewPane');
 
 function offsetInPane(el, pane) {
   if (!el || !pane) return 0;
@@ -24,7 +27,7 @@ function currentRenderContext() {
   for (const key of Object.keys(config).sort()) {
     if (/lineNumbers|theme|width|mermaid|svg|image|math/i.test(key)) settings[key] = config[key];
   }
-  const state = typeof AppState !== 'undefined' && AppState ? AppState : {};
+  const state = AppState;
   // A refreshed image stamp must reach blocks whose key did not change.
   const stamps = window.assetCacheBusters ? JSON.stringify(window.assetCacheBusters) : '';
   return { settings: JSON.stringify(settings) + stamps, documentId: state.documentId, folder: state.fileDirectory };
@@ -42,10 +45,10 @@ function renderContextChanged() {
 }
 
 function convertDocument(text) {
-  if (typeof AppState !== 'undefined' && AppState) AppState.frontMatter = {};
+  AppState.frontMatter = {};
   beginFormulaRound();
   const html = convertMarkdown(text, { documentStart: true });
-  callFeature(typeof applyFrontMatterOverrides === 'function' ? applyFrontMatterOverrides : null, 'applyFrontMatterOverrides');
+  callFeature(Features.fn('applyFrontMatterOverrides'), 'applyFrontMatterOverrides');
   const template = document.createElement('template');
   template.innerHTML = html;
   setAsideLocalImages(template.content);
@@ -53,15 +56,15 @@ function convertDocument(text) {
   return template.content;
 }
 
+// A busy table cell or in-place editor holds the swap back.
 function editorsBusy() {
-  return (typeof isTableEditing === 'function' && isTableEditing())
-    || (typeof isInlineEditing === 'function' && isInlineEditing());
+  return Page.previewOwned(['isTableEditing', 'isInlineEditing']);
 }
 
 // ---- carry-over records ----
 
 function setAsideDrawingEdit(preview, pane, record) {
-  const edit = typeof currentEditingSVG !== 'undefined' ? currentEditingSVG : window.currentEditingSVG;
+  const edit = Features.get('currentEditingSVG');
   const container = edit && edit.container;
   if (!container) return;
   const expandedParent = container.parentElement && container.parentElement.closest('.svg-expanded-content');
@@ -80,7 +83,7 @@ function setAsideDrawingEdit(preview, pane, record) {
 }
 
 function noteMermaidEdit(pane, record) {
-  const wrapper = typeof InlineCodeEditor !== 'undefined' && InlineCodeEditor ? InlineCodeEditor.activeMermaidWrapper : null;
+  const wrapper = Features.value('InlineCodeEditor.activeMermaidWrapper') || null;
   if (!wrapper) return;
   const diagram = wrapper.querySelector('.mermaid-diagram-wrapper');
   const modes = ['mermaid-sequence-edit-mode', 'mermaid-class-edit-mode', 'mermaid-er-edit-mode'];
@@ -89,8 +92,9 @@ function noteMermaidEdit(pane, record) {
 }
 
 function noteActiveTable(preview, pane, record) {
-  if (typeof TableEditor === 'undefined' || !TableEditor || TableEditor.lastActiveTableLine == null) return;
-  const line = String(TableEditor.lastActiveTableLine);
+  const lastLine = Features.value('TableEditor.lastActiveTableLine');
+  if (lastLine == null) return;
+  const line = String(lastLine);
   const table = Array.from(preview.querySelectorAll('table')).find((t) => t.getAttribute('data-line') === line);
   if (table) record.table = { line, offset: offsetInPane(table, pane) };
 }
@@ -112,16 +116,16 @@ function restoreMermaidEdit(preview, record) {
   const wrapper = codeWrapperByIndex(preview, record.mermaid.index);
   const diagram = wrapper && wrapper.querySelector('.mermaid-diagram-wrapper');
   if (!diagram) {
-    if (typeof InlineCodeEditor !== 'undefined' && typeof InlineCodeEditor.exitMermaidEdit === 'function') InlineCodeEditor.exitMermaidEdit();
+    Features.call('InlineCodeEditor.exitMermaidEdit');
     return;
   }
+  const InlineCodeEditor = Features.get('InlineCodeEditor');
   diagram.classList.add(record.mermaid.mode);
   InlineCodeEditor.activeMermaidWrapper = wrapper;
   InlineCodeEditor._activeMermaidDiagram = diagram;
   InlineCodeEditor.codeIndex = Number(record.mermaid.index);
-  if (typeof MermaidBase !== 'undefined' && MermaidBase && typeof MermaidBase.updateEditButtonToDoneMode === 'function') {
-    callFeature(MermaidBase.updateEditButtonToDoneMode.bind(MermaidBase), 'updateEditButtonToDoneMode', wrapper);
-  }
+  const doneMode = Features.fn('MermaidBase.updateEditButtonToDoneMode');
+  if (doneMode) callFeature(doneMode, 'updateEditButtonToDoneMode', wrapper);
   const toolbars = {
     'mermaid-sequence-edit-mode': window.activeMermaidSequenceToolbar,
     'mermaid-class-edit-mode': window.activeMermaidClassToolbar,
@@ -137,7 +141,7 @@ function restoreDrawingEdit(preview, record) {
   const target = Array.from(preview.querySelectorAll('.svg-view-wrapper, .svg-editor-placeholder')).find((el) =>
     el.classList.contains('svg-editor-placeholder') || el.getAttribute('data-svg-index') === d.index);
   if (!target) {
-    callFeature(typeof stopSVGEdit === 'function' ? stopSVGEdit : null, 'stopSVGEdit', true);
+    callFeature(Features.fn('stopSVGEdit'), 'stopSVGEdit', true);
     return;
   }
   if (d.expanded) {
@@ -229,7 +233,7 @@ async function fullRender(text, force, drawingEditOpen) {
   const record = takeCarryOvers(preview, pane, drawingEditOpen);
   swapPreview(preview, result, redrawAll);
   renumberCodeIndices(preview);
-  callFeature(typeof fixAllInlineSvgCamelCase === 'function' ? fixAllInlineSvgCamelCase : null, 'fixAllInlineSvgCamelCase', preview);
+  callFeature(Features.fn('fixAllInlineSvgCamelCase'), 'fixAllInlineSvgCamelCase', preview);
   restoreMermaidEdit(preview, record);
   restoreDrawingEdit(preview, record);
   renumberSvgWithExpanded(preview, record);
@@ -237,3 +241,6 @@ async function fullRender(text, force, drawingEditOpen) {
   setTimeout(() => { if (window.isScrolling) window.isScrolling = false; }, 100);
   return true;
 }
+
+Features.extend('Render', { editorsBusy, fullRender });
+})();

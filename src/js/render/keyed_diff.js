@@ -2,6 +2,11 @@
 // node list: unchanged runs at the front and the back are kept (only their line,
 // index and id attributes refreshed); the differing middle is replaced.
 
+(function () {
+'use strict';
+
+const { copyDescendantLines, copyAttrOrRemove } = Features.lazy('Render', ['copyDescendantLines', 'copyAttrOrRemove']);
+
 const DIFF_COPIED_ATTRS = ['data-line', 'data-line-end', 'data-svg-index', 'data-code-index', 'id'];
 
 function sameBlock(a, b) {
@@ -42,3 +47,6 @@ function applyKeyedDiff(parent, oldNodes, newNodes) {
   for (let i = start; i <= newEnd; i++) fragment.appendChild(newNodes[i]);
   parent.insertBefore(fragment, anchor && anchor.parentNode === parent ? anchor : null);
 }
+
+Features.extend('Render', { applyKeyedDiff });
+})();

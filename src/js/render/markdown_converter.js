@@ -9,6 +9,9 @@
 // `render` calls `setupMarkdownIt` when `md` is missing; the converter is
 // published as `window.markdownItInstance` for the document exporters.
 
+(function () {
+'use strict';
+
 var md = null;
 
 const LINE_TOKEN_TYPES = new Set([
@@ -96,7 +99,7 @@ function installRawSvgRule(mdi) {
 }
 
 function usePlugins(mdi) {
-  if (typeof markdownItFrontMatterPlugin === 'function') mdi.use(markdownItFrontMatterPlugin);
+  if (Features.has('markdownItFrontMatterPlugin')) mdi.use(Features.get('markdownItFrontMatterPlugin'));
   if (typeof markdownitTaskLists === 'function') mdi.use(markdownitTaskLists, { enabled: true });
   if (typeof markdownitEmoji === 'function') mdi.use(markdownitEmoji);
   if (typeof texmath === 'function' && typeof katex !== 'undefined') {
@@ -244,14 +247,14 @@ function generateHeadingId(text) {
 }
 
 function headingIdFree(id, reserved) {
-  return !reserved.has(id) && (typeof isDocumentIdAllowed !== 'function' || isDocumentIdAllowed(id));
+  return !reserved.has(id) && (typeof Render.isDocumentIdAllowed !== 'function' || Render.isDocumentIdAllowed(id));
 }
 
 function processHeadings(root) {
   const headings = root.querySelectorAll('h1, h2, h3, h4, h5, h6');
   const reserved = new Set();
   headings.forEach((h) => { if (h.id) reserved.add(h.id); });
-  const folds = (typeof AppState !== 'undefined' && AppState && AppState.foldState) || {};
+  const folds = AppState.foldState || {};
   headings.forEach((h, position) => {
     if (!h.id) {
       const base = generateHeadingId(h.textContent) || 'heading-' + position;
@@ -330,12 +333,17 @@ function processTables(root) {
 }
 
 function attachTableEvents() {
-  if (typeof TableEditor === 'undefined' || !TableEditor || typeof TableEditor.init !== 'function') return;
-  const preview = typeof DOM !== 'undefined' && DOM && DOM.preview;
+  if (!Features.fn('TableEditor.init')) return;
+  const preview = DOM.preview;
   if (!preview) return;
-  preview.querySelectorAll('table').forEach((table, index) => TableEditor.init(table, index));
-  if (typeof TableEditor.initGlobalListeners === 'function') TableEditor.initGlobalListeners();
+  preview.querySelectorAll('table').forEach((table, index) => Features.call('TableEditor.init', table, index));
+  Features.call('TableEditor.initGlobalListeners');
 }
 
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', () => setupMarkdownIt());
 else setupMarkdownIt();
+
+Features.provideLive('md', () => md);
+Features.provide({ setupMarkdownIt, generateHeadingId, processHeadings, processListItems, processTables, attachTableEvents });
+Features.extend('Render', { FORMULA_SLOT_ATTR, convertMarkdown, beginFormulaRound, endFormulaRound, formulaSlotEntry });
+})();

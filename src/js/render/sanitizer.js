@@ -5,6 +5,12 @@
 // the filling of formula slots with sanitised formulas.
 // Callers hand over detached containers; nothing here touches the live preview.
 
+(function () {
+'use strict';
+
+const { FORMULA_SLOT_ATTR } = Render;
+const { formulaSlotEntry, fillSvgSizes } = Features.lazy('Render', ['formulaSlotEntry', 'fillSvgSizes']);
+
 const SANITIZE_TAGS_A = ['style', 'input', 'label', 'li', 'svg', 'path', 'circle', 'rect', 'line',
   'polyline', 'polygon', 'ellipse', 'g', 'defs', 'use', 'text', 'tspan', 'textPath', 'math',
   'annotation', 'semantics', 'mrow', 'msub', 'msup', 'msubsup', 'mover', 'munder', 'munderover',
@@ -236,3 +242,6 @@ function isProbedGlobalName(id) {
   if (id !== id.toLowerCase()) return true;
   return LOWER_CASE_PAGE_GLOBALS.has(id) && !(id in window);
 }
+
+Features.extend('Render', { sanitizeRendered, sanitizeMarkup, isDocumentIdAllowed });
+})();
