@@ -432,7 +432,7 @@ var UndoRedoManager = {
 
 // The source editor's view, or null before the editor exists.
 function editorViewOrNull() {
-  return window.editorInstance || DOM.editorInstance || null;
+  return window.editorInstance || null;
 }
 
 // A page element by its DOM member, also before bindGlobalDOMElements ran.

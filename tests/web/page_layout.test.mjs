@@ -214,10 +214,10 @@ test('undo facade: button state and fixed titles from the history depths', async
 test('document ids: a UUID, or "doc_<ms>_<n>" without one; new for every draw', async () => {
   const { page, context } = await started(null);
   const r = await page.evaluate(() => {
-    const uuid = [newDocumentId(), newDocumentId()];
+    const uuid = [Page.newDocumentId(), Page.newDocumentId()];
     const original = Crypto.prototype.randomUUID;
     Crypto.prototype.randomUUID = undefined;
-    const fallback = [newDocumentId(), newDocumentId()];
+    const fallback = [Page.newDocumentId(), Page.newDocumentId()];
     Crypto.prototype.randomUUID = original;
     return { uuid, fallback, initial: AppState.documentId };
   });
