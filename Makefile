@@ -1,5 +1,5 @@
 # Orvane: `make run` and `make test` do all set-up on a fresh Debian machine.
-.PHONY: all setup vendor bundle front host build run serve test test-host-unit test-web test-host bench clean
+.PHONY: all setup vendor bundle front host build run serve test test-host-unit test-globals test-web test-host bench clean
 
 BUILD   := build
 HOST    := $(BUILD)/orvane
@@ -10,12 +10,13 @@ all: build
 setup:
 	@tools/setup.sh
 
-# Front end: libraries from npm into src/lib, then the editor-component bundle.
+# Front end: libraries from npm into src/lib, then the editor-component bundle
+# (built from src/bundle/codemirror6 into src/lib/core.bundle.js).
 vendor: setup
 	@node tools/vendor.mjs
 
 bundle: vendor
-	@if [ -f src/lib/codemirror6/build/build.mjs ]; then node src/lib/codemirror6/build/build.mjs; fi
+	@if [ -f src/bundle/codemirror6/build.mjs ]; then node src/bundle/codemirror6/build.mjs; fi
 
 front: bundle
 
@@ -34,10 +35,14 @@ serve: front
 	@node tools/serve.mjs
 
 test: build
-	@$(MAKE) --no-print-directory test-host-unit test-web test-host
+	@$(MAKE) --no-print-directory test-host-unit test-globals test-web test-host
 
 test-host-unit:
 	@cd $(BUILD)/cmake && ctest --output-on-failure -j$$(nproc)
+
+# The page scripts' globals: defined once, named or allowed, no probes of guaranteed globals.
+test-globals:
+	@node tools/check_page_globals.mjs
 
 test-web:
 	@$(NODE_TEST) $(wildcard tests/unit tests/web)

@@ -60,7 +60,7 @@ TEST(FileTable, IdenticalFilesShareOneStreamAndGiveIdenticalBytes) {
 }
 
 TEST(FileTable, FilesNoPageRequestsAreLeftOut) {
-  for (const char* p : {"/tests/skip.js", "/app.js.map", "/Thumbs.db", "/.hidden", "/lib/codemirror6/build/entry.js"})
+  for (const char* p : {"/tests/skip.js", "/app.js.map", "/Thumbs.db", "/.hidden", "/bundle/codemirror6/entry.js"})
     EXPECT_FALSE(fixture().contains(p)) << p;
 }
 

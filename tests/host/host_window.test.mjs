@@ -22,7 +22,7 @@ function embeddedFiles(dir = SRC, out = []) {
     const p = join(dir, name);
     const rel = '/' + relative(SRC, p).split('\\').join('/');
     if (name.startsWith('.') || ['node_modules', 'tests', 'test', '__tests__'].includes(name)) continue;
-    if (rel.startsWith('/lib/codemirror6/build')) continue;
+    if (rel.startsWith('/bundle/')) continue;
     if (statSync(p).isDirectory()) embeddedFiles(p, out);
     else if (!/\.map$|\.test\.m?js$|^Thumbs\.db$|^desktop\.ini$/.test(name)) out.push(rel);
   }

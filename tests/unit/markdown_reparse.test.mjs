@@ -8,7 +8,7 @@ import { TreeFragment } from '@lezer/common';
 import { markdown, markdownLanguage } from '@codemirror/lang-markdown';
 import { LanguageDescription } from '@codemirror/language';
 import { javascript } from '@codemirror/lang-javascript';
-import { withPrefixReuse, PrefixReuseParser } from '../../src/lib/codemirror6/build/markdown_reparse.js';
+import { withPrefixReuse, PrefixReuseParser } from '../../src/bundle/codemirror6/markdown_reparse.js';
 
 const codeLanguages = [LanguageDescription.of({ name: 'javascript', alias: ['js'], support: javascript() })];
 const plain = markdown({ base: markdownLanguage, codeLanguages }).language.parser;

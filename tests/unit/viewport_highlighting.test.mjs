@@ -12,10 +12,10 @@ import { LanguageDescription, defaultHighlightStyle, HighlightStyle,
   syntaxHighlighting as componentHighlighting } from '@codemirror/language';
 import { basicSetup, minimalSetup } from 'codemirror';
 import { javascript } from '@codemirror/lang-javascript';
-import { withPrefixReuse } from '../../src/lib/codemirror6/build/markdown_reparse.js';
+import { withPrefixReuse } from '../../src/bundle/codemirror6/markdown_reparse.js';
 import { visibleSlice, syntaxHighlighting, withViewportHighlighting, oneDarkWithViewportHighlighting,
   replacesComponentPlugin }
-  from '../../src/lib/codemirror6/build/viewport_highlighting.js';
+  from '../../src/bundle/codemirror6/viewport_highlighting.js';
 
 const codeLanguages = [LanguageDescription.of({ name: 'javascript', alias: ['js'], support: javascript() })];
 const parser = withPrefixReuse(markdown({ base: markdownLanguage, codeLanguages })).language.parser;

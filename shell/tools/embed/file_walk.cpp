@@ -28,7 +28,7 @@ bool left_out_file(std::string_view name) {
 }  // namespace
 
 bool is_left_out(const std::string& path) {
-  if (path.starts_with("/lib/codemirror6/build/")) return true;
+  if (path.starts_with("/bundle/")) return true;  // sources of the editor-component bundle
   std::string_view rest(path);
   while (!rest.empty()) {
     rest.remove_prefix(1);  // the "/"

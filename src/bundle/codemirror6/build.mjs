@@ -9,7 +9,7 @@ import { dirname, join, relative, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 const here = dirname(fileURLToPath(import.meta.url));
-const root = resolve(here, '..', '..', '..', '..');
+const root = resolve(here, '..', '..', '..');
 const outfile = join(root, 'src', 'lib', 'core.bundle.js');
 
 export const BANNER = '// Integrated Core Bundle (CM6 + Yjs) - Generated: 2026-06-06T15:25:53.270Z';
