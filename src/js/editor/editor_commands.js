@@ -50,7 +50,7 @@ function runHistoryCommand(direction) {
   if (previewHadFocus) {
     setTimeout(() => {
       if (focused && focused.isConnected) focused.focus();
-      else { const pane = document.getElementById('preview-pane'); if (pane) pane.focus(); }
+      else { const pane = Page.element('previewPane'); if (pane) pane.focus(); }
     }, 10);
   }
 }
@@ -126,7 +126,7 @@ function fillPrintContainer(container, slideMode) {
     Array.from(Features.value('SlideManager.slides') || []).forEach((slide) => container.appendChild(printSlidePage(slide)));
     return;
   }
-  const preview = document.getElementById('preview');
+  const preview = Page.element('preview');
   if (!preview) return;
   const copy = preview.cloneNode(true);
   copy.style.removeProperty('padding');

@@ -638,7 +638,7 @@ function insertAtPosition(pos, text) {
 }
 
 function previewDropLine(clientY, target) {
-  const preview = domRecord().preview || document.getElementById('preview');
+  const preview = Page.element('preview');
   if (!preview || !target || !preview.contains(target)) return null;
   let block = target.closest ? target.closest('[data-line]') : null;
   if (!block || !preview.contains(block)) {

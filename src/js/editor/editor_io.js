@@ -47,8 +47,7 @@ const IO_FALLBACK_TEXTS = {
 let _ioCommittedDocumentFields = null;
 
 function _ioText(key) {
-  const text = t(key);
-  return text === key && IO_FALLBACK_TEXTS[key] !== undefined ? IO_FALLBACK_TEXTS[key] : text;
+  return Page.text(key, IO_FALLBACK_TEXTS[key] !== undefined ? IO_FALLBACK_TEXTS[key] : key);
 }
 
 function _ioToast(message, kind = 'success') {
