@@ -39,15 +39,15 @@ const USER_EVENT_TAGS = ['input', 'delete', 'undo', 'redo'];
 
 // ---- small guards --------------------------------------------------------
 
-// A piece of another editor script (an EditorKit member), or a page feature.
-function piece(name) {
+// A function of another editor script (an EditorKit member), or a page feature.
+function neighbour(name) {
   const kit = window.EditorKit;
   if (kit && typeof kit[name] === 'function') return kit[name];
   return Features.isKnown(name) ? Features.fn(name) : undefined;
 }
 
 function hasFunction(name) {
-  return !!piece(name);
+  return !!neighbour(name);
 }
 
 function appStateOrNull() {
@@ -66,7 +66,7 @@ function domRecord() {
 function optionalExtension(name, ...args) {
   if (!hasFunction(name)) return [];
   try {
-    return piece(name)(...args) || [];
+    return neighbour(name)(...args) || [];
   } catch (e) {
     console.error('[Editor] ' + name + ' failed:', e);
     return [];
@@ -483,7 +483,7 @@ function runAppKey(event, view) {
   if (runCheckedHistoryKey(keyName, view)) return true;
   const name = APP_KEYS[keyName];
   if (!name || !hasFunction(name)) return false;
-  const command = piece(name);
+  const command = neighbour(name);
   const result = name === 'execBold' || name === 'execItalic' ? command(view) : command();
   if (result && typeof result.catch === 'function') result.catch((e) => console.error('[Editor] ' + name + ' failed:', e));
   return true;
@@ -552,7 +552,7 @@ const EDITOR_COMPARTMENT_OPS = {
 function compartmentOps() {
   const ops = {};
   for (const [member, name] of Object.entries(EDITOR_COMPARTMENT_OPS)) {
-    if (hasFunction(name)) ops[member] = (...args) => piece(name)(...args);
+    if (hasFunction(name)) ops[member] = (...args) => neighbour(name)(...args);
   }
   return ops;
 }
