@@ -19,9 +19,9 @@ const result = await page.evaluate(async ([text, runs]) => {
   const ours = [];
   const mathTags = { ADD_TAGS: ['math', 'semantics', 'mrow', 'msub', 'msup', 'msubsup', 'munderover', 'mi', 'mn', 'mo',
     'annotation'], ADD_ATTR: ['encoding', 'display'] };
-  const pass = window.renderPass;
+  const pass = Render.renderPass;
   let passTime = 0;
-  window.renderPass = async (force) => {
+  Render.renderPass = async (force) => {
     const t0 = performance.now();
     await pass(force);
     void DOM.preview.offsetHeight;

@@ -14,8 +14,8 @@ const result = await page.evaluate(async ([text, edits]) => {
   // Times each render pass; the pass starts after the loop's 20 ms delay.
   const times = [];
   const layouts = [];
-  const pass = window.renderPass;
-  window.renderPass = async (force) => {
+  const pass = Render.renderPass;
+  Render.renderPass = async (force) => {
     const t0 = performance.now();
     await pass(force);
     const t1 = performance.now();

@@ -191,7 +191,7 @@ async function runRenderLoop(force) {
       _renderPending = false;
       _renderPendingForce = false;
       try {
-        await renderPass(passForce);
+        await Render.renderPass(passForce); // through the namespace, so a benchmark can time each pass
       } catch (e) {
         console.error('Render Critical Error:', e);
         _lastRenderedText = null; // the preview may not show the text: render it again next time
@@ -218,5 +218,5 @@ Features.provideLive('_renderPromise', () => _renderPromise);
 Features.provideLive('_renderPending', () => _renderPending);
 Features.provideLive('_lastRenderedText', () => _lastRenderedText, (value) => { _lastRenderedText = value; });
 Features.provide({ render });
-Features.extend('Render', { renderSourceText });
+Features.extend('Render', { renderSourceText, renderPass });
 })();
