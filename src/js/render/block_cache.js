@@ -221,16 +221,38 @@ async function processMisses(misses, entries, pending, cache) {
   return result;
 }
 
-// `body`: the converted document's top-level nodes (detached). Resolves to the
-// nodes the preview should hold, in document order, made in the page's document.
+// ---- converted nodes not yet sanitised ----
+//
+// A form answers a property read with its control of that name (`<input
+// name="nodeType">` makes `form.nodeType` that control), so the converted
+// document is read through the prototypes' own accessors until its forms, which
+// the sanitiser drops in any case (their content stays), are taken apart. No
+// other element lets markup replace its properties, so what remains can be
+// keyed, compared and copied by ordinary reads.
+
+const NODE_TYPE_OF = Object.getOwnPropertyDescriptor(Node.prototype, 'nodeType').get;
+const CHILD_NODES_OF = Object.getOwnPropertyDescriptor(Node.prototype, 'childNodes').get;
+const OUTER_HTML_OF = Object.getOwnPropertyDescriptor(Element.prototype, 'outerHTML').get;
+const QUERY_ALL_IN_FRAGMENT = DocumentFragment.prototype.querySelectorAll;
+const REPLACE_ELEMENT_WITH = Element.prototype.replaceWith;
+
+function unwrapForms(fragment) {
+  const forms = Array.from(QUERY_ALL_IN_FRAGMENT.call(fragment, 'form')).reverse(); // inner ones first
+  for (const form of forms) REPLACE_ELEMENT_WITH.apply(form, Array.from(CHILD_NODES_OF.call(form)));
+}
+
+// `body`: the converted document's top-level nodes (a detached fragment).
+// Resolves to the nodes the preview should hold, in document order, made in the
+// page's document.
 async function buildCachedResult(body, force) {
+  unwrapForms(body);
   const cache = window._blockCache;
   const ctx = { cache, useCache: !force, seen: new Set(), pending: new Map() };
   const entries = [];
   const misses = [];
-  for (const node of Array.from(body.childNodes)) {
-    if (node.nodeType !== 1) { entries.push({ node: document.importNode(node, true) }); continue; }
-    let html = node.outerHTML;
+  for (const node of Array.from(CHILD_NODES_OF.call(body))) {
+    if (NODE_TYPE_OF.call(node) !== 1) { entries.push({ node: document.importNode(node, true) }); continue; }
+    let html = OUTER_HTML_OF.call(node);
     const key = blockKey(node, html);
     ctx.seen.add(key);
     const cached = ctx.useCache ? cache.get(key) : null;
