@@ -279,3 +279,80 @@ test('document styles keep styling the document under the preview', async () => 
   });
   assert.deepEqual(looks, ['rgb(1, 2, 3)', '4px', 'absolute']);
 });
+
+test('an image title that holds quotes stays the title: no other attribute comes of it', async () => {
+  await renderDocument('![i](x.png "a\\" onerror=\\"__hit(1)") ![j](y.png \'b\\\' onload=\\\'__hit(2)\')', true);
+  const images = await page.evaluate(() => Array.from(document.querySelectorAll('#preview img'), (img) => ({
+    title: img.getAttribute('title'),
+    attrs: img.getAttributeNames().filter((n) => !/^(?:src|alt|title|data-original-src|loading|decoding)$/.test(n)),
+  })));
+  assert.deepEqual(images, [{ title: 'a" onerror="__hit(1)', attrs: [] }, { title: "b' onload='__hit(2)", attrs: [] }]);
+});
+
+test('heading ids: equal headings are numbered in order around raw and page ids, in linear time', async () => {
+  const table = [
+    ['# A', 'a'], ['# A', 'a-1'], ['<h2 id="a-2">raw</h2>', 'a-2'], ['# A', 'a-3'], ['# A 1', 'a-1-1'],
+    ['# !!!', 'heading-5'], ['# A', 'a-4'], ['# Preview', 'preview-1'], ['# Preview', 'preview-2'],
+  ];
+  await renderDocument(table.map(([src]) => src).join('\n\n'), true);
+  const ids = await page.evaluate(() => Array.from(document.querySelectorAll('#preview :is(h1, h2)'), (h) => h.id));
+  assert.deepEqual(ids, table.map(([, id]) => id));
+  // 4,000 equal headings: each id is found by a few lookups, not by trying every earlier suffix
+  const count = 4000;
+  const result = await page.evaluate(async (n) => {
+    const text = Array.from({ length: n }, () => '# Same').join('\n\n');
+    // every candidate id is checked against the taken ones in a set
+    const original = Set.prototype.has;
+    let lookups = 0;
+    Set.prototype.has = function (value) { lookups++; return original.call(this, value); };
+    try {
+      setEditorText(text);
+      await render(true);
+    } finally {
+      Set.prototype.has = original;
+    }
+    const headings = document.querySelectorAll('#preview h1');
+    return { lookups, first: headings[0].id, last: headings[n - 1].id, distinct: new Set(Array.from(headings, (h) => h.id)).size };
+  }, count);
+  assert.deepEqual({ ...result, lookups: undefined }, { lookups: undefined, first: 'same', last: 'same-' + (count - 1), distinct: count });
+  assert.ok(result.lookups < 50 * count, 'set lookups: ' + result.lookups);
+});
+
+test('markup nested thousands of levels deep renders with bounded depth and keeps its text', async () => {
+  await renderDocument('# Deep\n\n<div>\nfirst\n</div>', false); // blocks in the cache, so the next render looks children up
+  const shape = await page.evaluate(async () => {
+    setEditorText('# Deep\n\n' + '<div>'.repeat(20000) + 'inner text' + '</div>'.repeat(20000) + '\n\nafter');
+    await render();
+    let max = 0;
+    const walk = (el, depth) => { max = Math.max(max, depth); for (const c of el.children) walk(c, depth + 1); };
+    const preview = document.getElementById('preview');
+    walk(preview, 0);
+    return { max, text: preview.textContent.includes('inner text') && preview.textContent.includes('after') };
+  });
+  assert.equal(shape.text, true);
+  assert.ok(shape.max <= 140, 'nesting depth ' + shape.max);
+});
+
+test('a forced render after a language change redraws the labels of unchanged code blocks', async () => {
+  const labels = async () => page.evaluate(() => {
+    const controls = document.querySelector('#preview .code-controls');
+    return {
+      shown: [controls.querySelector('.copy-btn').textContent, controls.querySelector('.code-edit-btn').textContent, controls.querySelector('.language-label').title],
+      wanted: [t('code.copyButton'), t('editor.edit'), t('languageSelect.change')],
+      placeholder: document.querySelector('#preview .dummy-tail-block').getAttribute('data-placeholder') === t('editor.placeholder'),
+    };
+  });
+  await renderDocument('# Code\n\n```js\nlet x = 1;\n```', true);
+  const before = await labels();
+  const langs = await page.evaluate(() => I18n.getAvailableLangs());
+  const other = langs.find((code) => code !== (langs.includes('ja') ? 'ja' : langs[0]));
+  const seen = [];
+  for (const lang of [other, 'ja']) {
+    await page.evaluate(async (code) => { I18n.setLang(code); await render(true); }, lang);
+    const now = await labels();
+    assert.deepEqual(now.shown, now.wanted, 'labels in ' + lang);
+    assert.equal(now.placeholder, true);
+    seen.push(now.wanted);
+  }
+  assert.notDeepEqual(seen[0], before.wanted, 'the languages differ in these labels');
+});

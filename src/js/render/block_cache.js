@@ -128,14 +128,14 @@ function makePlaceholder(el, pending, cached) {
 // Replaces, inside `el` (a freshly converted block of our own), every child of a
 // container tag that the cache knows by a placeholder, at every depth. Without
 // usable cache entries there is nothing to look up and `el` stays as it is.
-function fillFromCache(el, ctx) {
-  if (!ctx.useCache || !ctx.cache.size || !CACHE_CONTAINER_TAGS.has(el.tagName)) return el;
+function fillFromCache(el, ctx, depth = 0) {
+  if (!ctx.useCache || !ctx.cache.size || !CACHE_CONTAINER_TAGS.has(el.tagName) || depth >= CACHE_LOOKUP_DEPTH) return el;
   for (const child of Array.from(el.children)) {
     const key = blockKey(child);
     ctx.seen.add(key);
     const cached = ctx.cache.get(key);
     if (cached) child.replaceWith(makePlaceholder(child, ctx.pending, copyCachedBlock(child, cached)));
-    else fillFromCache(child, ctx);
+    else fillFromCache(child, ctx, depth + 1);
   }
   return el;
 }
@@ -241,11 +241,44 @@ function unwrapForms(fragment) {
   for (const form of forms) REPLACE_ELEMENT_WITH.apply(form, Array.from(CHILD_NODES_OF.call(form)));
 }
 
+// ---- nesting bound ----
+//
+// Markup nested thousands of levels deep (the parser itself stops at several
+// hundred) makes every walk over a block, the sanitiser's, the cache lookup's
+// and the layout's, cost its depth again for every node. Below
+// `MAX_NESTING` levels a block keeps its content but not its structure: the
+// element at the bound takes the innermost elements and texts under it as
+// children. The cache looks up children of containers only `CACHE_LOOKUP_DEPTH`
+// levels deep, as each level serialises the subtree once more.
+
+const MAX_NESTING = 128;
+const CACHE_LOOKUP_DEPTH = 8;
+
+// The nodes under `el` that hold no element: texts and innermost elements.
+function innermostNodes(el, out) {
+  for (let n = el.firstChild; n; n = n.nextSibling) {
+    if (n.nodeType === 1 && n.firstElementChild) innermostNodes(n, out);
+    else out.push(n);
+  }
+  return out;
+}
+
+function boundNesting(parent, depth) {
+  for (let el = parent.firstElementChild; el; el = el.nextElementSibling) {
+    if (!el.firstElementChild) continue;
+    if (depth + 1 < MAX_NESTING) { boundNesting(el, depth + 1); continue; }
+    const flat = el.ownerDocument.createDocumentFragment();
+    for (const node of innermostNodes(el, [])) flat.appendChild(node);
+    el.replaceChildren(flat);
+  }
+}
+
 // `body`: the converted document's top-level nodes (a detached fragment).
 // Resolves to the nodes the preview should hold, in document order, made in the
 // page's document.
 async function buildCachedResult(body, force) {
   unwrapForms(body);
+  boundNesting(body, 0);
   const cache = window._blockCache;
   const ctx = { cache, useCache: !force, seen: new Set(), pending: new Map() };
   const entries = [];

@@ -15,15 +15,20 @@ function offsetInPane(el, pane) {
   return el.getBoundingClientRect().top - pane.getBoundingClientRect().top;
 }
 
+// Texts that processing writes into blocks (button texts and titles of the
+// code controls, the tail block's placeholder): a language change changes them.
+const BLOCK_MESSAGE_KEYS = ['languageSelect.change', 'editor.edit', 'editor.editCode', 'code.copyButton', 'editor.placeholder'];
+
 // What the processing of blocks depends on besides their source: the settings
-// that shape processed blocks, the image stamps, and the document and folder
-// images resolve against.
+// that shape processed blocks, the texts of the current language, the image
+// stamps, and the document and folder images resolve against.
 function currentRenderContext() {
   const config = renderConfig() || {};
   const settings = {};
   for (const key of Object.keys(config).sort()) {
     if (/lineNumbers|theme|width|mermaid|svg|image|math/i.test(key)) settings[key] = config[key];
   }
+  settings.messages = BLOCK_MESSAGE_KEYS.map((key) => renderMessage(key, ''));
   const state = typeof AppState !== 'undefined' && AppState ? AppState : {};
   // A refreshed image stamp must reach blocks whose key did not change.
   const stamps = window.assetCacheBusters ? JSON.stringify(window.assetCacheBusters) : '';
@@ -211,7 +216,9 @@ function swapPreview(preview, result, redrawAll) {
   markers.forEach((m) => m.remove());
   if (redrawAll) preview.replaceChildren();
   applyKeyedDiff(preview, Array.from(preview.childNodes), result);
-  preview.appendChild(tail || createTailBlock());
+  const freshTail = createTailBlock(); // with the placeholder of the current language
+  if (tail) tail.setAttribute('data-placeholder', freshTail.getAttribute('data-placeholder'));
+  preview.appendChild(tail || freshTail);
   markers.forEach((m) => preview.appendChild(m));
 }
 
