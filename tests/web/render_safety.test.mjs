@@ -57,6 +57,9 @@ const CORPUS = [
   ['remote style sheets', '<style>@import url(' + LEAK + 'import.css); @import "' + LEAK + 'import2.css";</style>'],
   ['remote addresses in style rules', '<style>p { background: url(' + LEAK + 'bg.png); } @font-face { font-family: f; src: url(' + LEAK + 'font.woff); } p { font-family: f; list-style-image: url(' + LEAK + 'list.png); cursor: url(' + LEAK + 'cur.png), auto; border-image: url(' + LEAK + 'border.png) 30; background-image: image-set("' + LEAK + 'set.png" 1x); }</style><p>x</p>'],
   ['remote addresses in style attributes', '<p style="background-image: url(' + LEAK + 'inline.png)">a</p><p style="--x: url(' + LEAK + 'var.png); background: var(--x)">b</p><p style="b\\61 ckground: u\\72l(' + LEAK + 'escaped.png)">c</p><table background="' + LEAK + 'table.png"><tr><td>t</td></tr></table>'],
+  ['linked style sheet', '<link rel="stylesheet" href="' + LEAK + 'link.css"><link rel="prefetch" href="' + LEAK + 'prefetch">'],
+  ['open dialog over the page', '<dialog open style="position: fixed; inset: 0; width: 100vw; height: 100vh; max-width: none; max-height: none; z-index: 2147483647">fake</dialog>'],
+  ['use of a data document', '<svg><use href="data:image/svg+xml,&lt;svg id=\'x\' xmlns=\'http://www.w3.org/2000/svg\'&gt;&lt;image href=\'1\' onerror=\'top.__hit(29)\'/&gt;&lt;/svg&gt;#x"/></svg>'],
   ['remote addresses in drawing paints', '<svg width="20" height="20"><rect width="10" height="10" fill="url(' + LEAK + 'paint.svg#p)" filter="url(' + LEAK + 'filter.svg#f)"/></svg>'],
   // document elements that point at the page's elements
   ['labels for the application buttons', '<label for="btn-help">help</label> <label for="btn-collab">collab</label> <label for="btn-config">config</label>'],
@@ -113,7 +116,7 @@ function interfaceState() {
     const props = ['display', 'visibility', 'opacity', 'color', 'backgroundColor', 'filter', 'transform', 'animationName'];
     const looks = {};
     const outsidePreview = (el) => !preview.contains(el);
-    const watched = Array.from(document.querySelectorAll('header, header button, #editor-pane, #editor-container, #preview-pane, body, html, dialog, #toast'));
+    const watched = Array.from(document.querySelectorAll('header, header button, #editor-pane, #editor-container, #preview-pane, body, html, dialog, #toast')).filter(outsidePreview);
     for (const el of watched) {
       const cs = getComputedStyle(el);
       const after = getComputedStyle(el, '::after').content;
@@ -129,7 +132,7 @@ function interfaceState() {
     const settings = Array.from(document.querySelectorAll('input, select, textarea')).filter(outsidePreview)
       .map((el) => (el.id || el.name) + '=' + (el.type === 'checkbox' ? el.checked : el.value));
     const openPopovers = Array.from(document.querySelectorAll(':popover-open')).map((el) => el.id || el.tagName);
-    const openDialogs = Array.from(document.querySelectorAll('dialog[open]')).map((el) => el.id);
+    const openDialogs = Array.from(document.querySelectorAll('dialog[open]')).filter(outsidePreview).map((el) => el.id);
     const globals = ['SlideManager', 'PageSplitter', 'exports', 'define', 'module', 'require', 'md', 'DOMPurify', 'render', '__HOST__']
       .map((n) => n + ':' + typeof window[n]);
     return { looks, covered, settings, openPopovers, openDialogs, globals, base: document.baseURI, frames: window.frames.length };

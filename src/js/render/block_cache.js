@@ -5,7 +5,8 @@
 // of nodes the preview should hold, processing only blocks the cache lacks: the
 // missed blocks are sanitised together as markup and processed in the
 // sanitiser's inert document, the cache keeps them, and the preview gets copies
-// made in the page's document.
+// made in the page's document. Before anything reads the converted document,
+// its forms are taken apart and its nesting is bounded.
 
 window._blockCache = window._blockCache || new Map();
 

@@ -2,7 +2,9 @@
 // DOMPurify profiles (full render, fast path, drawing) and the guard that keeps
 // a document's ids and names from shadowing page globals or taking ids the page
 // itself uses (and points the references to a renamed id at its new name), and
-// the filling of formula slots with sanitised formulas.
+// the filling of formula slots with sanitised formulas. The profiles hold on
+// their own, without a content-security header behind them; document styles are
+// confined to the preview by document_styles.js.
 // Callers hand over detached containers; nothing here touches the live preview.
 
 const SANITIZE_TAGS_A = ['style', 'input', 'label', 'li', 'svg', 'path', 'circle', 'rect', 'line',
