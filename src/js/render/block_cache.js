@@ -5,7 +5,8 @@
 // of nodes the preview should hold, processing only blocks the cache lacks: the
 // missed blocks are sanitised together as markup and processed in the
 // sanitiser's inert document, the cache keeps them, and the preview gets copies
-// made in the page's document.
+// made in the page's document. Before anything reads the converted document,
+// its forms are taken apart and its nesting is bounded.
 
 (function () {
 'use strict';
@@ -133,14 +134,14 @@ function makePlaceholder(el, pending, cached) {
 // Replaces, inside `el` (a freshly converted block of our own), every child of a
 // container tag that the cache knows by a placeholder, at every depth. Without
 // usable cache entries there is nothing to look up and `el` stays as it is.
-function fillFromCache(el, ctx) {
-  if (!ctx.useCache || !ctx.cache.size || !CACHE_CONTAINER_TAGS.has(el.tagName)) return el;
+function fillFromCache(el, ctx, depth = 0) {
+  if (!ctx.useCache || !ctx.cache.size || !CACHE_CONTAINER_TAGS.has(el.tagName) || depth >= CACHE_LOOKUP_DEPTH) return el;
   for (const child of Array.from(el.children)) {
     const key = blockKey(child);
     ctx.seen.add(key);
     const cached = ctx.cache.get(key);
     if (cached) child.replaceWith(makePlaceholder(child, ctx.pending, copyCachedBlock(child, cached)));
-    else fillFromCache(child, ctx);
+    else fillFromCache(child, ctx, depth + 1);
   }
   return el;
 }
@@ -226,16 +227,71 @@ async function processMisses(misses, entries, pending, cache) {
   return result;
 }
 
-// `body`: the converted document's top-level nodes (detached). Resolves to the
-// nodes the preview should hold, in document order, made in the page's document.
+// ---- converted nodes not yet sanitised ----
+//
+// A form answers a property read with its control of that name (`<input
+// name="nodeType">` makes `form.nodeType` that control), so the converted
+// document is read through the prototypes' own accessors until its forms, which
+// the sanitiser drops in any case (their content stays), are taken apart. No
+// other element lets markup replace its properties, so what remains can be
+// keyed, compared and copied by ordinary reads.
+
+const NODE_TYPE_OF = Object.getOwnPropertyDescriptor(Node.prototype, 'nodeType').get;
+const CHILD_NODES_OF = Object.getOwnPropertyDescriptor(Node.prototype, 'childNodes').get;
+const OUTER_HTML_OF = Object.getOwnPropertyDescriptor(Element.prototype, 'outerHTML').get;
+const QUERY_ALL_IN_FRAGMENT = DocumentFragment.prototype.querySelectorAll;
+const REPLACE_ELEMENT_WITH = Element.prototype.replaceWith;
+
+function unwrapForms(fragment) {
+  const forms = Array.from(QUERY_ALL_IN_FRAGMENT.call(fragment, 'form')).reverse(); // inner ones first
+  for (const form of forms) REPLACE_ELEMENT_WITH.apply(form, Array.from(CHILD_NODES_OF.call(form)));
+}
+
+// ---- nesting bound ----
+//
+// Markup nested thousands of levels deep (the parser itself stops at several
+// hundred) makes every walk over a block, the sanitiser's, the cache lookup's
+// and the layout's, cost its depth again for every node. Below
+// `MAX_NESTING` levels a block keeps its content but not its structure: the
+// element at the bound takes the innermost elements and texts under it as
+// children. The cache looks up children of containers only `CACHE_LOOKUP_DEPTH`
+// levels deep, as each level serialises the subtree once more.
+
+const MAX_NESTING = 128;
+const CACHE_LOOKUP_DEPTH = 8;
+
+// The nodes under `el` that hold no element: texts and innermost elements.
+function innermostNodes(el, out) {
+  for (let n = el.firstChild; n; n = n.nextSibling) {
+    if (n.nodeType === 1 && n.firstElementChild) innermostNodes(n, out);
+    else out.push(n);
+  }
+  return out;
+}
+
+function boundNesting(parent, depth) {
+  for (let el = parent.firstElementChild; el; el = el.nextElementSibling) {
+    if (!el.firstElementChild) continue;
+    if (depth + 1 < MAX_NESTING) { boundNesting(el, depth + 1); continue; }
+    const flat = el.ownerDocument.createDocumentFragment();
+    for (const node of innermostNodes(el, [])) flat.appendChild(node);
+    el.replaceChildren(flat);
+  }
+}
+
+// `body`: the converted document's top-level nodes (a detached fragment).
+// Resolves to the nodes the preview should hold, in document order, made in the
+// page's document.
 async function buildCachedResult(body, force) {
+  unwrapForms(body);
+  boundNesting(body, 0);
   const cache = window._blockCache;
   const ctx = { cache, useCache: !force, seen: new Set(), pending: new Map() };
   const entries = [];
   const misses = [];
-  for (const node of Array.from(body.childNodes)) {
-    if (node.nodeType !== 1) { entries.push({ node: document.importNode(node, true) }); continue; }
-    let html = node.outerHTML;
+  for (const node of Array.from(CHILD_NODES_OF.call(body))) {
+    if (NODE_TYPE_OF.call(node) !== 1) { entries.push({ node: document.importNode(node, true) }); continue; }
+    let html = OUTER_HTML_OF.call(node);
     const key = blockKey(node, html);
     ctx.seen.add(key);
     const cached = ctx.useCache ? cache.get(key) : null;

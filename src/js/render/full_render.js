@@ -7,7 +7,7 @@
 (function () {
 'use strict';
 
-const { renderConfig, convertMarkdown, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, callFeature } = Features.lazy('Render', ['renderConfig', 'convertMarkdown', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'callFeature']);
+const { renderConfig, renderMessage, convertMarkdown, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'callFeature']);
 
 let _renderContext = null;
 
@@ -18,15 +18,20 @@ function offsetInPane(el, pane) {
   return el.getBoundingClientRect().top - pane.getBoundingClientRect().top;
 }
 
+// Texts that processing writes into blocks (button texts and titles of the
+// code controls, the tail block's placeholder): a language change changes them.
+const BLOCK_MESSAGE_KEYS = ['languageSelect.change', 'editor.edit', 'editor.editCode', 'code.copyButton', 'editor.placeholder'];
+
 // What the processing of blocks depends on besides their source: the settings
-// that shape processed blocks, the image stamps, and the document and folder
-// images resolve against.
+// that shape processed blocks, the texts of the current language, the image
+// stamps, and the document and folder images resolve against.
 function currentRenderContext() {
   const config = renderConfig() || {};
   const settings = {};
   for (const key of Object.keys(config).sort()) {
     if (/lineNumbers|theme|width|mermaid|svg|image|math/i.test(key)) settings[key] = config[key];
   }
+  settings.messages = BLOCK_MESSAGE_KEYS.map((key) => renderMessage(key, ''));
   const state = AppState;
   // A refreshed image stamp must reach blocks whose key did not change.
   const stamps = window.assetCacheBusters ? JSON.stringify(window.assetCacheBusters) : '';
@@ -215,7 +220,9 @@ function swapPreview(preview, result, redrawAll) {
   markers.forEach((m) => m.remove());
   if (redrawAll) preview.replaceChildren();
   applyKeyedDiff(preview, Array.from(preview.childNodes), result);
-  preview.appendChild(tail || createTailBlock());
+  const freshTail = createTailBlock(); // with the placeholder of the current language
+  if (tail) tail.setAttribute('data-placeholder', freshTail.getAttribute('data-placeholder'));
+  preview.appendChild(tail || freshTail);
   markers.forEach((m) => preview.appendChild(m));
 }
 

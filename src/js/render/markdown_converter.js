@@ -250,16 +250,22 @@ function headingIdFree(id, reserved) {
   return !reserved.has(id) && (typeof Render.isDocumentIdAllowed !== 'function' || Render.isDocumentIdAllowed(id));
 }
 
+// Each base id remembers the first suffix not yet tried: every one before it
+// was taken when it was tried, and taken ids stay taken for the run, so the
+// search goes on from there (linear in the headings, not quadratic).
 function processHeadings(root) {
   const headings = root.querySelectorAll('h1, h2, h3, h4, h5, h6');
   const reserved = new Set();
+  const nextSuffix = new Map();
   headings.forEach((h) => { if (h.id) reserved.add(h.id); });
   const folds = AppState.foldState || {};
   headings.forEach((h, position) => {
     if (!h.id) {
       const base = generateHeadingId(h.textContent) || 'heading-' + position;
-      let id = base;
-      for (let n = 1; !headingIdFree(id, reserved); n++) id = base + '-' + n;
+      let n = nextSuffix.get(base) || 0;
+      let id = n ? base + '-' + n : base;
+      while (!headingIdFree(id, reserved)) id = base + '-' + ++n;
+      nextSuffix.set(base, n + 1);
       h.id = id;
       reserved.add(id);
     }

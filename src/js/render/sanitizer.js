@@ -2,7 +2,9 @@
 // DOMPurify profiles (full render, fast path, drawing) and the guard that keeps
 // a document's ids and names from shadowing page globals or taking ids the page
 // itself uses (and points the references to a renamed id at its new name), and
-// the filling of formula slots with sanitised formulas.
+// the filling of formula slots with sanitised formulas. The profiles hold on
+// their own, without a content-security header behind them; document styles are
+// confined to the preview by document_styles.js.
 // Callers hand over detached containers; nothing here touches the live preview.
 
 (function () {
@@ -54,7 +56,17 @@ const SANITIZE_ATTRS_D = SANITIZE_ATTRS_C.filter((a) => !['data-line-end', 'data
 
 const SANITIZE_URI_E = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|cid|xmpp|file):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
 
-const SANITIZE_COMMON = { IN_PLACE: true, FORBID_TAGS: ['iframe', 'object', 'embed', 'base'], ADD_DATA_URI_TAGS: ['img', 'image'] };
+// Besides frames, plug-ins and the base address: forms (a submission replaces
+// the page, their controls answer for the form's own properties), templates
+// (declarative shadow roots, content the walk does not see), and elements that
+// load or navigate. Attributes that submit, load backgrounds, ping, or put
+// document content into the top layer over the page go too.
+const SANITIZE_COMMON = {
+  IN_PLACE: true,
+  FORBID_TAGS: ['iframe', 'object', 'embed', 'base', 'form', 'template', 'frame', 'frameset', 'meta', 'link', 'portal', 'fencedframe'],
+  FORBID_ATTR: ['action', 'formaction', 'background', 'ping', 'srcdoc', 'popover', 'shadowrootmode', 'shadowrootclonable', 'command'],
+  ADD_DATA_URI_TAGS: ['img', 'image'],
+};
 
 const SANITIZE_PROFILES = {
   full: { ...SANITIZE_COMMON, ADD_TAGS: SANITIZE_TAGS_A, ADD_ATTR: SANITIZE_ATTRS_C, ALLOWED_URI_REGEXP: SANITIZE_URI_E },
@@ -97,7 +109,7 @@ function sanitizeRendered(root, profile) {
   if (profile === 'fast') profileSanitizer(profile, true).sanitize(root);
   else root.replaceChildren(profileSanitizer(profile, false).sanitize(root.innerHTML));
   fillFormulaSlots(root, profile);
-  guardDocumentNames(root);
+  guardDocument(root);
   return root;
 }
 
@@ -113,7 +125,7 @@ function sanitizeMarkup(html, profile, amend) {
   container.appendChild(fragment);
   if (amend && amend(container) === false) return null;
   fillFormulaSlots(container, profile);
-  guardDocumentNames(container);
+  guardDocument(container);
   return container;
 }
 
@@ -168,7 +180,13 @@ const USER_CONTENT_PREFIX = 'user-content-';
 const NAMED_ELEMENTS = new Set(['EMBED', 'FORM', 'IMG', 'OBJECT']);
 const IDENTIFIER_LIKE = /^[A-Za-z_$][\w$]*$/;
 
+// Ids the page gives to elements it creates only at times (printing) or reads
+// from a page it was saved into; a document must not hold them even while the
+// page does not.
+const PAGE_LATER_IDS = new Set(['print-container', 'print-landscape-override', 'embedded-markdown', 'locale-data', 'bundled-themes']);
+
 function isPageOwnId(id) {
+  if (PAGE_LATER_IDS.has(id)) return true;
   const el = document.getElementById(id);
   const preview = document.getElementById('preview');
   return !!el && !(preview && el !== preview && preview.contains(el));
@@ -185,6 +203,13 @@ function isDocumentIdAllowed(id) {
 function guardValue(value) {
   if (!value || value.startsWith(USER_CONTENT_PREFIX)) return value;
   return isDocumentIdAllowed(value) ? value : USER_CONTENT_PREFIX + value;
+}
+
+// What every sanitised container goes through last: its ids, names and id
+// references, and its styles (document_styles.js).
+function guardDocument(root) {
+  guardDocumentNames(root);
+  guardDocumentStyles(root);
 }
 
 function guardDocumentNames(root) {
@@ -213,7 +238,28 @@ function guardedReference(ref) {
   return guardValue(name) === name ? null : USER_CONTENT_PREFIX + ref;
 }
 
+// Attributes that name other elements by id (a label's control, a control's
+// form or list, the element a button opens or commands, accessible names and
+// relations): a reference to a renamed id follows it, so a document's element
+// never points at one of the page's own.
+const ID_REFERENCE_ATTRS = ['for', 'form', 'list', 'popovertarget', 'commandfor', 'interestfor', 'anchor', 'headers', 'itemref',
+  'aria-activedescendant', 'aria-controls', 'aria-describedby', 'aria-details', 'aria-errormessage', 'aria-flowto',
+  'aria-labelledby', 'aria-owns'];
+const ID_LIST_REFERENCES = ID_REFERENCE_ATTRS.map((a) => '[' + a + ']').join(', ');
+
+function guardIdListReferences(root) {
+  root.querySelectorAll(ID_LIST_REFERENCES).forEach((el) => {
+    for (const name of ID_REFERENCE_ATTRS) {
+      const value = el.getAttribute(name);
+      if (value === null) continue;
+      const guarded = value.split(/(\s+)/).map((part) => (!part || /^\s+$/.test(part) ? part : guardValue(part))).join('');
+      if (guarded !== value) el.setAttribute(name, guarded);
+    }
+  });
+}
+
 function guardIdReferences(root) {
+  guardIdListReferences(root);
   root.querySelectorAll(ID_REFERENCES).forEach((el) => {
     for (const attr of Array.from(el.attributes)) {
       if (attr.localName === 'href') {
@@ -238,8 +284,13 @@ function guardIdReferences(root) {
 const LOWER_CASE_PAGE_GLOBALS = new Set(['t', 'md', 'mermaid', 'katex', 'jsyaml', 'markdownit', 'texmath',
   'html2canvas', 'jspdf', 'docx', 'paper', 'opentype', 'canvg', 'mathlive']);
 
+// The names by which scripts loaded later find a module system; a document
+// element under one of them would make a library take the wrong road.
+const MODULE_SYSTEM_NAMES = new Set(['exports', 'module', 'define', 'require']);
+
 function isProbedGlobalName(id) {
   if (id !== id.toLowerCase()) return true;
+  if (MODULE_SYSTEM_NAMES.has(id)) return true;
   return LOWER_CASE_PAGE_GLOBALS.has(id) && !(id in window);
 }
 
