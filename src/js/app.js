@@ -52,11 +52,11 @@
     return address;
   }
 
-  // The file name of an address: its last path segment (percent-escapes of the
-  // address itself decoded once), or the fallback name.
+  // The file name of an address: the text after its last "/", a query
+  // included ("a.md?raw=1" stays that name), percent-escapes of the address
+  // itself decoded once; the fallback name when that text is empty.
   function fileNameFromAddress(address) {
-    const path = address.split(/[?#]/)[0];
-    const segment = path.slice(path.lastIndexOf('/') + 1);
+    const segment = address.slice(address.lastIndexOf('/') + 1);
     if (!segment) return REMOTE_FALLBACK_NAME;
     try { return decodeURIComponent(segment); } catch (e) { return segment; }
   }
@@ -75,10 +75,20 @@
     return '```svg\n<svg width="' + w + '" height="600" viewBox="0 0 ' + w + ' 600" xmlns="http://www.w3.org/2000/svg"></svg>\n```';
   }
 
+  // A fetched document is decoded strictly: bytes that are not UTF-8 refuse
+  // it (decodeUtf8Text of the document commands), so no U+FFFD stands in.
   async function fetchText(address) {
     const response = await fetch(address);
     if (!response.ok) throw new Error('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
-    return response.text();
+    if (!hasFn('decodeUtf8Text')) return response.text();
+    return window.decodeUtf8Text(await response.arrayBuffer(), fileNameFromAddress(address));
+  }
+
+  // The message of a failed read: a file that is not UTF-8 text gets the
+  // refusal of the document commands, naming the file.
+  function readFailureText(err, name) {
+    if (hasFn('isNotUtf8TextError') && window.isNotUtf8TextError(err)) return window.notUtf8TextMessage(name);
+    return t('toast.fileReadError') + ': ' + errorText(err);
   }
 
   async function renderNow() {
@@ -106,7 +116,7 @@
 
   // ---- loading a document --------------------------------------------------
 
-  const DOCUMENT_FIELDS = ['text', 'filePath', 'fileFullPath', 'fileDirectory', 'fileHandle', 'isModified', 'documentId'];
+  const DOCUMENT_FIELDS = ['text', 'filePath', 'fileFullPath', 'fileDirectory', 'fileHandle', 'isModified', 'documentId', 'isSvgMode'];
 
   function snapshotDocument() {
     const snap = {};
@@ -141,23 +151,53 @@
     return true;
   }
 
-  // Sets the path fields, then loads. A load that is refused (too large,
-  // unreadable) draws no new document id; the fields then go back to what they
-  // were, so nothing stays bound to the refused file.
-  async function openDocument({ name, text, directory, fullPath }) {
+  // A file the host would not read as text: loadFile gets it as a file whose
+  // reading fails with the host's reason, and refuses it there.
+  function unreadableFile(name, reason) {
+    return { name, size: 0, text: () => Promise.reject(reason) };
+  }
+
+  // Sets the path fields (and SVG mode for a drawing), then loads. A load that
+  // is refused (too large, not UTF-8, unreadable) draws no new document id;
+  // the fields then go back to what they were, SVG mode included, so nothing
+  // stays bound to the refused file.
+  async function openDocument({ name, text, directory, fullPath, svg, unreadable }) {
     const before = snapshotDocument();
     AppState.fileDirectory = directory;
     AppState.filePath = name;
     if (fullPath !== undefined) AppState.fileFullPath = fullPath;
+    if (svg) AppState.isSvgMode = true;
     let result;
-    if (hasFn('loadFile')) {
+    if (unreadable !== undefined) {
+      result = hasFn('loadFile') ? await Features.call('loadFile', unreadableFile(name, unreadable), null) : false;
+      if (!hasFn('loadFile')) toast(readFailureText(unreadable, name), 'error');
+    } else if (hasFn('loadFile')) {
       result = await Features.call('loadFile', new File([text], name, { type: isSvgName(name) ? 'image/svg+xml' : 'text/markdown' }), null);
     } else {
       result = await loadTextDocument(name, text);
     }
     const loaded = result !== false && AppState.documentId !== before.documentId.value;
-    if (!loaded) restoreDocument(before);
+    if (!loaded) {
+      restoreDocument(before);
+      callIfPresent('updateTitle');
+    }
     return loaded;
+  }
+
+  // Reads a host file as text. A file the host refuses as not UTF-8 text comes
+  // back as `unreadable` (the reason), for loadFile to refuse with its message.
+  async function readHostFile(host, path) {
+    let text;
+    let unreadable;
+    try {
+      text = await host.fs.readTextFile(path);
+    } catch (e) {
+      if (!(hasFn('isNotUtf8TextError') && window.isNotUtf8TextError(e))) throw e;
+      unreadable = e;
+    }
+    const name = await host.path.basename(path);
+    const directory = await host.path.dirname(path);
+    return { name, text, directory, fullPath: path, unreadable };
   }
 
   // ---- the sample document -------------------------------------------------
@@ -243,27 +283,21 @@
       const text = await fetchText(upgradeToSecure(value));
       return { name: fileNameFromAddress(value), text, directory: '' };
     }
-    const text = await host.fs.readTextFile(value);
-    const name = await host.path.basename(value);
-    const directory = await host.path.dirname(value);
-    return { name, text, directory, fullPath: value };
+    return readHostFile(host, value);
   }
 
   async function hostParameterRoad(host, value) {
     try {
       const doc = await readHostDocument(host, value);
-      const svg = isSvgName(doc.name);
-      if (svg) {
-        doc.text = await toDrawingBlock(doc.text);
-        AppState.isSvgMode = true;
-      }
+      const svg = isSvgName(doc.name) && doc.unreadable === undefined;
+      if (svg) doc.text = await toDrawingBlock(doc.text);
       // A refused file (reported by the load) changes no stored setting.
-      if (!(await openDocument(doc))) return;
+      if (!(await openDocument({ ...doc, svg }))) return;
       applyPreviewOnly(true);
       if (svg) enterSvgMode();
     } catch (e) {
       console.error('[Init] could not open the page parameter file:', e);
-      toast(t('toast.fileReadError') + ': ' + errorText(e), 'error');
+      toast(readFailureText(e, fileNameFromAddress(value)), 'error');
     }
   }
 
@@ -276,22 +310,20 @@
     }
   }
 
+  // SVG mode is on while the drawing loads; the title and the interface
+  // follow it once the load is taken (a refused load turns it off again).
   async function hostPathRoad(host, path, { svgAware }) {
-    const text = await host.fs.readTextFile(path);
-    const name = await host.path.basename(path);
-    const directory = await host.path.dirname(path);
-    let body = text;
-    if (svgAware && isSvgName(name)) {
-      body = await toDrawingBlock(text);
-      enterSvgMode();
-    }
-    return openDocument({ name, text: body, directory, fullPath: path });
+    const doc = await readHostFile(host, path);
+    const svg = svgAware && isSvgName(doc.name) && doc.unreadable === undefined;
+    if (svg) doc.text = await toDrawingBlock(doc.text);
+    const loaded = await openDocument({ ...doc, svg });
+    if (loaded && svg) enterSvgMode();
+    return loaded;
   }
 
   async function newDrawingRoad() {
     AppState.viewMode = 'preview-only';
-    AppState.isSvgMode = true;
-    await openDocument({ name: NEW_DRAWING_NAME, text: emptyDrawingText(), directory: AppState.fileDirectory });
+    await openDocument({ name: NEW_DRAWING_NAME, text: emptyDrawingText(), directory: AppState.fileDirectory, svg: true });
     callIfPresent('applyViewMode');
     callIfPresent('updateTitle');
     callIfPresent('applyUIModeRestrictions');
@@ -393,8 +425,8 @@
     try {
       const address = upgradeToSecure(value);
       const transferred = await transferredDrawing(params);
-      let text = transferred !== null ? transferred : await fetchText(address);
       const name = fileNameFromAddress(address);
+      let text = transferred !== null ? transferred : await fetchText(address);
       const svg = isSvgName(name) || params.get('mode') === 'svg';
       if (isSvgName(name)) text = await toDrawingBlock(text);
       putEditorText(text);
@@ -408,7 +440,7 @@
       await renderNow();
     } catch (e) {
       console.error('[Init] could not open the page parameter file:', e);
-      toast(t('toast.fileReadError') + ': ' + errorText(e), 'error');
+      toast(readFailureText(e, fileNameFromAddress(upgradeToSecure(value))), 'error');
     }
   }
 
@@ -444,7 +476,20 @@
     return true;
   }
 
+  // Closing the tab (or reloading it) with unsaved changes asks first; the
+  // host asks through its own window close instead.
+  function guardTabClose() {
+    if (window._tabCloseGuarded) return;
+    window._tabCloseGuarded = true;
+    window.addEventListener('beforeunload', (event) => {
+      if (!AppState.isModified) return;
+      event.preventDefault();
+      event.returnValue = '';
+    });
+  }
+
   async function initBrowser() {
+    guardTabClose();
     const params = pageParams();
     const fileParam = firstParam(params, ['file', 'url', 'filepath']);
     if (fileParam) await browserParameterRoad(params, fileParam);

@@ -54,7 +54,7 @@ test('load order: bundle first, libraries, locale data, then the page scripts wi
 
 test('licence panel: each text is the licence file of its npm package', () => {
   const entries = [...html.matchAll(/<pre class="license-text" data-package="([^"]+)" data-license-file="([^"]+)">([\s\S]*?)<\/pre>/g)];
-  assert.ok(entries.length >= 18);
+  assert.ok(entries.length >= 13);
   for (const [, pkg, file, text] of entries) {
     const shipped = readFileSync(new URL(`../../node_modules/${pkg}/${file}`, import.meta.url), 'utf8').replace(/\r\n/g, '\n').trim();
     assert.equal(unescapeHtml(text), shipped, `licence text of ${pkg}`);

@@ -42,6 +42,45 @@ const IO_FALLBACK_TEXTS = {
   'alert.newWindowApiMissing': 'API to open a new window not found.',
 };
 
+// A file that is not UTF-8 text is refused rather than opened with U+FFFD in
+// place of its bytes (a save would then write those over the original). The
+// host's text read fails with a message holding NOT_UTF8_HOST_MARK; in the
+// browser the bytes are decoded strictly. A UTF-8 byte-order mark is dropped.
+const IO_NOT_UTF8_HOST_MARK = 'is not UTF-8 text';
+const IO_NOT_UTF8_TEXTS = {
+  ja: (name) => `${name} は UTF-8 のテキストではないため開けません (not UTF-8 text)`,
+  en: (name) => `${name} is not UTF-8 text and cannot be opened`,
+};
+
+class NotUtf8TextError extends Error {
+  constructor(name) {
+    super(`${name} ${IO_NOT_UTF8_HOST_MARK}`);
+    this.name = 'NotUtf8TextError';
+  }
+}
+
+// The text of UTF-8 bytes (an ArrayBuffer or a typed array); throws a
+// NotUtf8TextError naming `name` when they are not valid UTF-8.
+function decodeUtf8Text(bytes, name) {
+  try {
+    return new TextDecoder('utf-8', { fatal: true }).decode(bytes);
+  } catch (_) {
+    throw new NotUtf8TextError(name);
+  }
+}
+
+// True for the refusal of a file that is not UTF-8 text, from either road.
+function isNotUtf8TextError(err) {
+  if (!err) return false;
+  if (err.name === 'NotUtf8TextError') return true;
+  return String(typeof err === 'string' ? err : err.message || err).includes(IO_NOT_UTF8_HOST_MARK);
+}
+
+function notUtf8TextMessage(name) {
+  const lang = typeof I18n !== 'undefined' && I18n && typeof I18n.getLang === 'function' ? I18n.getLang() : 'ja';
+  return (IO_NOT_UTF8_TEXTS[lang] || IO_NOT_UTF8_TEXTS.en)(name);
+}
+
 // The document fields as the open document last had them; a refused load puts
 // them back, so nothing stays bound to a file the editor does not hold.
 let _ioCommittedDocumentFields = null;
@@ -146,6 +185,15 @@ function _ioPutTextIntoEditor(text) {
   else if (Features.has('setEditorText')) setEditorText(text);
 }
 
+// The file's text: its bytes decoded strictly as UTF-8 where the file gives
+// its bytes, else its text as it comes (the host roads' files are made from
+// text the host has already checked).
+async function _ioReadFileText(file, name) {
+  if (typeof file.arrayBuffer === 'function') return decodeUtf8Text(await file.arrayBuffer(), name);
+  if (typeof file.text === 'function') return file.text();
+  return readFileAsText(file);
+}
+
 // Loads a file object as the new document; `handle` is the browser file handle
 // or null. Completes after the first render: true when the editor holds the
 // file, false when it was refused or unreadable (then nothing has changed).
@@ -158,11 +206,12 @@ async function loadFile(file, handle) {
 
   let text;
   try {
-    const raw = typeof file.text === 'function' ? await file.text() : await readFileAsText(file);
+    const raw = await _ioReadFileText(file, name);
     // The editor keeps single line feeds; the mirror must hold the same text.
     text = String(raw).replace(/\r\n?/g, '\n');
   } catch (err) {
     console.error('[File] Could not read', name, err);
+    if (isNotUtf8TextError(err)) return _ioRefuseLoad(name, notUtf8TextMessage(name));
     return _ioRefuseLoad(name, `${_ioText('toast.fileReadError')}: ${name} (${_ioReason(err)})`);
   }
 
@@ -212,7 +261,16 @@ function _ioMakeFile(text, name, type) {
 // refused file puts back the fields the open document had before, its folder
 // included.
 async function _ioLoadHostPath(host, path) {
-  const text = await host.fs.readTextFile(path);
+  let text;
+  try {
+    text = await host.fs.readTextFile(path);
+  } catch (err) {
+    if (!isNotUtf8TextError(err)) throw err;
+    const refused = await host.path.basename(path);
+    console.error('[File] Not UTF-8 text:', path);
+    _ioToast(notUtf8TextMessage(refused), 'error');
+    return null;
+  }
   const name = await host.path.basename(path);
   const folder = await host.path.dirname(path);
   const before = _ioSnapshotDocumentFields();
@@ -389,19 +447,17 @@ function _ioMarkSaved(writtenFrom) {
   if (_ioEditorText() === writtenFrom) AppState.isModified = false;
 }
 
-async function _ioSetHostTarget(host, target) {
-  AppState.fileFullPath = target;
-  AppState.filePath = await host.path.basename(target);
-  AppState.fileDirectory = await host.path.dirname(target);
-}
-
 // Writes `content` to the document's own file (or, for Save As and a document
 // without one, to a file the user picks) on the host road or through the
 // engine's save picker. Returns false when neither is there, so the caller
 // falls back to a download. `kind` gives the default name, the dialog filter,
-// the picker type and the MIME type of the document kind.
+// the picker type and the MIME type of the document kind. The written file
+// becomes the document's own only while the editor still holds the document
+// the save started from: another document opened meanwhile keeps its fields.
 async function _ioWriteDocument(kind, asNew, content, source) {
   const doneText = _ioText(asNew ? 'toast.savedAs' : 'toast.saved');
+  const documentId = AppState.documentId;
+  const sameDocument = () => AppState.documentId === documentId;
   const host = _ioHost();
   if (host) {
     const hadPath = !!AppState.fileFullPath;
@@ -409,10 +465,19 @@ async function _ioWriteDocument(kind, asNew, content, source) {
       : await host.dialog.save({ defaultPath: AppState.filePath || kind.defaultName, filters: [kind.filter] });
     if (!target) return true;
     await host.fs.writeTextFile(target, content);
-    if (asNew || !hadPath) await _ioSetHostTarget(host, target);
-    _ioMarkSaved(source);
-    _ioCommitDocumentFields();
-    _ioUpdateTitle();
+    const bind = asNew || !hadPath;
+    const name = bind ? await host.path.basename(target) : null;
+    const folder = bind ? await host.path.dirname(target) : null;
+    if (sameDocument()) {
+      if (bind) {
+        AppState.fileFullPath = target;
+        AppState.filePath = name;
+        AppState.fileDirectory = folder;
+      }
+      _ioMarkSaved(source);
+      _ioCommitDocumentFields();
+      _ioUpdateTitle();
+    }
     _ioToast(doneText);
     return true;
   }
@@ -420,7 +485,7 @@ async function _ioWriteDocument(kind, asNew, content, source) {
   const blob = new Blob([content], { type: kind.mime });
   if (!asNew && AppState.fileHandle) {
     await _ioWriteThroughHandle(AppState.fileHandle, blob);
-    _ioMarkSaved(source);
+    if (sameDocument()) _ioMarkSaved(source);
     _ioToast('保存しました (上書き)');
     return true;
   }
@@ -428,11 +493,13 @@ async function _ioWriteDocument(kind, asNew, content, source) {
     suggestedName: AppState.filePath || kind.defaultName, types: [kind.pickerType],
   });
   await _ioWriteThroughHandle(handle, blob);
-  AppState.fileHandle = handle;
-  AppState.filePath = handle.name;
-  _ioMarkSaved(source);
-  _ioCommitDocumentFields();
-  _ioUpdateTitle();
+  if (sameDocument()) {
+    AppState.fileHandle = handle;
+    AppState.filePath = handle.name;
+    _ioMarkSaved(source);
+    _ioCommitDocumentFields();
+    _ioUpdateTitle();
+  }
   _ioToast(doneText);
   return true;
 }

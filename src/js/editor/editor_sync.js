@@ -306,7 +306,9 @@ function restoreScrollPosition() {
     setTimeout(() => { if (pane) pane.scrollTop = Math.round(parseFloat(saved.previewScrollPos)) || 0; }, SCROLL_RESTORE_DELAY_MS);
     return;
   }
-  if (saved.editorScrollPos !== null && saved.editorScrollPos !== undefined) {
+  // An editor at the very top puts the preview at its top too, not at its
+  // first block (which starts below the preview's own padding).
+  if (saved.editorScrollPos !== null && saved.editorScrollPos !== undefined && parseFloat(saved.editorScrollPos) > 0) {
     setTimeout(() => {
       const view = syncEditorView();
       if (!view) return;

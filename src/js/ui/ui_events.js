@@ -152,6 +152,15 @@ function bindToolbarEvents() {
   }
 }
 
+// The export progress dialogs, which the export features reach through DOM.
+// The page's scripts stand at the end of its body, so the elements exist now.
+const EXPORT_DIALOG_ELEMENTS = {
+  preview: 'preview', dialogProgress: 'dialog-progress', pdfProgressBar: 'pdf-progress-bar',
+  pdfProgressText: 'pdf-progress-text', btnCancelPDF: 'btn-cancel-pdf',
+  dialogDocxProgress: 'dialog-docx-progress', docxProgressBar: 'docx-progress-bar', docxProgressText: 'docx-progress-text',
+};
+for (const [member, id] of Object.entries(EXPORT_DIALOG_ELEMENTS)) DOM[member] = document.getElementById(id);
+
 function applyUIModeRestrictions() {
   if (!isSvgModeActive()) return;
   for (const id of ['btn-search', 'btn-slide-menu', 'btn-export-menu']) {

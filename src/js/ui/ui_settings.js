@@ -64,6 +64,17 @@ const SETTINGS_TYPES = {
   smartSnap: { edges: 'boolean', equalSpacing: 'boolean' },
   collab: { signalingUrl: 'string', turnUrl: 'string', turnUsername: 'string', turnCredential: 'string' },
 };
+// Ranges [lowest, highest] of the numeric settings, as the settings dialog
+// offers them; a stored number outside its range falls back like a wrong type.
+// The split ratio has none here: applying it clamps it (0 counts as unset).
+const SETTINGS_MARGIN_RANGE = [0, 50];
+const SETTINGS_RANGES = {
+  baseFontSize: [12, 24], editorFontSize: [10, 30], previewWidth: [600, 1200], undoHistoryLimit: [10, 1000],
+  editorLineHeight: [1, 2.5], codeLineHeight: [1, 2.5],
+  sidebarOutlineWidth: [150, 600], sidebarSvgListWidth: [150, 600], sidebarCommentWidth: [150, 600],
+  freehandEpsilon: [0, 100], svgToolbarOpacity: [0.1, 0.9],
+  pdfMargins: { top: SETTINGS_MARGIN_RANGE, bottom: SETTINGS_MARGIN_RANGE, left: SETTINGS_MARGIN_RANGE, right: SETTINGS_MARGIN_RANGE },
+};
 const SETTINGS_NESTED_DEFAULTS = {
   colors: SETTINGS_CORE_DEFAULTS.colors,
   pdfMargins: SETTINGS_CORE_DEFAULTS.pdfMargins,
@@ -84,20 +95,28 @@ function _settingsHasType(value, type) {
   return type === 'number' ? typeof value === 'number' && Number.isFinite(value) : typeof value === type;
 }
 
+// A value of the right type and, for a number with a range, inside it.
+function _settingsValid(value, type, range) {
+  if (!_settingsHasType(value, type)) return false;
+  return !Array.isArray(range) || (value >= range[0] && value <= range[1]);
+}
+
 // A stored nested record with wrong-typed fields replaced by the defaults'
 // fields (a field it does not have stays absent).
 function _checkedNestedRecord(key, stored) {
   const types = SETTINGS_TYPES[key];
+  const ranges = SETTINGS_RANGES[key] || {};
   const defaults = SETTINGS_NESTED_DEFAULTS[key] || {};
   const out = {};
   for (const [field, value] of Object.entries(stored)) {
-    if (!(field in types) || _settingsHasType(value, types[field])) out[field] = value;
+    if (!(field in types) || _settingsValid(value, types[field], ranges[field])) out[field] = value;
     else if (field in defaults) out[field] = defaults[field];
   }
   return out;
 }
 
-// The stored record without values of the wrong type; unknown keys pass.
+// The stored record without values of the wrong type or out of their range;
+// unknown keys pass.
 function _checkedStoredSettings(stored) {
   const out = {};
   for (const [key, value] of Object.entries(stored)) {
@@ -106,7 +125,7 @@ function _checkedStoredSettings(stored) {
     else if (typeof type === 'object') {
       if (_settingsIsRecord(value)) out[key] = _checkedNestedRecord(key, value);
       else if (value === null && SETTINGS_FILL_WHEN_NULL.includes(key)) out[key] = value;
-    } else if (_settingsHasType(value, type)) out[key] = value;
+    } else if (_settingsValid(value, type, SETTINGS_RANGES[key])) out[key] = value;
   }
   return out;
 }
