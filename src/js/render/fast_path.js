@@ -27,8 +27,10 @@ const MATH_BLOCK_NUMBERED = /\${2}([^$]*?[^\\])\${2}\s*?\(([^)\s]+?)\)/y;
 const MATH_BLOCK = /\${2}([^$]*?[^\\])\${2}/y;
 // What may stand before a "$$" that opens display math: indentation, quote and list markers.
 const MATH_OPENER_PREFIX = /^[ \t>*+\-\d.)]*$/;
-// Raw formatting tags: left open, the page's HTML parser carries them into later blocks.
-const FORMATTING_TAG = /<(\/?)(a|b|big|code|em|font|i|nobr|s|small|strike|strong|tt|u)(?=[\s\/>])/gi;
+// Raw HTML tags: one left open is carried by the page's HTML parser into later
+// blocks (they nest in it, or take its formatting on); void elements need no end.
+const RAW_TAG = /<(\/?)([A-Za-z][A-Za-z0-9-]*)(?=[\s\/>])/g;
+const VOID_TAGS = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
 // Written after the converted stretch: it comes out alone at the top level only
 // when nothing in the stretch (an open comment or tag) reaches past its end.
 const STRETCH_END_MARK = '<p data-fast-path-end="">x</p>';
@@ -237,23 +239,27 @@ function anchorLine(preview, tail, plan) {
   return Number.isInteger(line) && line >= 0 && line <= limit ? line : 0;
 }
 
-// True when raw formatting tags before `upTo` may be open there.
-function formattingOpen(text, upTo) {
+// True when a raw HTML tag or comment before `upTo` may still be open there.
+function rawHtmlOpen(text, upTo) {
   if (text.lastIndexOf('<', upTo) < 0) return false;
+  const comment = text.lastIndexOf('<!--', upTo);
+  if (comment >= 0 && text.indexOf('-->', comment + 4) < 0) return true;
   const open = new Map();
-  FORMATTING_TAG.lastIndex = 0;
-  for (let m = FORMATTING_TAG.exec(text); m && m.index < upTo; m = FORMATTING_TAG.exec(text)) {
+  RAW_TAG.lastIndex = 0;
+  for (let m = RAW_TAG.exec(text); m && m.index < upTo; m = RAW_TAG.exec(text)) {
     const name = m[2].toLowerCase();
+    if (VOID_TAGS.has(name)) continue;
     const n = open.get(name) || 0;
     open.set(name, m[1] ? Math.max(0, n - 1) : n + 1);
   }
-  return Array.from(open.values()).some((n) => n > 0);
+  for (const n of open.values()) if (n > 0) return true;
+  return false;
 }
 
 function stretchAgrees(preview, tail, plan, oldText, newText) {
   if (referencesInvolved(plan, oldText, newText)) return false;
-  // An open formatting tag before the stretch or in its old text reaches into later blocks.
-  if (formattingOpen(oldText, plan.oldEnd)) return false;
+  // Raw HTML left open before the stretch or in its old text reaches into later blocks.
+  if (rawHtmlOpen(oldText, plan.oldEnd)) return false;
   const anchor = lineStartBefore(oldText, plan.start, plan.startLine - 1 - anchorLine(preview, tail, plan));
   return boundariesAgree(oldText, anchor, plan.start, plan.oldEnd)
     && boundariesAgree(newText, anchor, plan.start, plan.newEnd);
