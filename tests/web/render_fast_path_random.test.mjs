@@ -1,7 +1,7 @@
 // Seeded random comparison of the fast path with the full render: random edits
 // (snippets of fences, math, rules, blank lines, list markers, headings, HTML,
 // tables, quotes and front matter) over a mixed document; after each run of
-// one to three edits, each rendered the normal way, a preview whose last edit
+// one to five edits, each rendered the normal way, a preview whose last edit
 // took the fast path must show what a forced full render of the same text shows. The seed is printed on failure;
 // FAST_PATH_SEED sets it (FAST_PATH_EDITS the number of edits).
 import { test, before, after } from 'node:test';
@@ -50,7 +50,7 @@ function generator(seed) {
   };
 }
 
-// Runs of one to three edits, each run ended by the comparison.
+// Runs of one to five edits, each run ended by the comparison.
 function planEdits(seed, count) {
   const rnd = generator(seed);
   const pick = (list) => list[Math.floor(rnd() * list.length)];
@@ -68,7 +68,7 @@ function planEdits(seed, count) {
     const insert = op > 0.6 && op < 0.7 ? '' : pick(SNIPPETS);
     text = text.slice(0, at) + insert + text.slice(Math.min(text.length, at + cut));
     run.push(text);
-    if (run.length >= 1 + Math.floor(rnd() * 3)) { runs.push(run); run = []; }
+    if (run.length >= 1 + Math.floor(rnd() * 5)) { runs.push(run); run = []; }
   }
   if (run.length) runs.push(run);
   return runs;
@@ -91,7 +91,7 @@ before(async () => {
 });
 after(async () => { await context?.close(); await b?.close(); });
 
-test('fast-path edits show what a forced full render of the same text shows (seeded)', async () => {
+test('fast-path edits show what a forced full render of the same text shows (seeded)', async (t) => {
   const runs = planEdits(SEED, EDITS);
   const found = [];
   let fast = 0;
@@ -104,12 +104,13 @@ test('fast-path edits show what a forced full render of the same text shows (see
       const shown = () => DOM.preview.innerHTML.replace(/ data-block-hash="[^"]*"/g, '');
       const fastBlocks = () => Array.from(DOM.preview.children)
         .some((c) => c.hasAttribute('data-line') && !c.hasAttribute('data-block-hash'));
-      const out = { mismatches: [], fast: 0 };
+      const out = { mismatches: [], fast: 0, tried: 0 };
       let previous = AppState.text;
       for (const texts of batchRuns) {
         let lastFast = false;
         for (const text of texts) {
           AppState.text = text;
+          out.tried++;
           await render();
           lastFast = fastBlocks();
           // A full render serves blocks from its cache: the run ends with it and
@@ -129,7 +130,7 @@ test('fast-path edits show what a forced full render of the same text shows (see
       return out;
     }, batch);
     fast += got.fast;
-    edits += batch.reduce((n, r) => n + r.length, 0);
+    edits += got.tried;
     found.push(...got.mismatches);
   }
   const report = found.map((m) => {
@@ -140,6 +141,7 @@ test('fast-path edits show what a forced full render of the same text shows (see
     return `from ${JSON.stringify(m.before)}\nedits ${JSON.stringify(m.texts)}\n`
       + `fast path, line ${at + 1}: ${(a[at] || '').slice(0, 400)}\nfull render, line ${at + 1}: ${(f[at] || '').slice(0, 400)}`;
   }).join('\n\n');
+  t.diagnostic(`seed ${SEED}: ${fast} of ${edits} renders took the fast path`);
   assert.equal(found.length, 0, `seed ${SEED} (FAST_PATH_SEED=${SEED}): ${found.length} differences\n${report}`);
   // The comparison means something only when most edits take the fast path.
   assert.ok(fast > edits / 10, `seed ${SEED}: only ${fast} of ${edits} edits took the fast path`);

@@ -20,8 +20,6 @@ const LIST_CONTINUATION = /^[ \t]*(?:[-*+]|\d+[.)])\s/;
 const JOINS_BLOCK_BEFORE = /^(?:[ \t]*\n)*(?:[ \t]+\S|(?:[-*+]|\d+[.)])\s)/;
 const SVG_FENCE_LINE = /^```svg\s*$/m;
 const RAW_SVG_LINE = /^[ \t]*<svg[\s>]/m;
-// A code fence line: up to three spaces, then three or more backticks or tildes.
-const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 // Display math as the converter's math rules read it, from a line's "$$" on.
 const MATH_BLOCK_NUMBERED = /\${2}([^$]*?[^\\])\${2}\s*?\(([^)\s]+?)\)/y;
 const MATH_BLOCK = /\${2}([^$]*?[^\\])\${2}/y;
@@ -43,21 +41,17 @@ const REFERENCE_DEFINITION = /^[ \t>]*(?:(?:[-*+]|\d+[.)])[ \t]+)?\[[^\]\n]*\]:/
 function fenceSpans(text) {
   const spans = [];
   let open = null;
-  for (let at = 0; at <= text.length;) {
-    let end = text.indexOf('\n', at);
-    if (end < 0) end = text.length;
-    const line = text.slice(at, end);
+  const lines = /^ {0,3}(`{3,}|~{3,})(.*)$/gm;
+  for (let m = lines.exec(text); m; m = lines.exec(text)) {
+    const end = m.index + m[0].length;
     if (open) {
-      const m = FENCE_LINE.exec(line);
-      if (m && m[1][0] === open.char && m[1].length >= open.length && /^[ \t]*$/.test(m[2])) {
+      if (m[1][0] === open.char && m[1].length >= open.length && /^[ \t]*$/.test(m[2])) {
         spans.push([open.at, end]);
         open = null;
       }
-    } else if (line.length >= 3 && (line.includes('```') || line.includes('~~~'))) {
-      const m = FENCE_LINE.exec(line);
-      if (m && !(m[1][0] === '`' && m[2].includes('`'))) open = { at, char: m[1][0], length: m[1].length };
+    } else if (!(m[1][0] === '`' && m[2].includes('`'))) {
+      open = { at: m.index, char: m[1][0], length: m[1].length };
     }
-    at = end + 1;
   }
   if (open) spans.push([open.at, text.length]);
   return spans;
