@@ -380,7 +380,6 @@ async function convertStretch(plan) {
 }
 
 const HEADING_SELECTOR = 'h1, h2, h3, h4, h5, h6';
-const LINE_HEADING_SELECTOR = HEADING_SELECTOR.split(', ').map((h) => h + '[data-line]').join(', ');
 
 function holdsHeading(nodes) {
   return nodes.some((n) => n.nodeType === 1 && (n.matches(HEADING_SELECTOR) || !!n.querySelector(HEADING_SELECTOR)));
