@@ -125,7 +125,18 @@ const LIST_NEIGHBOUR_CASES = [
   ['a paragraph turned into a list takes the indented line after it', 'x\n\n  para\n\nend', '- x\n\n  para\n\nend'],
 ];
 
-for (const [name, before, afterText] of SPANNING_BLOCK_CASES.concat(LIST_NEIGHBOUR_CASES)) {
+// Blocks of the converter that the edited stretch opens, closes or sits inside:
+// the stretch is taken only where the converter has block boundaries.
+const BLOCK_RULE_CASES = [
+  ['front matter holding a blank line, edited below the blank',
+    '---\ntitle: A\n\ntags: b\n---\n\nbody', '---\ntitle: A\n\ntags: bc\n---\n\nbody'],
+  ['a typed tilde fence turns the rest into code', 'para one\nline two\n\nlast para\n\nthird', 'para one\n~~~\nline two\n\nlast para\n\nthird'],
+  ['a closing fence that gets text after it no longer closes', '```\ncode\n```\n\npara\n\nend', '```\ncode\n``` x\n\npara\n\nend'],
+  ['a closing fence shorter than the opening no longer closes', '````\ncode\n````\n\npara\n\nend', '````\ncode\n```\n\npara\n\nend'],
+  ['display math closed across a blank line', '$$\na\n\nb\n\nend', '$$\na\n\nb$$\n\nend'],
+];
+
+for (const [name, before, afterText] of SPANNING_BLOCK_CASES.concat(LIST_NEIGHBOUR_CASES, BLOCK_RULE_CASES)) {
   test('an edit next to a block boundary shows what a full render shows: ' + name, async () => {
     const shown = () => page.evaluate(() => DOM.preview.innerHTML.replace(/ data-block-hash="[^"]*"/g, ''));
     await renderText(page, 'reset');

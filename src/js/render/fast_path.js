@@ -4,6 +4,12 @@
 // numbers shifted. `tryFastPath` answers false whenever the full render must run
 // instead (the change is too big, opens or closes a fence, touches drawings,
 // data images or raw HTML, or the old nodes cannot be located).
+// The stretch is taken only where the converter itself puts block boundaries,
+// in the old and in the new text: its block parser reads the text from a block
+// start the preview shows before the change to the first line after the
+// stretch, and the blocks that look further ahead (display math, front matter)
+// or reach across the document (link reference definitions) are checked on
+// the whole text. Whatever cannot be decided so goes to the full render.
 
 (function () {
 'use strict';
@@ -13,27 +19,57 @@ const { convertMarkdown, addToLineAttrs, setAsideLocalImages, fillSvgSizes, proc
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
 const FAST_MAX_STEPS = 500;
-const LIST_CONTINUATION = /^[ \t]*(?:[-*+]|\d+\.)\s/;
+const FAST_MAX_PARSE = 2 * FAST_MAX_BLOCK;
+const LIST_CONTINUATION = /^[ \t]*(?:[-*+]|\d+[.)])\s/;
 // After blank lines, an indented line or a list item may belong to the block before.
-const JOINS_BLOCK_BEFORE = /^(?:[ \t]*\n)*(?:[ \t]+\S|(?:[-*+]|\d+\.)\s)/;
+const JOINS_BLOCK_BEFORE = /^(?:[ \t]*\n)*(?:[ \t]+\S|(?:[-*+]|\d+[.)])\s)/;
 const SVG_FENCE_LINE = /^```svg\s*$/m;
 const RAW_SVG_LINE = /^[ \t]*<svg[\s>]/m;
+// Display math as the converter's math rules read it, from a line's "$$" on.
+const MATH_BLOCK_NUMBERED = /\${2}([^$]*?[^\\])\${2}\s*?\(([^)\s]+?)\)/y;
+const MATH_BLOCK = /\${2}([^$]*?[^\\])\${2}/y;
+// What may stand before a "$$" that opens display math: indentation, quote and list markers.
+const MATH_OPENER_PREFIX = /^[ \t>*+\-\d.)]*$/;
+// Raw HTML tags: one left open is carried by the page's HTML parser into later
+// blocks (they nest in it, or take its formatting on); void elements need no end.
+const RAW_TAG = /<(\/?)([A-Za-z][A-Za-z0-9-]*)(?=[\s\/>])/g;
+const VOID_TAGS = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
+// Written after the converted stretch: it comes out alone at the top level only
+// when nothing in the stretch (an open comment or tag) reaches past its end.
+const STRETCH_END_MARK = '<p data-fast-path-end="">x</p>';
+// A link reference definition, also inside a quote or a list item.
+const REFERENCE_DEFINITION = /^[ \t>]*(?:(?:[-*+]|\d+[.)])[ \t]+)?\[[^\]\n]*\]:/m;
 
-function fencePositions(text) {
-  const out = [];
-  if (text.startsWith('```')) out.push(0);
-  for (let i = text.indexOf('\n```'); i >= 0; i = text.indexOf('\n```', i + 1)) out.push(i + 1);
-  return out;
+// Offsets [open, close) of the fenced blocks that start at the top level of the
+// text: a fence closes on a line of at least as many of its own characters
+// with only spaces or tabs after them; an unclosed fence runs to the end.
+function fenceSpans(text) {
+  const spans = [];
+  let open = null;
+  const lines = /^ {0,3}(`{3,}|~{3,})(.*)$/gm;
+  for (let m = lines.exec(text); m; m = lines.exec(text)) {
+    const end = m.index + m[0].length;
+    if (open) {
+      if (m[1][0] === open.char && m[1].length >= open.length && /^[ \t]*$/.test(m[2])) {
+        spans.push([open.at, end]);
+        open = null;
+      }
+    } else if (!(m[1][0] === '`' && m[2].includes('`'))) {
+      open = { at: m.index, char: m[1][0], length: m[1].length };
+    }
+  }
+  if (open) spans.push([open.at, text.length]);
+  return spans;
 }
 
-// Number of entries of the sorted list `positions` at or before `pos`.
-function countAtOrBefore(positions, pos) {
-  let lo = 0, hi = positions.length;
+// True when `pos` lies inside one of the sorted, disjoint spans.
+function insideSpan(spans, pos) {
+  let lo = 0, hi = spans.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
-    if (positions[mid] <= pos) lo = mid + 1; else hi = mid;
+    if (spans[mid][1] < pos) lo = mid + 1; else hi = mid;
   }
-  return lo;
+  return lo < spans.length && spans[lo][0] < pos && pos < spans[lo][1];
 }
 
 function diffRange(oldText, newText) {
@@ -47,9 +83,9 @@ function diffRange(oldText, newText) {
 }
 
 function boundaryChecker(text) {
-  const fences = fencePositions(text);
+  const fences = fenceSpans(text);
   return {
-    safe: (pos) => countAtOrBefore(fences, pos) % 2 === 0,
+    safe: (pos) => !insideSpan(fences, pos),
     continuesList: (pos) => LIST_CONTINUATION.test(text.slice(pos + 2, pos + 22)),
   };
 }
@@ -102,6 +138,9 @@ function planFastPath(oldText, newText) {
   const newEndLine = startLine + countLineFeeds(newText, start, newEnd);
   return {
     start,
+    oldEnd,
+    newEnd,
+    diffLine: startLine - 1 + countLineFeeds(oldText, start, d.start),
     oldBlock: oldText.slice(start, oldEnd),
     newBlock: newText.slice(start, newEnd),
     newTrailing: blankRunAt(newText, newEnd),
@@ -110,6 +149,119 @@ function planFastPath(oldText, newText) {
     oldNextLine: oldEndLine + 1 + blankLinesAt(oldText, oldEnd + 1),
     newEndLine,
   };
+}
+
+// ---- agreement with the converter's blocks ----
+
+// Offset of the line `back` lines before the line that starts at `pos`.
+function lineStartBefore(text, pos, back) {
+  let at = pos;
+  for (let i = 0; i < back && at > 0; i++) at = at > 1 ? text.lastIndexOf('\n', at - 2) + 1 : 0;
+  return at;
+}
+
+// Offset of the first line that is not blank after the line end `pos` (the text's length if none).
+function nextTextLine(text, pos) {
+  return pos >= text.length ? text.length : pos + 1 + blankLinesText(text, pos + 1).length;
+}
+
+// The last offset of the display math that a "$$" at `at` opens, or -1.
+function mathEnd(text, at) {
+  for (const rule of [MATH_BLOCK_NUMBERED, MATH_BLOCK]) {
+    rule.lastIndex = at;
+    if (rule.exec(text)) return rule.lastIndex - 1;
+  }
+  return -1;
+}
+
+// True when display math that may open before `upTo` runs over one of the line starts `cuts`.
+function mathCrosses(text, upTo, cuts) {
+  for (let p = text.indexOf('$$'); p >= 0 && p < upTo; p = text.indexOf('$$', p + 1)) {
+    const lineStart = p > 0 ? text.lastIndexOf('\n', p - 1) + 1 : 0;
+    if (!MATH_OPENER_PREFIX.test(text.slice(lineStart, p))) continue;
+    const end = mathEnd(text, p);
+    if (end >= 0 && cuts.some((b) => p < b && b <= end)) return true;
+  }
+  return false;
+}
+
+// Offset of the line that closes the front matter, or -1 when the text has none.
+function frontMatterClose(text) {
+  if (!/^[ \t]*---/.test(text)) return -1;
+  const close = /\n[ \t]*---[ \t]*(?:\n|$)/g;
+  close.lastIndex = Math.max(0, text.indexOf('\n'));
+  const m = close.exec(text);
+  return m ? m.index + 1 : -1;
+}
+
+// True when the converter puts block boundaries at the stretch start `start`
+// and after the stretch end `end` of `text`, reading its blocks from `anchor`
+// (a block start, or 0) on; no display math or front matter runs over them.
+function boundariesAgree(text, anchor, start, end) {
+  const mdi = window.markdownItInstance;
+  if (!mdi || !mdi.block || typeof mdi.block.parse !== 'function') return false;
+  const next = nextTextLine(text, end);
+  const cuts = [anchor, start, next].filter((b) => b > 0 && b < text.length);
+  const fmClose = frontMatterClose(text);
+  if (fmClose >= 0 && cuts.some((b) => b <= fmClose)) return false;
+  if (mathCrosses(text, next, cuts)) return false;
+  // The first line after the stretch and the one after it decide whether the
+  // last block of the stretch goes on.
+  let limit = text.indexOf('\n', next);
+  limit = limit < 0 ? text.length : text.indexOf('\n', limit + 1);
+  if (limit < 0) limit = text.length;
+  if (limit - anchor > FAST_MAX_PARSE) return false;
+  const tokens = [];
+  mdi.block.parse(text.slice(anchor, limit), mdi, { documentStart: anchor === 0 }, tokens);
+  const lines = cuts.filter((b) => b > anchor).map((b) => countLineFeeds(text, anchor, b));
+  return !tokens.some((t) => t.level === 0 && t.map && lines.some((k) => t.map[0] < k && k < t.map[1]));
+}
+
+// Link reference definitions serve the whole document: a stretch that holds
+// links or definitions cannot be converted alone while the text has any.
+function referencesInvolved(plan, oldText, newText) {
+  if (!/[[\]]/.test(plan.oldBlock) && !/[[\]]/.test(plan.newBlock)) return false;
+  return REFERENCE_DEFINITION.test(oldText) || REFERENCE_DEFINITION.test(newText);
+}
+
+// The line (from 0) of the last block start the preview shows at or before the
+// stretch start and before the changed line: the converter's blocks there are
+// the same in the old and in the new text.
+function anchorLine(preview, tail, plan) {
+  const limit = Math.min(plan.startLine - 1, plan.diffLine - 1);
+  if (limit < 0) return 0;
+  const kids = Array.from(preview.children);
+  const after = bisectChildren(kids, tail, (line) => line - 1 > limit);
+  const at = lastLineElementBefore(kids, after < 0 ? kids.length : after, tail);
+  if (at < 0 || kids[at].classList.contains('front-matter-hidden')) return 0;
+  const line = lineOf(kids[at]) - 1;
+  return Number.isInteger(line) && line >= 0 && line <= limit ? line : 0;
+}
+
+// True when a raw HTML tag or comment before `upTo` may still be open there.
+function rawHtmlOpen(text, upTo) {
+  if (text.lastIndexOf('<', upTo) < 0) return false;
+  const comment = text.lastIndexOf('<!--', upTo);
+  if (comment >= 0 && text.indexOf('-->', comment + 4) < 0) return true;
+  const open = new Map();
+  RAW_TAG.lastIndex = 0;
+  for (let m = RAW_TAG.exec(text); m && m.index < upTo; m = RAW_TAG.exec(text)) {
+    const name = m[2].toLowerCase();
+    if (VOID_TAGS.has(name)) continue;
+    const n = open.get(name) || 0;
+    open.set(name, m[1] ? Math.max(0, n - 1) : n + 1);
+  }
+  for (const n of open.values()) if (n > 0) return true;
+  return false;
+}
+
+function stretchAgrees(preview, tail, plan, oldText, newText) {
+  if (referencesInvolved(plan, oldText, newText)) return false;
+  // Raw HTML left open before the stretch or in its old text reaches into later blocks.
+  if (rawHtmlOpen(oldText, plan.oldEnd)) return false;
+  const anchor = lineStartBefore(oldText, plan.start, plan.startLine - 1 - anchorLine(preview, tail, plan));
+  return boundariesAgree(oldText, anchor, plan.start, plan.oldEnd)
+    && boundariesAgree(newText, anchor, plan.start, plan.newEnd);
 }
 
 // The blank lines starting at `pos`, as text.
@@ -148,6 +300,11 @@ function lineOf(el) {
 function lineEndOf(el) {
   const end = el.getAttribute('data-line-end');
   return end === null || end === '' ? lineOf(el) : Number(end);
+}
+
+// The line feed the converter writes after a block.
+function isBlockBreak(node) {
+  return node.nodeType === 3 && node.textContent === '\n';
 }
 
 function isLineElement(node) {
@@ -192,17 +349,19 @@ function locateOldRange(preview, tail, plan) {
   const prevAt = lastLineElementBefore(kids, startAt, tail);
   if (prevAt >= 0 && lineEndOf(kids[prevAt]) >= plan.startLine) return null;
   if (startAt <= endAt && lineEndOf(kids[endAt]) >= plan.oldNextLine) return null;
-  let first = kids[startAt];
+  const first = kids[startAt];
   let last = kids[endAt];
-  while (first.previousSibling && first.previousSibling.nodeType !== 1) first = first.previousSibling;
   while (last.nextSibling && last.nextSibling !== tail && !isLineElement(last.nextSibling)) last = last.nextSibling;
   if (startAt > endAt + 1) return null;
   const range = [];
   if (startAt <= endAt) for (let n = first; n; n = n.nextSibling) { range.push(n); if (n === last) break; }
-  else for (let n = first; n && n !== kids[startAt]; n = n.nextSibling) range.push(n);
-  const before = first.previousSibling;
-  if (range.some((n) => n.nodeType === 1 && !isLineElement(n))) return null;
-  if (before && before !== tail && before.nodeType === 1 && !isLineElement(before)) return null;
+  // The line feed in front of the stretch ends the block before it; any other
+  // node there (a comment, or more white space, left by raw HTML) cannot be
+  // told apart by lines.
+  let before = first.previousSibling;
+  if (before && isBlockBreak(before)) before = before.previousSibling;
+  if (range.some((n) => (n.nodeType === 1 ? !isLineElement(n) : !isBlockBreak(n)))) return null;
+  if (before && before !== tail && !isLineElement(before)) return null;
   return { range, next: startAt <= endAt ? last.nextSibling : kids[startAt] };
 }
 
@@ -210,15 +369,42 @@ async function convertStretch(plan) {
   const template = document.createElement('template');
   const documentStart = plan.start === 0;
   if (documentStart) AppState.frontMatter = {};
-  template.innerHTML = convertMarkdown(plan.newBlock + plan.newTrailing, { documentStart });
+  template.innerHTML = convertMarkdown(plan.newBlock + plan.newTrailing, { documentStart }) + STRETCH_END_MARK;
+  const mark = template.content.lastChild;
+  if (!mark || mark.nodeType !== 1 || !mark.hasAttribute('data-fast-path-end') || mark.innerHTML !== 'x') return null;
+  mark.remove();
   const container = template.content.ownerDocument.createElement('div'); // inert until placed
   container.appendChild(template.content);
-  if (Array.from(container.children).some((c) => !c.hasAttribute('data-line'))) return null;
+  // Raw HTML carries no lines, so its old nodes could not be found again.
+  if (Array.from(container.childNodes).some((c) => (c.nodeType === 1 ? !c.hasAttribute('data-line') : !isBlockBreak(c)))) return null;
   container.querySelectorAll('[data-line]').forEach((el) => addToLineAttrs(el, plan.startLine - 1));
   setAsideLocalImages(container);
   fillSvgSizes(container, true);
   await processConvertedBlocks(container, 'fast');
   return container;
+}
+
+const HEADING_SELECTOR = 'h1, h2, h3, h4, h5, h6';
+
+function holdsHeading(nodes) {
+  return nodes.some((n) => n.nodeType === 1 && (n.matches(HEADING_SELECTOR) || !!n.querySelector(HEADING_SELECTOR)));
+}
+
+// Heading ids are made unique over the whole preview in document order, as one
+// run over all blocks (a forced full render) makes them; ids written in raw
+// HTML (headings without lines) stay and are reserved. The run works on copies
+// in an inert document; only ids that change are written back.
+function renumberHeadingIds(preview) {
+  const headings = Array.from(preview.querySelectorAll(HEADING_SELECTOR));
+  const inert = document.implementation.createHTMLDocument('');
+  const probe = inert.createElement('div');
+  for (const h of headings) {
+    const copy = inert.importNode(h, true);
+    if (h.hasAttribute('data-line')) copy.removeAttribute('id');
+    probe.appendChild(copy);
+  }
+  processHeadings(probe);
+  Array.from(probe.children).forEach((copy, i) => { if (headings[i].id !== copy.id) headings[i].id = copy.id; });
 }
 
 function shiftFollowing(preview, tail, after, delta) {
@@ -239,12 +425,17 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   const plan = planFastPath(oldText, newText);
   if (!plan || touchesSpecialBlocks(plan.oldBlock) || touchesSpecialBlocks(plan.newBlock)) return false;
   const tail = findTailBlock(preview);
+  if (!stretchAgrees(preview, tail, plan, oldText, newText)) return false;
   const located = locateOldRange(preview, tail, plan);
   if (!located) return false;
+  // The old stretch must not have hidden what follows it (an open comment does).
+  if (nextTextLine(oldText, plan.oldEnd) < oldText.length
+    && !(located.next && isLineElement(located.next) && lineOf(located.next) === plan.oldNextLine)) return false;
   const container = await convertStretch(plan);
   if (!container || located.range.some((n) => n.parentNode !== preview)) return false;
   const anchor = located.next && located.next.parentNode === preview ? located.next : findTailBlock(preview);
   const inserted = Array.from(container.childNodes);
+  const headingsChanged = holdsHeading(located.range) || holdsHeading(inserted);
   located.range.forEach((n) => n.remove());
   const fragment = document.createDocumentFragment();
   inserted.forEach((n) => fragment.appendChild(n));
@@ -253,6 +444,7 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   let after = lastInserted ? lastInserted.nextSibling : anchor;
   while (after && after.nodeType !== 1) after = after.nextSibling;
   shiftFollowing(preview, findTailBlock(preview), after, plan.newEndLine - plan.oldEndLine);
+  if (headingsChanged) renumberHeadingIds(preview);
   cancelRedundantDebounce(newText);
   return true;
 }
