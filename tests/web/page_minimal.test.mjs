@@ -5,8 +5,9 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
+import { scripts } from '../page_manifest.mjs';
 
-const KEPT = ['js/globals.js', 'js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js', 'js/editor/default_content.js', 'js/app.js'];
+const KEPT = scripts('state', 'translation', 'js/editor/default_content.js', 'start');
 
 let b;
 before(async () => { b = await startBrowser(); });
