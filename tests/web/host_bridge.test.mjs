@@ -1,7 +1,7 @@
 // The page side of the host bridge (shell/bridge/*.js) over a scripted message
 // channel in Chromium: wire format, replies in any order, failures as texts,
 // bytes, asset addresses, events, new windows, the drag region; then the test
-// double built on it (tests/web/host_double.js).
+// double built on it (tests/web/host_double.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
