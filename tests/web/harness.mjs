@@ -1,6 +1,7 @@
 // Shared set-up for the browser-road tests: one static server over src/ and one
 // headless Chromium (Debian's, never a downloaded one) per test file.
-// `openPage` loads a page and collects its console errors and page errors.
+// `openPage` loads a page and collects its console errors and page errors;
+// `untilStarted` waits for the application page's start-up to finish.
 import { chromium } from 'playwright-core';
 import { startServer } from '../../tools/serve.mjs';
 
@@ -33,4 +34,14 @@ export async function startBrowser() {
     },
     async close() { await browser.close(); await srv.close(); },
   };
+}
+
+// Resolves once the application page's start-up has settled and the page has
+// gone idle (no task ready to run), so errors of the start-up have surfaced.
+export async function untilStarted(page, { timeout = 120000 } = {}) {
+  await page.waitForFunction(() => window._startupPromise, null, { timeout });
+  await page.evaluate(async () => {
+    await window._startupPromise.catch(() => {});
+    await new Promise((r) => requestIdleCallback(() => r(), { timeout: 5000 }));
+  });
 }
