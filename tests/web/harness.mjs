@@ -45,3 +45,16 @@ export async function untilStarted(page, { timeout = 120000 } = {}) {
     await new Promise((r) => requestIdleCallback(() => r(), { timeout: 5000 }));
   });
 }
+
+// Waits until `predicate` (run in the page with `arg`) holds, polling; after
+// `timeout` ms it gives up without failing, so that the test's own assertions
+// report what is wrong. Resolves to whether the condition held.
+export async function settle(page, predicate, arg, { timeout = 15000, polling = 20 } = {}) {
+  try {
+    await page.waitForFunction(predicate, arg, { timeout, polling });
+    return true;
+  } catch (e) {
+    if (e && e.name === 'TimeoutError') return false;
+    throw e;
+  }
+}
