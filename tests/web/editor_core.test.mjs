@@ -6,18 +6,12 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useSharedEditor } from './editor_fixture.mjs';
 import { resetEditorCase } from './editor_doubles.mjs';
+import { onPausedClock as onClock } from './harness.mjs';
 
 const shared = useSharedEditor();
 
-// The render debounce is timed on the page's fake clock: it runs on with real
-// time between cases and stands still inside a timed case, which moves it.
-let clockInstalled = false;
-async function onPausedClock(steps) {
-  const { page } = shared.fx;
-  if (!clockInstalled) { await page.clock.install(); clockInstalled = true; }
-  await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1));
-  try { return await steps(page); } finally { await page.clock.resume(); }
-}
+// The render debounce is timed on the page's fake clock (see onPausedClock).
+const onPausedClock = (steps) => onClock(shared.fx.page, steps);
 
 test('typing marks the document modified and renders once, 120 ms after the last change', async () => {
   const r = await onPausedClock(async (page) => {

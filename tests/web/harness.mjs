@@ -58,3 +58,20 @@ export async function settle(page, predicate, arg, { timeout = 15000, polling = 
     throw e;
   }
 }
+
+// Runs `steps(page)` with the page's clock standing still: its timers run only
+// when the steps move time on (page.clock.runFor). The fake clock is put in on
+// first use and runs on with real time between such steps.
+const clocked = new WeakSet();
+export async function onPausedClock(page, steps) {
+  if (!clocked.has(page)) { await page.clock.install(); clocked.add(page); }
+  // Pause a little ahead of the page's time; while the clock runs, that time
+  // may have passed by the time the pause arrives: then try again.
+  for (let tries = 0; ; tries++) {
+    const at = await page.evaluate(() => Date.now() + 50);
+    try { await page.clock.pauseAt(at); break; } catch (e) {
+      if (tries > 50 || !/to the past/.test(String(e && e.message))) throw e;
+    }
+  }
+  try { return await steps(page); } finally { await page.clock.resume(); }
+}
