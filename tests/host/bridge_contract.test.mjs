@@ -183,7 +183,7 @@ test('a new window by label runs the page with the bridge; a taken label fails t
     const bad = new H.webviewWindow.HostWindow('win_2', { url: 'https://example.org/' });
     dup.once('host://error', (e) => errors.push(['dup', e.payload]));
     bad.once('host://error', (e) => errors.push(['bad', e.payload]));
-    await new Promise((r) => setTimeout(r, 500));
+    for (const end = Date.now() + 15000; errors.length < 2 && Date.now() < end;) await new Promise((r) => setTimeout(r, 20));
     return { once: typeof w.once, errors };`);
   assert.equal(out.once, 'function');
   assert.deepEqual(out.errors.map((e) => e[0]).sort(), ['bad', 'dup']);

@@ -37,7 +37,7 @@ async function started(args) {
     if (await run(host, 'return !!(window.AppState && AppState.baseConfig && typeof saveFile === "function" && AppState.fileDirectory)')) break;
     await sleep(50);
   }
-  await sleep(300);
+  await host.untilStarted();
   return host;
 }
 

@@ -7,7 +7,7 @@ import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startHost, makeDataDir, HOST_BINARY } from './webdriver.mjs';
+import { startHost, makeDataDir, HOST_BINARY, until } from './webdriver.mjs';
 
 const launchPath = (host) =>
   host.execute('return window.__HOST__.core.invoke("get_launch_path", {})');
@@ -101,10 +101,12 @@ test('the host ends when its last window closes while requests are in flight', a
     const pid = host.pid();
     // Requests that the main thread answers, many at once, without pause.
     await host.execute(`const w = window.__HOST__.window.getCurrentWindow();
-      const chain = () => w.isFullscreen().then(chain, chain);
+      window.__answered = 0;
+      const chain = () => { window.__answered++; return w.isFullscreen().then(chain, chain); };
       for (let i = 0; i < 32; i++) chain();
       return 1;`);
-    await new Promise((r) => setTimeout(r, 300));
+    // Closed while the requests keep coming: every chain has had answers.
+    await until(() => host.execute('return window.__answered >= 32 * 4'), 'answers to the requests');
     await host.closeWindow().catch(() => {});
     const alive = () => { try { process.kill(pid, 0); return true; } catch { return false; } };
     const end = Date.now() + 10000;

@@ -33,6 +33,18 @@ function freePort() {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// Polls `check` (sync or async) until it gives a truthy value, which it
+// returns; throws after `ms`, naming `what`.
+export async function until(check, what, ms = 15000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await check();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(50);
+  }
+}
+
 async function call(base, method, path, body, timeoutMs = 30000) {
   const res = await fetch(base + path, {
     method,
@@ -99,7 +111,7 @@ export async function startHost(options = {}) {
   child.stderr.on('data', (d) => { stderr += d; });
   const cleanup = async () => {
     killGroup(child, 'SIGTERM');
-    await sleep(200);
+    await waitForHostExit(child, 5000);
     killGroup(child, 'SIGKILL');
     if (ownDir) rmSync(dataDir, { recursive: true, force: true });
   };
@@ -149,6 +161,12 @@ export async function startHost(options = {}) {
         await sleep(50);
       }
       throw new Error(`the page did not finish loading ${last}`);
+    },
+    // Waits until the page's start-up has finished (its start-up promise settled).
+    async untilStarted(timeoutMs = 60000) {
+      await host.waitForLoad(timeoutMs);
+      await until(() => host.execute('return !!window._startupPromise').catch(() => false), 'the page start-up', timeoutMs);
+      await host.execute('return window._startupPromise.then(() => true, () => true)');
     },
     // Closes the window as its close button would; the host then exits on its own.
     closeWindow: () => call(base, 'DELETE', s('/window'), null, 5000),

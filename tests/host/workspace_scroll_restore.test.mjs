@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startHost } from './webdriver.mjs';
+import { startHost, until } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let host;
@@ -37,20 +37,32 @@ async function documentReady(path, timeoutMs = 20000) {
 }
 
 async function reloadInto(path) {
-  await host.execute('setTimeout(() => location.reload(), 0); return true');
-  await sleep(300);
+  // Where the editor should end up: where it is for the same document (or one
+  // without a path, which passes its positions on), at the top for another.
+  const [was, prev] = await host.execute(`return [window.editorInstance ? window.editorInstance.scrollDOM.scrollTop : 0,
+    (window.AppState && AppState.fileFullPath) || null]`);
+  const want = !prev || prev === path ? Math.round(was) : 0;
+  await host.execute('window.__beforeReload = true; setTimeout(() => location.reload(), 0); return true');
+  await until(() => host.execute('return !window.__beforeReload').catch(() => false), 'the reload');
   await host.waitForLoad();
   await documentReady(path);
-  await sleep(600); // the restore runs 100 ms after the first render
+  // The restore runs 100 ms after the first render and brings the preview along.
+  await until(() => host.execute(`return !window.isScrolling
+    && Math.abs(window.editorInstance.scrollDOM.scrollTop - arguments[0]) <= 1`, [want]).catch(() => false), 'the restore', 20000);
 }
 
 // Puts the editor at `top` and brings the preview along (the sync itself is
 // tested on the browser road), then lets the 100 ms save run.
 async function scrollEditorTo(top) {
   await host.execute('window.editorInstance.scrollDOM.scrollTop = arguments[0]; return true', [top]);
-  await sleep(300);
+  await until(() => host.execute('return !window.isScrolling'), 'the editor scroll to pass');
   await host.execute('syncPreviewFromEditor(); return true');
-  await sleep(600);
+  // Both positions saved as they now stand.
+  await until(() => host.execute(`const pane = document.getElementById('preview-pane');
+    const saved = (k) => parseFloat(sessionStorage.getItem(k));
+    return !window.isScrolling && pane.scrollTop > 0
+      && Math.abs(saved('editorScrollPos') - window.editorInstance.scrollDOM.scrollTop) < 1
+      && Math.abs(saved('previewScrollPos') - pane.scrollTop) < 1;`), 'the positions to be saved');
 }
 
 const positions = () => host.execute(`return [Math.round(window.editorInstance.scrollDOM.scrollTop),

@@ -131,7 +131,7 @@ test('setLang: stores and re-fills a registered language, refuses an unknown one
 });
 
 test('the real tables: fallbacks the catalogue names', () => {
-  const ctx = loadPageScripts(['js/globals.js', 'js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js'], {
+  const ctx = loadPageScripts(['translation'], {
     console: { log() {}, warn() {}, error() {} },
     localStorage: memoryStorage(),
     document: { getElementById: () => null, querySelectorAll: () => [] },

@@ -1,14 +1,17 @@
 // Loads page scripts (plain scripts sharing one global scope) into a fresh
-// node vm context, so their pure functions can be called from tests.
+// node vm context, so their pure functions can be called from tests. The
+// scripts come from the page's manifest (tests/page_manifest.mjs): `cuts` are
+// its files, groups and cut points, loaded in the page's order, always after
+// the page-wide state (js/globals.js), which every page script may rely on.
 import fs from 'node:fs';
 import vm from 'node:vm';
+import { scripts, SRC } from '../page_manifest.mjs';
 
-export function loadPageScripts(files, globals = {}) {
+export function loadPageScripts(cuts, globals = {}) {
   const context = vm.createContext({ console, setTimeout, clearTimeout, ...globals });
   context.window = context;
-  for (const file of files) {
-    const url = new URL(`../../src/${file}`, import.meta.url);
-    vm.runInContext(fs.readFileSync(url, 'utf8'), context, { filename: file });
+  for (const file of scripts('state', ...cuts)) {
+    vm.runInContext(fs.readFileSync(new URL(file, SRC), 'utf8'), context, { filename: file });
   }
   return context;
 }

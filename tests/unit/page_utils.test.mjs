@@ -3,8 +3,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
 
-const page = loadPageScripts(['js/globals.js', 'js/utils.js']);
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const page = loadPageScripts(['js/utils.js']);
 
 test('escapeHtml replaces the five characters once each', () => {
   const cases = [
@@ -17,14 +16,17 @@ test('escapeHtml replaces the five characters once each', () => {
   for (const [input, expected] of cases) assert.equal(page.escapeHtml(input), expected, String(input));
 });
 
-test('debounce runs once, after the burst, with the last call\'s arguments', async () => {
+test('debounce runs once, after the burst, with the last call\'s arguments', (t) => {
+  // On a fake clock: the page's timers run only when the test moves time on.
+  t.mock.timers.enable({ apis: ['setTimeout'] });
+  const timed = loadPageScripts(['js/utils.js'], { setTimeout, clearTimeout });
   const calls = [];
-  const fn = page.Page.debounce((...args) => calls.push(args), 50);
-  for (let i = 1; i <= 10; i++) { fn(i, 'x'); await sleep(4); }
+  const fn = timed.Page.debounce((...args) => calls.push(args), 50);
+  for (let i = 1; i <= 10; i++) { fn(i, 'x'); t.mock.timers.tick(4); }
   assert.deepEqual(calls, []);
-  await sleep(120);
+  t.mock.timers.tick(120);
   assert.deepEqual(calls, [[10, 'x']]);
   fn('again');
-  await sleep(120);
+  t.mock.timers.tick(120);
   assert.deepEqual(calls, [[10, 'x'], ['again']]);
 });

@@ -11,7 +11,7 @@ function freshPage(stored = {}) {
   const localStorage = memoryStorage(stored);
   const applied = [];
   const quiet = { ...console, warn: () => {} };
-  const page = loadPageScripts(['js/globals.js', 'js/ui/ui_settings.js'], { localStorage, console: quiet });
+  const page = loadPageScripts(['settings'], { localStorage, console: quiet });
   return { page, localStorage, applied };
 }
 

@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, untilStarted } from './harness.mjs';
 
 let b;
 let page;
@@ -13,7 +13,7 @@ before(async () => {
   b = await startBrowser();
   ({ page } = await b.openPage());
   await page.waitForFunction(() => window.AppState && AppState.baseConfig && typeof saveFile === 'function', null, { timeout: 120000 });
-  await page.waitForTimeout(300);
+  await untilStarted(page);
 });
 after(async () => { await b?.close(); });
 

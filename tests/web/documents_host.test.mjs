@@ -6,7 +6,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, untilStarted } from './harness.mjs';
 import { hostDouble } from './host_double.mjs';
 import { npmMarkdownFiles } from '../npm_markdown_files.mjs';
 
@@ -20,7 +20,7 @@ before(async () => {
   shared = await b.openPage({ initScript: hostDouble({ dirs: ['/docs', '/other'] }) });
   await shared.page.waitForFunction(() => window.AppState && AppState.host && typeof loadFile === 'function', null, { timeout: 120000 });
   await shared.page.waitForFunction(() => document.readyState === 'complete', null, { timeout: 120000 });
-  await shared.page.waitForTimeout(300);
+  await untilStarted(shared.page);
   // Test-side helpers over the double's control object.
   await shared.page.evaluate(() => {
     const enc = new TextEncoder();

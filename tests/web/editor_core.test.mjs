@@ -6,21 +6,25 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { useSharedEditor } from './editor_fixture.mjs';
 import { resetEditorCase } from './editor_doubles.mjs';
+import { onPausedClock as onClock } from './harness.mjs';
 
 const shared = useSharedEditor();
 
+// The render debounce is timed on the page's fake clock (see onPausedClock).
+const onPausedClock = (steps) => onClock(shared.fx.page, steps);
 
 test('typing marks the document modified and renders once, 120 ms after the last change', async () => {
-  const r = await shared.fx.page.evaluate(async () => {
-    const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
-    const v = editorView;
-    for (const ch of 'abc') v.dispatch({ changes: { from: v.state.doc.length, insert: ch }, userEvent: 'input.type' });
-    const lastChange = performance.now();
-    const atOnce = { modified: AppState.isModified, text: AppState.text, renders: __calls.renders.length };
-    await sleep(60);
-    const at60 = __calls.renders.length;
-    await sleep(300);
-    return { atOnce, at60, renders: __calls.renders.length, delay: __calls.renders[0] - lastChange, saves: __calls.saves.length };
+  const r = await onPausedClock(async (page) => {
+    const atOnce = await page.evaluate(() => {
+      const v = editorView;
+      for (const ch of 'abc') v.dispatch({ changes: { from: v.state.doc.length, insert: ch }, userEvent: 'input.type' });
+      window.__lastChange = performance.now();
+      return { modified: AppState.isModified, text: AppState.text, renders: __calls.renders.length };
+    });
+    await page.clock.runFor(60);
+    const at60 = await page.evaluate(() => __calls.renders.length);
+    await page.clock.runFor(300);
+    return { atOnce, at60, ...await page.evaluate(() => ({ renders: __calls.renders.length, delay: __calls.renders[0] - window.__lastChange, saves: __calls.saves.length })) };
   });
   assert.deepEqual(r.atOnce, { modified: true, text: 'abc', renders: 0 });
   assert.equal(r.at60, 0);
@@ -30,35 +34,36 @@ test('typing marks the document modified and renders once, 120 ms after the last
 });
 
 test('Ctrl+Z within the debounce renders at once and drops the pending render', async () => {
-  const r = await shared.fx.page.evaluate(async () => {
-    const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
-    const v = editorView;
-    for (const ch of 'abc') v.dispatch({ changes: { from: v.state.doc.length, insert: ch }, userEvent: 'input.type' });
-    v.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', code: 'KeyZ', ctrlKey: true, bubbles: true, cancelable: true }));
-    const undoneAt = performance.now();
-    const text = v.state.doc.toString();
-    await sleep(30);
-    const soon = __calls.renders.length;
-    await sleep(300);
-    return { text, soon, total: __calls.renders.length, stamp: window._lastUndoRequestTime >= undoneAt - 50 };
+  const r = await onPausedClock(async (page) => {
+    const first = await page.evaluate(() => {
+      const v = editorView;
+      for (const ch of 'abc') v.dispatch({ changes: { from: v.state.doc.length, insert: ch }, userEvent: 'input.type' });
+      v.contentDOM.dispatchEvent(new KeyboardEvent('keydown', { key: 'z', code: 'KeyZ', ctrlKey: true, bubbles: true, cancelable: true }));
+      window.__undoneAt = performance.now();
+      return { text: v.state.doc.toString() };
+    });
+    await page.clock.runFor(30);
+    const soon = await page.evaluate(() => __calls.renders.length);
+    await page.clock.runFor(300);
+    return { ...first, soon, ...await page.evaluate(() => ({ total: __calls.renders.length, stamp: window._lastUndoRequestTime >= window.__undoneAt - 50 })) };
   });
   assert.deepEqual(r, { text: '', soon: 1, total: 1, stamp: true });
 });
 
 test('a drawing write-back drops the render a keystroke scheduled; the next change renders both', async () => {
-  const r = await shared.fx.page.evaluate(async () => {
-    const sleep = (ms) => new Promise((ok) => setTimeout(ok, ms));
-    setEditorText('```svg\n<svg></svg>\n```');
-    await sleep(200);
-    __resetCalls();
-    const v = editorView;
-    v.dispatch({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' });
-    DOM.editor.replaceLines(2, 2, '<svg><rect/></svg>', true, true);
-    await sleep(250);
-    const afterWriteBack = __calls.renders.length;
-    v.dispatch({ changes: { from: 0, insert: 'y' }, userEvent: 'input.type' });
-    await sleep(250);
-    return { afterWriteBack, afterNext: __calls.renders.length, text: v.state.doc.toString(), flag: window._isDispatchingSvgSync };
+  const r = await onPausedClock(async (page) => {
+    await page.evaluate(() => setEditorText('```svg\n<svg></svg>\n```'));
+    await page.clock.runFor(200);
+    await page.evaluate(() => {
+      __resetCalls();
+      editorView.dispatch({ changes: { from: 0, insert: 'x' }, userEvent: 'input.type' });
+      DOM.editor.replaceLines(2, 2, '<svg><rect/></svg>', true, true);
+    });
+    await page.clock.runFor(250);
+    const afterWriteBack = await page.evaluate(() => __calls.renders.length);
+    await page.evaluate(() => editorView.dispatch({ changes: { from: 0, insert: 'y' }, userEvent: 'input.type' }));
+    await page.clock.runFor(250);
+    return { afterWriteBack, ...await page.evaluate(() => ({ afterNext: __calls.renders.length, text: editorView.state.doc.toString(), flag: window._isDispatchingSvgSync })) };
   });
   assert.deepEqual(r, { afterWriteBack: 0, afterNext: 1, text: 'yx```svg\n<svg><rect/></svg>\n```', flag: false });
 });

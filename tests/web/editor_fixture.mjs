@@ -1,5 +1,6 @@
-// A page for the source editor tests: the real bundle, globals.js and
-// editor_core.js with the undo buttons and #editor-container, served from the
+// A page for the source editor tests: the real bundle, the page's first
+// scripts (state, helpers, translation) and editor_core.js, taken from the
+// page's manifest, with the undo buttons and #editor-container, served from the
 // test server's own origin (the page itself comes from fixtures/editor.html).
 // Test doubles for neighbouring features (render, showToast, CollabManager...)
 // go in through `initScript`; `initEditor` runs only when the test calls it.
@@ -7,13 +8,15 @@ import { readFile } from 'node:fs/promises';
 import { before, after, beforeEach } from 'node:test';
 import { startBrowser } from './harness.mjs';
 import { installEditorDoubles, resetEditorCase } from './editor_doubles.mjs';
+import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const FIXTURE = new URL('./fixtures/editor.html', import.meta.url);
 const PATH = '__fixtures/editor.html';
+export const EDITOR_SCRIPTS = scripts('bundle', 'base', 'js/editor/editor_core.js');
 
 export async function openEditorFixture(b, { bundle = true, initScript, initArg } = {}) {
-  let html = await readFile(FIXTURE, 'utf8');
-  if (!bundle) html = html.replace(/<script[^>]*data-bundle[^>]*><\/script>\n/, '');
+  const list = bundle ? EDITOR_SCRIPTS : EDITOR_SCRIPTS.filter((s) => !scripts('bundle').includes(s));
+  const html = (await readFile(FIXTURE, 'utf8')).replace('<!--SCRIPTS-->', () => scriptTags(list));
   const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
   await context.route('**/' + PATH, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
   const page = await context.newPage();

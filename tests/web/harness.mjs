@@ -1,6 +1,7 @@
 // Shared set-up for the browser-road tests: one static server over src/ and one
 // headless Chromium (Debian's, never a downloaded one) per test file.
-// `openPage` loads a page and collects its console errors and page errors.
+// `openPage` loads a page and collects its console errors and page errors;
+// `untilStarted` waits for the application page's start-up to finish.
 import { chromium } from 'playwright-core';
 import { startServer } from '../../tools/serve.mjs';
 
@@ -33,4 +34,44 @@ export async function startBrowser() {
     },
     async close() { await browser.close(); await srv.close(); },
   };
+}
+
+// Resolves once the application page's start-up has settled and the page has
+// gone idle (no task ready to run), so errors of the start-up have surfaced.
+export async function untilStarted(page, { timeout = 120000 } = {}) {
+  await page.waitForFunction(() => window._startupPromise, null, { timeout });
+  await page.evaluate(async () => {
+    await window._startupPromise.catch(() => {});
+    await new Promise((r) => requestIdleCallback(() => r(), { timeout: 5000 }));
+  });
+}
+
+// Waits until `predicate` (run in the page with `arg`) holds, polling; after
+// `timeout` ms it gives up without failing, so that the test's own assertions
+// report what is wrong. Resolves to whether the condition held.
+export async function settle(page, predicate, arg, { timeout = 15000, polling = 20 } = {}) {
+  try {
+    await page.waitForFunction(predicate, arg, { timeout, polling });
+    return true;
+  } catch (e) {
+    if (e && e.name === 'TimeoutError') return false;
+    throw e;
+  }
+}
+
+// Runs `steps(page)` with the page's clock standing still: its timers run only
+// when the steps move time on (page.clock.runFor). The fake clock is put in on
+// first use and runs on with real time between such steps.
+const clocked = new WeakSet();
+export async function onPausedClock(page, steps) {
+  if (!clocked.has(page)) { await page.clock.install(); clocked.add(page); }
+  // Pause a little ahead of the page's time; while the clock runs, that time
+  // may have passed by the time the pause arrives: then try again.
+  for (let tries = 0; ; tries++) {
+    const at = await page.evaluate(() => Date.now() + 50);
+    try { await page.clock.pauseAt(at); break; } catch (e) {
+      if (tries > 50 || !/to the past/.test(String(e && e.message))) throw e;
+    }
+  }
+  try { return await steps(page); } finally { await page.clock.resume(); }
 }

@@ -1,7 +1,7 @@
 // The page side of the host bridge (shell/bridge/*.js) over a scripted message
 // channel in Chromium: wire format, replies in any order, failures as texts,
 // bytes, asset addresses, events, new windows, the drag region; then the test
-// double built on it (tests/web/host_double.js).
+// double built on it (tests/web/host_double.mjs).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
@@ -85,7 +85,8 @@ test('requests carry the wire names and settle in any order', async () => {
     window.__answer(3, { ok: null });
     window.__answer(4, { error: 'the documents folder cannot be determined' });
     window.__answer(5, { error: 'window.set_title not allowed: the operation is not granted to this page' });
-    await new Promise((r) => setTimeout(r, 50));
+    const until = async (ok, ms = 10000) => { for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 5)); };
+    await until(() => window.__results.length === window.__sent.length);
     return window.__results;
   });
   const byName = Object.fromEntries(results.map(([name, ...rest]) => [name, rest]));
@@ -146,10 +147,11 @@ test('events reach listeners until unlisten; HostWindow reports failures only th
     win.once('host://error', (e) => errors.push(e.payload));
     const req = window.__sent[1].msg;
     window.__answer(1, { error: 'a window with the label "win_1" already exists' });
-    await new Promise((r) => setTimeout(r, 20));
+    const until = async (ok, ms = 10000) => { for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 5)); };
+    await until(() => errors.length > 0);
     const lateErrors = [];
     win.once('host://error', (e) => lateErrors.push(e.payload));  // added after the failure
-    await new Promise((r) => setTimeout(r, 20));
+    await until(() => lateErrors.length > 0);
     return { got, constructed, errors, lateErrors, req };
   });
   assert.deepEqual(out.got, [['host://drag-drop', { paths: ['/a.md', '/b.png'], position: { x: 10, y: 20 } }]]);
@@ -169,7 +171,13 @@ test('the drag region takes primary presses on the marked element only', async (
     window.__pageSaw = [];
     document.addEventListener('mousedown', (e) => window.__pageSaw.push(e.target.tagName));
   });
-  const press = async (sel, opts) => { await page.click(sel, opts); await page.waitForTimeout(20); };
+  // Each press reaches either the bridge (a request) or the page's own handler.
+  let presses = 0;
+  const press = async (sel, opts = {}) => {
+    await page.click(sel, opts);
+    presses += opts.clickCount || 1;
+    await page.waitForFunction((n) => window.__sent.length + window.__pageSaw.length >= n, presses);
+  };
   await press('header', { position: { x: 300, y: 10 } });
   await press('header', { position: { x: 300, y: 10 }, clickCount: 2 });
   await press('header', { position: { x: 300, y: 10 }, button: 'right' });
@@ -184,8 +192,9 @@ test('the drag region takes primary presses on the marked element only', async (
 test('a triple press on the drag region toggles maximised once', async () => {
   const { page, context } = await bridgePage();
   await page.evaluate(() => { document.body.innerHTML = '<header data-host-drag-region style="height:40px"></header>'; });
+  await page.evaluate(() => { window.__presses = 0; window.addEventListener('mouseup', () => { window.__presses++; }, true); });
   await page.click('header', { position: { x: 300, y: 10 }, clickCount: 3 });
-  await page.waitForTimeout(20);
+  await page.waitForFunction(() => window.__presses === 3);
   const sent = await page.evaluate(() => window.__sent.map((s) => s.msg.cmd));
   assert.deepEqual(sent, ['window.start_dragging', 'window.internal_toggle_maximize']);
   await context.close();
@@ -219,7 +228,8 @@ test('the test double answers like the host', async () => {
       save1: await settle(h.dialog.save({})), save2: await settle(h.dialog.save({})),
       noFolder: await settle(h.fs.writeTextFile('/nowhere/a.md', 'x')),
     };
-    await new Promise((res) => setTimeout(res, 20));
+    const until = async (ok, ms = 10000) => { for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 5)); };
+    await until(() => errs.length > 0 && drops.length > 0);
     return { ...r, long: d.readText('/docs/long.md'), errs, drops };
   });
   assert.deepEqual(out.launch, ['ok', '/docs/a.md']);

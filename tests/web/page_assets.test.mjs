@@ -7,12 +7,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { VENDOR } from '../../tools/vendor.mjs';
+import { pageScripts } from '../page_manifest.mjs';
 
 const SRC = new URL('../../src/', import.meta.url);
 const html = readFileSync(new URL('index.html', SRC), 'utf8');
 
 const attrs = (re) => [...html.matchAll(re)].map((m) => m[1]);
-const scripts = attrs(/<script\b[^>]*\bsrc="([^"]+)"/g);
+const scripts = pageScripts().map((s) => s.src);
 const sheets = attrs(/<link\b[^>]*rel="stylesheet"[^>]*href="([^"]+)"/g);
 
 const unescapeHtml = (s) => s.replace(/&lt;/g, '<').replace(/&gt;/g, '>').replace(/&quot;/g, '"').replace(/&amp;/g, '&');

@@ -244,6 +244,10 @@ test('diagram error boxes are removed as they appear, the renderer\'s own stay',
       ['', 'mermaid-error', 'Syntax error in text: mermaid version 11'],
       ['dmermaid-2', '', 'a diagram that rendered'],
     ];
+    // An observer made now is told after the page's own (made at start-up),
+    // in the same delivery: once it has seen the additions, the page has too.
+    const delivered = new Promise((r) => new MutationObserver((_, o) => { o.disconnect(); r(); })
+      .observe(document.body, { childList: true, subtree: true }));
     const added = cases.map(([id, cls, inner]) => {
       const el = document.createElement('div');
       if (id) el.id = id;
@@ -252,7 +256,7 @@ test('diagram error boxes are removed as they appear, the renderer\'s own stay',
       document.getElementById('preview').appendChild(el);
       return el;
     });
-    await new Promise((r) => setTimeout(r, 50));
+    await delivered;
     return added.map((el) => el.isConnected);
   });
   assert.deepEqual(kept, [false, false, false, true, false, true]);

@@ -5,26 +5,14 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
+import { scripts } from '../page_manifest.mjs';
+import { hostDouble } from './host_double.mjs';
 
-const KEPT = ['js/globals.js', 'js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js', 'js/editor/default_content.js', 'js/app.js'];
+const KEPT = scripts('state', 'translation', 'js/editor/default_content.js', 'start');
 
 let b;
 before(async () => { b = await startBrowser(); });
 after(async () => { await b?.close(); });
-
-function install(host) {
-  if (!host) return;
-  window.__HOST__ = {
-    core: { invoke: () => Promise.resolve(host.launch || null) },
-    event: { listen: () => Promise.resolve(() => {}) },
-    fs: { readTextFile: (p) => (p in host.files ? Promise.resolve(host.files[p]) : Promise.reject('missing')), exists: () => Promise.resolve(false) },
-    path: {
-      basename: (p) => Promise.resolve(p.split('/').pop()),
-      dirname: (p) => Promise.resolve(p.split('/').slice(0, -1).join('/')),
-      documentDir: () => Promise.resolve('/home/user/Documents'),
-    },
-  };
-}
 
 async function start(query, host) {
   const context = await b.browser.newContext();
@@ -37,7 +25,7 @@ async function start(query, host) {
   const errors = [];
   page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
   page.on('pageerror', (e) => errors.push(String(e)));
-  await page.addInitScript(install, host || null);
+  if (host) await page.addInitScript(hostDouble({ launchPath: host.launch || null, files: host.files }));
   await page.goto(b.url + 'index.html' + query, { waitUntil: 'load' });
   await page.waitForFunction(() => window._startupPromise);
   const state = await page.evaluate(async () => {

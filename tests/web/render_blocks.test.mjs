@@ -128,7 +128,9 @@ test('script, frames, event handlers and script addresses never reach the previe
     '[note](file:///C:/notes/a.md)',
   ];
   await renderText(page, attacks.join('\n\n'));
-  await page.waitForTimeout(300);
+  // Every image has loaded or failed (its error event, if any handler was left, has run).
+  await page.waitForFunction(() => Array.from(DOM.preview.querySelectorAll('img')).every((img) => img.complete));
+  await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
   const got = await page.evaluate(() => {
     const html = DOM.preview.innerHTML;
     return {

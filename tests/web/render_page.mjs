@@ -1,21 +1,28 @@
 // Opens the rendering fixture page (tests/web/fixtures/render.html) over the
-// shared static server: the libraries, the page state (the real state script
-// when present, else a stand-in) and the rendering scripts, nothing else.
+// shared static server: the rendering libraries, the page's first scripts
+// (state, helpers, translation) with the element cache bound, and the
+// rendering scripts, all from the page's manifest, nothing else.
 // `setText(page, text)` puts a text where the renderer reads it.
 import { readFile } from 'node:fs/promises';
-import { existsSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
+import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const FIXTURE = fileURLToPath(new URL('./fixtures/render.html', import.meta.url));
-const GLOBALS = fileURLToPath(new URL('../../src/js/globals.js', import.meta.url));
+
+export const RENDER_SCRIPTS = scripts('render-libraries', 'base', 'render');
+
+function fixtureScripts() {
+  const first = scripts('render-libraries', 'base');
+  return [scriptTags(first), '<script>bindGlobalDOMElements();</script>',
+    scriptTags(RENDER_SCRIPTS.filter((s) => !first.includes(s)))].join('\n');
+}
 
 export async function openRenderPage(b, { initScript, viewport } = {}) {
   const context = await b.browser.newContext({ viewport: viewport || { width: 1000, height: 800 } });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  let html = await readFile(FIXTURE, 'utf8');
-  if (existsSync(GLOBALS)) html = html.replace('<!--GLOBALS-->', '<script src="/js/globals.js"></script><script src="/js/i18n.js"></script>');
+  const html = (await readFile(FIXTURE, 'utf8')).replace('<!--SCRIPTS-->', () => fixtureScripts());
   await context.route('**/__render_fixture.html', (route) => route.fulfill({ contentType: 'text/html', body: html }));
   if (initScript) await page.addInitScript(initScript);
   await page.goto(b.url + '__render_fixture.html', { waitUntil: 'load' });

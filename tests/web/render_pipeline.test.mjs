@@ -68,14 +68,25 @@ test('a forced request made while the loop waits to start still forces its pass'
 test('a change typed while a fast path waits for image work is still rendered', async () => {
   await renderText(page, 'intro\n\n![pic](a.png) one\n\nend');
   const text = await page.evaluate(async () => {
-    window.processImages = () => new Promise((resolve) => setTimeout(resolve, 80));
+    // The first image wait holds until released; later ones pass at once.
+    let release = null;
+    const waiting = new Promise((entered) => {
+      window.processImages = () => {
+        if (release) return Promise.resolve();
+        entered();
+        return new Promise((resolve) => { release = resolve; });
+      };
+    });
     AppState.text = 'intro\n\n![pic](a.png) two\n\nend';
     const pass = render();
-    await new Promise((r) => setTimeout(r, 50)); // inside the image wait
+    await waiting; // inside the image wait
     AppState.text = 'intro\n\n![pic](a.png) three\n\nend';
-    window.debounceTimer = setTimeout(() => render(), 120); // what the editor arms after typing
+    let late = null;
+    window.debounceTimer = setTimeout(() => { late = render(); }, 120); // what the editor arms after typing
+    release();
     await pass;
-    await new Promise((r) => setTimeout(r, 400));
+    for (const end = Date.now() + 10000; !late && Date.now() < end;) await new Promise((r) => setTimeout(r, 5));
+    await late;
     delete window.processImages;
     return DOM.preview.children[1].textContent.trim();
   });

@@ -2,7 +2,7 @@
 // marks, line highlights, the syntax theme and printing, on a live editor.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, onPausedClock } from './harness.mjs';
 import { openWorkspace, startEditor, untilFoldable, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
@@ -97,15 +97,16 @@ test('fold rules: front matter, subgraphs, braces', { skip }, async () => {
 
 test('Base64 image data folds from 100 payload characters, not 99', { skip }, async () => {
   const { page, context } = await editorPage();
-  const folded = async (n) => {
+  // The fold waits for a pause in typing: on the fake clock, well past it.
+  const folded = (n) => onPausedClock(page, async () => {
     await page.evaluate((count) => setEditorText(`text\n![x](data:image/png;base64,${'A'.repeat(count)}) after\n`), n);
-    await page.waitForTimeout(1200);
+    await page.clock.runFor(1200);
     return page.evaluate(() => {
       const out = [];
       CM6.foldedRanges(window.editorInstance.state).between(0, 1e9, (from, to) => { out.push(getEditorText().slice(from, to)); });
       return out;
     });
-  };
+  });
   assert.deepEqual(await folded(99), []);
   assert.deepEqual(await folded(100), ['data:image/png;base64,' + 'A'.repeat(100)]);
   await context.close();
@@ -199,11 +200,18 @@ test('line highlights clamp to the document and hold the scroll lock for 200 ms'
     const s = window.editorInstance.state.selection.main;
     return [getEditorText().slice(s.from, s.to), window.isScrolling];
   }, { fn, args });
-  assert.deepEqual(await sel('highlightEditorLine', -3), ['one', true]);
-  assert.deepEqual(await sel('highlightEditorLine', 99), ['four', true]);
-  assert.deepEqual(await sel('highlightEditorLineRange', 1, 2), ['two\nthree', true]);
-  await page.waitForTimeout(400);
-  assert.equal(await page.evaluate(() => window.isScrolling), false);
+  // On the fake clock, so that every lock timer is one the test moves.
+  const released = await onPausedClock(page, async () => {
+    assert.deepEqual(await sel('highlightEditorLine', -3), ['one', true]);
+    assert.deepEqual(await sel('highlightEditorLine', 99), ['four', true]);
+    assert.deepEqual(await sel('highlightEditorLineRange', 1, 2), ['two\nthree', true]);
+    await page.clock.runFor(199);
+    const held = await page.evaluate(() => window.isScrolling);
+    await page.clock.runFor(201);
+    return [held, await page.evaluate(() => window.isScrolling)];
+  });
+  assert.equal(released[0], true, 'still held just before 200 ms');
+  assert.equal(released[1], false);
   await context.close();
 });
 
@@ -228,7 +236,8 @@ test('undo from the preview keeps the focus there; collaboration uses the shared
     const block = document.querySelector('#preview p');
     block.focus();
     execUndo();
-    await new Promise((r) => setTimeout(r, 50));
+    // The focus goes back to the preview shortly after the undo.
+    for (const end = Date.now() + 15000; document.activeElement !== block && Date.now() < end;) await new Promise((r) => setTimeout(r, 5));
     const afterUndo = { text: getEditorText(), focusInPreview: document.activeElement === block };
     let sharedRuns = 0;
     window.YjsBundle = { yUndoManagerKeymap: [{ key: 'Mod-z', run: () => { sharedRuns++; return true; } }, { key: 'Mod-y', run: () => true }] };

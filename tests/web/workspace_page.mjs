@@ -1,22 +1,22 @@
 // A small workspace page for the toolbar, shortcut, sync and editor-command
-// tests: the page's own scripts on a minimal copy of the main layout, served
-// through a route so that the tests do not depend on start-up wiring.
+// tests: the page's own scripts (from the page's manifest) on a minimal copy
+// of the main layout, served through a route so that the tests do not depend
+// on start-up wiring.
 import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const SRC = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', 'src');
 
-export const WORKSPACE_SCRIPTS = [
-  'lib/core.bundle.js', 'js/globals.js', 'js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js',
-  'js/editor/editor_core.js', 'js/editor/editor_folding.js', 'js/editor/editor_highlights.js',
-  'js/editor/editor_theme.js', 'js/editor/editor_sync.js', 'js/editor/editor_commands.js',
-  'js/ui/ui_components.js', 'js/ui/ui_events.js',
-];
+// The page's first scripts, the editor without its document I/O and sample
+// text, and the toolbar and shortcut scripts, in the page's order.
+export const WORKSPACE_SCRIPTS = scripts('bundle', 'base', 'js/editor/editor_core.js', 'js/editor/editor_folding.js',
+  'js/editor/editor_highlights.js', 'js/editor/editor_theme.js', 'js/editor/editor_sync.js',
+  'js/editor/editor_commands.js', 'ui');
 
 // Enough for the toolbar, toast and shortcut tests (no editor).
-export const UI_SCRIPTS = ['js/globals.js', 'js/i18n.js', 'js/locales/ja.js', 'js/locales/en.js',
-  'js/ui/ui_components.js', 'js/ui/ui_events.js'];
+export const UI_SCRIPTS = scripts('base', 'ui');
 
 export const hasEditorBundle = () => existsSync(join(SRC, 'lib/core.bundle.js')) && existsSync(join(SRC, 'js/editor/editor_core.js'));
 
@@ -50,8 +50,8 @@ const BODY = `
 <div id="svg-list-panel"><button id="svg-list-copy"></button><button id="svg-list-paste"></button>
 <button id="svg-list-delete"></button><button id="svg-list-group"></button><button id="svg-list-ungroup"></button></div>`;
 
-function pageHtml(scripts) {
-  const tags = scripts.filter((s) => existsSync(join(SRC, s))).map((s) => `<script src="${s}"></script>`).join('\n');
+function pageHtml(list) {
+  const tags = scriptTags(list.filter((s) => existsSync(join(SRC, s))), { base: '' });
   return `<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>${BODY}\n${tags}</body></html>`;
 }
 

@@ -3,7 +3,7 @@
 // scroll positions kept across a reload on the host road.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, settle, untilStarted } from './harness.mjs';
 import { openWorkspace, openAppPage, startEditor, untilFoldable, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
@@ -20,6 +20,15 @@ const LINES = Array.from({ length: 120 }, (_, i) => {
   if (n === CODE_FROM || n === CODE_TO) return '```';
   return n > CODE_FROM && n < CODE_TO ? `code ${n}` : `Line ${n}`;
 });
+
+// The panes have followed each other: the positions given are reached and the
+// echo lock both directions share is released.
+const synced = (page, want) => settle(page, ({ editor, preview }) => {
+  const e = window.editorInstance.scrollDOM.scrollTop;
+  const p = document.getElementById('preview-pane').scrollTop;
+  return !window.isScrolling && (editor === undefined || Math.abs(e - editor) <= 2)
+    && (preview === undefined || Math.abs(p - preview) <= 2);
+}, want);
 
 async function syncPage() {
   const opened = await openWorkspace(b);
@@ -57,16 +66,16 @@ test('the middle of a 10-line code block in one pane brings the middle of the bl
   const g = await geometry(page);
   // Editor → preview, through the editor's own scroll handler.
   await page.evaluate((top) => { window.editorInstance.scrollDOM.scrollTop = top; }, g.lineTop);
-  await page.waitForTimeout(400);
+  await synced(page, { preview: g.blockTop + g.blockHeight / 2 });
   let now = await geometry(page);
   assert.ok(Math.abs(now.preview - (g.blockTop + g.blockHeight / 2)) <= 2, `preview at ${now.preview}`);
   assert.ok(Math.abs(now.editor - g.lineTop) <= 1, 'no echo back into the editor');
 
   // Preview → editor, after the 50 ms debounce.
   await page.evaluate(() => { window.editorInstance.scrollDOM.scrollTop = 0; });
-  await page.waitForTimeout(400);
+  await synced(page, { editor: 0, preview: 0 });
   await page.evaluate((top) => { document.getElementById('preview-pane').scrollTop = top; }, g.blockTop + g.blockHeight / 2);
-  await page.waitForTimeout(400);
+  await synced(page, { editor: g.lineTop });
   now = await geometry(page);
   assert.ok(Math.abs(now.editor - g.lineTop) <= 2, `editor at ${now.editor}, want ${g.lineTop}`);
   assert.ok(Math.abs(now.preview - (g.blockTop + g.blockHeight / 2)) <= 1, 'no echo back into the preview');
@@ -118,7 +127,8 @@ test('folds mirror between the editor and the preview headings without echo', { 
   await startEditor(page, '# A\ntext\n# B\nmore\n');
   await untilFoldable(page, 1);
   const result = await page.evaluate(async () => {
-    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    const until = async (ok, ms = 15000) => { for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 10)); };
+    const unlocked = () => until(() => !foldSyncLock.editor && !foldSyncLock.ui);
     document.getElementById('preview').innerHTML =
       '<h1 id="a" data-line="1">A</h1><p data-line="2">text</p><h1 id="b" data-line="3">B</h1><p data-line="4">more</p>';
     const calls = [];
@@ -139,10 +149,10 @@ test('folds mirror between the editor and the preview headings without echo', { 
     view.dispatch({ selection: { anchor: 0 } });
     CM6.foldCode(view);
     out.editorFold = { collapsed: collapsed(), calls: calls.splice(0) };
-    await wait(350);
+    await unlocked();
     CM6.unfoldCode(view);
     out.editorUnfold = { collapsed: collapsed(), calls: calls.splice(0) };
-    await wait(350);
+    await unlocked();
     window.toggleHeading(document.getElementById('b'));
     out.headingFold = { collapsed: collapsed(), calls: calls.splice(0), folds: folds() };
     return out;
@@ -161,13 +171,16 @@ test('a selection inside a preview block shows its line and column', { skip }, a
   const bar = await page.evaluate(async () => {
     document.getElementById('preview').innerHTML = '<p data-line="7">hello <b>bold</b> world</p><div id="gap">gap</div>';
     bindScrollSync();
+    const until = async (ok, ms = 15000) => { for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 10)); };
+    let changes = 0; // counted after the status bar's own handler has run
+    document.addEventListener('selectionchange', () => { changes++; });
     const b = document.querySelector('#preview b').firstChild;
     getSelection().setBaseAndExtent(b, 2, b, 2);
-    await new Promise((r) => setTimeout(r, 50));
+    await until(() => changes >= 1);
     const inBlock = document.getElementById('preview-status-bar').textContent;
     const gap = document.getElementById('gap').firstChild;
     getSelection().setBaseAndExtent(gap, 1, gap, 1);
-    await new Promise((r) => setTimeout(r, 50));
+    await until(() => changes >= 2);
     return [inBlock, t('editor.lineCol', { line: 7, col: 8 }), document.getElementById('preview-status-bar').textContent];
   });
   assert.equal(bar[0], bar[1]);
@@ -190,7 +203,7 @@ test('host road: positions are saved, survive a reload, and are consumed once', 
   };
   await boot();
   await page.evaluate(() => { window.editorInstance.scrollDOM.scrollTop = 300; });
-  await page.waitForTimeout(400);
+  await settle(page, () => sessionStorage.getItem('editorScrollPos') === '300' && Number(sessionStorage.getItem('previewScrollPos')) > 0);
   const saved = await page.evaluate(() => ['editorScrollPos', 'editorScrollPath', 'previewScrollPos'].map((k) => sessionStorage.getItem(k)));
   assert.equal(saved[0], '300');
   assert.equal(saved[1], '/docs/a.md');
@@ -202,7 +215,8 @@ test('host road: positions are saved, survive a reload, and are consumed once', 
   const restored = await page.evaluate(async () => {
     restoreScrollPosition();
     const left = sessionStorage.getItem('editorScrollPos'); // read and removed at once
-    await new Promise((r) => setTimeout(r, 300));
+    const until = async (ok, ms = 15000) => { for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 10)); };
+    await until(() => window.editorInstance.scrollDOM.scrollTop === 300 && document.getElementById('preview-pane').scrollTop > 0);
     return { editor: window.editorInstance.scrollDOM.scrollTop, preview: document.getElementById('preview-pane').scrollTop, left };
   });
   assert.equal(restored.editor, 300);
@@ -223,21 +237,27 @@ test('restoreScrollPosition cases', { skip }, async () => {
   const { page, context } = await openWorkspace(b, { initScript: HOST });
   await startEditor(page, LINES.join('\n'));
   for (const [name, keys, path, mode, want] of RESTORE) {
-    const got = await page.evaluate(async ({ keys, path, mode }) => {
+    const got = await page.evaluate(async ({ keys, path, mode, want }) => {
+      const until = async (ok, ms = 15000) => { for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 10)); };
+      const frames = async (n) => { for (let i = 0; i < n; i++) await new Promise((r) => requestAnimationFrame(r)); };
       document.getElementById('preview').innerHTML =
         Array.from({ length: 120 }, (_, i) => `<p data-line="${i + 1}" style="margin:0;height:30px">x</p>`).join('');
       const pane = document.getElementById('preview-pane');
       window.editorInstance.scrollDOM.scrollTop = 100;
       pane.scrollTop = 100;
-      await new Promise((r) => setTimeout(r, 300));
+      await frames(2); // the scroll events have come
+      await until(() => !window.isScrolling);
       sessionStorage.clear();
       for (const [k, v] of Object.entries(keys)) sessionStorage.setItem(k, v);
       AppState.fileFullPath = path;
       AppState.viewMode = mode;
       restoreScrollPosition();
-      await new Promise((r) => setTimeout(r, 300));
-      return { editor: Math.round(window.editorInstance.scrollDOM.scrollTop), preview: Math.round(pane.scrollTop) };
-    }, { keys, path, mode });
+      const at = () => ({ editor: Math.round(window.editorInstance.scrollDOM.scrollTop), preview: Math.round(pane.scrollTop) });
+      await until(() => { const now = at(); return now.editor === want.editor && (want.preview === 'synced' ? now.preview > 0 : now.preview === want.preview); });
+      await frames(2);
+      await until(() => !window.isScrolling);
+      return at();
+    }, { keys, path, mode, want });
     if (want.preview === 'synced') {
       assert.equal(got.editor, want.editor, name);
       assert.ok(got.preview > 0, name);
@@ -251,6 +271,7 @@ test('restoreScrollPosition cases', { skip }, async () => {
 test('on the application page, a rendered 10-line code block keeps both panes together', { skip }, async () => {
   const { page, context, errors } = await openAppPage(b);
   await page.waitForFunction(() => !!window.editorInstance);
+  await untilStarted(page);
   if (!(await page.evaluate(() => typeof render === 'function'))) { await context.close(); return; }
   const doc = Array.from({ length: 150 }, (_, i) => {
     const n = i + 1;
@@ -263,22 +284,33 @@ test('on the application page, a rendered 10-line code block keeps both panes to
     if (typeof applyViewMode === 'function') applyViewMode();
     setEditorText(text);
     await render(true);
-    await new Promise((r) => setTimeout(r, 300));
     const view = window.editorInstance;
     const pane = document.getElementById('preview-pane');
-    const block = findElementByLineNumber(46);
-    return { blockTop: getRelativeOffsetTop(block, pane), blockHeight: block.offsetHeight,
-      lineTop: view.lineBlockAt(view.state.doc.line(46).from).top + EditorKit.editorDocumentOffset(view) };
+    const measure = () => {
+      const block = findElementByLineNumber(46);
+      return { blockTop: getRelativeOffsetTop(block, pane), blockHeight: block.offsetHeight,
+        lineTop: view.lineBlockAt(view.state.doc.line(46).from).top + EditorKit.editorDocumentOffset(view) };
+    };
+    // The layout has settled (the same geometry over three frames in a row)
+    // and no scroll lock of the render is left.
+    let last = '';
+    for (let same = 0, i = 0; (same < 3 || window.isScrolling) && i < 1000; i++) {
+      await new Promise((r) => requestAnimationFrame(r));
+      const now = JSON.stringify(measure());
+      same = now === last ? same + 1 : 0;
+      last = now;
+    }
+    return measure();
   }, doc);
   const at = () => page.evaluate(() => ({ editor: window.editorInstance.scrollDOM.scrollTop,
     preview: document.getElementById('preview-pane').scrollTop }));
   await page.evaluate((top) => { window.editorInstance.scrollDOM.scrollTop = top; }, g.lineTop);
-  await page.waitForTimeout(500);
+  await synced(page, { preview: g.blockTop + g.blockHeight / 2 });
   assert.ok(Math.abs((await at()).preview - (g.blockTop + g.blockHeight / 2)) <= 2, 'editor → preview');
   await page.evaluate(() => { window.editorInstance.scrollDOM.scrollTop = 0; });
-  await page.waitForTimeout(500);
+  await synced(page, { editor: 0, preview: 0 });
   await page.evaluate((top) => { document.getElementById('preview-pane').scrollTop = top; }, g.blockTop + g.blockHeight / 2);
-  await page.waitForTimeout(500);
+  await synced(page, { editor: g.lineTop });
   assert.ok(Math.abs((await at()).editor - g.lineTop) <= 2, 'preview → editor');
   assert.deepEqual(errors, []);
   await context.close();
@@ -288,23 +320,35 @@ test('a late scroll event of the sync\'s own preview move does not echo back; a 
   const { page, context } = await syncPage();
   const g = await geometry(page);
   const calls = await page.evaluate(async (top) => {
-    const wait = (ms) => new Promise((r) => setTimeout(r, ms));
+    const until = async (ok, ms = 15000) => { for (const end = Date.now() + ms; !ok() && Date.now() < end;) await new Promise((r) => setTimeout(r, 10)); };
+    const pane = document.getElementById('preview-pane');
+    // The next scroll event of an element, after the page's own handlers (or a time-out).
+    const scrolled = (el) => new Promise((r) => { el.addEventListener('scroll', r, { once: true }); setTimeout(r, 15000); });
+    // Every timer the page armed before, due within the preview's scroll
+    // debounce (50 ms) and some margin, has run: timers run in the order they fall due.
+    const pastDebounce = () => new Promise((r) => setTimeout(r, 100));
     let n = 0;
     const real = window.syncEditorFromPreview;
     window.syncEditorFromPreview = () => { n++; real(); };
     window.isScrolling = false;
     window.editorInstance.scrollDOM.scrollTop = top;
-    await wait(400);
+    await until(() => !window.isScrolling && pane.scrollTop > 0);
     window.isScrolling = true; // move the preview away without syncing
-    document.getElementById('preview-pane').scrollTop = 0;
-    await wait(100);
+    const away = scrolled(pane);
+    pane.scrollTop = 0;
+    await away;
     n = 0;
+    const late = scrolled(pane);
     syncPreviewFromEditor();
     window.isScrolling = false; // the lock ran out before the scroll event came
-    await wait(300);
+    await late;
+    await pastDebounce();
     const echoes = n;
-    document.getElementById('preview-pane').scrollTop += 45;
-    await wait(300);
+    const user = scrolled(pane);
+    pane.scrollTop += 45;
+    await user;
+    await until(() => n > 0);
+    await pastDebounce();
     return [echoes, n];
   }, g.lineTop + 7);
   assert.deepEqual(calls, [0, 1]);
