@@ -478,9 +478,10 @@
 
   // Closing the tab (or reloading it) with unsaved changes asks first; the
   // host asks through its own window close instead.
+  let tabCloseGuarded = false;
   function guardTabClose() {
-    if (window._tabCloseGuarded) return;
-    window._tabCloseGuarded = true;
+    if (tabCloseGuarded) return;
+    tabCloseGuarded = true;
     window.addEventListener('beforeunload', (event) => {
       if (!AppState.isModified) return;
       event.preventDefault();

@@ -77,7 +77,7 @@ function isNotUtf8TextError(err) {
 }
 
 function notUtf8TextMessage(name) {
-  const lang = typeof I18n !== 'undefined' && I18n && typeof I18n.getLang === 'function' ? I18n.getLang() : 'ja';
+  const lang = I18n.getLang();
   return (IO_NOT_UTF8_TEXTS[lang] || IO_NOT_UTF8_TEXTS.en)(name);
 }
 

@@ -9,6 +9,9 @@
 // pane holds and clips. The sanitiser (sanitizer.js) calls `guardDocumentStyles`
 // on each sanitised container.
 
+(function () {
+'use strict';
+
 const STYLE_SCOPE = '#preview';
 const STYLE_NAME_PREFIX = 'user-content-';
 // A resource load in a value: url()/src() to anything but an in-document
@@ -165,3 +168,6 @@ function guardDocumentStyles(root) {
     }
   });
 }
+
+Features.extend('Render', { guardDocumentStyles });
+})();

@@ -11,7 +11,7 @@
 'use strict';
 
 const { FORMULA_SLOT_ATTR } = Render;
-const { formulaSlotEntry, fillSvgSizes } = Features.lazy('Render', ['formulaSlotEntry', 'fillSvgSizes']);
+const { formulaSlotEntry, fillSvgSizes, guardDocumentStyles } = Features.lazy('Render', ['formulaSlotEntry', 'fillSvgSizes', 'guardDocumentStyles']);
 
 const SANITIZE_TAGS_A = ['style', 'input', 'label', 'li', 'svg', 'path', 'circle', 'rect', 'line',
   'polyline', 'polygon', 'ellipse', 'g', 'defs', 'use', 'text', 'tspan', 'textPath', 'math',
