@@ -147,7 +147,8 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
 }
 
 InvokeResult route_bridge_request(App& app, const InvokeRequest& request, PlatformServices& platform) {
-  if (!is_service_operation(request.command)) return app.invoke(request);
+  // core.invoke reaches the host's commands only, whatever the name looks like.
+  if (request.host_command || !is_service_operation(request.command)) return app.invoke(request);
   static const ServiceEnv env = process_service_env();
   return run_service(request, page_kind(request.page_url, app.context().config.app_origin()), env, platform);
 }

@@ -45,7 +45,8 @@ PageKind page_kind(std::string_view page_url, std::string_view app_origin);
 InvokeResult run_service(const InvokeRequest& request, PageKind page, const ServiceEnv& env,
                          PlatformServices& platform);
 
-// The whole request road: service operations through run_service, commands to App::invoke.
+// The whole request road: service operations through run_service, commands (and every
+// request sent through core.invoke) to App::invoke.
 InvokeResult route_bridge_request(App& app, const InvokeRequest& request, PlatformServices& platform);
 
 }  // namespace orvane
