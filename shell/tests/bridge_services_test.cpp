@@ -134,6 +134,26 @@ TEST_F(BridgeServices, RefusedRequestsChangeNothing) {
     EXPECT_EQ(show(call("fs.exists", {{"path", at("a.md")}}, PageKind::local, w)), "true") << w;
 }
 
+TEST_F(BridgeServices, PathsHoldingNulAreRefusedForEveryOperation) {
+  const std::string nul = at("a.md") + std::string(1, '\0') + "x";
+  const std::vector<std::pair<std::string, json>> cases = {
+      {"fs.read_text_file", {{"path", nul}}},          {"fs.read_file", {{"path", nul}}},
+      {"fs.write_text_file", {{"path", nul}, {"text", "x"}}}, {"fs.write_file", {{"path", nul}, {"data", "AA=="}}},
+      {"fs.exists", {{"path", nul}}},                  {"fs.mkdir", {{"path", nul}, {"recursive", true}}},
+      {"path.basename", {{"path", nul}}},              {"path.dirname", {{"path", nul}}},
+      {"path.join", {{"paths", {"/d", nul}}}},         {"path.resolve", {{"paths", {nul, "b"}}}},
+      {"shell.open", {{"path", "/tmp/a.pdf" + std::string(1, '\0') + ".sh"}}},
+      {"dialog.save", {{"defaultPath", nul}}},
+  };
+  for (const auto& [op, args] : cases) {
+    auto got = show(call(op, args));
+    EXPECT_TRUE(got.starts_with("ERR ") && got.find("NUL character") != std::string::npos) << op << " -> " << got;
+  }
+  EXPECT_EQ(get("a.md"), "\xEF\xBB\xBFhello");
+  EXPECT_TRUE(spawned_.empty());
+  EXPECT_TRUE(platform_.seen.empty());
+}
+
 TEST(BridgeRouting, NamesAndPageKinds) {
   EXPECT_TRUE(is_service_operation("fs.read_file"));
   EXPECT_FALSE(is_service_operation("get_launch_path"));

@@ -95,6 +95,24 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
   return table;
 }
 
+// The path arguments of any operation ("path", "paths", a dialog's "defaultPath"): one
+// holding a NUL character is refused, since every system call would stop at it.
+std::optional<std::string> nul_path_arg(const json& args, std::string_view op) {
+  if (!args.is_object()) return std::nullopt;
+  const auto has_nul = [](const json& v) {
+    return v.is_string() && v.get_ref<const std::string&>().find('\0') != std::string::npos;
+  };
+  for (const char* key : {"path", "paths", "defaultPath"}) {
+    auto it = args.find(key);
+    if (it == args.end()) continue;
+    bool bad = has_nul(*it);
+    if (it->is_array())
+      for (const auto& p : *it) bad = bad || has_nul(p);
+    if (bad) return "invalid args `" + std::string(key) + "` for " + std::string(op) + ": the path holds a NUL character";
+  }
+  return std::nullopt;
+}
+
 // The value the grant's scope is checked against, when the operation has a scope.
 std::optional<std::string> scoped_value(std::string_view op, const json& args) {
   if (!is_scoped_operation(op) || !args.is_object() || !args.contains("path") || !args["path"].is_string()) return std::nullopt;
@@ -127,6 +145,7 @@ PageKind page_kind(std::string_view page_url, std::string_view app_origin) {
 
 InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceEnv& env,
                          PlatformServices& platform) {
+  if (auto nul = nul_path_arg(req.args, req.command)) return InvokeResult::fail(*nul);
   auto value = scoped_value(req.command, req.args);
   GrantRequest check{req.command, page, req.window, std::nullopt};
   if (value) check.scoped_value = *value;
