@@ -43,6 +43,12 @@ class BridgeServices : public ::testing::Test {
       spawned_.push_back(argv);
       return SpawnResult{true, 0, ""};
     };
+    // The test folder is open to every window, as the test switch of the host opens it.
+    paths_ = std::make_unique<PathGrants>([this](const char* n) -> std::optional<std::string> {
+      if (std::string(n) == "ORVANE_TEST_FILE_ROOT") return dir_.string();
+      return std::nullopt;
+    });
+    env_.paths = paths_.get();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string at(const std::string& n) const { return (dir_ / n).string(); }
@@ -59,6 +65,7 @@ class BridgeServices : public ::testing::Test {
   static std::string show(const InvokeResult& r) { return r.succeeded() ? r.value->dump() : "ERR " + r.error; }
 
   std::filesystem::path dir_;
+  std::unique_ptr<PathGrants> paths_;
   ServiceEnv env_;
   FakePlatform platform_;
   std::vector<std::vector<std::string>> spawned_;
