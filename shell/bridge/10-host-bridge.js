@@ -1,8 +1,8 @@
 // window.__HOST__: the page's one way to the native host, injected at document
 // start into every page of the application. Each operation posts one JSON
-// request {"cmd", "args"} to the host's message channel and returns a promise
-// that settles with the host's reply ({"ok": value} or {"error": text});
-// failures reject with the error text. Requests are independent and may settle
+// request {"cmd", "args"} (core.invoke: {"invoke", "args"}) to the host's
+// message channel and returns a promise that settles with the host's reply
+// ({"ok": value} or {"error": text}); failures reject with the error text. Requests are independent and may settle
 // in any order. Host events arrive through the hidden `__event` entry, which
 // the host calls with a JSON-encoded name and payload.
 (function () {
@@ -23,11 +23,13 @@
     return value.replace(LONE_SURROGATE, '\uFFFD');
   }
 
-  function request(cmd, args) {
+  // `road` "invoke" is core.invoke: the host answers it with its own commands only.
+  function request(cmd, args, road) {
     return new Promise((resolve, reject) => {
       let sent;
       try {
-        sent = channel.postMessage(JSON.stringify({ cmd, args: args || {} }, wellFormed));
+        const message = road === 'invoke' ? { invoke: cmd, args: args || {} } : { cmd, args: args || {} };
+        sent = channel.postMessage(JSON.stringify(message, wellFormed));
       } catch (e) {
         reject(String((e && e.message) || e));
         return;
@@ -134,7 +136,7 @@
   // ---- namespaces ----
   const host = {
     core: Object.freeze({
-      invoke: (command, args) => request(String(command), args && typeof args === 'object' ? args : {})
+      invoke: (command, args) => request(String(command), args && typeof args === 'object' ? args : {}, 'invoke')
         .then((v) => (v === undefined ? null : v)),
       toAssetUrl: (path) => ASSET_ORIGIN + encodeURIComponent(String(path)),
     }),

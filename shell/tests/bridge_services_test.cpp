@@ -43,6 +43,12 @@ class BridgeServices : public ::testing::Test {
       spawned_.push_back(argv);
       return SpawnResult{true, 0, ""};
     };
+    // The test folder is open to every window, as the test switch of the host opens it.
+    paths_ = std::make_unique<PathGrants>([this](const char* n) -> std::optional<std::string> {
+      if (std::string(n) == "ORVANE_TEST_FILE_ROOT") return dir_.string();
+      return std::nullopt;
+    });
+    env_.paths = paths_.get();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string at(const std::string& n) const { return (dir_ / n).string(); }
@@ -59,6 +65,7 @@ class BridgeServices : public ::testing::Test {
   static std::string show(const InvokeResult& r) { return r.succeeded() ? r.value->dump() : "ERR " + r.error; }
 
   std::filesystem::path dir_;
+  std::unique_ptr<PathGrants> paths_;
   ServiceEnv env_;
   FakePlatform platform_;
   std::vector<std::vector<std::string>> spawned_;
@@ -132,6 +139,26 @@ TEST_F(BridgeServices, RefusedRequestsChangeNothing) {
   // Later windows are granted like the main one.
   for (const char* w : {"win_1", "editor-2", "svg-editor-3"})
     EXPECT_EQ(show(call("fs.exists", {{"path", at("a.md")}}, PageKind::local, w)), "true") << w;
+}
+
+TEST_F(BridgeServices, PathsHoldingNulAreRefusedForEveryOperation) {
+  const std::string nul = at("a.md") + std::string(1, '\0') + "x";
+  const std::vector<std::pair<std::string, json>> cases = {
+      {"fs.read_text_file", {{"path", nul}}},          {"fs.read_file", {{"path", nul}}},
+      {"fs.write_text_file", {{"path", nul}, {"text", "x"}}}, {"fs.write_file", {{"path", nul}, {"data", "AA=="}}},
+      {"fs.exists", {{"path", nul}}},                  {"fs.mkdir", {{"path", nul}, {"recursive", true}}},
+      {"path.basename", {{"path", nul}}},              {"path.dirname", {{"path", nul}}},
+      {"path.join", {{"paths", {"/d", nul}}}},         {"path.resolve", {{"paths", {nul, "b"}}}},
+      {"shell.open", {{"path", "/tmp/a.pdf" + std::string(1, '\0') + ".sh"}}},
+      {"dialog.save", {{"defaultPath", nul}}},
+  };
+  for (const auto& [op, args] : cases) {
+    auto got = show(call(op, args));
+    EXPECT_TRUE(got.starts_with("ERR ") && got.find("NUL character") != std::string::npos) << op << " -> " << got;
+  }
+  EXPECT_EQ(get("a.md"), "\xEF\xBB\xBFhello");
+  EXPECT_TRUE(spawned_.empty());
+  EXPECT_TRUE(platform_.seen.empty());
 }
 
 TEST(BridgeRouting, NamesAndPageKinds) {

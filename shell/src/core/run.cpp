@@ -15,6 +15,7 @@
 #include "app_context.h"
 #include "commands.h"
 #include "launch_state.h"
+#include "path_grants.h"
 #include "setup_app.h"
 
 
@@ -74,6 +75,7 @@ AppContext context_on_big_stack() {
 int run() {
   AppBuilder builder;
   builder.manage<LaunchState>();
+  builder.manage<PathGrants>(process_env());
   builder.setup(setup_app);
   builder.invoke_handler(handle_invoke);
   AppContext context = context_on_big_stack();

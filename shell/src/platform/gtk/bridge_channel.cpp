@@ -60,12 +60,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-  auto call = text ? parse_bridge_call(text.get()) : std::nullopt;
-  if (!call) {
-    answer_now(reply, value, "malformed request");
+  auto call = text ? read_bridge_call(text.get()) : Outcome<BridgeCall>(Failure{"malformed request"});
+  if (!call.ok()) {
+    answer_now(reply, value, call.error());
     return TRUE;
   }
-  auto job = std::make_unique<Job>(Job{channel.host, {channel.label, page, std::move(call->command), std::move(call->args)},
+  auto job = std::make_unique<Job>(Job{channel.host, {channel.label, page, std::move(call.value().command),
+                                                      std::move(call.value().args), call.value().host_command},
                                        webkit_script_message_reply_ref(reply),
                                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), {}});
   g_thread_pool_push(channel.host->requests, job.release(), nullptr);

@@ -22,6 +22,7 @@
 #include "bridge_services.h"
 #include "gobject_ptr.h"
 #include "host_window.h"
+#include "path_grants.h"
 
 namespace orvane::gtk {
 
@@ -315,6 +316,7 @@ InvokeResult create_window(GtkHost& host, const json& args) {
     if (!args.contains(key) || !args[key].is_number() || args[key].get<double>() < 1) return fallback;
     return static_cast<int>(std::min(args[key].get<double>(), 32767.0));
   };
+  host.app.state<PathGrants>().window_opened(label, page);
   host.open_window(page_window_config(label, page, text_or(args, "title", main.title), size("width", main.width),
                                       size("height", main.height)));
   return InvokeResult::ok(nullptr);
@@ -382,6 +384,8 @@ DropState& drop_state(GObject* view, GdkDragContext* context) {
 void send_drop(WebKitWebView* view, DropState& s) {
   if (s.sent || s.paths.empty()) return;
   s.sent = true;
+  if (auto* w = static_cast<HostWindow*>(g_object_get_data(G_OBJECT(view), "orvane-drop-events")))
+    for (const auto& path : s.paths) w->host().app.state<PathGrants>().grant_chosen(w->config().label, path);
   const double zoom = webkit_web_view_get_zoom_level(view) > 0 ? webkit_web_view_get_zoom_level(view) : 1.0;
   json payload = {{"paths", s.paths}, {"position", {{"x", s.x / zoom}, {"y", s.y / zoom}}}};
   emit_to_page(view, "host://drag-drop", payload);
@@ -439,7 +443,7 @@ void connect_bridge_events(HostWindow& window) {
   g_signal_connect(window.window(), "window-state-event", G_CALLBACK(on_window_state), nullptr);
   if (!window.config().drop_events) return;
   install_drop_hook();
-  g_object_set_data(G_OBJECT(window.view()), "orvane-drop-events", GINT_TO_POINTER(1));
+  g_object_set_data(G_OBJECT(window.view()), "orvane-drop-events", &window);  // dropped paths are granted to it
   g_signal_connect_after(window.view(), "drag-data-received", G_CALLBACK(on_drag_data), nullptr);
 }
 
