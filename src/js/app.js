@@ -80,14 +80,15 @@
   async function fetchText(address) {
     const response = await fetch(address);
     if (!response.ok) throw new Error('HTTP ' + response.status + (response.statusText ? ' ' + response.statusText : ''));
-    if (!hasFn('decodeUtf8Text')) return response.text();
-    return window.decodeUtf8Text(await response.arrayBuffer(), fileNameFromAddress(address));
+    // A page without the document commands reads it as the engine decodes it.
+    if (!Page.decodeUtf8Text) return response.text();
+    return Page.decodeUtf8Text(await response.arrayBuffer(), fileNameFromAddress(address));
   }
 
   // The message of a failed read: a file that is not UTF-8 text gets the
   // refusal of the document commands, naming the file.
   function readFailureText(err, name) {
-    if (hasFn('isNotUtf8TextError') && window.isNotUtf8TextError(err)) return window.notUtf8TextMessage(name);
+    if (Page.isNotUtf8TextError && Page.isNotUtf8TextError(err)) return Page.notUtf8TextMessage(name);
     return t('toast.fileReadError') + ': ' + errorText(err);
   }
 
@@ -192,7 +193,7 @@
     try {
       text = await host.fs.readTextFile(path);
     } catch (e) {
-      if (!(hasFn('isNotUtf8TextError') && window.isNotUtf8TextError(e))) throw e;
+      if (!(Page.isNotUtf8TextError && Page.isNotUtf8TextError(e))) throw e;
       unreadable = e;
     }
     const name = await host.path.basename(path);

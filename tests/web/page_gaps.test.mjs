@@ -79,7 +79,9 @@ test('every text the page carries before translation is the Japanese table text 
     for (const el of doc.querySelectorAll('[data-i18n]')) {
       const key = el.getAttribute('data-i18n');
       const attr = el.getAttribute('data-i18n-attr');
-      const text = attr ? el.getAttribute(attr) : (I18N_MARKUP_KEYS.has(key) ? el.innerHTML : el.textContent);
+      // Texts that carry markup are compared as markup.
+      const markup = /<[a-z]/i.test(I18n.translate(key));
+      const text = attr ? el.getAttribute(attr) : (markup ? el.innerHTML : el.textContent);
       if (text !== I18n.translate(key)) out.push(`${key}${attr ? ` [${attr}]` : ''}: page "${text}", table "${I18n.translate(key)}"`);
     }
     return { count: doc.querySelectorAll('[data-i18n]').length, out };

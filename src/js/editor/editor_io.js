@@ -653,4 +653,5 @@ function updateTitle() {
 
 Features.provide({ loadFile, openFile, openFileByPath, newFile, _attachAnnotationData, saveFile, saveFileAs,
   extractSvgContent, saveSvgMode, newWindow, updateTitle });
+Features.extend('Page', { decodeUtf8Text, isNotUtf8TextError, notUtf8TextMessage });
 })();
