@@ -2,8 +2,9 @@
 // (snippets of fences, math, rules, blank lines, list markers, headings, HTML,
 // tables, quotes and front matter) over a mixed document; after each run of
 // one to five edits, each rendered the normal way, a preview whose last edit
-// took the fast path must show what a forced full render of the same text shows. The seed is printed on failure;
-// FAST_PATH_SEED sets it (FAST_PATH_EDITS the number of edits).
+// took the fast path must show what a forced full render of the same text
+// shows. The seed is printed with the result; FAST_PATH_SEED sets it
+// (FAST_PATH_EDITS the number of edits).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';

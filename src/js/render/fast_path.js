@@ -242,7 +242,10 @@ function anchorLine(preview, tail, plan) {
 function rawHtmlOpen(text, upTo) {
   if (text.lastIndexOf('<', upTo) < 0) return false;
   const comment = text.lastIndexOf('<!--', upTo);
-  if (comment >= 0 && text.indexOf('-->', comment + 4) < 0) return true;
+  if (comment >= 0) {
+    const commentEnd = text.indexOf('-->', comment + 4);
+    if (commentEnd < 0 || commentEnd + 3 > upTo) return true;
+  }
   const open = new Map();
   RAW_TAG.lastIndex = 0;
   for (let m = RAW_TAG.exec(text); m && m.index < upTo; m = RAW_TAG.exec(text)) {
