@@ -24,6 +24,8 @@
 //   refuse          ["fs.read_file", ...]: the grant refuses these operations
 //   labels          [label]: window labels that already exist (HostWindow with one fails)
 //   delayMs         number: every reply waits this long (default 0)
+//   without         ["event", ...]: namespaces the page's bridge object lacks (a host
+//                   that offers less); the double's own events still reach the page
 //
 // Control object window.__HOST_DOUBLE__:
 //   calls                  every request as { cmd, args } in call order
@@ -61,7 +63,7 @@ function installHostDouble() {
   if (window.__HOST__) return;
   const config = Object.assign({
     launchPath: null, files: {}, dirs: [], documentDir: '/home/user/Documents', resourceDir: '/opt/orvane',
-    dialogAnswers: {}, discovery: [], failures: {}, refuse: [], labels: [], delayMs: 0,
+    dialogAnswers: {}, discovery: [], failures: {}, refuse: [], labels: [], delayMs: 0, without: [],
   }, window.__HOST_DOUBLE_CONFIG__ || {});
 
   const enc = new TextEncoder();
@@ -212,10 +214,23 @@ function installHostDouble() {
   };
 
   // The bridge itself is the host's own script, unchanged, over this channel.
+  // With `without`, it runs against a stand-in window and the page gets a copy
+  // of its object that lacks those namespaces.
   window.webkit = { messageHandlers: { orvane: channel } };
-  /*__HOST_BRIDGE_SOURCE__*/
+  const target = config.without.length
+    ? { webkit: window.webkit, addEventListener: window.addEventListener.bind(window) } : window;
+  (function (window) {
+    /*__HOST_BRIDGE_SOURCE__*/
+  })(target);
   delete window.webkit;
-  if (!window.__HOST__) throw new Error('host double: install it through hostDouble()');
+  if (!target.__HOST__) throw new Error('host double: install it through hostDouble()');
+  if (target !== window) {
+    const full = target.__HOST__;
+    const less = Object.fromEntries(Object.entries(full).filter(([name]) => !config.without.includes(name)));
+    Object.defineProperty(less, '__event', { value: full.__event });
+    Object.defineProperty(less, '__request', { value: full.__request });
+    Object.defineProperty(window, '__HOST__', { value: Object.freeze(less), enumerable: false, configurable: false, writable: false });
+  }
 
   window.__HOST_DOUBLE__ = {
     calls, files, windows, opened, config,

@@ -1,13 +1,14 @@
 // The start roads of the page, each ending in its AppState: the embedded
 // document, the browser roads (page parameters fetched from a local document
 // server, the new drawing, the linked-file hand-off, the sample) and the host
-// roads through a bridge stand-in (parameters, launch path, new drawing,
+// roads through the bridge double (parameters, launch path, new drawing,
 // reload restore, sample, a broken bridge).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { startBrowser } from './harness.mjs';
+import { hostDouble } from './host_double.mjs';
 
 const DEFAULT_CONTENT = readFileSync(new URL('../../src/js/editor/default_content.js', import.meta.url), 'utf8')
   .match(/`([\s\S]*)`/)[1].replace(/\\`/g, '`');
@@ -35,8 +36,8 @@ before(async () => {
 });
 after(async () => { await b?.close(); await docs?.close(); });
 
-// Installed before the page's scripts: a bridge stand-in over an in-memory file
-// system, plus session storage and an embedded document when a case asks.
+// Installed before the page's scripts: session storage and an embedded
+// document when a case asks (the host road adds the bridge double, below).
 function setUp({ host, session, embedded, linked }) {
   window.__alerts = [];
   window.alert = (message) => { window.__alerts.push(String(message)); };
@@ -56,34 +57,33 @@ function setUp({ host, session, embedded, linked }) {
       document.body.appendChild(el);
     });
   }
-  if (!host) return;
-  const calls = [];
-  window.__hostCalls = calls;
-  const files = host.files || {};
-  const fail = (text) => Promise.reject(text);
-  window.__HOST__ = {
-    core: {
-      invoke: (name) => {
-        calls.push(['invoke', name]);
-        if (name !== 'get_launch_path') return fail('unknown command');
-        return host.launchFails ? fail('no launch state') : Promise.resolve(host.launch || null);
-      },
-    },
-    event: host.noEvents ? undefined : { listen: (name) => { calls.push(['listen', name]); return Promise.resolve(() => {}); } },
-    fs: {
-      readTextFile: (p) => { calls.push(['readTextFile', p]); return p in files ? Promise.resolve(files[p]) : fail('No such file or directory (os error 2)'); },
-      exists: (p) => { calls.push(['exists', p]); return Promise.resolve(p in files); },
-    },
-    path: {
-      basename: (p) => Promise.resolve(p.split('/').pop()),
-      dirname: (p) => Promise.resolve(p.split('/').slice(0, -1).join('/') || '/'),
-      documentDir: () => Promise.resolve('/home/user/Documents'),
-    },
-  };
+}
+
+// The case's host as the bridge double's configuration: its files, its launch
+// path, a failing launch command, a bridge without event subscription.
+const doubleConfig = (host) => ({
+  files: host.files || {}, launchPath: host.launch || null,
+  failures: host.launchFails ? { get_launch_path: 'no launch state' } : {},
+  without: host.noEvents ? ['event'] : [],
+});
+
+// The double's requests in the short form the cases check.
+function hostCalls() {
+  if (!window.__HOST_DOUBLE__) return [];
+  return window.__HOST_DOUBLE__.calls.flatMap(({ cmd, args }) => {
+    if (!cmd.includes('.')) return [['invoke', cmd]];
+    if (cmd === 'event.listen') return [['listen', args.event]];
+    if (cmd === 'fs.read_text_file') return [['readTextFile', args.path]];
+    if (cmd === 'fs.exists') return [['exists', args.path]];
+    return [];
+  });
 }
 
 async function startPage(c) {
-  const { page, context, errors } = await b.openPage({ path: 'index.html' + (c.query || ''), initScript: setUp, initArg: c.setup || {} });
+  const setup = c.setup || {};
+  const initScript = { content: `(${setUp})(${JSON.stringify({ ...setup, host: undefined })});\n`
+    + (setup.host ? `${hostDouble(doubleConfig(setup.host)).content}\nwindow.__hostCalls = ${hostCalls};` : '') };
+  const { page, context, errors } = await b.openPage({ path: 'index.html' + (c.query || ''), initScript });
   await page.waitForFunction(() => window._startupPromise);
   await page.evaluate(() => window._startupPromise);
   const state = await page.evaluate(() => ({
@@ -94,7 +94,7 @@ async function startPage(c) {
     isSvgMode: !!AppState.isSvgMode,
     viewMode: AppState.viewMode,
     hostSet: !!AppState.host,
-    calls: window.__hostCalls || [],
+    calls: window.__hostCalls ? window.__hostCalls() : [],
     toast: document.getElementById('toast').textContent,
     session: { ...sessionStorage },
     stored: { viewMode: localStorage.getItem('orvane_viewMode') },
