@@ -18,11 +18,33 @@ using json = nlohmann::json;
 
 namespace {
 
+// Records each typed call as "<window> <operation> <arguments the page gave>".
 struct FakePlatform : PlatformServices {
   std::vector<std::string> seen;
-  InvokeResult run(const std::string& window, const std::string& op, const json& args) override {
+  InvokeResult note(const std::string& window, const std::string& op, const json& args) {
     seen.push_back(window + " " + op + " " + args.dump());
     return InvokeResult::ok("platform");
+  }
+  InvokeResult set_title(const std::string& w, const std::string& title) override {
+    return note(w, "window.set_title", {{"title", title}});
+  }
+  InvokeResult set_fullscreen(const std::string& w, bool on) override {
+    return note(w, "window.set_fullscreen", {{"fullscreen", on}});
+  }
+  InvokeResult is_fullscreen(const std::string& w) override { return note(w, "window.is_fullscreen", json::object()); }
+  InvokeResult start_dragging(const std::string& w) override { return note(w, "window.start_dragging", json::object()); }
+  InvokeResult toggle_maximize(const std::string& w) override {
+    return note(w, "window.internal_toggle_maximize", json::object());
+  }
+  InvokeResult file_dialog(const std::string& w, const FileDialogRequest& r) override {
+    const bool saving = r.kind == FileDialogRequest::Kind::save;
+    json args = json::object();
+    if (!r.default_path.empty()) args["defaultPath"] = r.default_path;
+    if (!r.filters.empty()) args["filters"] = r.filters.size();
+    return note(w, saving ? "dialog.save" : "dialog.open", args);
+  }
+  InvokeResult create_window(const std::string& w, const WindowConfig& c) override {
+    return note(w, "webview.create_webview_window", {{"label", c.label}, {"url", c.page}});
   }
 };
 

@@ -1,9 +1,6 @@
 // One table from operation name to its handler; the grant is checked first.
 #include "bridge_services.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <functional>
 #include <map>
 
@@ -103,20 +100,7 @@ std::optional<std::string> scoped_value(std::string_view op, const json& args) {
 
 }  // namespace
 
-ServiceEnv process_service_env() {
-  ServiceEnv env;
-  char buf[PATH_MAX];
-  if (::getcwd(buf, sizeof buf)) env.cwd = buf;
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) env.executable.assign(buf, static_cast<size_t>(n));
-  return env;
-}
-
 bool is_service_operation(std::string_view name) { return name.find('.') != std::string_view::npos; }
-
-bool is_platform_operation(std::string_view name) {
-  return name.starts_with("dialog.") || name.starts_with("window.") || name.starts_with("webview.");
-}
 
 PageKind page_kind(std::string_view page_url, std::string_view app_origin) {
   if (page_url.size() > app_origin.size() && page_url.starts_with(app_origin) &&
@@ -135,7 +119,8 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
     return InvokeResult::fail("invalid args `path` for " + req.command + ": expected a text");
   if (!is_allowed(app_grant(), check)) return InvokeResult::fail(not_allowed_text(req.command));
   try {
-    if (is_platform_operation(req.command)) return platform.run(req.window, req.command, req.args);
+    if (is_platform_operation(req.command))
+      return run_platform_operation(platform, req.window, req.command, req.args, env.new_window);
     auto it = handlers().find(req.command);
     if (it == handlers().end()) return InvokeResult::fail(req.command + " is not offered by this host");
     return it->second(req.args, env, req.command);
@@ -146,10 +131,12 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
   }
 }
 
-InvokeResult route_bridge_request(App& app, const InvokeRequest& request, PlatformServices& platform) {
-  if (!is_service_operation(request.command)) return app.invoke(request);
-  static const ServiceEnv env = process_service_env();
-  return run_service(request, page_kind(request.page_url, app.context().config.app_origin()), env, platform);
+BridgeRouter::BridgeRouter(App& app, PlatformServices& platform, ServiceEnv env)
+    : app_(app), platform_(platform), env_(std::move(env)) {}
+
+InvokeResult BridgeRouter::route(const InvokeRequest& request) const {
+  if (!is_service_operation(request.command)) return app_.invoke(request);
+  return run_service(request, page_kind(request.page_url, app_.context().config.app_origin()), env_, platform_);
 }
 
 }  // namespace orvane

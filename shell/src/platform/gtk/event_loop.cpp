@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "bridge_channel.h"
+#include "bridge_host.h"
 #include "gtk_host.h"
 #include "host_window.h"
 #include "platform.h"
@@ -47,12 +48,14 @@ int platform::run_event_loop(App& app) {
     std::fprintf(stderr, "orvane: cannot open a display (set DISPLAY, or run under xvfb-run)\n");
     return 1;
   }
-  gtk::GtkHost host{app, nullptr, false, false, false, nullptr, {}};
+  gtk::GtkHost host{app};
   host.automation = gtk::env_flag("ORVANE_AUTOMATION");
   host.exit_on_load = gtk::env_flag("ORVANE_BENCH_EXIT_ON_LOAD");
   host.trace_files = gtk::env_flag("ORVANE_TRACE_FILES");
   gtk::GObjectPtr<WebKitWebContext> context(gtk::make_web_context(host));
   host.context = context.get();
+  host.platform = std::make_unique<gtk::GtkPlatformServices>(host);
+  host.bridge = std::make_unique<BridgeRouter>(app, *host.platform, process_service_env(app.context().config.windows.front()));
   host.requests = gtk::make_request_pool();
 
   for (const auto& w : app.context().config.windows) host.open_window(w);

@@ -19,6 +19,7 @@ class HostWindow {
   HostWindow& operator=(const HostWindow&) = delete;
 
   const WindowConfig& config() const { return config_; }
+  GtkHost& host() const { return host_; }
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
   void set_title(const std::string& title);
