@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "utf8.h"
+
 using namespace orvane;
 using json = nlohmann::json;
 
@@ -155,4 +157,34 @@ TEST(PlatformRequests, BadArgumentsNeverReachThePlatform) {
   EXPECT_TRUE(run_platform_operation(platform, "main", "webview.create_webview_window", {{"label", "w"}}, main_window()).succeeded());
   ASSERT_TRUE(platform.created);
   EXPECT_EQ(platform.created->label, "w");
+}
+
+// A title of many megabytes ended the host (the X server refuses it): every
+// title that reaches the platform is cut to a bounded length, whole characters only.
+TEST(PlatformRequests, TitlesAreCutToABoundedLengthAtCharacterBoundaries) {
+  struct Case { std::string title; std::size_t want_bytes; };
+  const std::vector<Case> cases = {
+      {"Orvane - a.md", 13},
+      {std::string(kMaxTitleBytes, 'a'), kMaxTitleBytes},
+      {std::string(kMaxTitleBytes + 1, 'a'), kMaxTitleBytes},
+      {std::string(5 * 1024 * 1024, 'x'), kMaxTitleBytes},
+      {[] { std::string s; for (int i = 0; i < 2000; ++i) s += "\xE2\x82\xAC"; return s; }(), 4095},   // 3-byte characters
+      {[] { std::string s; for (int i = 0; i < 2000; ++i) s += "\xF0\x9F\x98\x80"; return s; }(), 4096},  // 4-byte characters
+      {"a" + [] { std::string s; for (int i = 0; i < 2000; ++i) s += "\xF0\x9F\x98\x80"; return s; }(), 4093},
+  };
+  for (const auto& c : cases) {
+    RecordingPlatform platform;
+    ASSERT_TRUE(run_platform_operation(platform, "main", "window.set_title", {{"title", c.title}}, main_window()).succeeded());
+    ASSERT_TRUE(platform.title);
+    EXPECT_EQ(platform.title->size(), c.want_bytes) << c.title.size();
+    EXPECT_TRUE(is_valid_utf8(*platform.title));
+    EXPECT_EQ(c.title.compare(0, platform.title->size(), *platform.title), 0);
+
+    run_platform_operation(platform, "main", "webview.create_webview_window", {{"label", "w"}, {"title", c.title}}, main_window());
+    ASSERT_TRUE(platform.created);
+    EXPECT_EQ(platform.created->title.size(), c.want_bytes);
+    run_platform_operation(platform, "main", "dialog.save", {{"title", c.title}}, main_window());
+    ASSERT_TRUE(platform.dialog);
+    EXPECT_EQ(platform.dialog->title.size(), c.want_bytes);
+  }
 }

@@ -42,6 +42,15 @@ bool is_platform_operation(std::string_view name) {
   return name.starts_with("dialog.") || name.starts_with("window.") || name.starts_with("webview.");
 }
 
+std::string cut_title(std::string title) {
+  if (title.size() <= kMaxTitleBytes) return title;
+  std::size_t end = kMaxTitleBytes;
+  // Back to the first byte of a character, so the cut never splits one.
+  while (end > 0 && (static_cast<unsigned char>(title[end]) & 0xC0) == 0x80) --end;
+  title.resize(end);
+  return title;
+}
+
 bool valid_window_label(std::string_view label) {
   if (label.empty()) return false;
   return std::all_of(label.begin(), label.end(),
@@ -68,7 +77,7 @@ Outcome<WindowConfig> new_window_config(const json& args, const WindowConfig& ne
   const std::string page = text_or(args, "url", "index.html");
   if (!relative_page_address(page))
     return Failure{"the window address must be relative to the application page: " + page};
-  return page_window_config(label, page, text_or(args, "title", new_window.title),
+  return page_window_config(label, page, cut_title(text_or(args, "title", new_window.title)),
                             window_size(args, "width", new_window.width), window_size(args, "height", new_window.height));
 }
 
@@ -78,7 +87,7 @@ FileDialogRequest file_dialog_request(FileDialogRequest::Kind kind, const json& 
   r.kind = kind;
   r.directory = !saving && flag_or(args, "directory", false);
   r.multiple = !saving && flag_or(args, "multiple", false);
-  r.title = text_or(args, "title", saving ? "Save" : "Open");
+  r.title = cut_title(text_or(args, "title", saving ? "Save" : "Open"));
   r.default_path = text_or(args, "defaultPath", "");
   r.filters = dialog_filters(args);
   return r;
@@ -113,7 +122,7 @@ InvokeResult run_platform_operation(PlatformServices& platform, const std::strin
   if (op == "window.set_title") {
     if (!args.is_object() || !args.contains("title") || !args["title"].is_string())
       return InvokeResult::fail("invalid args `title` for window.set_title: expected a text");
-    return platform.set_title(window, args["title"].get<std::string>());
+    return platform.set_title(window, cut_title(args["title"].get<std::string>()));
   }
   if (op == "window.set_fullscreen") {
     if (!args.is_object() || !args.contains("fullscreen") || !args["fullscreen"].is_boolean())

@@ -1,8 +1,8 @@
 // The typed seam between the bridge's request routing and a toolkit layer
 // (platform/<toolkit>/): the window and dialog operations the page uses, each
 // with arguments the core has already parsed and checked. The parsing lives
-// in platform_requests.cpp: labels, relative page addresses, size clamps
-// and dialog filters are decided here, never by the toolkit.
+// in platform_requests.cpp: labels, relative page addresses, size clamps,
+// title lengths and dialog filters are decided here, never by the toolkit.
 #pragma once
 
 #include <optional>
@@ -64,6 +64,11 @@ InvokeResult run_platform_operation(PlatformServices& platform, const std::strin
                                     const WindowConfig& new_window);
 
 // ---- the rules, for the tests ------------------------------------------------
+
+// Titles longer than this many bytes are cut at a character boundary: the
+// window system refuses a title bar text of many megabytes and ends the host.
+inline constexpr std::size_t kMaxTitleBytes = 4096;
+std::string cut_title(std::string title);
 
 // Letters, digits and "-", "_", "/", ":" only; not empty.
 bool valid_window_label(std::string_view label);
