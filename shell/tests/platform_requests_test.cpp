@@ -28,6 +28,8 @@ struct RecordingPlatform : PlatformServices {
   InvokeResult toggle_maximize(const std::string&) override { return done(); }
   InvokeResult file_dialog(const std::string&, const FileDialogRequest& r) override { dialog = r; return done(); }
   InvokeResult create_window(const std::string&, const WindowConfig& c) override { created = c; return done(); }
+  std::optional<std::string> dialogs_unavailable() override { return std::nullopt; }
+  InvokeResult exit_application() override { return done(); }
 };
 
 WindowConfig main_window() { return app_config().windows.front(); }

@@ -1,4 +1,7 @@
-// One table from operation name to its handler; the grant is checked first.
+// The handlers this file answers, by operation name; the grant is checked
+// first. File and shell operations are offered only once their host service
+// is installed (host_services.cpp); paths and events are the application
+// layer's own and always offered.
 #include "bridge_services.h"
 
 #include <functional>
@@ -109,8 +112,16 @@ PageKind page_kind(std::string_view page_url, std::string_view app_origin) {
   return PageKind::remote;
 }
 
+std::vector<std::pair<std::string, ServiceHandler>> service_handlers(std::string_view prefix) {
+  std::vector<std::pair<std::string, ServiceHandler>> out;
+  for (const auto& [name, handler] : handlers())
+    if (name.starts_with(prefix))
+      out.emplace_back(name, [&h = handler](const ServiceRequest& r) { return h(r.args, r.env, r.operation); });
+  return out;
+}
+
 InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceEnv& env,
-                         PlatformServices& platform) {
+                         PlatformServices& platform, const ServiceTable& services) {
   auto value = scoped_value(req.command, req.args);
   GrantRequest check{req.command, page, req.window, std::nullopt};
   if (value) check.scoped_value = *value;
@@ -119,6 +130,11 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
     return InvokeResult::fail("invalid args `path` for " + req.command + ": expected a text");
   if (!is_allowed(app_grant(), check)) return InvokeResult::fail(not_allowed_text(req.command));
   try {
+    if (is_host_service_operation(req.command)) {
+      const ServiceHandler* handler = services.find(req.command);
+      if (!handler) return InvokeResult::fail(req.command + " is not offered by this host");
+      return (*handler)(ServiceRequest{req.args, req.command, req.window, env, platform});
+    }
     if (is_platform_operation(req.command))
       return run_platform_operation(platform, req.window, req.command, req.args, env.new_window);
     auto it = handlers().find(req.command);
@@ -136,7 +152,8 @@ BridgeRouter::BridgeRouter(App& app, PlatformServices& platform, ServiceEnv env)
 
 InvokeResult BridgeRouter::route(const InvokeRequest& request) const {
   if (!is_service_operation(request.command)) return app_.invoke(request);
-  return run_service(request, page_kind(request.page_url, app_.context().config.app_origin()), env_, platform_);
+  return run_service(request, page_kind(request.page_url, app_.context().config.app_origin()), env_, platform_,
+                     app_.state<HostServiceRegistry>().table());
 }
 
 }  // namespace orvane

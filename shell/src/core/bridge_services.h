@@ -12,40 +12,34 @@
 #include <nlohmann/json.hpp>
 
 #include "grant.h"
-#include "host_path.h"
+#include "host_services.h"
 #include "invoke.h"
-#include "launcher.h"
 #include "platform_services.h"
+#include "service_env.h"
 
 namespace orvane {
 
 class App;
 
-// What the portable services need from the process.
-struct ServiceEnv {
-  EnvLookup env = process_env();
-  std::string cwd;         // for path.resolve
-  std::string executable;  // for path.resourceDir
-  Spawner spawn = process_spawner();
-  // The main window, whose title and size a window the page opens takes where
-  // its request names none.
-  WindowConfig new_window = app_config().windows.front();
-};
-// The environment of this process (platform/<os>/process.cpp).
-ServiceEnv process_service_env(const WindowConfig& main_window);
-
 bool is_service_operation(std::string_view name);
 PageKind page_kind(std::string_view page_url, std::string_view app_origin);
 
-// Grant check, then the service. Never called with a host command name.
+// Grant check, then the service: the application layer's own operations
+// (paths, events, windows, web views), or a host service operation from
+// `services` (what setup_app registered). Never called with a host command name.
 InvokeResult run_service(const InvokeRequest& request, PageKind page, const ServiceEnv& env,
-                         PlatformServices& platform);
+                         PlatformServices& platform, const ServiceTable& services);
+
+// The handlers of one host service that bridge_services.cpp answers itself:
+// every operation whose name begins with `prefix` ("fs.", "shell.").
+std::vector<std::pair<std::string, ServiceHandler>> service_handlers(std::string_view prefix);
 
 // The whole request road of one application: service operations through
 // run_service, commands to App::invoke. Owns the environment it answers with;
 // safe to use from several request workers at once.
 class BridgeRouter {
  public:
+  // Host service operations are answered from `app`'s HostServiceRegistry.
   BridgeRouter(App& app, PlatformServices& platform, ServiceEnv env);
   InvokeResult route(const InvokeRequest& request) const;
 

@@ -51,6 +51,10 @@ class PlatformServices {
   virtual InvokeResult file_dialog(const std::string& window, const FileDialogRequest& request) = 0;
   // A new window of the application page; fails when `config.label` is taken.
   virtual InvokeResult create_window(const std::string& window, const WindowConfig& config) = 0;
+  // Why no dialog can be shown (no display, for example), or nothing.
+  virtual std::optional<std::string> dialogs_unavailable() = 0;
+  // Closes every window, which ends the application.
+  virtual InvokeResult exit_application() = 0;
 };
 
 // The dialog, window and web-view operations, answered through PlatformServices.

@@ -11,6 +11,7 @@
 #include "app.h"
 #include "app_context.h"
 #include "commands.h"
+#include "host_services.h"
 #include "launch_state.h"
 #include "setup_app.h"
 #include "thread_stack.h"
@@ -58,6 +59,7 @@ AppContext context_on_big_stack() {
 int run() {
   AppBuilder builder;
   builder.manage<LaunchState>();
+  builder.manage<HostServiceRegistry>();
   builder.setup(setup_app);
   builder.invoke_handler(handle_invoke);
   AppContext context = context_on_big_stack();

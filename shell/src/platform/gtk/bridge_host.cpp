@@ -2,6 +2,8 @@
 // looked up by label: a window closed meanwhile fails the request.
 #include "bridge_host.h"
 
+#include <vector>
+
 #include "bridge_services.h"
 #include "file_dialogs.h"
 #include "file_drops.h"
@@ -57,6 +59,20 @@ InvokeResult GtkPlatformServices::create_window(const std::string&, const Window
       return reply(InvokeResult::fail("a window with the label \"" + config.label + "\" already exists"));
     host_.open_window(config);
     reply(InvokeResult::ok(nullptr));
+  });
+}
+
+std::optional<std::string> GtkPlatformServices::dialogs_unavailable() {
+  if (!gdk_display_get_default()) return std::string("no display to show dialogs on");
+  return std::nullopt;
+}
+
+InvokeResult GtkPlatformServices::exit_application() {
+  return on_main_thread(host_, [this](Reply reply) {
+    reply(InvokeResult::ok(nullptr));
+    std::vector<GtkWidget*> windows;
+    for (auto& [label, w] : host_.windows) windows.push_back(GTK_WIDGET(w->window()));
+    for (GtkWidget* w : windows) gtk_widget_destroy(w);  // the last one ends the loop
   });
 }
 

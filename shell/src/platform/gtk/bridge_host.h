@@ -23,6 +23,8 @@ class GtkPlatformServices : public PlatformServices {
   InvokeResult toggle_maximize(const std::string& window) override;
   InvokeResult file_dialog(const std::string& window, const FileDialogRequest& request) override;
   InvokeResult create_window(const std::string& window, const WindowConfig& config) override;
+  std::optional<std::string> dialogs_unavailable() override;
+  InvokeResult exit_application() override;
 
  private:
   // Runs `op` on the main thread with the window `label`, or fails when it is gone.

@@ -55,6 +55,7 @@ int platform::run_event_loop(App& app) {
   gtk::GObjectPtr<WebKitWebContext> context(gtk::make_web_context(host));
   host.context = context.get();
   host.platform = std::make_unique<gtk::GtkPlatformServices>(host);
+  app.state<HostServiceRegistry>().attach(*host.platform);
   host.bridge = std::make_unique<BridgeRouter>(app, *host.platform, process_service_env(app.context().config.windows.front()));
   host.requests = gtk::make_request_pool();
 

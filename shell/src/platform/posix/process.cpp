@@ -1,7 +1,8 @@
 // What the host reads from its own process on POSIX: the arguments as the
 // kernel holds them, the working folder and the executable's path, and a
-// thread with a stack of a chosen size.
+// thread with a stack of a chosen size, and the system's name and release.
 #include <pthread.h>
+#include <sys/utsname.h>
 #include <unistd.h>
 
 #include <climits>
@@ -11,6 +12,7 @@
 
 #include "bridge_services.h"
 #include "launch_args.h"
+#include "os_facts.h"
 #include "thread_stack.h"
 
 namespace orvane {
@@ -54,6 +56,25 @@ std::optional<std::string> run_on_thread_with_stack(std::size_t stack_size, std:
   if (err != 0) return std::string(std::strerror(err));
   pthread_join(thread, nullptr);
   return std::nullopt;
+}
+
+OsFacts os_facts() {
+  OsFacts facts;
+#if defined(__linux__)
+  facts.platform = "linux";
+#elif defined(__APPLE__)
+  facts.platform = "macos";
+#else
+  facts.platform = "unix";
+#endif
+  facts.family = "unix";
+  utsname names{};
+  if (::uname(&names) == 0) {
+    facts.type = names.sysname;
+    facts.version = names.release;
+    facts.arch = names.machine;
+  }
+  return facts;
 }
 
 }  // namespace orvane
