@@ -1,6 +1,6 @@
 // run_event_loop for GTK: open the display, make the web context, create the
 // configured windows, call the setup hook, then run the GTK main loop until the
-// last window is gone.
+// last window is gone; the process ends then, whatever requests still run.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -68,9 +68,16 @@ int platform::run_event_loop(App& app) {
   host.main_loop_running = true;
   gtk_main();
   host.main_loop_running = false;  // workers waiting for the main thread give up now
-  g_thread_pool_free(host.requests, FALSE, TRUE);
   host.windows.clear();
   app.emit(RunEvent::Exit);
+  context.reset();
+  // A request blocked in the system (a read of a FIFO) never keeps the process:
+  // with one still running, the process ends here without waiting for it.
+  if (host.pending_requests > 0) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  g_thread_pool_free(host.requests, FALSE, TRUE);
   return 0;
 }
 

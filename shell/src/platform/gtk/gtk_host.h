@@ -25,6 +25,7 @@ struct GtkHost {
   bool exit_on_load = false; // ORVANE_BENCH_EXIT_ON_LOAD=1 (start-up benchmark)
   bool trace_files = false;  // ORVANE_TRACE_FILES=1 (benchmark: what was served, how fast)
   GThreadPool* requests = nullptr;
+  std::atomic<int> pending_requests = 0;  // queued or running on the pool
   std::map<std::string, std::unique_ptr<HostWindow>> windows;
   // Set while gtk_main runs; requests for the main thread are refused outside it.
   std::atomic<bool> main_loop_running = false;
