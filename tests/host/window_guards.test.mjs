@@ -59,6 +59,14 @@ test('the page stays: a link to another address is refused, a reload is not', as
       const after = await host.execute('const a = document.getElementById("guard-link"); if (a) a.remove(); return [location.href, window.__stay === 1];');
       assert.deepEqual(after, [start, true], `a link to ${href} replaced the page`);
     }
+    // A document's <base> does not move the page's base address.
+    const base = await host.execute(`const b = document.createElement('base');
+      b.href = 'https://example.invalid/x/';
+      document.head.appendChild(b);
+      const seen = document.baseURI;
+      b.remove();
+      return seen;`);
+    assert.equal(base, start);
     await host.execute('setTimeout(() => location.reload(), 0); return 1;');
     await until(() => host.execute('return document.readyState === "complete" && window.__stay === undefined').catch(() => false), 'the reload');
     assert.equal(await host.url(), start);
