@@ -40,7 +40,9 @@ TEST(ChannelKey, OnlyRequestsThatBeginWithTheKeyPass) {
   for (const auto& c : cases) {
     auto got = strip_channel_key(c.message, key);
     EXPECT_EQ(got.has_value(), c.passes) << c.message;
-    if (got && c.message.size() > key.size()) EXPECT_EQ(*got, body);
+    if (got && c.message.size() > key.size()) {
+      EXPECT_EQ(*got, body);
+    }
   }
   EXPECT_FALSE(strip_channel_key(body, ""));  // a window without a key takes nothing
 }
