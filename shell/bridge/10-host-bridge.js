@@ -1,10 +1,11 @@
 // window.__HOST__: the page's one way to the native host, injected at document
 // start into every page of the application. Each operation posts one JSON
-// request {"cmd", "args"} to the host's message channel and returns a promise
-// that settles with the host's reply ({"ok": value} or {"error": text});
-// failures reject with the error text. Requests are independent and may settle
-// in any order. Host events arrive through the hidden `__event` entry, which
-// the host calls with a JSON-encoded name and payload; `__mayClose` answers
+// request {"cmd", "args"} (core.invoke: {"invoke", "args"}) to the host's
+// message channel and returns a promise that settles with the host's reply
+// ({"ok": value} or {"error": text}); failures reject with the error text.
+// Requests are independent and may settle in any order. Host events arrive
+// through the hidden `__event` entry, which the host calls with a
+// JSON-encoded name and payload; `__mayClose` answers
 // the host's question before a window close. The host writes its
 // channel key for this window into CHANNEL_KEY (injected into the top frame
 // only); each request text begins with it, so no other frame's post is taken.
@@ -27,11 +28,13 @@
     return value.replace(LONE_SURROGATE, '\uFFFD');
   }
 
-  function request(cmd, args) {
+  // `road` "invoke" is core.invoke: the host answers it with its own commands only.
+  function request(cmd, args, road) {
     return new Promise((resolve, reject) => {
       let sent;
       try {
-        const text = JSON.stringify({ cmd, args: args || {} }, wellFormed);
+        const message = road === 'invoke' ? { invoke: cmd, args: args || {} } : { cmd, args: args || {} };
+        const text = JSON.stringify(message, wellFormed);
         sent = channel.postMessage(CHANNEL_KEY === null ? text : CHANNEL_KEY + text);
       } catch (e) {
         reject(String((e && e.message) || e));
@@ -139,7 +142,7 @@
   // ---- namespaces ----
   const host = {
     core: Object.freeze({
-      invoke: (command, args) => request(String(command), args && typeof args === 'object' ? args : {})
+      invoke: (command, args) => request(String(command), args && typeof args === 'object' ? args : {}, 'invoke')
         .then((v) => (v === undefined ? null : v)),
       toAssetUrl: (path) => ASSET_ORIGIN + encodeURIComponent(String(path)),
     }),

@@ -84,6 +84,12 @@ class BridgeServices : public ::testing::Test {
       spawned_.push_back(argv);
       return SpawnResult{true, 0, ""};
     };
+    // The test folder is open to every window, as the test switch of the host opens it.
+    paths_ = std::make_unique<PathGrants>([this](const char* n) -> std::optional<std::string> {
+      if (std::string(n) == "ORVANE_TEST_FILE_ROOT") return dir_.string();
+      return std::nullopt;
+    });
+    env_.paths = paths_.get();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string at(const std::string& n) const { return (dir_ / n).string(); }
@@ -101,6 +107,7 @@ class BridgeServices : public ::testing::Test {
   static std::string show(const InvokeResult& r) { return r.succeeded() ? r.value->dump() : "ERR " + r.error; }
 
   std::filesystem::path dir_;
+  std::unique_ptr<PathGrants> paths_;
   ServiceEnv env_;
   FakePlatform platform_;
   InstalledServices services_{platform_};
@@ -210,6 +217,9 @@ TEST(HostServices, TheFiveInTheirOrderEachSetsUpItsHandlers) {
   EXPECT_EQ(stopped.error, "dialogs: no display");
   EXPECT_EQ(services_in(stopped.table()), (std::vector<std::string>{"fs"}));
   ServiceEnv env;
+  PathGrants paths;
+  paths.grant_file("main", "/", PathAccess::read);
+  env.paths = &paths;
   auto ask = [&](const std::string& op, json args) {
     return run_service({"main", "host://localhost/index.html", op, std::move(args)}, PageKind::local, env, hidden,
                        stopped.table());
@@ -231,6 +241,26 @@ TEST(HostServices, TheFiveInTheirOrderEachSetsUpItsHandlers) {
   ServiceTable table;
   EXPECT_EQ(table.add("fs.exists", {}), std::nullopt);
   EXPECT_EQ(table.add("fs.exists", {}), "fs.exists is registered twice");
+}
+
+TEST_F(BridgeServices, PathsHoldingNulAreRefusedForEveryOperation) {
+  const std::string nul = at("a.md") + std::string(1, '\0') + "x";
+  const std::vector<std::pair<std::string, json>> cases = {
+      {"fs.read_text_file", {{"path", nul}}},          {"fs.read_file", {{"path", nul}}},
+      {"fs.write_text_file", {{"path", nul}, {"text", "x"}}}, {"fs.write_file", {{"path", nul}, {"data", "AA=="}}},
+      {"fs.exists", {{"path", nul}}},                  {"fs.mkdir", {{"path", nul}, {"recursive", true}}},
+      {"path.basename", {{"path", nul}}},              {"path.dirname", {{"path", nul}}},
+      {"path.join", {{"paths", {"/d", nul}}}},         {"path.resolve", {{"paths", {nul, "b"}}}},
+      {"shell.open", {{"path", "/tmp/a.pdf" + std::string(1, '\0') + ".sh"}}},
+      {"dialog.save", {{"defaultPath", nul}}},
+  };
+  for (const auto& [op, args] : cases) {
+    auto got = show(call(op, args));
+    EXPECT_TRUE(got.starts_with("ERR ") && got.find("NUL character") != std::string::npos) << op << " -> " << got;
+  }
+  EXPECT_EQ(get("a.md"), "\xEF\xBB\xBFhello");
+  EXPECT_TRUE(spawned_.empty());
+  EXPECT_TRUE(platform_.seen.empty());
 }
 
 TEST(BridgeRouting, NamesAndPageKinds) {

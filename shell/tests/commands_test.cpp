@@ -1,6 +1,6 @@
 // The host commands through their dispatcher, with a fake spawner standing in for
 // the launchers: dispatch by exact name, argument checks, the launcher chain
-// and the refusals before it.
+// and the refusals before it (only documents and images, judged by content).
 #include "commands.h"
 
 #include <sys/stat.h>
@@ -114,7 +114,65 @@ TEST_F(Commands, RefusesWhatALinkMustNotStart) {
     EXPECT_TRUE(r.error.starts_with("Failed to open " + p + ": ")) << r.error;
   }
   EXPECT_TRUE(spawner_.calls.empty());
-  EXPECT_TRUE(open({{"path", dir_.string()}}).succeeded());  // a folder opens in the file manager
+  EXPECT_FALSE(open({{"path", dir_.string()}}).succeeded());  // a folder is not opened from a link
+}
+
+TEST_F(Commands, OpensOnlyDocumentsAndImagesJudgedByContentAndLaunchesTheCheckedFile) {
+  spawner_.by_program = {{"xdg-open", {true, 0, ""}}};
+  const std::string png("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16);
+  const auto zip = [](std::string first, std::string data) {
+    std::string h("PK\x03\x04", 4);
+    h += std::string(22, '\0');
+    h += static_cast<char>(first.size());
+    h += std::string(3, '\0');
+    return h + first + data;
+  };
+  const auto file = [&](const std::string& name, const std::string& bytes) {
+    auto p = (dir_ / name).string();
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  };
+  std::filesystem::create_directories(dir_ / "sub");
+  struct Case { std::string label, path; std::string reason; };  // empty reason: launched
+  const std::vector<Case> cases = {
+      {"a Markdown document", file("n.md", "# Notes\n\nä\n"), ""},
+      {"a PDF", file("r.PDF", "%PDF-1.7\n"), ""},
+      {"a PNG", file("p.png", png), ""},
+      {"a word-processor file", file("w.docx", zip("[Content_Types].xml", "<x/>")), ""},
+      {"an open-document text", file("o.odt", zip("mimetype", "application/vnd.oasis.opendocument.text")), ""},
+      {"an SVG", file("d.svg", "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>"), ""},
+      {"a script without its execute bit", file("run.sh", "#!/bin/sh\nrm -rf ~\n"), "only documents and images"},
+      {"a script named as a document", file("notes.md", "#!/bin/sh\nid\n"), "not that of a .md file"},
+      {"a Java archive", file("tool.jar", zip("META-INF/MANIFEST.MF", "")), "only documents and images"},
+      {"a Java archive named as a document", file("report.docx", zip("META-INF/MANIFEST.MF", "")), "not that of a .docx"},
+      {"a program named as an image", file("pic.png", std::string("\x7F" "ELF\x02\x01\x01\0", 8)), "not that of a .png"},
+      {"a program without an extension", file("prog", std::string("\x7F" "ELF\x02\x01\x01\0", 8)), "only documents"},
+      {"a web page", file("page.html", "<!doctype html><script>x()</script>"), "only documents and images"},
+      {"a folder", (dir_ / "sub").string(), "a folder is not opened"},
+      {"a relative path", "sub/n.md", "not absolute"},
+      {"a relative path with dots", "../n.md", "not absolute"},
+  };
+  for (const auto& c : cases) {
+    spawner_.calls.clear();
+    auto r = open({{"path", c.path}});
+    if (c.reason.empty()) {
+      EXPECT_TRUE(r.succeeded()) << c.label << ": " << r.error;
+      ASSERT_EQ(spawner_.calls.size(), 1u) << c.label;
+      EXPECT_EQ(spawner_.calls[0][1], c.path) << c.label;
+    } else {
+      ASSERT_FALSE(r.succeeded()) << c.label;
+      EXPECT_TRUE(r.error.starts_with("Failed to open " + c.path + ": ")) << c.label << ": " << r.error;
+      EXPECT_NE(r.error.find(c.reason), std::string::npos) << c.label << ": " << r.error;
+      EXPECT_TRUE(spawner_.calls.empty()) << c.label;
+    }
+  }
+  // Through a link, the launcher gets the real path of the file that was checked.
+  std::filesystem::create_symlink(dir_ / "n.md", dir_ / "sub" / "link.md");
+  spawner_.calls.clear();
+  ASSERT_TRUE(open({{"path", (dir_ / "sub/../sub/link.md").string()}}).succeeded());
+  EXPECT_EQ(spawner_.calls.at(0)[1], std::filesystem::canonical(dir_ / "n.md").string());
+  std::filesystem::create_symlink(dir_ / "run.sh", dir_ / "innocent.md");
+  EXPECT_FALSE(open({{"path", (dir_ / "innocent.md").string()}}).succeeded());
 }
 
 TEST(Launcher, OptionLikeTargetsAreMadeRelative) {
@@ -122,6 +180,8 @@ TEST(Launcher, OptionLikeTargetsAreMadeRelative) {
 }
 
 TEST(Launcher, ShellOpenAcceptsWebAddressesAndLocalPathsOnly) {
+  const auto doc = std::filesystem::temp_directory_path() / ("orvane-shell-open-" + std::to_string(::getpid()) + ".pdf");
+  std::ofstream(doc) << "%PDF-1.4\n";
   std::vector<std::vector<std::string>> calls;
   Spawner spawn = [&](const std::vector<std::string>& argv) {
     calls.push_back(argv);
@@ -129,11 +189,13 @@ TEST(Launcher, ShellOpenAcceptsWebAddressesAndLocalPathsOnly) {
   };
   EXPECT_TRUE(open_target("https://example.org/a?b=1", spawn).ok());
   EXPECT_TRUE(open_target("mailto:a@b.c", spawn).ok());
-  EXPECT_TRUE(open_target("file:///tmp", spawn).ok());
+  EXPECT_TRUE(open_target("file://" + doc.string(), spawn).ok());
+  EXPECT_FALSE(open_target("file:///tmp", spawn).ok());  // a folder
   EXPECT_FALSE(open_target("file:///no/such/file", spawn).ok());
   EXPECT_FALSE(open_target("javascript:alert(1)", spawn).ok());
   EXPECT_FALSE(open_target("--help", spawn).ok());
   EXPECT_FALSE(open_target("/bin/sh", spawn).ok());  // a program
   ASSERT_EQ(calls.size(), 3u);
-  EXPECT_EQ(calls[2][1], "/tmp");
+  EXPECT_EQ(calls[2][1], doc.string());
+  std::filesystem::remove(doc);
 }

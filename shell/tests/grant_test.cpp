@@ -89,3 +89,29 @@ TEST(Grant, GlobMatching) {
 TEST(Grant, RefusalTextSaysNotAllowed) {
   EXPECT_NE(not_allowed_text("fs.remove").find("not allowed"), std::string::npos);
 }
+
+TEST(Grant, TextPatternsAsRegularExpressionSearch) {
+  struct Case { const char* pattern; std::string text; bool match; };
+  const std::vector<Case> cases = {
+      {"^.*", "", true},                 {"^.*", "any text at all", true},
+      {"^https://", "https://a", true},  {"^https://", "x https://a", false},
+      {"https://", "x https://a", true}, {"a+b$", "caab", true},
+      {"a+b$", "aabc", false},           {"^ab?c$", "ac", true},
+      {"^ab?c$", "abbc", false},         {"^a*$", "aaaa", true},
+      {"^[a-c]+\\.md$", "abc.md", true}, {"^[a-c]+\\.md$", "abd.md", false},
+      {"^[^/]*$", "a/b", false},         {"^\\d\\d?$", "42", true},
+      {"^\\w+$", "a_1", true},           {"^.$", "\n", false},
+      {"(a|b)", "a", false},             {"a{2}", "aa", false},  // outside the subset: nothing
+      {"[a", "a", false},                {"*a", "a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text_match(c.pattern, c.text), c.match) << c.pattern << " ~ " << c.text;
+}
+
+TEST(Grant, LongShellTextsAreCheckedWithoutRecursion) {
+  // A regular-expression engine that recurses per character ends the process here.
+  for (std::string text : {std::string(100000, 'a'), "https://example.org/?q=" + std::string(1000000, 'x')}) {
+    EXPECT_TRUE(is_allowed(app_grant(), {"shell.open", PageKind::local, "main", text}));
+    EXPECT_FALSE(text_match("^b.*$", text));
+    EXPECT_TRUE(text_match("a*x*$", text));
+  }
+}

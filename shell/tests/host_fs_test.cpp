@@ -1,15 +1,22 @@
-// File services: UTF-8 decoding of read text, atomic replacement (shorter over
-// longer, through symbolic links, keeping permission bits), a write that fails
-// midway leaving the old file, exists and mkdir.
+// File services: only UTF-8 text is read as text, only regular files within their
+// limit are read, atomic replacement (shorter over longer, through symbolic links,
+// keeping permission bits, never over a file the user may not write, in place for
+// hard links, cleaning up after killed saves), a write that fails midway leaving
+// the old file, exists and mkdir, and NUL characters refused everywhere.
 #include "host_fs.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
@@ -66,14 +73,70 @@ TEST(Utf8, LossyDecodingReplacesEachMaximalInvalidSubpart) {
   }
 }
 
-TEST_F(HostFs, ReadTextDropsLeadingBomOnlyAndReplacesInvalidBytes) {
-  put("bom.md", "\xEF\xBB\xBF# T\xFFitle\xEF\xBB\xBF");
+TEST_F(HostFs, ReadTextDropsLeadingBomOnlyAndRefusesWhatIsNotUtf8) {
+  put("bom.md", "\xEF\xBB\xBF# T\xC3\xA9itle\xEF\xBB\xBF");
   auto text = fs_read_text(at("bom.md"));
   ASSERT_TRUE(text.ok());
-  EXPECT_EQ(text.value(), "# T\xEF\xBF\xBDitle\xEF\xBB\xBF");
-  auto bytes = fs_read_bytes(at("bom.md"));
-  ASSERT_TRUE(bytes.ok());
-  EXPECT_EQ(bytes.value().size(), 14u);  // bytes untouched
+  EXPECT_EQ(text.value(), "# T\xC3\xA9itle\xEF\xBB\xBF");
+  struct Case { const char* label; std::string bytes; };
+  const std::vector<Case> refused = {
+      {"Latin-1", "caf\xE9\n"},
+      {"Shift_JIS", "\x82\xA0\x82\xA2"},
+      {"UTF-16 with its byte-order mark", std::string("\xFF\xFE#\0 \0A\0", 8)},
+      {"UTF-16 big-endian", std::string("\xFE\xFF\0#\0 ", 6)},
+      {"UTF-8 mark then a stray byte", "\xEF\xBB\xBF# T\xFFitle"},
+      {"a truncated sequence at the end", "ok\xE2\x82"},
+  };
+  for (const auto& c : refused) {
+    put("x.md", c.bytes);
+    auto out = fs_read_text(at("x.md"));
+    ASSERT_FALSE(out.ok()) << c.label;
+    EXPECT_EQ(out.error(), "cannot read " + at("x.md") + ": the file is not UTF-8 text") << c.label;
+    auto bytes = fs_read_bytes(at("x.md"));  // bytes are read as they are
+    ASSERT_TRUE(bytes.ok()) << c.label;
+    EXPECT_EQ(bytes.value().size(), c.bytes.size()) << c.label;
+  }
+}
+
+TEST_F(HostFs, ReadsTakeRegularFilesOnlyAndStopAtTheirLimit) {
+  ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);  // no writer: an open that waits never returns
+  std::filesystem::resize_file((put("big.md", ""), at("big.md")), 200u * 1024 * 1024);  // sparse
+  put("exact.md", std::string(kMaxDocumentBytes, 'x'));
+  put("bom-exact.md", "\xEF\xBB\xBF" + std::string(kMaxDocumentBytes, 'x'));
+  put("over.md", std::string(kMaxDocumentBytes + 1, 'x'));
+  struct Case { std::string path; bool text; std::string error_part; };  // empty: read
+  const std::vector<Case> cases = {
+      {at("pipe"), true, "not a regular file"},       {at("pipe"), false, "not a regular file"},
+      {"/dev/zero", true, "not a regular file"},      {"/dev/zero", false, "not a regular file"},
+      {dir_.string(), true, "Is a directory"},        {dir_.string(), false, "Is a directory"},
+      {at("big.md"), true, "larger than 10 MiB"},     {at("big.md"), false, "larger than 64 MiB"},
+      {at("exact.md"), true, ""},                     {at("bom-exact.md"), true, ""},
+      {at("over.md"), true, "larger than 10 MiB"},    {at("over.md"), false, ""},
+  };
+  for (const auto& c : cases) {
+    std::string error;
+    if (c.text) { auto o = fs_read_text(c.path); if (!o.ok()) error = o.error(); }
+    else { auto o = fs_read_bytes(c.path); if (!o.ok()) error = o.error(); }
+    if (c.error_part.empty()) EXPECT_EQ(error, "") << c.path;
+    else EXPECT_NE(error.find(c.error_part), std::string::npos) << c.path << (c.text ? " text: " : " bytes: ") << error;
+  }
+  // A file that states no size (as /proc files do) is read by its content.
+  auto proc = fs_read_text("/proc/self/status");
+  ASSERT_TRUE(proc.ok());
+  EXPECT_NE(proc.value().find("Name:"), std::string::npos);
+}
+
+TEST_F(HostFs, PathsHoldingNulAreRefusedByEveryOperation) {
+  put("a.md", "text");
+  const std::string nul = at("a.md") + std::string(1, '\0') + ".evil";
+  std::vector<std::string> errors = {fs_read_text(nul).ok() ? "" : fs_read_text(nul).error(),
+                                     fs_read_bytes(nul).ok() ? "" : fs_read_bytes(nul).error(),
+                                     fs_write_bytes(nul, "x").ok() ? "" : fs_write_bytes(nul, "x").error(),
+                                     fs_exists(nul).ok() ? "" : fs_exists(nul).error(),
+                                     fs_mkdir(nul, true).ok() ? "" : fs_mkdir(nul, true).error()};
+  for (const auto& e : errors) EXPECT_NE(e.find("NUL character"), std::string::npos) << e;
+  EXPECT_EQ(get("a.md"), "text");
+  EXPECT_EQ(entries(), 1u);
 }
 
 TEST_F(HostFs, ReadFailuresCarryTheSystemErrorAndCreateNothing) {
@@ -123,6 +186,71 @@ TEST_F(HostFs, WriteThatFailsMidwayLeavesTheOldFile) {
   EXPECT_NE(out.error().find("os error"), std::string::npos) << out.error();
   EXPECT_EQ(get("doc.md"), "precious");
   EXPECT_EQ(entries(), 1u);
+}
+
+// Runs `body` as an unprivileged user when the tests run as root (which may write any
+// file), in a child process; returns its exit status.
+int as_unprivileged(const std::function<int()>& body) {
+  if (::geteuid() != 0) return body();
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(99);
+    ::_exit(body());
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+TEST_F(HostFs, AFileTheUserMayNotWriteFailsWithThePermissionErrorAndStays) {
+  ::chmod(dir_.c_str(), 0777);  // the folder allows the replace; the file does not
+  put("ro.md", "read only");
+  ::chmod(at("ro.md").c_str(), 0444);
+  fsys::create_symlink("ro.md", at("ro-link.md"));
+  const int status = as_unprivileged([&] {
+    for (const char* name : {"ro.md", "ro-link.md"}) {
+      auto out = fs_write_bytes(at(name), "replaced");
+      if (out.ok()) return 1;
+      if (out.error().find("Permission denied (os error 13)") == std::string::npos) return 2;
+    }
+    return 0;
+  });
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(get("ro.md"), "read only");
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(HostFs, AHardLinkedFileIsWrittenInPlaceSoEveryNameSeesTheText) {
+  put("a.md", std::string(3000, 'o'));
+  fsys::create_hard_link(at("a.md"), at("b.md"));
+  struct stat before{}, after{};
+  ::stat(at("a.md").c_str(), &before);
+  for (const std::string& text : {std::string("shorter"), std::string(9000, 'n')}) {
+    ASSERT_TRUE(fs_write_bytes(at("a.md"), text).ok());
+    EXPECT_EQ(get("b.md"), text);
+  }
+  ::stat(at("a.md").c_str(), &after);
+  EXPECT_EQ(before.st_ino, after.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(entries(), 2u);
+}
+
+TEST_F(HostFs, TemporaryFilesOfAKilledSaveAreRemovedByTheNextSave) {
+  put("doc.md", "old");
+  put(".doc.md.orvane-save-0123abcd", "left by a killed save");
+  put(".doc.md.orvane-save-89abcdef", "a save in progress");
+  put(".other.md.orvane-save-0123abcd", "another file's");
+  put(".doc.md.orvane-save-notours", "not of this form");
+  // A save in progress holds a lock on its temporary file.
+  const int busy = ::open(at(".doc.md.orvane-save-89abcdef").c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+  ASSERT_TRUE(fs_write_bytes(at("doc.md"), "new").ok());
+  ::close(busy);
+  std::set<std::string> names;
+  for (const auto& e : fsys::directory_iterator(dir_)) names.insert(e.path().filename().string());
+  EXPECT_EQ(names, (std::set<std::string>{"doc.md", ".doc.md.orvane-save-89abcdef", ".other.md.orvane-save-0123abcd",
+                                          ".doc.md.orvane-save-notours"}));
+  EXPECT_EQ(get("doc.md"), "new");
 }
 
 TEST_F(HostFs, WriteIntoMissingFolderFails) {

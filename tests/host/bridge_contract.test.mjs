@@ -39,7 +39,9 @@ before(async () => {
   mkdirSync(join(dir, 'config'));
   mkdirSync(join(dir, 'Docs'));
   writeFileSync(join(dir, 'config', 'user-dirs.dirs'), `XDG_DOCUMENTS_DIR="${join(dir, 'Docs')}"\n`);
-  host = await startHost({ env: { XDG_CONFIG_HOME: join(dir, 'config') } });
+  // The test folder is opened to every window through the host's test switch: these
+  // tests exercise the file services, not the grants (grant_scopes.test.mjs does).
+  host = await startHost({ env: { XDG_CONFIG_HOME: join(dir, 'config'), ORVANE_TEST_FILE_ROOT: dir } });
   await host.waitForLoad();
 });
 
@@ -67,7 +69,8 @@ test('file operations: results and failures', async () => {
       noFolder: await s(H.fs.writeTextFile(d + '/no/such/x.md', 'x')),
       dirAsFile: await s(H.fs.readTextFile(d)),
     };`, [dir]);
-  assert.deepEqual(out.bom, ['ok', '# A\uFFFDB\n']);
+  // not UTF-8 text (a stray byte after the byte-order mark): refused, never repaired with U+FFFD
+  assert.deepEqual(out.bom, ['err', `cannot read ${join(dir, 'bom.md')}: the file is not UTF-8 text`]);
   assert.deepEqual(out.bytes, ['ok', [true, [0xEF, 0xBB, 0xBF, 0x23, 0x20, 0x41, 0xFF, 0x42, 0x0A]]]);
   assert.deepEqual(out.shorter, ['ok', 'undefined']);
   assert.equal(readFileSync(join(dir, 'long.md'), 'utf8'), 'short ✓');

@@ -87,4 +87,15 @@ test('each drop of a file arrives once as host://drag-drop with its path and the
   drops = await dropsAfter(2);
   assert.equal(drops.length, 2, JSON.stringify(drops));
   assert.deepEqual(drops[1].paths, [file]);
+
+  // A dropped file is granted to the window it was dropped on; its neighbour is not.
+  writeFileSync(join(dir, 'neighbour.md'), 'not dropped\n');
+  const reads = await host.execute(`return (async () => {
+    const s = (p) => p.then((v) => ['ok', v], (e) => ['err', String(e)]);
+    return [await s(window.__HOST__.fs.readFile(arguments[0]).then((b) => b.length)),
+      await s(window.__HOST__.fs.readFile(arguments[1]).then((b) => b.length))];
+  })();`, [file, join(dir, 'neighbour.md')]);
+  assert.deepEqual(reads[0], ['ok', '# Dropped\n'.length]);
+  assert.equal(reads[1][0], 'err');
+  assert.match(reads[1][1], /not allowed/);
 });

@@ -15,7 +15,8 @@ test('npm Markdown files survive open and save byte for byte (CRLF as LF)', asyn
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-roundtrip-'));
   const files = npmMarkdownFiles(30);
   assert.ok(files.length >= 20);
-  const host = await startHost();
+  // Files opened by path alone: the test folder is opened through the host's test switch.
+  const host = await startHost({ env: { ORVANE_TEST_FILE_ROOT: dir } });
   try {
     await host.waitForLoad();
     for (let i = 0; i < 600 && !(await host.execute('return !!(window.AppState && AppState.fileDirectory && typeof saveFile === "function")')); i++) await sleep(50);

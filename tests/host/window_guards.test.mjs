@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { existsSync, mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startHost } from './webdriver.mjs';
@@ -76,7 +76,8 @@ test('the page stays: a link to another address is refused, a reload is not', as
 });
 
 test('frames other than the top one have no bridge and their posts are refused', async () => {
-  const host = await startHost();
+  // The top frame's write goes by path alone: the test folder is opened through the host's test switch.
+  const host = await startHost({ env: { ORVANE_TEST_FILE_ROOT: dir } });
   try {
     await host.waitForLoad();
     await host.execute(`for (const [id, sandbox] of [['f-sandboxed', 'allow-scripts'], ['f-blank', null]]) {
@@ -168,17 +169,26 @@ test('closing a window asks first when its document is modified, and not otherwi
   }
 });
 
-test('the host ends after its last window even while a read of a FIFO is blocked', async () => {
+test('the host ends after its last window even while a request is blocked in the system', async () => {
   const fifo = join(dir, 'pipe');
   execFileSync('mkfifo', [fifo]);
-  const host = await startHost();
+  // Reads refuse a FIFO at once; a launcher that never returns holds shell.open's worker.
+  const bin = join(dir, 'bin');
+  const launcher = join(dir, 'launcher.pid');
+  mkdirSync(bin);
+  writeFileSync(join(bin, 'xdg-open'), `#!/bin/sh\necho $$ > '${launcher}'\nexec sleep 600\n`, { mode: 0o755 });
+  const host = await startHost({ env: { PATH: `${bin}:${process.env.PATH}` } });
   try {
     await host.waitForLoad();
     const pid = host.pid();
-    await host.execute('window.__HOST__.fs.readTextFile(arguments[0]).catch(() => {}); return 1;', [fifo]);
+    await host.execute(`window.__HOST__.fs.readTextFile(arguments[0]).catch(() => {});
+      window.__HOST__.shell.open('https://example.org/').catch(() => {});
+      return 1;`, [fifo]);
+    await until(() => existsSync(launcher) && readFileSync(launcher, 'utf8').trim(), 'the launcher to start');
     await host.closeWindow().catch(() => {});
     await ended(pid);
   } finally {
+    try { process.kill(Number(readFileSync(launcher, 'utf8')), 'SIGKILL'); } catch {}
     await host.close();
   }
 });

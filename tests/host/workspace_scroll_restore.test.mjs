@@ -16,7 +16,9 @@ before(async () => {
   dir = mkdtempSync(join(tmpdir(), 'orvane-scroll-'));
   writeFileSync(join(dir, 'a.md'), doc('A'));
   writeFileSync(join(dir, 'b.md'), doc('B'));
-  host = await startHost();
+  // The documents are reopened by their stored path: the test folder is opened through
+  // the host's test switch.
+  host = await startHost({ env: { ORVANE_TEST_FILE_ROOT: dir } });
   await host.waitForLoad();
 });
 after(async () => {

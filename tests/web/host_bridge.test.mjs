@@ -69,7 +69,7 @@ test('requests carry the wire names and settle in any order', async () => {
     return window.__sent.map((s) => s.msg);
   });
   assert.deepEqual(sent, [
-    { cmd: 'get_launch_path', args: {} },
+    { invoke: 'get_launch_path', args: {} },  // core.invoke: the host's commands only
     { cmd: 'fs.read_text_file', args: { path: '/d/a.md' } },
     { cmd: 'path.join', args: { paths: ['/d', 'img/a.png'] } },
     { cmd: 'fs.mkdir', args: { path: '/d/image', recursive: true } },

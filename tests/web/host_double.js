@@ -172,13 +172,16 @@
 
   const channel = {
     postMessage(text) {
-      const { cmd, args } = JSON.parse(text);
+      // core.invoke comes as { invoke, args }: only the host's commands answer it.
+      const message = JSON.parse(text);
+      const cmd = message.invoke !== undefined ? message.invoke : message.cmd;
+      const args = message.args;
       calls.push({ cmd, args });
       let reply;
-      const isCommand = !cmd.includes('.');
+      const isCommand = message.invoke !== undefined || !cmd.includes('.');
       if (!isCommand && (config.refuse.includes(cmd) || !services[cmd])) {
         reply = { error: `${cmd} not allowed: the operation is not granted to this page` };
-      } else if (!services[cmd]) {
+      } else if (!services[cmd] || (isCommand && cmd.includes('.'))) {
         reply = { error: `command ${cmd} not found` };
       } else if (config.failures[cmd] !== undefined) {
         reply = { error: config.failures[cmd] };

@@ -95,6 +95,53 @@ const std::map<std::string, Handler, std::less<>>& handlers() {
   return table;
 }
 
+// The path arguments of any operation ("path", "paths", a dialog's "defaultPath"): one
+// holding a NUL character is refused, since every system call would stop at it.
+std::optional<std::string> nul_path_arg(const json& args, std::string_view op) {
+  if (!args.is_object()) return std::nullopt;
+  const auto has_nul = [](const json& v) {
+    return v.is_string() && v.get_ref<const std::string&>().find('\0') != std::string::npos;
+  };
+  for (const char* key : {"path", "paths", "defaultPath"}) {
+    auto it = args.find(key);
+    if (it == args.end()) continue;
+    bool bad = has_nul(*it);
+    if (it->is_array())
+      for (const auto& p : *it) bad = bad || has_nul(p);
+    if (bad) return "invalid args `" + std::string(key) + "` for " + std::string(op) + ": the path holds a NUL character";
+  }
+  return std::nullopt;
+}
+
+bool is_write(std::string_view op) {
+  return op == "fs.write_text_file" || op == "fs.write_file" || op == "fs.write" || op == "fs.open" ||
+         op == "fs.mkdir";
+}
+
+// What an answered request gives the window: the files a dialog chose, the folder of a
+// document read or written through a path of its own, the folders the host named.
+void learn_from(PathGrants& paths, const InvokeRequest& req, const json& value) {
+  const auto& op = req.command;
+  if (op == "dialog.open" || op == "dialog.save") {
+    if (value.is_string()) paths.grant_chosen(req.window, value.get<std::string>());
+    if (value.is_array())
+      for (const auto& v : value)
+        if (v.is_string()) paths.grant_chosen(req.window, v.get<std::string>());
+  } else if (op == "fs.read_text_file" || op == "fs.write_text_file") {
+    paths.note_document(req.window, req.args["path"].get<std::string>());
+  } else if (op == "path.resolve_directory" && value.is_string()) {
+    const std::string folder = value.get<std::string>();
+    if (req.args["directory"] == "document") {
+      // A document that has no file yet keeps its images in the documents folder.
+      paths.grant_document_folder(req.window, folder);
+    } else {
+      // The built editor file the export looks for, in or beside the resource folder.
+      paths.grant_folder(req.window, folder, PathAccess::read);
+      paths.grant_file(req.window, lexically_normal(folder + "/../Orvane.html"), PathAccess::read);
+    }
+  }
+}
+
 // The value the grant's scope is checked against, when the operation has a scope.
 std::optional<std::string> scoped_value(std::string_view op, const json& args) {
   if (!is_scoped_operation(op) || !args.is_object() || !args.contains("path") || !args["path"].is_string()) return std::nullopt;
@@ -122,6 +169,7 @@ std::vector<std::pair<std::string, ServiceHandler>> service_handlers(std::string
 
 InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceEnv& env,
                          PlatformServices& platform, const ServiceTable& services) {
+  if (auto nul = nul_path_arg(req.args, req.command)) return InvokeResult::fail(*nul);
   auto value = scoped_value(req.command, req.args);
   GrantRequest check{req.command, page, req.window, std::nullopt};
   if (value) check.scoped_value = *value;
@@ -129,17 +177,21 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
   if (is_scoped_operation(req.command) && !value && is_allowed(app_grant(), {req.command, page, req.window, "/"}))
     return InvokeResult::fail("invalid args `path` for " + req.command + ": expected a text");
   if (!is_allowed(app_grant(), check)) return InvokeResult::fail(not_allowed_text(req.command));
+  if (value && req.command.starts_with("fs.") &&
+      !(env.paths && env.paths->admits(req.window, *value, is_write(req.command) ? PathAccess::read_write : PathAccess::read)))
+    return InvokeResult::fail(not_allowed_text(req.command));
   try {
+    InvokeResult result = InvokeResult::fail(req.command + " is not offered by this host");
     if (is_host_service_operation(req.command)) {
-      const ServiceHandler* handler = services.find(req.command);
-      if (!handler) return InvokeResult::fail(req.command + " is not offered by this host");
-      return (*handler)(ServiceRequest{req.args, req.command, req.window, env, platform});
+      if (const ServiceHandler* handler = services.find(req.command))
+        result = (*handler)(ServiceRequest{req.args, req.command, req.window, env, platform});
+    } else if (is_platform_operation(req.command)) {
+      result = run_platform_operation(platform, req.window, req.command, req.args, env.new_window);
+    } else if (auto it = handlers().find(req.command); it != handlers().end()) {
+      result = it->second(req.args, env, req.command);
     }
-    if (is_platform_operation(req.command))
-      return run_platform_operation(platform, req.window, req.command, req.args, env.new_window);
-    auto it = handlers().find(req.command);
-    if (it == handlers().end()) return InvokeResult::fail(req.command + " is not offered by this host");
-    return it->second(req.args, env, req.command);
+    if (result.succeeded() && env.paths) learn_from(*env.paths, req, *result.value);
+    return result;
   } catch (const BadArgs& bad) {
     return InvokeResult::fail(bad.text);
   } catch (const std::exception& e) {  // a request never ends the host
@@ -151,7 +203,8 @@ BridgeRouter::BridgeRouter(App& app, PlatformServices& platform, ServiceEnv env)
     : app_(app), platform_(platform), env_(std::move(env)) {}
 
 InvokeResult BridgeRouter::route(const InvokeRequest& request) const {
-  if (!is_service_operation(request.command)) return app_.invoke(request);
+  // core.invoke reaches the host's commands only, whatever the name looks like.
+  if (request.host_command || !is_service_operation(request.command)) return app_.invoke(request);
   return run_service(request, page_kind(request.page_url, app_.context().config.app_origin()), env_, platform_,
                      app_.state<HostServiceRegistry>().table());
 }

@@ -1,9 +1,11 @@
 // Routing of the page's bridge requests. A request named "service.operation"
 // is a host service operation: it is checked against the permission grant for
-// the requesting window and page, then answered here (files, paths, shell open,
+// the requesting window and page (and a file operation against the paths that
+// window was given, path_grants.h), then answered here (files, paths, shell open,
 // event subscriptions) or parsed and handed to the toolkit layer through the
-// typed PlatformServices (dialogs, windows). Any other name is one of the
-// host's commands and goes to the application's command dispatcher unchecked.
+// typed PlatformServices (dialogs, windows). Any other name, and every request
+// sent through core.invoke, is one of the host's commands and goes to the
+// application's command dispatcher unchecked.
 #pragma once
 
 #include <string>
@@ -24,9 +26,12 @@ class App;
 bool is_service_operation(std::string_view name);
 PageKind page_kind(std::string_view page_url, std::string_view app_origin);
 
-// Grant check, then the service: the application layer's own operations
-// (paths, events, windows, web views), or a host service operation from
-// `services` (what setup_app registered). Never called with a host command name.
+// Grant check (the operation, then for file operations the window's paths), then
+// the service: the application layer's own operations (paths, events, windows,
+// web views), or a host service operation from `services` (what setup_app
+// registered). What the window learns from the answer (a dialog's choice, a
+// document's folder, the folders the host names) is granted to it. Never called
+// with a host command name.
 InvokeResult run_service(const InvokeRequest& request, PageKind page, const ServiceEnv& env,
                          PlatformServices& platform, const ServiceTable& services);
 
@@ -35,8 +40,9 @@ InvokeResult run_service(const InvokeRequest& request, PageKind page, const Serv
 std::vector<std::pair<std::string, ServiceHandler>> service_handlers(std::string_view prefix);
 
 // The whole request road of one application: service operations through
-// run_service, commands to App::invoke. Owns the environment it answers with;
-// safe to use from several request workers at once.
+// run_service, commands (and every request sent through core.invoke) to
+// App::invoke. Owns the environment it answers with (whose `paths` holds the
+// windows' path grants); safe to use from several request workers at once.
 class BridgeRouter {
  public:
   // Host service operations are answered from `app`'s HostServiceRegistry.

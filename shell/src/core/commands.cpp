@@ -11,6 +11,7 @@ using json = nlohmann::json;
 
 InvokeResult get_launch_path(const CommandEnv& env) {
   auto path = env.launch_path ? env.launch_path() : std::nullopt;
+  if (path && env.paths) env.paths->grant_file(env.window, *path);
   return InvokeResult::ok(path ? json(*path) : json(nullptr));
 }
 
@@ -43,6 +44,8 @@ InvokeResult handle_invoke(App& app, const InvokeRequest& request) {
   CommandEnv env;
   LaunchState& launch = app.state<LaunchState>();
   env.launch_path = [&launch] { return launch.get(); };
+  if (request.command == "get_launch_path") env.paths = &app.state<PathGrants>();
+  env.window = request.window;
   return run_host_command(request.command, request.args, env);
 }
 

@@ -15,6 +15,7 @@
 #include "discovery.h"
 #include "invoke.h"
 #include "launcher.h"
+#include "path_grants.h"
 
 namespace orvane {
 
@@ -22,6 +23,9 @@ class App;
 
 struct CommandEnv {
   std::function<std::optional<std::string>()> launch_path;  // a copy of the stored path
+  // The launch path handed to a window is granted to it (when set).
+  PathGrants* paths = nullptr;
+  std::string window;
   Spawner spawn = process_spawner();
   DiscoveryOptions discovery;
 };

@@ -4,7 +4,7 @@
 // deny pattern.
 #include "grant.h"
 
-#include <regex>
+#include <cstdint>
 
 #include "host_path.h"
 
@@ -88,13 +88,136 @@ bool glob_at(std::string_view p, std::string_view t) {
   return t.empty();
 }
 
+// ---- text patterns ----------------------------------------------------------------
+// A small regular-expression subset run as a set of states over the text, so a match
+// costs text length x pattern length and never recurses: literals, ".", classes
+// "[a-z]" / "[^...]", the escapes \d \w \s and escaped marks, the quantifiers "*",
+// "+" and "?", "^" at the start and "$" at the end. Anything else (groups,
+// alternatives, counted repeats) does not compile, and a pattern that does not
+// compile matches nothing.
+
+struct Atom {
+  std::uint8_t set[32] = {};  // the bytes it takes, one bit each
+  char quant = 0;             // 0, '*', '+' or '?'
+  void add(unsigned char c) { set[c >> 3] |= static_cast<std::uint8_t>(1u << (c & 7)); }
+  bool takes(unsigned char c) const { return (set[c >> 3] >> (c & 7)) & 1u; }
+};
+
+struct TextPattern {
+  bool at_start = false, at_end = false;
+  std::vector<Atom> atoms;
+};
+
+void add_range(Atom& a, unsigned char lo, unsigned char hi) {
+  for (unsigned c = lo; c <= hi; ++c) a.add(static_cast<unsigned char>(c));
+}
+
+// \d, \w, \s or an escaped mark; false for an escape this subset does not know.
+bool add_escape(Atom& a, char e) {
+  switch (e) {
+    case 'd': add_range(a, '0', '9'); return true;
+    case 'w': add_range(a, '0', '9'); add_range(a, 'a', 'z'); add_range(a, 'A', 'Z'); a.add('_'); return true;
+    case 's': for (char c : {' ', '\t', '\n', '\r', '\f', '\v'}) a.add(static_cast<unsigned char>(c)); return true;
+    case 'n': a.add('\n'); return true;
+    case 't': a.add('\t'); return true;
+    case 'r': a.add('\r'); return true;
+    default:
+      if (std::string_view(R"(\^$.|?*+()[]{}/-)").find(e) == std::string_view::npos) return false;
+      a.add(static_cast<unsigned char>(e));
+      return true;
+  }
+}
+
+std::optional<TextPattern> compile_text_pattern(std::string_view p) {
+  TextPattern out;
+  size_t i = 0;
+  if (i < p.size() && p[i] == '^') { out.at_start = true; ++i; }
+  while (i < p.size()) {
+    const char c = p[i];
+    if (c == '$' && i + 1 == p.size()) { out.at_end = true; break; }
+    if (c == '*' || c == '+' || c == '?') {
+      if (out.atoms.empty() || out.atoms.back().quant) return std::nullopt;
+      out.atoms.back().quant = c;
+      ++i;
+      continue;
+    }
+    Atom a;
+    if (c == '.') {
+      add_range(a, 0, 255);
+      a.set['\n' >> 3] &= static_cast<std::uint8_t>(~(1u << ('\n' & 7)));
+      a.set['\r' >> 3] &= static_cast<std::uint8_t>(~(1u << ('\r' & 7)));
+      ++i;
+    } else if (c == '\\') {
+      if (i + 1 >= p.size() || !add_escape(a, p[i + 1])) return std::nullopt;
+      i += 2;
+    } else if (c == '[') {
+      ++i;
+      const bool negate = i < p.size() && p[i] == '^';
+      if (negate) ++i;
+      bool closed = false, first = true;
+      while (i < p.size()) {
+        if (p[i] == ']' && !first) { closed = true; ++i; break; }
+        first = false;
+        unsigned char lo = static_cast<unsigned char>(p[i]);
+        if (p[i] == '\\') {
+          if (i + 1 >= p.size() || !add_escape(a, p[i + 1])) return std::nullopt;
+          i += 2;
+          continue;
+        }
+        ++i;
+        if (i + 1 < p.size() && p[i] == '-' && p[i + 1] != ']') {
+          const unsigned char hi = static_cast<unsigned char>(p[i + 1]);
+          if (hi < lo || hi == '\\') return std::nullopt;
+          add_range(a, lo, hi);
+          i += 2;
+        } else {
+          a.add(lo);
+        }
+      }
+      if (!closed) return std::nullopt;
+      if (negate)
+        for (auto& b : a.set) b = static_cast<std::uint8_t>(~b);
+    } else if (std::string_view("()|{}^$").find(c) != std::string_view::npos) {
+      return std::nullopt;
+    } else {
+      a.add(static_cast<unsigned char>(c));
+      ++i;
+    }
+    out.atoms.push_back(a);
+  }
+  return out;
+}
+
+// Adds the states reachable from `s` without taking a byte (past optional atoms).
+void close_over(const TextPattern& p, std::vector<char>& states) {
+  for (size_t k = 0; k < p.atoms.size(); ++k)
+    if (states[k] && (p.atoms[k].quant == '*' || p.atoms[k].quant == '?')) states[k + 1] = 1;
+}
+
+bool search_text(const TextPattern& p, std::string_view text) {
+  const size_t n = p.atoms.size();
+  std::vector<char> now(n + 1, 0), next(n + 1, 0);
+  now[0] = 1;
+  close_over(p, now);
+  for (size_t pos = 0;; ++pos) {
+    if (now[n] && (!p.at_end || pos == text.size())) return true;
+    if (pos == text.size()) return false;
+    std::fill(next.begin(), next.end(), 0);
+    const auto c = static_cast<unsigned char>(text[pos]);
+    for (size_t k = 0; k < n; ++k) {
+      if (!now[k] || !p.atoms[k].takes(c)) continue;
+      next[k + 1] = 1;
+      if (p.atoms[k].quant == '*' || p.atoms[k].quant == '+') next[k] = 1;
+    }
+    if (!p.at_start) next[0] = 1;  // a match may begin at any later byte
+    close_over(p, next);
+    now.swap(next);
+  }
+}
+
 bool matches(const Scope& s, const std::string& pattern, std::string_view value) {
   if (s.kind == ScopeKind::path) return glob_match(pattern, value);
-  try {
-    return std::regex_search(std::string(value), std::regex(pattern));
-  } catch (const std::regex_error&) {
-    return false;
-  }
+  return text_match(pattern, value);
 }
 
 bool any_match(const Scope& s, const std::vector<std::string>& patterns, std::string_view value) {
@@ -111,6 +234,11 @@ const Grant& app_grant() {
 }
 
 bool glob_match(std::string_view pattern, std::string_view text) { return glob_at(pattern, text); }
+
+bool text_match(std::string_view pattern, std::string_view text) {
+  auto compiled = compile_text_pattern(pattern);
+  return compiled && search_text(*compiled, text);
+}
 
 bool is_scoped_operation(std::string_view op) { return op.starts_with("fs.") || op == "shell.open"; }
 

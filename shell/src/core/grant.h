@@ -14,7 +14,8 @@ namespace orvane {
 // "local": served by the host from its embedded files; everything else is remote.
 enum class PageKind { local, remote };
 
-// What a scope checks: a path against glob patterns, or a text against regular expressions.
+// What a scope checks: a path against glob patterns, or a text against regular
+// expressions (of the subset text_match runs).
 enum class ScopeKind { path, text };
 
 struct Scope {
@@ -57,5 +58,10 @@ std::string not_allowed_text(std::string_view operation);
 // Glob over paths and labels: "**" matches anything, "*" anything but a
 // separator ('/' or '\'), "?" one character but a separator.
 bool glob_match(std::string_view pattern, std::string_view text);
+
+// Search of a text for a pattern of the regular-expression subset the text scopes use
+// (literals, ".", classes, \d \w \s, "*" "+" "?", "^" and "$"), in time linear in the
+// text and without recursion. A pattern outside the subset matches nothing.
+bool text_match(std::string_view pattern, std::string_view text);
 
 }  // namespace orvane

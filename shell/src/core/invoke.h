@@ -12,6 +12,7 @@ struct InvokeRequest {
   std::string page_url;   // address of the requesting page (always of the app origin)
   std::string command;    // e.g. "get_launch_path"
   nlohmann::json args = nlohmann::json::object();
+  bool host_command = false;  // sent through core.invoke: only the host's commands answer it
 };
 
 struct InvokeResult {

@@ -25,8 +25,12 @@ Spawner process_spawner();
 // The launchers tried in order; the first that starts decides.
 std::vector<std::vector<std::string>> launcher_chain(const std::string& target);
 
-// Refuses what must not be opened from a link: missing paths, programs (an execute bit on
-// a file) and desktop entries; then runs the chain. The failure text is the reason only.
+// Opens only what a link may open: an absolute path naming a regular file without an
+// execute bit that is a document or an image, judged by its extension and its first
+// bytes (pdf, office files, plain text and Markdown, common image formats). Folders,
+// relative paths, programs, scripts, archives, web pages and desktop entries are refused.
+// The chain gets the file's resolved real path, the very file that was checked. The
+// failure text is the reason only.
 Outcome<Unit> open_local_path(const std::string& path, const Spawner& spawn);
 
 // shell.open: web and mail addresses go to the launcher chain as they are; a local path

@@ -13,6 +13,7 @@
 #include "commands.h"
 #include "host_services.h"
 #include "launch_state.h"
+#include "path_grants.h"
 #include "setup_app.h"
 #include "thread_stack.h"
 
@@ -60,6 +61,7 @@ int run() {
   AppBuilder builder;
   builder.manage<LaunchState>();
   builder.manage<HostServiceRegistry>();
+  builder.manage<PathGrants>(process_env());
   builder.setup(setup_app);
   builder.invoke_handler(handle_invoke);
   AppContext context = context_on_big_stack();

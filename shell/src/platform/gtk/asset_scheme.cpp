@@ -1,7 +1,7 @@
 // One asset request: decode the path, check it against the allow and deny
-// patterns, read the file and answer with its content type and the CORS header
-// that lets pages of the app origin fetch() it. A query (the page's "t" stamp)
-// is ignored.
+// patterns and against the paths granted to the requesting window, read the
+// file and answer with its content type and the CORS header that lets pages of
+// the app origin fetch() it. A query (the page's "t" stamp) is ignored.
 #include "asset_scheme.h"
 
 #include <string>
@@ -12,6 +12,8 @@
 #include "grant.h"
 #include "host_fs.h"
 #include "host_path.h"
+#include "host_window.h"
+#include "path_grants.h"
 
 namespace orvane::gtk {
 
@@ -47,13 +49,24 @@ bool allowed(const SecurityConfig& security, const std::string& path) {
   return false;
 }
 
+// The label of the window whose page asks, or nothing.
+std::optional<std::string> asking_window(GtkHost& host, WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  for (const auto& [label, window] : host.windows)
+    if (window && window->view() == view) return label;
+  return std::nullopt;
+}
+
 void on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto& host = *static_cast<GtkHost*>(data);
   const AppConfig& config = host.app.context().config;
   const std::string origin = config.app_origin();
   auto path = asset_path(webkit_uri_scheme_request_get_uri(request));
   if (!path) return finish(request, "Not Found", "text/plain; charset=utf-8", 404, origin);
-  if (!allowed(config.security, *path)) return finish(request, "Forbidden", "text/plain; charset=utf-8", 403, origin);
+  auto window = asking_window(host, request);
+  if (!allowed(config.security, *path) || !window ||
+      !host.app.state<PathGrants>().admits(*window, *path, PathAccess::read))
+    return finish(request, "Forbidden", "text/plain; charset=utf-8", 403, origin);
   auto bytes = fs_read_bytes(*path);
   if (!bytes.ok()) return finish(request, bytes.error(), "text/plain; charset=utf-8", 404, origin);
   std::string body(bytes.value().begin(), bytes.value().end());

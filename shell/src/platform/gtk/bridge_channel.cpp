@@ -70,12 +70,13 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     answer_now(reply, value, "not allowed: the request does not come from the window's own page");
     return TRUE;
   }
-  auto call = parse_bridge_call(*request);
-  if (!call) {
-    answer_now(reply, value, "malformed request");
+  auto call = read_bridge_call(*request);
+  if (!call.ok()) {
+    answer_now(reply, value, call.error());
     return TRUE;
   }
-  auto job = std::make_unique<Job>(Job{channel.host, {channel.label, page, std::move(call->command), std::move(call->args)},
+  auto job = std::make_unique<Job>(Job{channel.host, {channel.label, page, std::move(call.value().command),
+                                                      std::move(call.value().args), call.value().host_command},
                                        webkit_script_message_reply_ref(reply),
                                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), {}});
   ++channel.host->pending_requests;

@@ -8,6 +8,7 @@
 #include "file_dialogs.h"
 #include "file_drops.h"
 #include "host_window.h"
+#include "path_grants.h"
 #include "window_operations.h"
 
 namespace orvane::gtk {
@@ -57,6 +58,8 @@ InvokeResult GtkPlatformServices::create_window(const std::string&, const Window
   return on_main_thread(host_, [this, config](Reply reply) {
     if (host_.find_window(config.label))
       return reply(InvokeResult::fail("a window with the label \"" + config.label + "\" already exists"));
+    // The new window starts with no paths but the document its address names.
+    host_.app.state<PathGrants>().window_opened(config.label, config.page);
     host_.open_window(config);
     reply(InvokeResult::ok(nullptr));
   });

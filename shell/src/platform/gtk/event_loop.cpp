@@ -56,7 +56,9 @@ int platform::run_event_loop(App& app) {
   host.context = context.get();
   host.platform = std::make_unique<gtk::GtkPlatformServices>(host);
   app.state<HostServiceRegistry>().attach(*host.platform);
-  host.bridge = std::make_unique<BridgeRouter>(app, *host.platform, process_service_env(app.context().config.windows.front()));
+  ServiceEnv env = process_service_env(app.context().config.windows.front());
+  env.paths = &app.state<PathGrants>();
+  host.bridge = std::make_unique<BridgeRouter>(app, *host.platform, std::move(env));
   host.requests = gtk::make_request_pool();
 
   for (const auto& w : app.context().config.windows) host.open_window(w);

@@ -1,5 +1,6 @@
 // Per view: the paths of the drag in progress, the drop point once dropped,
-// and whether the event went out (a drag's paths are sent once).
+// and whether the event went out (a drag's paths are sent once). The view's
+// "orvane-drop-events" data is its HostWindow, to which dropped paths are granted.
 #include "file_drops.h"
 
 #include <string>
@@ -10,6 +11,7 @@
 #include "gobject_ptr.h"
 #include "host_window.h"
 #include "page_events.h"
+#include "path_grants.h"
 
 namespace orvane::gtk {
 
@@ -46,6 +48,8 @@ DropState& drop_state(GObject* view, GdkDragContext* context) {
 void send_drop(WebKitWebView* view, DropState& s) {
   if (s.sent || s.paths.empty()) return;
   s.sent = true;
+  if (auto* w = static_cast<HostWindow*>(g_object_get_data(G_OBJECT(view), kDropEventsKey)))
+    for (const auto& path : s.paths) w->host().app.state<PathGrants>().grant_chosen(w->config().label, path);
   const double zoom = webkit_web_view_get_zoom_level(view) > 0 ? webkit_web_view_get_zoom_level(view) : 1.0;
   json payload = {{"paths", s.paths}, {"position", {{"x", s.x / zoom}, {"y", s.y / zoom}}}};
   emit_to_page(view, "host://drag-drop", payload);
@@ -90,7 +94,7 @@ DropHook::~DropHook() {
 
 void connect_drop_events(HostWindow& window, DropHook& hook) {
   hook.install();
-  g_object_set_data(G_OBJECT(window.view()), kDropEventsKey, GINT_TO_POINTER(1));
+  g_object_set_data(G_OBJECT(window.view()), kDropEventsKey, &window);  // dropped paths are granted to it
   g_signal_connect_after(window.view(), "drag-data-received", G_CALLBACK(on_drag_data), nullptr);
 }
 
