@@ -2,9 +2,13 @@
 // start into every page of the application. Each operation posts one JSON
 // request {"cmd", "args"} (core.invoke: {"invoke", "args"}) to the host's
 // message channel and returns a promise that settles with the host's reply
-// ({"ok": value} or {"error": text}); failures reject with the error text. Requests are independent and may settle
-// in any order. Host events arrive through the hidden `__event` entry, which
-// the host calls with a JSON-encoded name and payload.
+// ({"ok": value} or {"error": text}); failures reject with the error text.
+// Requests are independent and may settle in any order. Host events arrive
+// through the hidden `__event` entry, which the host calls with a
+// JSON-encoded name and payload; `__mayClose` answers
+// the host's question before a window close. The host writes its
+// channel key for this window into CHANNEL_KEY (injected into the top frame
+// only); each request text begins with it, so no other frame's post is taken.
 (function () {
   'use strict';
   if (window.__HOST__) return;
@@ -13,6 +17,7 @@
   if (!channel) return;
 
   const ASSET_ORIGIN = 'asset://localhost/';
+  const CHANNEL_KEY = /*channel-key*/null;
 
   // A lone surrogate has no UTF-8 form; it goes as U+FFFD, as the web engine's
   // own text encoding writes it, so a text holding one can still be saved.
@@ -29,7 +34,8 @@
       let sent;
       try {
         const message = road === 'invoke' ? { invoke: cmd, args: args || {} } : { cmd, args: args || {} };
-        sent = channel.postMessage(JSON.stringify(message, wellFormed));
+        const text = JSON.stringify(message, wellFormed);
+        sent = channel.postMessage(CHANNEL_KEY === null ? text : CHANNEL_KEY + text);
       } catch (e) {
         reject(String((e && e.message) || e));
         return;
@@ -173,7 +179,16 @@
     window: Object.freeze({ getCurrentWindow: () => currentWindow }),
     webviewWindow: Object.freeze({ HostWindow }),
   };
+  // The host asks before it closes the window: a modified document needs the
+  // user's yes (confirm blocks, so the answer is the return value).
+  function mayClose() {
+    const state = window.AppState;
+    if (!state || !state.isModified) return true;
+    return window.confirm('現在のドキュメントに未保存の変更があります。破棄してウィンドウを閉じますか？');
+  }
+
   Object.defineProperty(host, '__event', { value: receive });
+  Object.defineProperty(host, '__mayClose', { value: mayClose });
   Object.defineProperty(host, '__request', { value: request });
   Object.freeze(host);
   Object.defineProperty(window, '__HOST__', { value: host, enumerable: false, configurable: false, writable: false });

@@ -67,13 +67,6 @@ TEST(HostServices, RegisteredInOrderStoppingAtTheFirstFailure) {
   EXPECT_EQ(installed, (std::vector<std::string>{"a", "b"}));
 }
 
-TEST(HostServices, TheFiveInTheirOrder) {
-  std::vector<std::string> names;
-  for (const auto& s : orvane::host_services()) names.emplace_back(s.name);
-  EXPECT_EQ(names, (std::vector<std::string>{"file system", "dialogs", "shell-open", "process",
-                                             "operating-system information"}));
-}
-
 TEST(BridgeProtocol, ParsesCallsAndRefusesMalformedOnes) {
   auto call = orvane::parse_bridge_call(R"({"cmd":"open_local_file","args":{"path":"/a b.md"}})");
   ASSERT_TRUE(call);

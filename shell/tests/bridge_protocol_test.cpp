@@ -57,12 +57,22 @@ TEST(BridgeProtocol, DeepOrHugeRequestsAreRefusedBeforeTheyAreBuilt) {
 
 namespace {
 
+// Counts every call that reached the platform layer.
 struct NoPlatform : PlatformServices {
   int calls = 0;
-  InvokeResult run(const std::string&, const std::string&, const json&) override {
+  InvokeResult seen() {
     ++calls;
     return InvokeResult::ok(nullptr);
   }
+  InvokeResult set_title(const std::string&, const std::string&) override { return seen(); }
+  InvokeResult set_fullscreen(const std::string&, bool) override { return seen(); }
+  InvokeResult is_fullscreen(const std::string&) override { return seen(); }
+  InvokeResult start_dragging(const std::string&) override { return seen(); }
+  InvokeResult toggle_maximize(const std::string&) override { return seen(); }
+  InvokeResult file_dialog(const std::string&, const FileDialogRequest&) override { return seen(); }
+  InvokeResult create_window(const std::string&, const WindowConfig&) override { return seen(); }
+  std::optional<std::string> dialogs_unavailable() override { return std::nullopt; }
+  InvokeResult exit_application() override { return seen(); }
 };
 
 }  // namespace
@@ -71,11 +81,19 @@ TEST(BridgeProtocol, CoreInvokeReachesOnlyTheHostCommands) {
   AppBuilder builder;
   builder.invoke_handler(handle_invoke);
   builder.manage<LaunchState>();
+  builder.manage<HostServiceRegistry>();
   auto app = builder.build({app_config(), FileTable(orvane_fixture_files()), {}, {}});
   NoPlatform platform;
+  app->state<HostServiceRegistry>().attach(platform);
+  ASSERT_EQ(register_host_services(*app, host_services()), std::nullopt);
+  PathGrants paths;
+  paths.grant_file("main", "/tmp/x");
+  ServiceEnv env;
+  env.paths = &paths;
+  const BridgeRouter router(*app, platform, env);
   for (const char* name : {"fs.write_text_file", "fs.exists", "window.set_title", "dialog.open", "path.join"}) {
     InvokeRequest request{"main", "host://localhost/index.html", name, {{"path", "/tmp/x"}, {"text", "x"}}, true};
-    auto r = route_bridge_request(*app, request, platform);
+    auto r = router.route(request);
     ASSERT_FALSE(r.succeeded()) << name;
     EXPECT_EQ(r.error, std::string("command ") + name + " not found");
   }

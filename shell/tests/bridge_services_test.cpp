@@ -11,19 +11,60 @@
 
 #include <gtest/gtest.h>
 
+#include "app.h"
 #include "base64.h"
+#include "embedded_table.h"
+#include "file_table.h"
 
 using namespace orvane;
 using json = nlohmann::json;
 
 namespace {
 
+// Records each typed call as "<window> <operation> <arguments the page gave>".
 struct FakePlatform : PlatformServices {
   std::vector<std::string> seen;
-  InvokeResult run(const std::string& window, const std::string& op, const json& args) override {
+  InvokeResult note(const std::string& window, const std::string& op, const json& args) {
     seen.push_back(window + " " + op + " " + args.dump());
     return InvokeResult::ok("platform");
   }
+  InvokeResult set_title(const std::string& w, const std::string& title) override {
+    return note(w, "window.set_title", {{"title", title}});
+  }
+  InvokeResult set_fullscreen(const std::string& w, bool on) override {
+    return note(w, "window.set_fullscreen", {{"fullscreen", on}});
+  }
+  InvokeResult is_fullscreen(const std::string& w) override { return note(w, "window.is_fullscreen", json::object()); }
+  InvokeResult start_dragging(const std::string& w) override { return note(w, "window.start_dragging", json::object()); }
+  InvokeResult toggle_maximize(const std::string& w) override {
+    return note(w, "window.internal_toggle_maximize", json::object());
+  }
+  InvokeResult file_dialog(const std::string& w, const FileDialogRequest& r) override {
+    const bool saving = r.kind == FileDialogRequest::Kind::save;
+    json args = json::object();
+    if (!r.default_path.empty()) args["defaultPath"] = r.default_path;
+    if (!r.filters.empty()) args["filters"] = r.filters.size();
+    return note(w, saving ? "dialog.save" : "dialog.open", args);
+  }
+  InvokeResult create_window(const std::string& w, const WindowConfig& c) override {
+    return note(w, "webview.create_webview_window", {{"label", c.label}, {"url", c.page}});
+  }
+  std::optional<std::string> dialogs_unavailable() override { return std::nullopt; }
+  InvokeResult exit_application() override { return note("", "process.exit", json::object()); }
+};
+
+// The five host services as setup_app registers them, on an application of its own.
+struct InstalledServices {
+  explicit InstalledServices(PlatformServices& platform) {
+    AppBuilder builder;
+    builder.manage<HostServiceRegistry>();
+    app = builder.build({app_config(), FileTable(orvane_fixture_files()), {}, {}});
+    app->state<HostServiceRegistry>().attach(platform);
+    error = register_host_services(*app, host_services());
+  }
+  const ServiceTable& table() const { return app->state<HostServiceRegistry>().table(); }
+  std::unique_ptr<App> app;
+  std::optional<std::string> error;
 };
 
 class BridgeServices : public ::testing::Test {
@@ -60,7 +101,8 @@ class BridgeServices : public ::testing::Test {
   }
   InvokeResult call(const std::string& op, json args, PageKind page = PageKind::local,
                     const std::string& window = "main") {
-    return run_service({window, "host://localhost/index.html", op, std::move(args)}, page, env_, platform_);
+    return run_service({window, "host://localhost/index.html", op, std::move(args)}, page, env_, platform_,
+                       services_.table());
   }
   static std::string show(const InvokeResult& r) { return r.succeeded() ? r.value->dump() : "ERR " + r.error; }
 
@@ -68,6 +110,7 @@ class BridgeServices : public ::testing::Test {
   std::unique_ptr<PathGrants> paths_;
   ServiceEnv env_;
   FakePlatform platform_;
+  InstalledServices services_{platform_};
   std::vector<std::vector<std::string>> spawned_;
 };
 
@@ -139,6 +182,65 @@ TEST_F(BridgeServices, RefusedRequestsChangeNothing) {
   // Later windows are granted like the main one.
   for (const char* w : {"win_1", "editor-2", "svg-editor-3"})
     EXPECT_EQ(show(call("fs.exists", {{"path", at("a.md")}}, PageKind::local, w)), "true") << w;
+}
+
+// Registration sets each service up with its request handlers, in order; a
+// service that cannot be set up (dialogs without a display) stops the ones
+// after it, whose operations are then not offered.
+TEST(HostServices, TheFiveInTheirOrderEachSetsUpItsHandlers) {
+  std::vector<std::string> names;
+  for (const auto& s : orvane::host_services()) names.emplace_back(s.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"file system", "dialogs", "shell-open", "process",
+                                             "operating-system information"}));
+
+  struct NoDisplay : FakePlatform {
+    std::optional<std::string> dialogs_unavailable() override { return "no display"; }
+  };
+  auto service_of = [](const std::string& op) { return op.substr(0, op.find('.')); };
+  auto services_in = [&](const ServiceTable& t) {
+    std::vector<std::string> out;
+    for (const auto& op : t.operations())
+      if (out.empty() || out.back() != service_of(op)) out.push_back(service_of(op));
+    return out;
+  };
+
+  FakePlatform shown;
+  InstalledServices all(shown);
+  EXPECT_EQ(all.error, std::nullopt);
+  EXPECT_EQ(services_in(all.table()), (std::vector<std::string>{"dialog", "fs", "os", "process", "shell"}));
+  for (const char* op : {"fs.read_text_file", "fs.read_file", "fs.write_text_file", "fs.write_file", "fs.exists",
+                         "fs.mkdir", "dialog.open", "dialog.save", "shell.open", "process.exit", "os.platform"})
+    EXPECT_TRUE(all.table().find(op)) << op;
+
+  NoDisplay hidden;
+  InstalledServices stopped(hidden);
+  EXPECT_EQ(stopped.error, "dialogs: no display");
+  EXPECT_EQ(services_in(stopped.table()), (std::vector<std::string>{"fs"}));
+  ServiceEnv env;
+  PathGrants paths;
+  paths.grant_file("main", "/", PathAccess::read);
+  env.paths = &paths;
+  auto ask = [&](const std::string& op, json args) {
+    return run_service({"main", "host://localhost/index.html", op, std::move(args)}, PageKind::local, env, hidden,
+                       stopped.table());
+  };
+  EXPECT_TRUE(ask("fs.exists", {{"path", "/"}}).succeeded());
+  for (const char* op : {"dialog.open", "shell.open"}) {
+    auto r = ask(op, {{"path", "https://example.org/"}});
+    EXPECT_EQ(r.error, std::string(op) + " is not offered by this host");
+  }
+  EXPECT_TRUE(hidden.seen.empty());
+
+  // Without a platform layer the dialogs cannot be set up either.
+  AppBuilder builder;
+  builder.manage<HostServiceRegistry>();
+  auto bare = builder.build({app_config(), FileTable(orvane_fixture_files()), {}, {}});
+  EXPECT_EQ(register_host_services(*bare, host_services()), "dialogs: no platform layer to show dialogs");
+
+  // A service whose operation is taken already fails instead of replacing it.
+  ServiceTable table;
+  EXPECT_EQ(table.add("fs.exists", {}), std::nullopt);
+  EXPECT_EQ(table.add("fs.exists", {}), "fs.exists is registered twice");
 }
 
 TEST_F(BridgeServices, PathsHoldingNulAreRefusedForEveryOperation) {

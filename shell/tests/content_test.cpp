@@ -2,6 +2,7 @@
 // ladder.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "content_policy.h"
@@ -39,6 +40,27 @@ TEST(ContentPolicy, ScriptsOnlyFromTheAppOriginAndTheDigests) {
   const auto scripts = p.substr(p.find("script-src"), p.find(';', p.find("script-src")) - p.find("script-src"));
   EXPECT_EQ(scripts.find("unsafe-inline"), std::string::npos);
   EXPECT_EQ(scripts.find('*'), std::string::npos);
+}
+
+// A document's <base href> moved the page's base address, and its forms could
+// submit (a navigation away from the page): both are closed by the policy.
+TEST(ContentPolicy, BaseAndFormTargetsAreClosed) {
+  const std::string p = orvane::content_policy("host://localhost", "host", "asset", {});
+  std::map<std::string, std::string> directives;
+  std::size_t at = 0;
+  while (at < p.size()) {
+    auto end = p.find(';', at);
+    if (end == std::string::npos) end = p.size();
+    std::string d = p.substr(at, end - at);
+    d.erase(0, d.find_first_not_of(' '));
+    const auto space = d.find(' ');
+    EXPECT_TRUE(directives.emplace(d.substr(0, space), space == std::string::npos ? "" : d.substr(space + 1)).second)
+        << "directive given twice: " << d;
+    at = end + 1;
+  }
+  EXPECT_EQ(directives["base-uri"], "'self'");
+  EXPECT_EQ(directives["form-action"], "'none'");
+  EXPECT_EQ(directives["object-src"], "'none'");
 }
 
 TEST(Zoom, Ladder) {

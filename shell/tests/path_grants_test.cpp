@@ -14,8 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include "app.h"
 #include "bridge_services.h"
 #include "commands.h"
+#include "embedded_table.h"
+#include "file_table.h"
 
 using namespace orvane;
 using json = nlohmann::json;
@@ -139,9 +142,18 @@ TEST(GrantsTestRoot, TheTestSwitchOpensOneTreeToEveryWindow) {
 
 namespace {
 
+// Every dialog answers `answer`; the window operations do nothing.
 struct DialogPlatform : PlatformServices {
   json answer;
-  InvokeResult run(const std::string&, const std::string&, const json&) override { return InvokeResult::ok(answer); }
+  InvokeResult file_dialog(const std::string&, const FileDialogRequest&) override { return InvokeResult::ok(answer); }
+  InvokeResult set_title(const std::string&, const std::string&) override { return InvokeResult::ok(nullptr); }
+  InvokeResult set_fullscreen(const std::string&, bool) override { return InvokeResult::ok(nullptr); }
+  InvokeResult is_fullscreen(const std::string&) override { return InvokeResult::ok(false); }
+  InvokeResult start_dragging(const std::string&) override { return InvokeResult::ok(nullptr); }
+  InvokeResult toggle_maximize(const std::string&) override { return InvokeResult::ok(nullptr); }
+  InvokeResult create_window(const std::string&, const WindowConfig&) override { return InvokeResult::ok(nullptr); }
+  std::optional<std::string> dialogs_unavailable() override { return std::nullopt; }
+  InvokeResult exit_application() override { return InvokeResult::ok(nullptr); }
 };
 
 }  // namespace
@@ -155,8 +167,15 @@ TEST_F(Grants, ThePageReachesOnlyWhatItsWindowWasGiven) {
   };
   env.executable = at("other/orvane");
   DialogPlatform platform;
+  AppBuilder builder;
+  builder.manage<HostServiceRegistry>();
+  auto app = builder.build({app_config(), FileTable(orvane_fixture_files()), {}, {}});
+  app->state<HostServiceRegistry>().attach(platform);
+  ASSERT_EQ(register_host_services(*app, host_services()), std::nullopt);
+  const ServiceTable& services = app->state<HostServiceRegistry>().table();
   const auto call = [&](const std::string& window, const std::string& op, json args) {
-    auto r = run_service({window, "host://localhost/index.html", op, std::move(args)}, PageKind::local, env, platform);
+    auto r = run_service({window, "host://localhost/index.html", op, std::move(args)}, PageKind::local, env, platform,
+                         services);
     return r.succeeded() ? r.value->dump() : "ERR " + r.error;
   };
   const std::string refused = "ERR fs.read_text_file not allowed: the operation is not granted to this page";

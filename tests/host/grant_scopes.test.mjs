@@ -104,10 +104,12 @@ test('core.invoke reaches only the three host commands', async () => {
 
 test('bad input is refused with an error and the host lives on', async () => {
   const out = await page(`const d = arguments[0];
-    const raw = (text) => Promise.resolve(window.webkit.messageHandlers.orvane.postMessage(text)).then((t) => JSON.parse(t));
+    // Through the bridge itself (a post without the window's channel key is refused before it
+    // is read), as deep as the page's own JSON.stringify goes.
+    const nest = (n) => { let v = []; for (let i = 1; i < n; i++) v = [v]; return v; };
     return {
       longShell: await s(H.shell.open('a'.repeat(100000))),
-      deep: await raw('{"cmd":"fs.exists","args":{"path":"/","x":' + '['.repeat(100000) + ']'.repeat(100000) + '}}'),
+      deep: await H.core.invoke('get_launch_path', { x: nest(1000) }).then((ok) => ({ ok }), (error) => ({ error: String(error) })),
       nul: await s(H.fs.readTextFile(d + '/doc.md\\u0000.png')),
       fifo: await s(H.fs.readTextFile(d + '/pipe.md')),
       big: await s(H.fs.readTextFile(d + '/big.md')),

@@ -1,9 +1,9 @@
-// One table from operation name to its handler; the grant is checked first.
+// The handlers this file answers, by operation name; the grant is checked
+// first. File and shell operations are offered only once their host service
+// is installed (host_services.cpp); paths and events are the application
+// layer's own and always offered.
 #include "bridge_services.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <functional>
 #include <map>
 
@@ -150,20 +150,7 @@ std::optional<std::string> scoped_value(std::string_view op, const json& args) {
 
 }  // namespace
 
-ServiceEnv process_service_env() {
-  ServiceEnv env;
-  char buf[PATH_MAX];
-  if (::getcwd(buf, sizeof buf)) env.cwd = buf;
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n > 0) env.executable.assign(buf, static_cast<size_t>(n));
-  return env;
-}
-
 bool is_service_operation(std::string_view name) { return name.find('.') != std::string_view::npos; }
-
-bool is_platform_operation(std::string_view name) {
-  return name.starts_with("dialog.") || name.starts_with("window.") || name.starts_with("webview.");
-}
 
 PageKind page_kind(std::string_view page_url, std::string_view app_origin) {
   if (page_url.size() > app_origin.size() && page_url.starts_with(app_origin) &&
@@ -172,8 +159,16 @@ PageKind page_kind(std::string_view page_url, std::string_view app_origin) {
   return PageKind::remote;
 }
 
+std::vector<std::pair<std::string, ServiceHandler>> service_handlers(std::string_view prefix) {
+  std::vector<std::pair<std::string, ServiceHandler>> out;
+  for (const auto& [name, handler] : handlers())
+    if (name.starts_with(prefix))
+      out.emplace_back(name, [&h = handler](const ServiceRequest& r) { return h(r.args, r.env, r.operation); });
+  return out;
+}
+
 InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceEnv& env,
-                         PlatformServices& platform) {
+                         PlatformServices& platform, const ServiceTable& services) {
   if (auto nul = nul_path_arg(req.args, req.command)) return InvokeResult::fail(*nul);
   auto value = scoped_value(req.command, req.args);
   GrantRequest check{req.command, page, req.window, std::nullopt};
@@ -187,8 +182,11 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
     return InvokeResult::fail(not_allowed_text(req.command));
   try {
     InvokeResult result = InvokeResult::fail(req.command + " is not offered by this host");
-    if (is_platform_operation(req.command)) {
-      result = platform.run(req.window, req.command, req.args);
+    if (is_host_service_operation(req.command)) {
+      if (const ServiceHandler* handler = services.find(req.command))
+        result = (*handler)(ServiceRequest{req.args, req.command, req.window, env, platform});
+    } else if (is_platform_operation(req.command)) {
+      result = run_platform_operation(platform, req.window, req.command, req.args, env.new_window);
     } else if (auto it = handlers().find(req.command); it != handlers().end()) {
       result = it->second(req.args, env, req.command);
     }
@@ -201,13 +199,14 @@ InvokeResult run_service(const InvokeRequest& req, PageKind page, const ServiceE
   }
 }
 
-InvokeResult route_bridge_request(App& app, const InvokeRequest& request, PlatformServices& platform) {
+BridgeRouter::BridgeRouter(App& app, PlatformServices& platform, ServiceEnv env)
+    : app_(app), platform_(platform), env_(std::move(env)) {}
+
+InvokeResult BridgeRouter::route(const InvokeRequest& request) const {
   // core.invoke reaches the host's commands only, whatever the name looks like.
-  if (request.host_command || !is_service_operation(request.command)) return app.invoke(request);
-  static const ServiceEnv process = process_service_env();
-  ServiceEnv env = process;
-  env.paths = &app.state<PathGrants>();
-  return run_service(request, page_kind(request.page_url, app.context().config.app_origin()), env, platform);
+  if (request.host_command || !is_service_operation(request.command)) return app_.invoke(request);
+  return run_service(request, page_kind(request.page_url, app_.context().config.app_origin()), env_, platform_,
+                     app_.state<HostServiceRegistry>().table());
 }
 
 }  // namespace orvane

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,5 +35,9 @@ Outcome<Bytes> fs_read_bytes(const std::string& path);
 Outcome<Unit> fs_write_bytes(const std::string& path, std::string_view data);
 Outcome<bool> fs_exists(const std::string& path);
 Outcome<Unit> fs_mkdir(const std::string& path, bool recursive);
+// The absolute form of an existing path with its symbolic links, "." and ".." followed
+// as the system follows them; nothing when it does not exist or cannot be reached.
+std::optional<std::string> fs_real_path(const std::string& path);
+bool fs_is_folder(const std::string& path);
 
 }  // namespace orvane

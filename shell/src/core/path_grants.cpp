@@ -2,12 +2,11 @@
 // path the same way and compares.
 #include "path_grants.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cstdlib>
+#include <utility>
+
+#include "host_fs.h"
 
 namespace orvane {
 namespace {
@@ -69,10 +68,9 @@ std::optional<std::string> resolved_path(std::string_view path) {
   std::string head(path);
   while (head.size() > 1 && head.back() == '/') head.pop_back();
   std::vector<std::string> missing;  // the parts below the deepest one that exists, last first
-  char buf[PATH_MAX];
   for (;;) {
-    if (::realpath(head.c_str(), buf)) {
-      std::string out = buf;
+    if (auto real = fs_real_path(head)) {
+      std::string out = std::move(*real);
       for (auto it = missing.rbegin(); it != missing.rend(); ++it) out += (out == "/" ? "" : "/") + *it;
       return out;
     }
@@ -119,9 +117,8 @@ void PathGrants::grant_document_folder(const std::string& window, std::string_vi
 }
 
 void PathGrants::grant_chosen(const std::string& window, std::string_view path) {
-  struct stat st{};
   const std::string p(path);
-  if (::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) grant_folder(window, p);
+  if (fs_is_folder(p)) grant_folder(window, p);
   else grant_file(window, p);
 }
 

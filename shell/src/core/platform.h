@@ -1,5 +1,8 @@
-// What the core needs from a platform layer (one folder per toolkit under
-// shell/src/platform/). The GTK/WebKitGTK layer defines it.
+// What the core needs from a toolkit layer (one folder per toolkit under
+// shell/src/platform/, e.g. gtk/): the event loop here, the dialog and window
+// operations through PlatformServices (platform_services.h). The operating
+// system's part of the core (files, launcher, discovery socket, known folders,
+// the process's own facts) is a sibling folder such as platform/posix/.
 #pragma once
 
 namespace orvane {

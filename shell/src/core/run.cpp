@@ -2,11 +2,8 @@
 // with one line on standard error: 101 when the context cannot be made.
 #include "run.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
@@ -14,9 +11,11 @@
 #include "app.h"
 #include "app_context.h"
 #include "commands.h"
+#include "host_services.h"
 #include "launch_state.h"
 #include "path_grants.h"
 #include "setup_app.h"
+#include "thread_stack.h"
 
 
 namespace orvane {
@@ -25,23 +24,6 @@ namespace {
 
 constexpr std::size_t kContextStackSize = 8 * 1024 * 1024;
 constexpr int kContextFailureStatus = 101;
-
-struct ContextOutcome {
-  std::optional<AppContext> context;
-  std::string error;
-};
-
-void* context_thread_main(void* arg) {
-  auto* outcome = static_cast<ContextOutcome*>(arg);
-  try {
-    outcome->context.emplace(generate_app_context());
-  } catch (const std::exception& e) {
-    outcome->error = e.what();
-  } catch (...) {
-    outcome->error = "unknown error";
-  }
-  return nullptr;
-}
 
 std::string one_line(std::string text) {
   for (char& c : text)
@@ -56,18 +38,21 @@ std::string one_line(std::string text) {
 }
 
 AppContext context_on_big_stack() {
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  int err = pthread_attr_setstacksize(&attr, kContextStackSize);
-  ContextOutcome outcome;
-  pthread_t thread;
-  if (err == 0) err = pthread_create(&thread, &attr, context_thread_main, &outcome);
-  pthread_attr_destroy(&attr);
-  if (err != 0) stop(kContextFailureStatus, std::string("unable to create thread with 8MiB stack: ") + std::strerror(err));
-  pthread_join(thread, nullptr);
-  if (!outcome.context)
-    stop(kContextFailureStatus, "orvane: the application context failed during its creation: " + outcome.error);
-  return std::move(*outcome.context);
+  std::optional<AppContext> context;
+  std::string error;
+  auto context_thread_main = [&] {
+    try {
+      context.emplace(generate_app_context());
+    } catch (const std::exception& e) {
+      error = e.what();
+    } catch (...) {
+      error = "unknown error";
+    }
+  };
+  if (auto failed = run_on_thread_with_stack(kContextStackSize, context_thread_main))
+    stop(kContextFailureStatus, "unable to create thread with 8MiB stack: " + *failed);
+  if (!context) stop(kContextFailureStatus, "orvane: the application context failed during its creation: " + error);
+  return std::move(*context);
 }
 
 }  // namespace
@@ -75,6 +60,7 @@ AppContext context_on_big_stack() {
 int run() {
   AppBuilder builder;
   builder.manage<LaunchState>();
+  builder.manage<HostServiceRegistry>();
   builder.manage<PathGrants>(process_env());
   builder.setup(setup_app);
   builder.invoke_handler(handle_invoke);

@@ -1,6 +1,7 @@
 // A message arrives on the main thread with its reply handle; the request runs
 // on the worker pool; the JSON reply is handed back on the main thread. Requests
-// from pages that are not of the app origin are refused without running.
+// from pages that are not of the app origin, or without the window's channel
+// key (any frame but the top one), are refused without running.
 #include "bridge_channel.h"
 
 #include <memory>
@@ -9,6 +10,7 @@
 
 #include "bridge_host.h"
 #include "bridge_protocol.h"
+#include "channel_key.h"
 #include "gobject_ptr.h"
 #include "host_window.h"
 #include "navigation_policy.h"
@@ -20,6 +22,7 @@ namespace {
 struct Channel {
   GtkHost* host;
   std::string label;
+  std::string key;
 };
 
 struct Job {
@@ -41,8 +44,10 @@ gboolean deliver(gpointer data) {
 
 void run_job(gpointer data, gpointer) {
   auto* job = static_cast<Job*>(data);
-  job->answer = encode_bridge_reply(answer_bridge_request(*job->host, job->request));
+  GtkHost& host = *job->host;
+  job->answer = encode_bridge_reply(answer_bridge_request(host, job->request));
   g_idle_add(deliver, job);
+  --host.pending_requests;
 }
 
 void answer_now(WebKitScriptMessageReply* reply, JSCValue* value, const std::string& error) {
@@ -60,7 +65,12 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     return TRUE;
   }
   GCharPtr text(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-  auto call = text ? read_bridge_call(text.get()) : Outcome<BridgeCall>(Failure{"malformed request"});
+  auto request = text ? strip_channel_key(text.get(), channel.key) : std::nullopt;
+  if (!request) {
+    answer_now(reply, value, "not allowed: the request does not come from the window's own page");
+    return TRUE;
+  }
+  auto call = read_bridge_call(*request);
   if (!call.ok()) {
     answer_now(reply, value, call.error());
     return TRUE;
@@ -69,16 +79,18 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
                                                       std::move(call.value().args), call.value().host_command},
                                        webkit_script_message_reply_ref(reply),
                                        JSC_CONTEXT(g_object_ref(jsc_value_get_context(value))), {}});
+  ++channel.host->pending_requests;
   g_thread_pool_push(channel.host->requests, job.release(), nullptr);
   return TRUE;
 }
 
-void add_bridge_scripts(WebKitUserContentManager* content, const AppConfig& config, std::span<const BridgeScript> scripts) {
+void add_bridge_scripts(WebKitUserContentManager* content, const AppConfig& config, std::span<const BridgeScript> scripts,
+                        const std::string& key) {
   const std::string pattern = config.app_origin() + "/*";
   const char* allow[] = {pattern.c_str(), nullptr};
   for (const auto& script : scripts) {
-    const std::string source(script.source);
-    WebKitUserScript* user = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+    const std::string source = with_channel_key(script.source, key);
+    WebKitUserScript* user = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, user);
     webkit_user_script_unref(user);
@@ -89,11 +101,12 @@ void add_bridge_scripts(WebKitUserContentManager* content, const AppConfig& conf
 
 WebKitUserContentManager* make_content_manager(GtkHost& host, const std::string& label) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  add_bridge_scripts(content, host.app.context().config, host.app.context().bridge_scripts);
+  const std::string key = make_channel_key();
+  add_bridge_scripts(content, host.app.context().config, host.app.context().bridge_scripts, key);
   const std::string channel_name(kBridgeChannel);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, channel_name.c_str(), nullptr);
   const std::string signal = "script-message-with-reply-received::" + channel_name;
-  auto channel = std::make_unique<Channel>(Channel{&host, label});
+  auto channel = std::make_unique<Channel>(Channel{&host, label, key});
   g_signal_connect_data(content, signal.c_str(), G_CALLBACK(on_message), channel.release(),
                         [](gpointer p, GClosure*) { std::unique_ptr<Channel>(static_cast<Channel*>(p)); },
                         GConnectFlags(0));

@@ -1,11 +1,12 @@
 // run_event_loop for GTK: open the display, make the web context, create the
 // configured windows, call the setup hook, then run the GTK main loop until the
-// last window is gone.
+// last window is gone; the process ends then, whatever requests still run.
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "bridge_channel.h"
+#include "bridge_host.h"
 #include "gtk_host.h"
 #include "host_window.h"
 #include "platform.h"
@@ -47,12 +48,17 @@ int platform::run_event_loop(App& app) {
     std::fprintf(stderr, "orvane: cannot open a display (set DISPLAY, or run under xvfb-run)\n");
     return 1;
   }
-  gtk::GtkHost host{app, nullptr, false, false, false, nullptr, {}};
+  gtk::GtkHost host{app};
   host.automation = gtk::env_flag("ORVANE_AUTOMATION");
   host.exit_on_load = gtk::env_flag("ORVANE_BENCH_EXIT_ON_LOAD");
   host.trace_files = gtk::env_flag("ORVANE_TRACE_FILES");
   gtk::GObjectPtr<WebKitWebContext> context(gtk::make_web_context(host));
   host.context = context.get();
+  host.platform = std::make_unique<gtk::GtkPlatformServices>(host);
+  app.state<HostServiceRegistry>().attach(*host.platform);
+  ServiceEnv env = process_service_env(app.context().config.windows.front());
+  env.paths = &app.state<PathGrants>();
+  host.bridge = std::make_unique<BridgeRouter>(app, *host.platform, std::move(env));
   host.requests = gtk::make_request_pool();
 
   for (const auto& w : app.context().config.windows) host.open_window(w);
@@ -64,9 +70,16 @@ int platform::run_event_loop(App& app) {
   host.main_loop_running = true;
   gtk_main();
   host.main_loop_running = false;  // workers waiting for the main thread give up now
-  g_thread_pool_free(host.requests, FALSE, TRUE);
   host.windows.clear();
   app.emit(RunEvent::Exit);
+  context.reset();
+  // A request blocked in the system (a read of a FIFO) never keeps the process:
+  // with one still running, the process ends here without waiting for it.
+  if (host.pending_requests > 0) {
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  g_thread_pool_free(host.requests, FALSE, TRUE);
   return 0;
 }
 

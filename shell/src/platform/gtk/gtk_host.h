@@ -1,6 +1,7 @@
 // GtkHost: the running GTK/WebKitGTK side of one App: its web context, its
-// windows by label and the worker pool that runs page requests off the main
-// thread. Lives on the stack of run_event_loop for the whole event loop.
+// windows by label, the worker pool that runs page requests off the main
+// thread, the bridge's request routing with its typed platform services, and
+// the drop hook. Lives on the stack of run_event_loop for the whole event loop.
 #pragma once
 #include <webkit2/webkit2.h>
 
@@ -10,6 +11,8 @@
 #include <string>
 
 #include "app.h"
+#include "bridge_services.h"
+#include "file_drops.h"
 
 namespace orvane::gtk {
 
@@ -22,9 +25,13 @@ struct GtkHost {
   bool exit_on_load = false; // ORVANE_BENCH_EXIT_ON_LOAD=1 (start-up benchmark)
   bool trace_files = false;  // ORVANE_TRACE_FILES=1 (benchmark: what was served, how fast)
   GThreadPool* requests = nullptr;
+  std::atomic<int> pending_requests = 0;  // queued or running on the pool
   std::map<std::string, std::unique_ptr<HostWindow>> windows;
   // Set while gtk_main runs; requests for the main thread are refused outside it.
   std::atomic<bool> main_loop_running = false;
+  DropHook drop_hook;
+  std::unique_ptr<PlatformServices> platform;  // GtkPlatformServices
+  std::unique_ptr<BridgeRouter> bridge;         // answers every bridge request
 
   HostWindow* open_window(const WindowConfig& config);
   HostWindow* find_window(const std::string& label);

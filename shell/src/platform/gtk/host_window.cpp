@@ -31,7 +31,8 @@ WebKitSettings* make_settings() {
 
 }  // namespace
 
-HostWindow::HostWindow(GtkHost& host, const WindowConfig& config) : host_(host), config_(config) {
+HostWindow::HostWindow(GtkHost& host, const WindowConfig& config)
+    : host_(host), config_(config), page_address_(host.app.context().config.app_origin() + "/" + config.page) {
   const AppConfig& app = host.app.context().config;
   window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(window(), config.title.c_str());
@@ -50,21 +51,25 @@ HostWindow::HostWindow(GtkHost& host, const WindowConfig& config) : host_(host),
                                        content.get(), "settings", settings.get(), "is-controlled-by-automation",
                                        host.automation, nullptr));
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
-  connect_navigation_policy(view_, app);
+  connect_navigation_policy(*this);
   connect_bridge_events(*this);
   if (config.zoom_keys) connect_zoom_keys(window(), view_);
 
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_close_requested), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
   if (host.exit_on_load) g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 
-  const std::string url = app.app_origin() + "/" + config.page;
-  webkit_web_view_load_uri(view_, url.c_str());
+  webkit_web_view_load_uri(view_, page_address_.c_str());
   if (config.visible) gtk_widget_show_all(window_);
   if (config.maximized) gtk_window_maximize(window());
 }
 
 HostWindow::~HostWindow() {
+  if (close_question_) {
+    g_cancellable_cancel(close_question_);
+    g_clear_object(&close_question_);
+  }
   if (window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
     gtk_widget_destroy(window_);
@@ -82,6 +87,31 @@ void HostWindow::on_destroy(GtkWidget*, gpointer self) {
 void HostWindow::on_close_requested(WebKitWebView*, gpointer self) {
   auto* w = static_cast<HostWindow*>(self);
   if (w->window_) gtk_widget_destroy(w->window_);
+}
+
+// The close button: the page is asked first (its document may be modified);
+// the window closes when the page agrees, or has no bridge to answer with.
+gboolean HostWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* w = static_cast<HostWindow*>(self);
+  if (w->close_question_) return TRUE;
+  w->close_question_ = g_cancellable_new();
+  constexpr const char* kAsk = "window.__HOST__ && window.__HOST__.__mayClose ? window.__HOST__.__mayClose() : true";
+  webkit_web_view_evaluate_javascript(w->view_, kAsk, -1, nullptr, nullptr, w->close_question_, on_close_answer, w);
+  return TRUE;  // stays open until the page answers
+}
+
+void HostWindow::on_close_answer(GObject* view, GAsyncResult* result, gpointer self) {
+  GError* error = nullptr;
+  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
+  const bool failed = !value;
+  g_clear_error(&error);
+  if (cancelled) return;  // the window went first; `self` is gone
+  auto* w = static_cast<HostWindow*>(self);
+  g_clear_object(&w->close_question_);
+  if (!w->window_) return;
+  const bool close = failed || !jsc_value_is_boolean(value.get()) || jsc_value_to_boolean(value.get());
+  if (close) gtk_widget_destroy(w->window_);
 }
 
 void HostWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {

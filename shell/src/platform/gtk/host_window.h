@@ -23,16 +23,26 @@ class HostWindow {
   GtkWindow* window() const { return GTK_WINDOW(window_); }
   WebKitWebView* view() const { return view_; }
   void set_title(const std::string& title);
+  // The application page the window was opened on, as configured and as the
+  // web engine spelt it when the window loaded it.
+  const std::string& page_address() const { return page_address_; }
+  const std::string& engine_address() const { return engine_address_; }
+  void set_engine_address(std::string address) { engine_address_ = std::move(address); }
 
  private:
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_close_requested(WebKitWebView*, gpointer self);
+  static gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_close_answer(GObject* view, GAsyncResult* result, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
   GtkHost& host_;
   WindowConfig config_;
   GtkWidget* window_ = nullptr;   // owned by GTK until destroyed
   WebKitWebView* view_ = nullptr; // child of window_
+  std::string page_address_;
+  std::string engine_address_;
+  GCancellable* close_question_ = nullptr;  // owned; set while the page has the close question
 };
 
 }  // namespace orvane::gtk

@@ -9,6 +9,8 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -283,6 +285,17 @@ Outcome<Unit> fs_mkdir(const std::string& path, bool recursive) {
     return sys_failure("cannot create folder", path, e == EEXIST ? ENOTDIR : e);
   }
   return Unit{};
+}
+
+std::optional<std::string> fs_real_path(const std::string& path) {
+  char buf[PATH_MAX];
+  if (!::realpath(path.c_str(), buf)) return std::nullopt;
+  return std::string(buf);
+}
+
+bool fs_is_folder(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace orvane
