@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, statSync, writeFileSync, chmodSync, existsSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startHost, HOST_BINARY } from './webdriver.mjs';
+import { startHost, HOST_BINARY, until } from './webdriver.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let host;
@@ -19,16 +19,6 @@ const page = (body, args = []) => host.execute(`
   const H = window.__HOST__;
   const s = (p) => Promise.resolve(p).then((v) => ['ok', v === undefined ? 'undefined' : v], (e) => ['err', String(e)]);
   return (async () => { ${body} })();`, args);
-
-async function until(fn, what, ms = 5000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 const windowsNamed = (name) => {
   try { return execFileSync('xdotool', ['search', '--name', `^${name}$`]).toString().trim().split('\n'); } catch { return []; }
