@@ -3,15 +3,16 @@
 // tables, quotes and front matter) over a mixed document; after each run of
 // one to five edits, each rendered the normal way, a preview whose last edit
 // took the fast path must show what a forced full render of the same text
-// shows. The seed is printed with the result; FAST_PATH_SEED sets it
-// (FAST_PATH_EDITS the number of edits).
+// shows. A fixed list of seeds runs by default, so every run compares the same
+// edits; FAST_PATH_SEED runs one given seed instead (FAST_PATH_EDITS sets the
+// number of edits per seed). The seed is printed with the result.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
 import { openRenderPage } from './render_page.mjs';
 
-const SEED = process.env.FAST_PATH_SEED ? Number(process.env.FAST_PATH_SEED) : (Date.now() % 1e9);
-const EDITS = Number(process.env.FAST_PATH_EDITS || 2000);
+const SEEDS = process.env.FAST_PATH_SEED ? [Number(process.env.FAST_PATH_SEED)] : [487523496, 33, 4321];
+const EDITS = Number(process.env.FAST_PATH_EDITS || 1000);
 const EDITS_PER_CALL = 150;
 
 const BASE_DOC = [
@@ -92,7 +93,7 @@ before(async () => {
 });
 after(async () => { await context?.close(); await b?.close(); });
 
-test('fast-path edits show what a forced full render of the same text shows (seeded)', async (t) => {
+for (const SEED of SEEDS) test(`fast-path edits show what a forced full render of the same text shows (seed ${SEED})`, async (t) => {
   const runs = planEdits(SEED, EDITS);
   const found = [];
   let fast = 0;

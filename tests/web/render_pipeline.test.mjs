@@ -145,6 +145,11 @@ const BLOCK_RULE_CASES = [
   ['a closing fence that gets text after it no longer closes', '```\ncode\n```\n\npara\n\nend', '```\ncode\n``` x\n\npara\n\nend'],
   ['a closing fence shorter than the opening no longer closes', '````\ncode\n````\n\npara\n\nend', '````\ncode\n```\n\npara\n\nend'],
   ['display math closed across a blank line', '$$\na\n\nb\n\nend', '$$\na\n\nb$$\n\nend'],
+  // the page's HTML parser keeps raw HTML open across blocks; the stretch is parsed alone
+  ['raw HTML opened before the stretch, its end tag only in code', 'a <pre>x\n\nmid\n\nedit\n```\ncode\n\n</pre> end', 'a <pre>x\n\nmid\n\nedit 2\n```\ncode\n\n</pre> end'],
+  ['a text-only element opened before the stretch and closed in it', 'a <textarea>x\n\nmid\n\nedit </textarea>\n\nend', 'a <textarea>x\n\nmid\n\nedit 2 </textarea>\n\nend'],
+  // later blocks taken in as text (or into an attribute value) keep their old lines there
+  ['a text-only element after the stretch, which gets a line', 'edit\n\nmid\n\nb <textarea>\n\npara\n\n</textarea>\n\nend', 'edit\nmore\n\nmid\n\nb <textarea>\n\npara\n\n</textarea>\n\nend'],
 ];
 
 for (const [name, before, afterText] of SPANNING_BLOCK_CASES.concat(LIST_NEIGHBOUR_CASES, BLOCK_RULE_CASES)) {

@@ -30,10 +30,23 @@ const MATH_BLOCK_NUMBERED = /\${2}([^$]*?[^\\])\${2}\s*?\(([^)\s]+?)\)/y;
 const MATH_BLOCK = /\${2}([^$]*?[^\\])\${2}/y;
 // What may stand before a "$$" that opens display math: indentation, quote and list markers.
 const MATH_OPENER_PREFIX = /^[ \t>*+\-\d.)]*$/;
-// Raw HTML tags: one left open is carried by the page's HTML parser into later
-// blocks (they nest in it, or take its formatting on); void elements need no end.
-const RAW_TAG = /<(\/?)([A-Za-z][A-Za-z0-9-]*)(?=[\s\/>])/g;
+// Raw HTML as the page's HTML parser reads the whole converted text: an element
+// left open takes the later blocks in (or its formatting onto them), a comment
+// or a text-only element hides them; void elements need no end. Start tags,
+// end tags (only `</name>` is one), comments and `<?`/`<!` (bogus comments up
+// to the next ">").
+const RAW_MARKUP = /<!--|<[!?]|<\/([A-Za-z][A-Za-z0-9-]*)[ \t\n]*>|<([A-Za-z][A-Za-z0-9-]*)(?=[\s\/>])/g;
+// The rest of a start tag after its name: attributes, then ">" or "/>".
+const START_TAG_REST = /(?:\s+[A-Za-z_:][\w.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*\/?>/y;
+// Quoted attribute values (one left open runs to the end) and the ">" that ends a start tag.
+const START_TAG_END = /=[ \t\n]*(?:"[^"]*(?:"|$)|'[^']*(?:'|$))|>/g;
 const VOID_TAGS = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
+// Their content is text up to their own end tag ("plaintext" has none).
+const TEXT_ONLY_TAGS = new Set(['script', 'style', 'textarea', 'title', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript', 'plaintext']);
+// Elements an end tag of an enclosing element closes along with it.
+const IMPLIED_END_TAGS = new Set(['p', 'li', 'dt', 'dd', 'option', 'optgroup', 'rb', 'rp', 'rt', 'rtc', 'tr', 'td', 'th', 'tbody', 'thead', 'tfoot', 'colgroup', 'caption']);
+// Where markup may be code or attribute text and not raw HTML: code spans, math, image descriptions.
+const MAYBE_NOT_MARKUP = /[`$]|!\[/;
 // Written after the converted stretch: it comes out alone at the top level only
 // when nothing in the stretch (an open comment or tag) reaches past its end.
 const STRETCH_END_MARK = '<p data-fast-path-end="">x</p>';
@@ -62,14 +75,18 @@ function fenceSpans(text) {
   return spans;
 }
 
-// True when `pos` lies inside one of the sorted, disjoint spans.
-function insideSpan(spans, pos) {
+// Index of the sorted, disjoint span that `pos` lies inside, or -1.
+function spanAt(spans, pos) {
   let lo = 0, hi = spans.length;
   while (lo < hi) {
     const mid = (lo + hi) >> 1;
     if (spans[mid][1] < pos) lo = mid + 1; else hi = mid;
   }
-  return lo < spans.length && spans[lo][0] < pos && pos < spans[lo][1];
+  return lo < spans.length && spans[lo][0] < pos && pos < spans[lo][1] ? lo : -1;
+}
+
+function insideSpan(spans, pos) {
+  return spanAt(spans, pos) >= 0;
 }
 
 function diffRange(oldText, newText) {
@@ -85,6 +102,7 @@ function diffRange(oldText, newText) {
 function boundaryChecker(text) {
   const fences = fenceSpans(text);
   return {
+    fences,
     safe: (pos) => !insideSpan(fences, pos),
     continuesList: (pos) => LIST_CONTINUATION.test(text.slice(pos + 2, pos + 22)),
   };
@@ -141,6 +159,7 @@ function planFastPath(oldText, newText) {
     oldEnd,
     newEnd,
     diffLine: startLine - 1 + countLineFeeds(oldText, start, d.start),
+    oldFences: oldCheck.fences,
     oldBlock: oldText.slice(start, oldEnd),
     newBlock: newText.slice(start, newEnd),
     newTrailing: blankRunAt(newText, newEnd),
@@ -238,30 +257,111 @@ function anchorLine(preview, tail, plan) {
   return Number.isInteger(line) && line >= 0 && line <= limit ? line : 0;
 }
 
-// True when a raw HTML tag or comment before `upTo` may still be open there.
-function rawHtmlOpen(text, upTo) {
-  if (text.lastIndexOf('<', upTo) < 0) return false;
-  const comment = text.lastIndexOf('<!--', upTo);
-  if (comment >= 0) {
-    const commentEnd = text.indexOf('-->', comment + 4);
-    if (commentEnd < 0 || commentEnd + 3 > upTo) return true;
+// Reads the raw HTML of `text` in order and tells whether some of it may still
+// be open at one of the offsets `points` (ascending). Start tags count
+// wherever they stand, also in code. An end tag, comment or text-only element
+// counts only where it is surely markup (`plain`); elsewhere it may be code,
+// so it closes nothing, and the end tags after the start of a doubtful
+// comment or text-only element up to its end close nothing either. Fences
+// hide what they hold when nothing raw is open before them and no markup
+// leads into them (an HTML block could hold a fence line as markup).
+// With `shiftAfter`, also true when a comment, a text-only element or a start
+// tag (an attribute quote left open) takes in blocks past a blank line after
+// that offset: their lines are then text, which a shift of lines misses.
+function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
+  const last = shiftAfter >= 0 ? text.length : points[points.length - 1];
+  if (text.lastIndexOf('<', last) < 0) return false;
+  const stack = [];
+  let hiddenUntil = -1; // a comment or text-only element runs to here
+  let endTagsOffUntil = -1; // end tags before here may be text
+  let chunk = { from: 1, to: 0, doubtful: false };
+  let fence = -1, fenceHides = false;
+  let next = 0;
+  const openAt = (p) => stack.length > 0 || hiddenUntil > p;
+  // Notes that text from `at` to `end` is not markup; true when it hides lines that shift.
+  const hides = (at, end) => {
+    hiddenUntil = Math.max(hiddenUntil, end);
+    if (shiftAfter < 0 || end <= shiftAfter) return false;
+    const blank = text.indexOf('\n\n', Math.max(at, shiftAfter));
+    return blank >= 0 && blank < end;
+  };
+  // True when the markup at `at` is surely raw HTML (it sets `chunk`, the
+  // blank-line-bounded stretch around `at`).
+  const plain = (at) => {
+    if (at < chunk.from || at >= chunk.to) {
+      const from = text.lastIndexOf('\n\n', at) + 1;
+      const end = text.indexOf('\n\n', at);
+      chunk = { from, to: end < 0 ? text.length : end, doubtful: false };
+      chunk.doubtful = MAYBE_NOT_MARKUP.test(text.slice(from, chunk.to));
+    }
+    if (chunk.doubtful || spanAt(fences, at) >= 0 || (at > 0 && text[at - 1] === '\\')) return false;
+    const lineStart = text.lastIndexOf('\n', at - 1) + 1;
+    if (text[lineStart] === ' ' || text[lineStart] === '\t') return false; // indented code, or code in a list item
+    return !/[(:"'[]$/.test(text.slice(lineStart, at).trimEnd()); // a link address, definition or title
+  };
+  RAW_MARKUP.lastIndex = 0;
+  for (let m = RAW_MARKUP.exec(text); m && m.index < last; m = RAW_MARKUP.exec(text)) {
+    const at = m.index;
+    for (; next < points.length && points[next] <= at; next++) if (openAt(points[next])) return true;
+    const inFence = spanAt(fences, at);
+    if (inFence >= 0 && inFence !== fence) {
+      fence = inFence;
+      const lead = text.slice(text.lastIndexOf('\n\n', fences[fence][0]) + 1, fences[fence][0]);
+      fenceHides = stack.length === 0 && hiddenUntil < at && !lead.includes('<');
+    }
+    if (inFence >= 0 && fenceHides) continue;
+    const sure = plain(at);
+    if (m[0] === '<!--' || m[0] === '<!' || m[0] === '<?') {
+      const comment = m[0] === '<!--';
+      const close = text.indexOf(comment ? '-->' : '>', at + m[0].length);
+      const end = close < 0 ? text.length + 1 : close + (comment ? 3 : 1);
+      if (hides(at, end)) return true;
+      if (sure) RAW_MARKUP.lastIndex = end; else endTagsOffUntil = Math.max(endTagsOffUntil, end);
+    } else if (m[1]) {
+      if (!sure || at < endTagsOffUntil) continue;
+      const name = m[1].toLowerCase();
+      const top = stack.lastIndexOf(name);
+      if (top >= 0 && stack.slice(top + 1).every((n) => IMPLIED_END_TAGS.has(n))) stack.length = top;
+    } else {
+      const name = m[2].toLowerCase();
+      START_TAG_REST.lastIndex = at + m[0].length;
+      if (START_TAG_REST.exec(text)) {
+        if (sure) RAW_MARKUP.lastIndex = START_TAG_REST.lastIndex;
+        if (hides(at, START_TAG_REST.lastIndex)) return true;
+      } else {
+        // As the HTML parser reads it: the tag ends at a ">" outside quoted values.
+        START_TAG_END.lastIndex = at + m[0].length;
+        let end = -1;
+        for (let q = START_TAG_END.exec(text); q; q = START_TAG_END.exec(text)) if (q[0] === '>') { end = q.index + 1; break; }
+        if (end < 0) end = text.length + 1;
+        if (end > chunk.to && hides(at, end)) return true;
+        endTagsOffUntil = Math.max(endTagsOffUntil, chunk.to, end); // the end tags after it may be attribute text
+      }
+      if (VOID_TAGS.has(name)) continue;
+      stack.push(name);
+      if (!TEXT_ONLY_TAGS.has(name)) continue;
+      if (name === 'plaintext') return true;
+      const closer = new RegExp('</' + name + '[\\s/>]', 'ig');
+      closer.lastIndex = at + m[0].length;
+      const c = closer.exec(text);
+      const end = c ? c.index : text.length + 1;
+      if (hides(at, end)) return true;
+      if (sure) RAW_MARKUP.lastIndex = Math.max(RAW_MARKUP.lastIndex, end);
+      else endTagsOffUntil = Math.max(endTagsOffUntil, end);
+    }
   }
-  const open = new Map();
-  RAW_TAG.lastIndex = 0;
-  for (let m = RAW_TAG.exec(text); m && m.index < upTo; m = RAW_TAG.exec(text)) {
-    const name = m[2].toLowerCase();
-    if (VOID_TAGS.has(name)) continue;
-    const n = open.get(name) || 0;
-    open.set(name, m[1] ? Math.max(0, n - 1) : n + 1);
-  }
-  for (const n of open.values()) if (n > 0) return true;
+  for (; next < points.length; next++) if (openAt(points[next])) return true;
   return false;
 }
 
 function stretchAgrees(preview, tail, plan, oldText, newText) {
   if (referencesInvolved(plan, oldText, newText)) return false;
-  // Raw HTML left open before the stretch or in its old text reaches into later blocks.
-  if (rawHtmlOpen(oldText, plan.oldEnd)) return false;
+  // The stretch is parsed alone, from the top level: raw HTML left open before
+  // it reaches into it, and raw HTML left open by its old text reached into
+  // the later blocks (an end tag inside the stretch does not make up for one
+  // open at its start, nor one inside code for any).
+  const shiftAfter = plan.newEndLine !== plan.oldEndLine ? plan.oldEnd : -1;
+  if (rawHtmlOpen(oldText, [plan.start, plan.oldEnd], plan.oldFences, shiftAfter)) return false;
   const anchor = lineStartBefore(oldText, plan.start, plan.startLine - 1 - anchorLine(preview, tail, plan));
   return boundariesAgree(oldText, anchor, plan.start, plan.oldEnd)
     && boundariesAgree(newText, anchor, plan.start, plan.newEnd);
