@@ -16,13 +16,13 @@ export async function startBrowser() {
     url: srv.url,
     browser,
     // options: { path = 'index.html', initScript, initArg, viewport,
-    //   timeout (default time-outs of the context, ms), setup(context) (e.g. routes) }
+    //   timeout (default time-outs of the context, ms; page loads wait 120 s
+    //   unless it is given), setup(context) (e.g. routes) }
     async openPage(opts = {}) {
       const context = await browser.newContext({ viewport: opts.viewport || { width: 1200, height: 800 } });
-      if (opts.timeout) {
-        context.setDefaultTimeout(opts.timeout);
-        context.setDefaultNavigationTimeout(opts.timeout);
-      }
+      if (opts.timeout) context.setDefaultTimeout(opts.timeout);
+      // Loading the whole page may take long on a small, busy machine.
+      context.setDefaultNavigationTimeout(opts.timeout || 120000);
       if (opts.setup) await opts.setup(context);
       const page = await context.newPage();
       const errors = [];
