@@ -14,7 +14,7 @@
 (function () {
 'use strict';
 
-const { convertMarkdown, addToLineAttrs, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, renderSourceText, previewElement, editorsBusy, findTailBlock } = Features.lazy('Render', ['convertMarkdown', 'addToLineAttrs', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'renderSourceText', 'previewElement', 'editorsBusy', 'findTailBlock']);
+const { convertMarkdown, addToLineAttrs, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, renderSourceText, previewElement, editorsBusy, findTailBlock, renumberHeadingIds } = Features.lazy('Render', ['convertMarkdown', 'addToLineAttrs', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'renderSourceText', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -491,23 +491,6 @@ const HEADING_SELECTOR = 'h1, h2, h3, h4, h5, h6';
 
 function holdsHeading(nodes) {
   return nodes.some((n) => n.nodeType === 1 && (n.matches(HEADING_SELECTOR) || !!n.querySelector(HEADING_SELECTOR)));
-}
-
-// Heading ids are made unique over the whole preview in document order, as one
-// run over all blocks (a forced full render) makes them; ids written in raw
-// HTML (headings without lines) stay and are reserved. The run works on copies
-// in an inert document; only ids that change are written back.
-function renumberHeadingIds(preview) {
-  const headings = Array.from(preview.querySelectorAll(HEADING_SELECTOR));
-  const inert = document.implementation.createHTMLDocument('');
-  const probe = inert.createElement('div');
-  for (const h of headings) {
-    const copy = inert.importNode(h, true);
-    if (h.hasAttribute('data-line')) copy.removeAttribute('id');
-    probe.appendChild(copy);
-  }
-  processHeadings(probe);
-  Array.from(probe.children).forEach((copy, i) => { if (headings[i].id !== copy.id) headings[i].id = copy.id; });
 }
 
 function shiftFollowing(preview, tail, after, delta) {

@@ -7,7 +7,7 @@
 (function () {
 'use strict';
 
-const { renderConfig, renderMessage, convertMarkdown, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'callFeature']);
+const { renderConfig, renderMessage, convertMarkdown, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, renumberHeadingIds, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'renumberHeadingIds', 'callFeature']);
 
 let _renderContext = null;
 
@@ -239,6 +239,7 @@ async function fullRender(text, force, drawingEditOpen) {
   window.isScrolling = true;
   const record = takeCarryOvers(preview, pane, drawingEditOpen);
   swapPreview(preview, result, redrawAll);
+  renumberHeadingIds(preview); // cached and kept blocks hold the ids of earlier runs
   renumberCodeIndices(preview);
   callFeature(Features.fn('fixAllInlineSvgCamelCase'), 'fixAllInlineSvgCamelCase', preview);
   restoreMermaidEdit(preview, record);

@@ -239,6 +239,8 @@ function setupMarkdownIt() {
 
 // ---- heading ids ----
 
+const HEADING_SELECTOR = 'h1, h2, h3, h4, h5, h6';
+
 function generateHeadingId(text) {
   return String(text == null ? '' : text).toLowerCase().trim()
     .replace(/\s+/g, '-')
@@ -254,7 +256,7 @@ function headingIdFree(id, reserved) {
 // was taken when it was tried, and taken ids stay taken for the run, so the
 // search goes on from there (linear in the headings, not quadratic).
 function processHeadings(root) {
-  const headings = root.querySelectorAll('h1, h2, h3, h4, h5, h6');
+  const headings = root.querySelectorAll(HEADING_SELECTOR);
   const reserved = new Set();
   const nextSuffix = new Map();
   headings.forEach((h) => { if (h.id) reserved.add(h.id); });
@@ -275,6 +277,25 @@ function processHeadings(root) {
     h.classList.toggle('collapsed', collapsed);
     h.setAttribute('aria-expanded', collapsed ? 'false' : 'true');
   });
+}
+
+// Heading ids made unique over the whole preview in document order, as one run
+// over all blocks makes them: blocks taken from the block cache and stretches of
+// the fast path keep the ids of the run that processed them, so the full render
+// and the fast path number the preview's headings again afterwards. Ids written
+// in raw HTML (headings without lines) stay and are reserved. The run works on
+// copies in an inert document; only ids that change are written back.
+function renumberHeadingIds(preview) {
+  const headings = Array.from(preview.querySelectorAll(HEADING_SELECTOR));
+  const inert = document.implementation.createHTMLDocument('');
+  const probe = inert.createElement('div');
+  for (const h of headings) {
+    const copy = inert.importNode(h, true);
+    if (h.hasAttribute('data-line')) copy.removeAttribute('id');
+    probe.appendChild(copy);
+  }
+  processHeadings(probe);
+  Array.from(probe.children).forEach((copy, i) => { if (headings[i].id !== copy.id) headings[i].id = copy.id; });
 }
 
 // ---- list items ----
@@ -351,5 +372,5 @@ else setupMarkdownIt();
 
 Features.provideLive('md', () => md);
 Features.provide({ setupMarkdownIt, generateHeadingId, processHeadings, processListItems, processTables, attachTableEvents });
-Features.extend('Render', { FORMULA_SLOT_ATTR, convertMarkdown, beginFormulaRound, endFormulaRound, formulaSlotEntry });
+Features.extend('Render', { FORMULA_SLOT_ATTR, convertMarkdown, beginFormulaRound, endFormulaRound, formulaSlotEntry, renumberHeadingIds });
 })();
