@@ -103,6 +103,26 @@ test('a code-block grammar loads lazily from inside the bundle', async () => {
   assert.deepEqual(requests, []);
 });
 
+// The editor's Markdown support pairs at most 4,000 delimiter runs per block
+// (the pairing scans back through the runs before each closing one): a line
+// of 50,000 "*a" gives at most 2,000 emphasis nodes; an ordinary paragraph
+// parses as with the component's own language.
+test('the Markdown support bounds the delimiter runs it pairs in one block', async () => {
+  const { page } = shared;
+  const r = await page.evaluate(() => {
+    const parser = CM6.markdown({ base: CM6.markdownLanguage }).language.parser;
+    const count = (tree, name) => { let n = 0; tree.iterate({ enter: (x) => { if (x.name === name) n++; } }); return n; };
+    const dump = (tree) => { const out = []; tree.iterate({ enter: (x) => { out.push(`${x.name}:${x.from}-${x.to}`); } }); return out.join(' '); };
+    const ordinary = '# T\n\nSome *emphasis*, **strong**, ~~struck~~ and `*code*`.\n';
+    return {
+      hostile: count(parser.parse('*a'.repeat(50000)), 'Emphasis'),
+      same: dump(parser.parse(ordinary)) === dump(CM6.markdownLanguage.parser.parse(ordinary)),
+    };
+  });
+  assert.ok(r.hostile > 0 && r.hostile <= 2000, `${r.hostile} emphasis nodes`);
+  assert.equal(r.same, true);
+});
+
 // [set-up, what is added to it, a class the heading text must carry]
 const HIGHLIGHT_SETUPS = [
   ['basicSetup', 'nothing (the default style as fallback)', null],

@@ -10,6 +10,7 @@ import { EditorState, Compartment, StateEffect, StateField, Annotation, Facet,
 import { basicSetup as componentBasicSetup, minimalSetup as componentMinimalSetup } from 'codemirror';
 import { markdown as markdownSupport, markdownLanguage } from '@codemirror/lang-markdown';
 import { withPrefixReuse } from './markdown_reparse.js';
+import { withDelimiterBound } from './inline_bound.js';
 import { html } from '@codemirror/lang-html';
 import { languages } from '@codemirror/language-data';
 import { LanguageDescription, defaultHighlightStyle, HighlightStyle,
@@ -44,8 +45,9 @@ import { IndexeddbPersistence } from 'y-indexeddb';
 import { yCollab, yUndoManagerKeymap } from 'y-codemirror.next';
 
 // The Markdown language support, its parser re-reading only what follows a
-// restart point before each change (markdown_reparse.js).
-const markdown = (config) => withPrefixReuse(markdownSupport(config));
+// restart point before each change (markdown_reparse.js) and pairing up a
+// bounded number of delimiter runs per block (inline_bound.js).
+const markdown = (config) => withPrefixReuse(markdownSupport(withDelimiterBound(config)));
 // Highlighting that walks only the visible part of the syntax tree
 // (viewport_highlighting.js), in the set-ups, the dark theme and on its own.
 const basicSetup = withViewportHighlighting(componentBasicSetup);
