@@ -9,22 +9,11 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
-import { startHost } from './webdriver.mjs';
+import { startHost, until } from './webdriver.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const ELEMENT = 'element-6066-11e4-a52f-4f735466cecf';
 let dir;
 let closeWindow;
-
-async function until(fn, what, ms = 10000) {
-  const end = Date.now() + ms;
-  for (;;) {
-    const v = await fn();
-    if (v) return v;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await sleep(50);
-  }
-}
 
 const alive = (pid) => { try { process.kill(pid, 0); return true; } catch { return false; } };
 const ended = (pid) => until(() => !alive(pid), 'the host to end');

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "host_fs.h"
+#include "percent_decode.h"
 
 namespace orvane {
 namespace {
@@ -18,26 +19,8 @@ std::string parent_of(const std::string& resolved) {
 
 std::string name_of(const std::string& resolved) { return resolved.substr(resolved.rfind('/') + 1); }
 
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // A query parameter's value as the page reads it (URLSearchParams: "+" is a blank).
-std::string query_decode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex_digit(s[i + 1]) >= 0 && hex_digit(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex_digit(s[i + 1]) * 16 + hex_digit(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i] == '+' ? ' ' : s[i];
-    }
-  }
-  return out;
-}
+std::string query_decode(std::string_view s) { return percent_decode(s, true); }
 
 std::optional<std::string> query_value(std::string_view page, std::string_view key) {
   auto q = page.find('?');

@@ -17,6 +17,7 @@
 #include <set>
 #include <utility>
 
+#include "percent_decode.h"
 #include "utf8.h"
 
 extern char** environ;
@@ -139,25 +140,6 @@ Outcome<Unit> run_chain(const std::string& target, const Spawner& spawn) {
     return Failure{argv[0] + " ended with exit status " + std::to_string(r.exit_status)};
   }
   return Failure{last_error};
-}
-
-int hex(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-std::string percent_decode(std::string_view s) {
-  std::string out;
-  for (size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '%' && i + 2 < s.size() && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-      out += static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2]));
-      i += 2;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
 }
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) {
