@@ -212,12 +212,20 @@ test('open and save dialogs: title, default name, null on cancel', async () => {
       (v) => { window.__dialog = ['ok', v]; }, (e) => { window.__dialog = ['err', String(e)]; }); return 1;`,
   [{ title, defaultPath: join(dir, 'Docs', 'new name.md'), filters: [{ name: 'Markdown', extensions: ['md'] }] }]);
   const answer = () => until(() => page('return window.__dialog;'), 'the dialog answer');
-  const key = async (title, keys) => {
-    const [id] = await until(() => { const w = windowsNamed(title); return w.length ? w : null; }, `dialog "${title}"`);
-    await sleep(300);
-    execFileSync('xdotool', ['windowfocus', '--sync', id]);
-    execFileSync('xdotool', ['key', '--window', id, ...keys]);
-  };
+  // The chooser may still replace its window while it maps, or miss keys sent
+  // before it is ready: send them to the window found now, and again while
+  // the dialog stays open without an answer.
+  const key = (title, keys) => until(async () => {
+    const [id] = windowsNamed(title).filter(Boolean);
+    if (!id) return Boolean(await page('return window.__dialog;'));
+    try {
+      execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
+      execFileSync('xdotool', ['key', '--window', id, ...keys], { stdio: 'ignore' });
+    } catch {
+      return false;
+    }
+    return until(() => page('return window.__dialog;'), 'the dialog answer', 2000).then(() => true, () => false);
+  }, `dialog "${title}" to take the keys`, 60000);
 
   await ask('open', 'Pick a document');
   await key('Pick a document', ['Escape']);
