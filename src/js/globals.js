@@ -55,7 +55,9 @@ const FEATURE_NAMES = [
   'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing',
   'MathInlineEditor',
   // drawings, diagrams, pages, annotations, collaboration
-  'isSVGEditing', 'currentEditingSVG', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',
+  'isSVGEditing', 'currentEditingSVG', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',
+  'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
+  'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI',
 ];

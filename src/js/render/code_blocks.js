@@ -41,9 +41,14 @@ function codeText(code) {
   return lines.join('\n');
 }
 
+// A diagram's first line that is neither blank nor a `%%` comment; it decides
+// whether the diagram is editable (and of which kind).
+function mermaidHeadLine(text) {
+  return String(text || '').split('\n').map((l) => l.trim()).find((l) => l && !l.startsWith('%%')) || '';
+}
+
 function isEditableMermaid(text) {
-  const first = text.split('\n').map((l) => l.trim()).find((l) => l && !l.startsWith('%%'));
-  return !!first && EDITABLE_MERMAID.test(first);
+  return EDITABLE_MERMAID.test(mermaidHeadLine(text));
 }
 
 function prismKnows(lang) {
@@ -214,5 +219,6 @@ function processFoldableElements(root) {
 }
 
 Features.provide({ getLanguageLabel, codeText, getPrismObserver, resetPrismObserver, wrapInDetails, processFoldableElements });
-Features.extend('Render', { processCodeBlocks, watchPendingHighlights, ensureDrawingWrappers });
+Features.extend('Render', { processCodeBlocks, watchPendingHighlights, ensureDrawingWrappers, isEditableMermaid,
+  mermaidHeadLine });
 })();
