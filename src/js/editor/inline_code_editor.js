@@ -235,13 +235,21 @@ function blockRange(state, dataLine, dataLineEnd) {
   return { from: open.from, to: close.to, open: open.text, close: close.text };
 }
 
+// One change of the source, an undo step of its own (never joined with the
+// changes just before it).
+function replaceAsOneStep(facade, from, to, insert) {
+  const cm = window.CM6 || {};
+  const annotations = cm.isolateHistory ? [cm.isolateHistory.of('full')] : [];
+  facade.dispatch({ changes: { from, to, insert }, annotations });
+}
+
 function writeBack(code) {
   const facade = DOM.editor;
   const range = facade && blockRange(facade.state, session.dataLine, session.dataLineEnd);
   if (!range) { toast(LINES_UNKNOWN); return; }
   const body = code === '' || code.endsWith('\n') ? code : code + '\n';
   try {
-    facade.replaceRange(range.from, range.to, range.open + '\n' + body + range.close);
+    replaceAsOneStep(facade, range.from, range.to, range.open + '\n' + body + range.close);
     AppState.isModified = true;
   } catch (e) {
     console.error('[InlineEditor] saveAndExit direct replacement failed:', e);
@@ -293,7 +301,7 @@ function updateLanguage(newLang) {
     toast(BAD_LANGUAGE);
     return;
   }
-  facade.replaceRange(line.from, line.to, m[1] + m[2] + lang);
+  replaceAsOneStep(facade, line.from, line.to, m[1] + m[2] + lang);
   AppState.isModified = true;
   resetRecord();
   renderSoon();
