@@ -80,6 +80,26 @@ test('a code block is edited in place and written back between its fences', asyn
   assert.deepEqual(errors, []);
 });
 
+// [name, document, new code, document after]
+const PLACES = [
+  ['inside a list item, the code keeps the item\'s indentation', '- item\n\n  ```js\n  old\n  ```\n- next\n',
+    'a\n\nb', '- item\n\n  ```js\n  a\n\n  b\n  ```\n- next\n'],
+  ['inside a quote, every code line stays quoted', '> ```py\n> old\n> ```\n', 'a\n\nb', '> ```py\n> a\n>\n> b\n> ```\n'],
+  ['a fence on the list marker\'s line', '1. ```sh\n   old\n   ```\n', 'ls', '1. ```sh\n   ls\n   ```\n'],
+  ['an empty block', '~~~~\nold\n~~~~\n', '', '~~~~\n~~~~\n'],
+];
+
+test('a block in a list item or a quote is written back in its place', async () => {
+  for (const [name, doc, code, want] of PLACES) {
+    await show(doc);
+    await page.dblclick(wrapper(0) + ' pre');
+    await typeInEditor(code);
+    await page.click('#preview .inline-done-btn');
+    assert.equal(await sourceText(), want, name);
+  }
+  assert.deepEqual(errors, []);
+});
+
 test('a double click on a second block saves the first editor and opens the second', async () => {
   await show('```py\nx = 1\n```\n\n```sh\necho hi\n```\n');
   await page.dblclick(wrapper(0) + ' pre');

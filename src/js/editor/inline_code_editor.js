@@ -34,7 +34,7 @@ const LANGUAGE_ALIASES = {
   rust: 'rust', rs: 'rust', html: 'html', css: 'css', json: 'json', markdown: 'markdown', md: 'markdown',
 };
 
-const FENCE_LINE = /^(\s*)(`{3,}|~{3,})/;
+const FENCE_LINE = /^((?:[ \t]*>)*[ \t]*(?:(?:[-*+]|\d{1,9}[.)])[ \t]+(?:[ \t]*>)*[ \t]*)*)(`{3,}|~{3,})/;
 const LINES_UNKNOWN = ['error.editTargetNotFound', 'Failed to identify edit location'];
 // No message table holds this one yet.
 const BAD_LANGUAGE = ['languageSelect.invalid', 'この言語名はコードブロックの開始行に書き込めません。'];
@@ -213,14 +213,23 @@ function composing(view) {
   return !!(view.composing || view.compositionStarted);
 }
 
+// An opening fence line: what leads to the fence (indentation, quote marks,
+// list markers), the fence, and its information text.
 function fenceOf(text) {
   const m = FENCE_LINE.exec(text);
-  return m ? m[2] : null;
+  return m ? { lead: m[1], fence: m[2] } : null;
 }
 
 function closesFence(text, fence) {
-  const t = text.trim();
+  const t = text.replace(/^[\s>]*/, '').trimEnd();
   return t.length >= fence.length && t === fence[0].repeat(t.length);
+}
+
+// What each code line of the block begins with in the source: the opening
+// line's lead, list markers turned into spaces of the same width (a block in
+// a list item or a quote keeps its place there).
+function continuationOf(lead) {
+  return lead.replace(/(^|[\s>])([-*+]|\d{1,9}[.)])(?=[ \t])/g, (all, before, marker) => before + ' '.repeat(marker.length));
 }
 
 // The replacement range of the block: its opening and closing fence lines, or
@@ -231,8 +240,15 @@ function blockRange(state, dataLine, dataLineEnd) {
   const open = doc.line(dataLine);
   const close = doc.line(Math.min(dataLineEnd, doc.lines));
   const fence = fenceOf(open.text);
-  if (!fence || close.number === open.number || !closesFence(close.text, fence)) return null;
-  return { from: open.from, to: close.to, open: open.text, close: close.text };
+  if (!fence || close.number === open.number || !closesFence(close.text, fence.fence)) return null;
+  return { from: open.from, to: close.to, open: open.text, close: close.text, lead: continuationOf(fence.lead) };
+}
+
+// The code as source lines between the fences, each under the block's lead.
+function codeLines(code, lead) {
+  if (code === '') return '';
+  const lines = (code.endsWith('\n') ? code.slice(0, -1) : code).split('\n');
+  return lines.map((line) => (line === '' ? lead.trimEnd() : lead + line) + '\n').join('');
 }
 
 // One change of the source, an undo step of its own (never joined with the
@@ -247,9 +263,8 @@ function writeBack(code) {
   const facade = DOM.editor;
   const range = facade && blockRange(facade.state, session.dataLine, session.dataLineEnd);
   if (!range) { toast(LINES_UNKNOWN); return; }
-  const body = code === '' || code.endsWith('\n') ? code : code + '\n';
   try {
-    replaceAsOneStep(facade, range.from, range.to, range.open + '\n' + body + range.close);
+    replaceAsOneStep(facade, range.from, range.to, range.open + '\n' + codeLines(code, range.lead) + range.close);
     AppState.isModified = true;
   } catch (e) {
     console.error('[InlineEditor] saveAndExit direct replacement failed:', e);
