@@ -10,6 +10,11 @@ before(async () => {
   b = await startBrowser();
   ({ page, context, errors } = await b.openPage());
   await untilStarted(page);
+  // The preview editors' busy probe holds renders back while the inline editor
+  // is open; where the page has none yet, a stand-in with the same rule.
+  await page.evaluate(() => {
+    if (!Features.has('isInlineEditing')) window.isInlineEditing = () => !!InlineCodeEditor.activeEditorView;
+  });
 });
 after(async () => { await context?.close(); await b?.close(); });
 
@@ -110,7 +115,39 @@ test('a double click on a second block saves the first editor and opens the seco
     code: InlineCodeEditor.activeEditorView.state.doc.toString(), line: InlineCodeEditor.dataLine,
   }));
   assert.deepEqual(state, { text: '```py\nx = 2\n```\n\n```sh\necho hi\n```\n', editors: 1, code: 'echo hi', line: 5 });
+  // Under the dark theme the editor opens with the dark editor theme.
+  const background = () => page.evaluate(() =>
+    getComputedStyle(document.querySelector('#preview .inline-editor-container .cm-editor')).backgroundColor);
+  const light = await background();
+  await page.evaluate(() => document.body.classList.add('dark-theme'));
+  try {
+    await page.dblclick(wrapper(0) + ' pre');
+    assert.notEqual(await background(), light);
+  } finally {
+    await page.evaluate(() => document.body.classList.remove('dark-theme'));
+  }
   assert.deepEqual(errors, []);
+});
+
+test('a drawing block goes to the drawing editor', async () => {
+  await show('```svg\n<svg xmlns="http://www.w3.org/2000/svg"><rect width="5" height="5"/></svg>\n```\n');
+  const calls = await page.evaluate(() => {
+    const calls = [];
+    window.startSVGEdit = (view, index) => calls.push([view.className, index]);
+    try {
+      // The drawing wrapper as the drawing scripts leave it in place of the code.
+      const w = document.querySelector('#preview .code-block-wrapper');
+      const view = document.createElement('div');
+      view.className = 'svg-view-wrapper';
+      view.setAttribute('data-svg-index', '0');
+      w.querySelector('pre').replaceWith(view);
+      w.querySelector('.code-edit-btn').click();
+      return { calls, inline: !!InlineCodeEditor.activeEditorView };
+    } finally {
+      delete window.startSVGEdit;
+    }
+  });
+  assert.deepEqual(calls, { calls: [['svg-view-wrapper', 0]], inline: false });
 });
 
 test('no save runs while the input method is composing', async () => {
@@ -146,6 +183,25 @@ test('a block whose last line is unknown is not written back', async () => {
     editors: document.querySelectorAll('#preview .inline-editor-container').length,
   }));
   assert.deepEqual(after, { text: doc, open: false, toast: await page.evaluate(() => t('error.editTargetNotFound')), editors: 0 });
+});
+
+test('a source change while the editor is open: the block is found again by its text, or nothing is written', async () => {
+  // [name, change of the source while open, document after]
+  const CASES = [
+    ['lines added above', (d) => 'new\n\n' + d, 'new\n\ntop\n\n```js\nnew();\n```\n\n```js\nother();\n```\n'],
+    ['the block itself changed', (d) => d.replace('old();', 'edited();'), null],
+  ];
+  const doc = 'top\n\n```js\nold();\n```\n\n```js\nother();\n```\n';
+  for (const [name, change, want] of CASES) {
+    await show(doc);
+    await page.dblclick(wrapper(0) + ' pre');
+    await typeInEditor('new();');
+    const changed = change(doc);
+    await page.evaluate((text) => setEditorText(text), changed);
+    await page.click('#preview .inline-done-btn');
+    assert.equal(await sourceText(), want === null ? changed : want, name);
+    assert.equal(await page.evaluate(() => InlineCodeEditor.activeEditorView), null, name);
+  }
 });
 
 // [name, document, language chosen, document after]

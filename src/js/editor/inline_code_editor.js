@@ -202,7 +202,8 @@ function openInlineEditor(wrapper, lang) {
     return;
   }
   container.appendChild(doneButton());
-  session = { wrapper, view, container, hidden, dataLine: editor.dataLine, dataLineEnd: editor.dataLineEnd };
+  session = { wrapper, view, container, hidden, dataLine: editor.dataLine, dataLineEnd: editor.dataLineEnd,
+    original: blockText(editor.dataLine, editor.dataLineEnd) };
   editor.activeEditorView = view;
   view.focus();
 }
@@ -259,9 +260,42 @@ function replaceAsOneStep(facade, from, to, insert) {
   facade.dispatch({ changes: { from, to, insert }, annotations });
 }
 
+// The block's source text when the editor opened, to find it again.
+function blockText(dataLine, dataLineEnd) {
+  const facade = DOM.editor;
+  const range = facade && blockRange(facade.state, dataLine, dataLineEnd);
+  return range ? facade.state.doc.sliceString(range.from, range.to) : null;
+}
+
+// Offset of the one place where `block` stands as whole lines in `text`; -1
+// when it stands nowhere or in more than one place.
+function uniquePlace(text, block) {
+  let found = -1;
+  for (let i = text.indexOf(block); i >= 0; i = text.indexOf(block, i + 1)) {
+    const end = i + block.length;
+    if ((i > 0 && text[i - 1] !== '\n') || (end < text.length && text[end] !== '\n')) continue;
+    if (found >= 0) return -1;
+    found = i;
+  }
+  return found;
+}
+
+// The block's range now. The source may have changed while the editor was
+// open (the preview's lines are then out of date): the block is found again
+// by its text, or not at all.
+function currentRange(state, open) {
+  if (open.original === null) return null;
+  const range = blockRange(state, open.dataLine, open.dataLineEnd);
+  if (range && state.doc.sliceString(range.from, range.to) === open.original) return range;
+  const at = uniquePlace(state.doc.toString(), open.original);
+  if (at < 0) return null;
+  const first = state.doc.lineAt(at).number;
+  return blockRange(state, first, first + open.original.split('\n').length - 1);
+}
+
 function writeBack(code) {
   const facade = DOM.editor;
-  const range = facade && blockRange(facade.state, session.dataLine, session.dataLineEnd);
+  const range = facade && currentRange(facade.state, session);
   if (!range) { toast(LINES_UNKNOWN); return; }
   try {
     replaceAsOneStep(facade, range.from, range.to, range.open + '\n' + codeLines(code, range.lead) + range.close);
