@@ -13,8 +13,9 @@
 (function () {
 'use strict';
 
-const { enterMermaidEdit, leaveMermaidEdit, openCodeLanguageDialog } =
-  Features.lazy('EditorKit', ['enterMermaidEdit', 'leaveMermaidEdit', 'openCodeLanguageDialog']);
+const { enterMermaidEdit, leaveMermaidEdit, openCodeLanguageDialog, codeBlockSnapshot, writeCodeBlock, writeFenceInfo } =
+  Features.lazy('EditorKit', ['enterMermaidEdit', 'leaveMermaidEdit', 'openCodeLanguageDialog', 'codeBlockSnapshot',
+    'writeCodeBlock', 'writeFenceInfo']);
 
 const LANGUAGE_CATEGORIES = [
   { key: 'languageSelect.catImage', languages: ['svg', 'mermaid'] },
@@ -34,7 +35,6 @@ const LANGUAGE_ALIASES = {
   rust: 'rust', rs: 'rust', html: 'html', css: 'css', json: 'json', markdown: 'markdown', md: 'markdown',
 };
 
-const FENCE_LINE = /^((?:[ \t]*>)*[ \t]*(?:(?:[-*+]|\d{1,9}[.)])[ \t]+(?:[ \t]*>)*[ \t]*)*)(`{3,}|~{3,})/;
 const LINES_UNKNOWN = ['error.editTargetNotFound', 'Failed to identify edit location'];
 // No message table holds this one yet.
 const BAD_LANGUAGE = ['languageSelect.invalid', 'この言語名はコードブロックの開始行に書き込めません。'];
@@ -202,8 +202,8 @@ function openInlineEditor(wrapper, lang) {
     return;
   }
   container.appendChild(doneButton());
-  session = { wrapper, view, container, hidden, dataLine: editor.dataLine, dataLineEnd: editor.dataLineEnd,
-    original: blockText(editor.dataLine, editor.dataLineEnd) };
+  const block = DOM.editor ? codeBlockSnapshot(DOM.editor.state, editor.dataLine, editor.dataLineEnd) : null;
+  session = { wrapper, view, container, hidden, block };
   editor.activeEditorView = view;
   view.focus();
 }
@@ -214,91 +214,10 @@ function composing(view) {
   return !!(view.composing || view.compositionStarted);
 }
 
-// An opening fence line: what leads to the fence (indentation, quote marks,
-// list markers), the fence, and its information text.
-function fenceOf(text) {
-  const m = FENCE_LINE.exec(text);
-  return m ? { lead: m[1], fence: m[2] } : null;
-}
-
-function closesFence(text, fence) {
-  const t = text.replace(/^[\s>]*/, '').trimEnd();
-  return t.length >= fence.length && t === fence[0].repeat(t.length);
-}
-
-// What each code line of the block begins with in the source: the opening
-// line's lead, list markers turned into spaces of the same width (a block in
-// a list item or a quote keeps its place there).
-function continuationOf(lead) {
-  return lead.replace(/(^|[\s>])([-*+]|\d{1,9}[.)])(?=[ \t])/g, (all, before, marker) => before + ' '.repeat(marker.length));
-}
-
-// The replacement range of the block: its opening and closing fence lines, or
-// null when the recorded lines do not hold a fenced block.
-function blockRange(state, dataLine, dataLineEnd) {
-  const doc = state.doc;
-  if (!(dataLine > 0) || !(dataLineEnd > dataLine) || dataLine > doc.lines) return null;
-  const open = doc.line(dataLine);
-  const close = doc.line(Math.min(dataLineEnd, doc.lines));
-  const fence = fenceOf(open.text);
-  if (!fence || close.number === open.number || !closesFence(close.text, fence.fence)) return null;
-  return { from: open.from, to: close.to, open: open.text, close: close.text, lead: continuationOf(fence.lead) };
-}
-
-// The code as source lines between the fences, each under the block's lead.
-function codeLines(code, lead) {
-  if (code === '') return '';
-  const lines = (code.endsWith('\n') ? code.slice(0, -1) : code).split('\n');
-  return lines.map((line) => (line === '' ? lead.trimEnd() : lead + line) + '\n').join('');
-}
-
-// One change of the source, an undo step of its own (never joined with the
-// changes just before it).
-function replaceAsOneStep(facade, from, to, insert) {
-  const cm = window.CM6 || {};
-  const annotations = cm.isolateHistory ? [cm.isolateHistory.of('full')] : [];
-  facade.dispatch({ changes: { from, to, insert }, annotations });
-}
-
-// The block's source text when the editor opened, to find it again.
-function blockText(dataLine, dataLineEnd) {
-  const facade = DOM.editor;
-  const range = facade && blockRange(facade.state, dataLine, dataLineEnd);
-  return range ? facade.state.doc.sliceString(range.from, range.to) : null;
-}
-
-// Offset of the one place where `block` stands as whole lines in `text`; -1
-// when it stands nowhere or in more than one place.
-function uniquePlace(text, block) {
-  let found = -1;
-  for (let i = text.indexOf(block); i >= 0; i = text.indexOf(block, i + 1)) {
-    const end = i + block.length;
-    if ((i > 0 && text[i - 1] !== '\n') || (end < text.length && text[end] !== '\n')) continue;
-    if (found >= 0) return -1;
-    found = i;
-  }
-  return found;
-}
-
-// The block's range now. The source may have changed while the editor was
-// open (the preview's lines are then out of date): the block is found again
-// by its text, or not at all.
-function currentRange(state, open) {
-  if (open.original === null) return null;
-  const range = blockRange(state, open.dataLine, open.dataLineEnd);
-  if (range && state.doc.sliceString(range.from, range.to) === open.original) return range;
-  const at = uniquePlace(state.doc.toString(), open.original);
-  if (at < 0) return null;
-  const first = state.doc.lineAt(at).number;
-  return blockRange(state, first, first + open.original.split('\n').length - 1);
-}
-
 function writeBack(code) {
   const facade = DOM.editor;
-  const range = facade && currentRange(facade.state, session);
-  if (!range) { toast(LINES_UNKNOWN); return; }
   try {
-    replaceAsOneStep(facade, range.from, range.to, range.open + '\n' + codeLines(code, range.lead) + range.close);
+    if (!facade || !writeCodeBlock(facade, session.block, code)) { toast(LINES_UNKNOWN); return; }
     AppState.isModified = true;
   } catch (e) {
     console.error('[InlineEditor] saveAndExit direct replacement failed:', e);
@@ -342,15 +261,8 @@ function updateLanguage(newLang) {
   const lang = String(newLang == null ? '' : newLang).trim();
   const facade = DOM.editor;
   if (!(editor.dataLine > 0) || !lang || !facade) return;
-  const doc = facade.state.doc;
-  const line = editor.dataLine <= doc.lines ? doc.line(editor.dataLine) : null;
-  const m = line && FENCE_LINE.exec(line.text);
-  if (!m) { toast(LINES_UNKNOWN); return; }
-  if (/[\r\n]/.test(lang) || (m[2][0] === '`' && lang.includes('`'))) {
-    toast(BAD_LANGUAGE);
-    return;
-  }
-  replaceAsOneStep(facade, line.from, line.to, m[1] + m[2] + lang);
+  const result = writeFenceInfo(facade, editor.dataLine, lang);
+  if (result !== 'written') { toast(result === 'invalid' ? BAD_LANGUAGE : LINES_UNKNOWN); return; }
   AppState.isModified = true;
   resetRecord();
   renderSoon();
