@@ -3,7 +3,7 @@
 // #preview, so they outlive renders) opens a small code editor of the editor
 // component (window.CM6) in place of the highlighted code; Done writes the code
 // back between the block's fence lines in the source, as one change through the
-// editor facade (DOM.editor), and renders. Drawing blocks go to the drawing
+// editor facade (DOM.editor, code_block_source.js), and renders. Drawing blocks go to the drawing
 // editor (startSVGEdit) and Mermaid blocks into Mermaid edit mode
 // (mermaid_edit_mode.js). The block's language label opens the language dialog
 // (code_language_dialog.js), which rewrites the opening fence's information
@@ -39,7 +39,8 @@ const LINES_UNKNOWN = ['error.editTargetNotFound', 'Failed to identify edit loca
 // No message table holds this one yet.
 const BAD_LANGUAGE = ['languageSelect.invalid', 'この言語名はコードブロックの開始行に書き込めません。'];
 
-// The open inline editor: { wrapper, view, container, hidden: [[element, display]], dataLine, dataLineEnd }.
+// The open inline editor: { wrapper, view, container, hidden: [[element, display]],
+// block (the block's lines and source text when it opened, code_block_source.js) }.
 let session = null;
 let bound = false;
 
@@ -97,7 +98,6 @@ function recordBlock(wrapper) {
   editor.codeIndex = Number.isNaN(index) ? -1 : index;
   editor.dataLine = lines.dataLine;
   editor.dataLineEnd = lines.dataLineEnd;
-  return lines;
 }
 
 function resetRecord() {
