@@ -35,6 +35,7 @@ const FEATURE_NAMES = [
   'syncPreviewFromEditor', 'syncEditorFromPreview', 'syncUIFoldFromEditor', 'syncHighlightScroll', 'bindScrollSync',
   'saveScrollPosition', 'setupScrollRestoration', 'restoreScrollPosition', 'execUndo', 'execRedo',
   'updateUndoRedoButtons', 'execBold', 'execItalic', 'openPrintDialog', 'InlineCodeEditor', 'SlashCommandEditor',
+  'SlashCommandPreview',
   'createNumberSliderField',
   // rendering
   'Render', 'md', 'render', '_renderPromise', '_renderPending', '_lastRenderedText', 'setupMarkdownIt',
@@ -55,7 +56,7 @@ const FEATURE_NAMES = [
   'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing',
   'MathInlineEditor',
   // drawings, diagrams, pages, annotations, collaboration
-  'isSVGEditing', 'currentEditingSVG', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',
+  'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',
   'restoreMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI',
 ];
