@@ -28,9 +28,17 @@ const previewElement = () => Page.element('preview');
 const isHeading = (el) => !!el && /^H[1-6]$/.test(el.tagName);
 const isTextWrapper = (el) => !!el && !!el.classList && el.classList.contains('li-text-wrapper');
 
-// A list item stands for its paragraph (loose list); a tight item for its text wrapper.
+// The block that stands for `el`: a folding container (found by its line) for
+// the block it holds, a line inside a block (code, a table row) for that block,
+// a loose list's paragraph for its item, a tight item for its text wrapper.
 function asBlock(el) {
-  if (!el) return el;
+  if (!el || !el.classList) return el;
+  if (el.classList.contains('foldable-element-container')) el = el.querySelector(FOLDED_CONTENT) || el;
+  if (!isTextWrapper(el) && !el.matches(FOCUSABLE) && !el.matches(FOLDED_CONTENT)) {
+    const holder = el.parentElement && el.parentElement.closest(FOCUSABLE + ', ' + FOLDED_CONTENT);
+    const preview = previewElement();
+    if (holder && preview && preview.contains(holder)) el = holder;
+  }
   if (el.tagName === 'P' && el.parentElement && el.parentElement.tagName === 'LI') el = el.parentElement;
   if (el.tagName === 'LI') return el.querySelector('.li-text-wrapper') || el;
   return el;

@@ -165,7 +165,19 @@ test('the focus survives a fast-path render and a forced full render on the same
     // A new node for the same line: the refocus must find it by its line.
     for (const el of document.querySelectorAll('#preview p')) el.__old = true;
   });
-  await page.evaluate(async () => { DOM.editor.replaceLines(5, 5, 'para 5 changed'); await render(); });
+  const fast = await page.evaluate(async () => {
+    const original = Render.tryFastPath;
+    let taken = null;
+    Render.tryFastPath = async (...args) => (taken = await original(...args));
+    try {
+      DOM.editor.replaceLines(5, 5, 'para 5 changed');
+      await render();
+    } finally {
+      Render.tryFastPath = original;
+    }
+    return taken;
+  });
+  assert.equal(fast, true, 'the change took the fast path');
   await settle(page, () => PreviewInlineEdit.focusedElement?.isConnected && !PreviewInlineEdit.focusedElement.__old);
   assert.deepEqual(await focus(), { tag: 'P', line: 5, connected: true, framed: true, selected: 1, text: 'para 5 changed' });
   await page.evaluate(async () => { await render(true); });
@@ -176,9 +188,9 @@ test('the focus survives a fast-path render and a forced full render on the same
 
 test('the editor cursor moves the preview focus without syncing back, under a 200 ms lock', { skip }, async () => {
   await show(PARAS);
-  await page.click(block(3));
-  await page.click(block(7), { modifiers: ['Shift'] });
   await onPausedClock(page, async () => {
+    await page.click(block(3));
+    await page.click(block(7), { modifiers: ['Shift'] });
     // The press put the editor cursor on line 3; the lock holds the cursor follow back.
     assert.equal(await page.evaluate(() => window._previewFocusingSuppressed), true);
     await page.clock.runFor(150);
@@ -197,6 +209,17 @@ test('the editor cursor moves the preview focus without syncing back, under a 20
       await page.evaluate(() => editorInstance.state.doc.line(9).from + 2), 'the editor cursor stayed where it was put');
     await page.clock.runFor(300);
   });
+
+  // A cursor inside a code block frames the block itself, from which the keys go on.
+  await show('para 1\n\n```\ncode\n```\n\npara 7\n');
+  await onPausedClock(page, async () => {
+    await page.evaluate(() => editorInstance.dispatch({ selection: { anchor: editorInstance.state.doc.line(4).from } }));
+    await page.clock.runFor(120);
+    assert.equal(await page.evaluate(() => PreviewInlineEdit.focusedElement?.className), 'code-block-wrapper preview-focused');
+    await page.clock.runFor(300);
+  });
+  await page.keyboard.press('ArrowDown');
+  assert.equal((await focus()).line, 7);
 });
 
 test('enqueueTask runs tasks one after another and goes on after a failure; isInlineEditing asks every editor', { skip }, async () => {
@@ -222,4 +245,21 @@ test('enqueueTask runs tasks one after another and goes on after a failure; isIn
   assert.ok(errors.some((e) => e.includes('[PreviewInlineEdit] Task failed:')), 'the failure is logged');
   const others = errors.filter((e) => !e.includes('[PreviewInlineEdit] Task failed:') && !e.includes('boom'));
   assert.deepEqual(others, []);
+});
+
+test('a double click on a cell of the focused table edits that cell; a table editor without activeTable has no table mode open', { skip }, async () => {
+  await show('para 1\n\n| a | b |\n|---|---|\n| 1 | 2 |\n');
+  const edits = await page.evaluate(() => {
+    window.__cells = [];
+    window.TableEditor = { startCellEdit: (cell) => window.__cells.push(cell.textContent.trim()) };
+    return window.__cells;
+  });
+  assert.deepEqual(edits, []);
+  const cell = page.locator('#preview table td', { hasText: '2' });
+  await cell.dblclick();
+  assert.equal(await page.evaluate(() => PreviewInlineEdit.focusedElement?.tagName), 'TABLE');
+  await page.evaluate(() => { window.TableEditor.activeTable = document.querySelector('#preview table'); });
+  await cell.dblclick();
+  const cells = await page.evaluate(() => { const c = window.__cells; delete window.TableEditor; return c; });
+  assert.deepEqual(cells, ['2'], 'edited once: not while a whole-table mode is open');
 });
