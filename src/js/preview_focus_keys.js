@@ -18,7 +18,6 @@ const isUpDown = (e) => e.key === 'ArrowUp' || e.key === 'ArrowDown';
 const isLeftRight = (e) => e.key === 'ArrowLeft' || e.key === 'ArrowRight';
 const isDelete = (e) => e.key === 'Delete' || e.key === 'Backspace';
 const step = (e) => (e.key === 'ArrowUp' || e.key === 'ArrowLeft' ? -1 : 1);
-const member = (name) => Features.fn('PreviewInlineEdit.' + name);
 
 function targetElement(e) {
   const t = e.target;
@@ -102,69 +101,72 @@ function openSlashMenu() {
 }
 
 // ---- the table ----
-// when(e): the row's condition; run(e): its action (false: the key goes on).
-// needs: the operation the row calls (a registry path), passed over while it is absent.
+// when(e): the row's condition. call: the operation the row calls (a registry
+// path; the row is passed over while it is absent), with args(e). run(e): an
+// action of this file instead (false: the key goes on to the next rows).
 // keep: the default action stays. done: the key ends here without an action.
+
+const focused = () => [pie().focusedElement];
+const byStep = (e) => [step(e)];
 
 const KEY_TABLE = [
   { when: (e) => !!targetElement(e) && !!targetElement(e).closest('dialog'), done: true },
   { when: tableKeysApply, run: (e) => Features.call('TableEditor.handleFocusedCellKeydown', e) === true, keep: true },
   // A key typed into a field (a side panel's input, say) never deletes a preview block.
   { when: (e) => isDelete(e) && !takesText(targetElement(e)) && focusMode(e) && pie()._logicalFocus === 'preview'
-      && !slashMenuOpen() && !otherEditorOpen(), needs: 'PreviewInlineEdit.deleteBlock', run: () => member('deleteBlock')() },
-  { when: (e) => ctrl(e) && e.code === 'KeyC' && copyCutApplies(e), needs: 'PreviewInlineEdit.copySelectedBlocks',
-    run: () => member('copySelectedBlocks')() },
-  { when: (e) => ctrl(e) && e.code === 'KeyX' && copyCutApplies(e), needs: 'PreviewInlineEdit.cutSelectedBlocks',
-    run: () => member('cutSelectedBlocks')() },
+      && !slashMenuOpen() && !otherEditorOpen(), call: 'PreviewInlineEdit.deleteBlock' },
+  { when: (e) => ctrl(e) && e.code === 'KeyC' && copyCutApplies(e), call: 'PreviewInlineEdit.copySelectedBlocks' },
+  { when: (e) => ctrl(e) && e.code === 'KeyX' && copyCutApplies(e), call: 'PreviewInlineEdit.cutSelectedBlocks' },
   { when: (e) => (e.key === 'Escape' || (e.key === 'Enter' && ctrl(e)) || isArrow(e) || e.key === 'Tab')
       && editing() && takesText(targetElement(e)) && !!targetElement(e).closest('#preview-pane') && !e.isComposing,
     run: (e) => { editKeyInPreview(e); }, keep: true },
   { when: (e) => takesText(targetElement(e)), done: true },
   { when: (e) => /^(ArrowUp|ArrowDown|Enter|Escape)$/.test(e.key) && focusMode(e) && slashMenuOpen(),
-    run: (e) => { Features.call('SlashCommandPreview.handleKeyDown', e); } },
+    call: 'SlashCommandPreview.handleKeyDown', args: (e) => [e] },
   { when: (e) => e.key === 'Backspace' && focusMode(e) && slashMenuOpen(),
-    run: () => filterSlashMenu(String(pie()._focusModeFilterText || '').slice(0, -1)) },
+    run: () => { filterSlashMenu(String(pie()._focusModeFilterText || '').slice(0, -1)); } },
   { when: (e) => e.key.length === 1 && noModifier(e) && focusMode(e) && slashMenuOpen(),
-    run: (e) => filterSlashMenu(String(pie()._focusModeFilterText || '') + e.key) },
+    run: (e) => { filterSlashMenu(String(pie()._focusModeFilterText || '') + e.key); } },
   { when: (e) => focusMode(e) && slashMenuOpen(), done: true },
-  { when: (e) => e.key === ' ' && focusMode(e) && isHeading(pie().focusedElement), needs: 'toggleHeading',
-    run: () => Features.call('toggleHeading', pie().focusedElement) },
+  { when: (e) => e.key === ' ' && focusMode(e) && isHeading(pie().focusedElement),
+    call: 'toggleHeading', args: focused },
+  // Edit with all text selected; held back while a slash-menu choice is being applied.
   { when: (e) => (e.key === 'F2' || (e.key === 'Enter' && noModifier(e) && !e.shiftKey)) && focusMode(e),
-    needs: 'PreviewInlineEdit.startEditing', run: () => {
-      if (!pie().isSlashCommandExecuting) member('startEditing')(pie().focusedElement, null, true);
-    } },
-  { when: (e) => e.key === 'Tab' && focusMode(e), run: (e) => pie().moveFocus(e.shiftKey ? -1 : 1, true) },
+    call: 'PreviewInlineEdit.startEditing', args: () => (pie().isSlashCommandExecuting ? null : [...focused(), null, true]) },
+  { when: (e) => e.key === 'Tab' && focusMode(e), run: (e) => { pie().moveFocus(e.shiftKey ? -1 : 1, true); } },
   { when: (e) => isLeftRight(e) && focusMode(e) && isHeading(pie().focusedElement),
-    needs: 'PreviewInlineEdit._handleHeadingLevelChange', run: (e) => member('_handleHeadingLevelChange')(step(e)) },
+    call: 'PreviewInlineEdit._handleHeadingLevelChange', args: byStep },
   { when: (e) => isLeftRight(e) && focusMode(e) && focusedListItem(pie().focusedElement),
-    needs: 'PreviewInlineEdit._handleListIndentChange', run: (e) => member('_handleListIndentChange')(step(e)) },
-  { when: (e) => isUpDown(e) && focusMode(e), run: (e) => pie().moveFocus(step(e), false, e.shiftKey) },
-  { when: (e) => ctrl(e) && e.key.toLowerCase() === 'a' && focusMode(e), run: () => pie().selectAll() },
-  { when: (e) => isDelete(e) && focusMode(e), needs: 'PreviewInlineEdit.deleteBlock', run: () => member('deleteBlock')() },
-  { when: (e) => e.key === 'Escape' && focusMode(e), run: () => pie().clearFocus() },
-  { when: (e) => e.key === 'Escape' && editing(), needs: 'PreviewInlineEdit.cancelEditing', run: () => member('cancelEditing')() },
-  { when: (e) => e.key === 'Enter' && ctrl(e) && editing(), needs: 'PreviewInlineEdit.saveEditing', run: () => member('saveEditing')() },
-  { when: (e) => e.key === '/' && noModifier(e) && focusMode(e), needs: 'SlashCommandPreview.show',
-    run: () => openSlashMenu(), keep: true },
+    call: 'PreviewInlineEdit._handleListIndentChange', args: byStep },
+  { when: (e) => isUpDown(e) && focusMode(e), run: (e) => { pie().moveFocus(step(e), false, e.shiftKey); } },
+  { when: (e) => ctrl(e) && e.key.toLowerCase() === 'a' && focusMode(e), run: () => { pie().selectAll(); } },
+  { when: (e) => isDelete(e) && focusMode(e), call: 'PreviewInlineEdit.deleteBlock' },
+  { when: (e) => e.key === 'Escape' && focusMode(e), run: () => { pie().clearFocus(); } },
+  { when: (e) => e.key === 'Escape' && editing(), call: 'PreviewInlineEdit.cancelEditing' },
+  { when: (e) => e.key === 'Enter' && ctrl(e) && editing(), call: 'PreviewInlineEdit.saveEditing' },
+  { when: (e) => e.key === '/' && noModifier(e) && focusMode(e), call: 'SlashCommandPreview.show', run: openSlashMenu,
+    keep: true },
 ];
 
 function copyCutApplies(e) {
   return pie()._logicalFocus === 'preview' && focusMode(e) && !textSelected();
 }
 
-function available(row) {
-  return !row.needs || !!Features.fn(row.needs);
+// Runs the row's action; false when the key goes on to the next rows.
+function act(row, e) {
+  if (row.run) return row.run(e) !== false;
+  const args = row.args ? row.args(e) : [];
+  if (args) Features.call(row.call, ...args);
+  return true;
 }
 
 function onDocumentKeyDown(e) {
   for (const row of KEY_TABLE) {
     if (!row.when(e)) continue;
     if (row.done) return;
-    if (!available(row)) continue;
+    if (row.call && !Features.fn(row.call)) continue;
     if (!row.keep) e.preventDefault();
-    const handled = row.run(e);
-    if (handled === false) continue;
-    return;
+    if (act(row, e)) return;
   }
 }
 

@@ -168,7 +168,7 @@ function startFocus(element, syncToEditor = true, keepSelection = false, skipScr
     state.selectionAnchorElement = el;
   }
   markListParent(el);
-  if (!skipScroll && typeof el.scrollIntoView === 'function') el.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  if (!skipScroll && el.scrollIntoView) el.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
   if (syncToEditor) syncEditorCursor(state.focusedLineIndex);
 }
 

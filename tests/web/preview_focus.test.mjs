@@ -20,7 +20,7 @@ before(async () => {
     const spy = (name) => (...args) => { window.__calls.push([name, ...args.map((a) => (a && a.tagName) || a)]); };
     const pie = PreviewInlineEdit;
     const stubs = {};
-    for (const name of ['deleteBlock', 'startEditing']) if (!(name in pie)) stubs[name] = spy(name);
+    for (const name of ['deleteBlock', 'startEditing', '_handleHeadingLevelChange', '_handleListIndentChange']) if (!(name in pie)) stubs[name] = spy(name);
     Features.extend('PreviewInlineEdit', stubs);
   });
 });
@@ -65,6 +65,25 @@ test('Shift+ArrowDown three times selects four blocks; Shift+ArrowUp shrinks the
   assert.deepEqual([(await focus()).line, (await focus()).selected], [7, 1]);
   await page.keyboard.press('Escape');
   assert.equal((await focus()).tag, null);
+});
+
+test('focus-mode keys: Enter and F2 open the block, Tab walks the headings, arrows reach levels and indents', { skip }, async () => {
+  await show('# One\n\ntext 3\n\n## Two\n\n- item 7\n');
+  const cases = [
+    // [line clicked, key, focused line after, calls]
+    [3, 'Enter', 3, [['startEditing', 'P', null, true]]],
+    [3, 'F2', 3, [['startEditing', 'P', null, true]]],
+    [1, 'Tab', 5, []],
+    [5, 'Shift+Tab', 1, []],
+    [1, 'ArrowRight', 1, [['_handleHeadingLevelChange', 1]]],
+    [7, 'ArrowLeft', 7, [['_handleListIndentChange', -1]]],
+  ];
+  for (const [line, key, want, calls] of cases) {
+    await page.click(block(line));
+    await page.evaluate(() => { window.__calls = []; });
+    await page.keyboard.press(key);
+    assert.deepEqual([(await focus()).line, await page.evaluate(() => window.__calls)], [want, calls], key);
+  }
 });
 
 test('a loose list steps from item to item, and folded or closed blocks are skipped', { skip }, async () => {
@@ -260,6 +279,17 @@ test('a double click on a cell of the focused table edits that cell; a table edi
   assert.equal(await page.evaluate(() => PreviewInlineEdit.focusedElement?.tagName), 'TABLE');
   await page.evaluate(() => { window.TableEditor.activeTable = document.querySelector('#preview table'); });
   await cell.dblclick();
-  const cells = await page.evaluate(() => { const c = window.__cells; delete window.TableEditor; return c; });
-  assert.deepEqual(cells, ['2'], 'edited once: not while a whole-table mode is open');
+  assert.deepEqual(await page.evaluate(() => window.__cells), ['2'], 'edited once: not while a whole-table mode is open');
+
+  // A cell the table editor asked for comes back after the render, in the table of the same line.
+  await page.evaluate(async () => {
+    window.__cells = [];
+    window.TableEditor = { pendingFocusCellIndex: { rowIndex: 1, colIndex: 0 },
+      focusCell: (cell) => window.__cells.push('focus ' + cell.textContent.trim()) };
+    await render(true);
+  });
+  await settle(page, () => window.__cells.length > 0);
+  const restored = await page.evaluate(() => [window.__cells, TableEditor.pendingFocusCellIndex]);
+  await page.evaluate(() => { delete window.TableEditor; });
+  assert.deepEqual(restored, [['focus 1'], null]);
 });
