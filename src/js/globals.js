@@ -35,6 +35,7 @@ const FEATURE_NAMES = [
   'syncPreviewFromEditor', 'syncEditorFromPreview', 'syncUIFoldFromEditor', 'syncHighlightScroll', 'bindScrollSync',
   'saveScrollPosition', 'setupScrollRestoration', 'restoreScrollPosition', 'execUndo', 'execRedo',
   'updateUndoRedoButtons', 'execBold', 'execItalic', 'openPrintDialog', 'InlineCodeEditor', 'SlashCommandEditor',
+  'SlashCommandPreview',
   'createNumberSliderField',
   // rendering
   'Render', 'md', 'render', '_renderPromise', '_renderPending', '_lastRenderedText', 'setupMarkdownIt',
@@ -55,7 +56,7 @@ const FEATURE_NAMES = [
   'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing',
   'MathInlineEditor',
   // drawings, diagrams, pages, annotations, collaboration
-  'isSVGEditing', 'currentEditingSVG', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',
+  'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',

@@ -9,10 +9,12 @@ let b;
 before(async () => { b = await startBrowser(); });
 after(async () => { await b?.close(); });
 
-// Top-level declarations, as a feature script of the page would write them.
+// Top-level declarations, as a feature script of the page would write them
+// (the preview's focus object is on the page already: its own init is watched).
 const FEATURES = `
 window.__inits = [];
-const PreviewInlineEdit = { init() { window.__inits.push('PreviewInlineEdit'); } };
+const pageOwnInit = PreviewInlineEdit.init; // on the page itself: its init is watched instead
+PreviewInlineEdit.init = function () { window.__inits.push('PreviewInlineEdit'); return pageOwnInit.apply(this, arguments); };
 let MathInlineEditor = { init() { window.__inits.push('MathInlineEditor'); } };
 const AnnotationLayer = { init() { window.__inits.push('AnnotationLayer'); } };
 window.CollabManager = { init() { window.__inits.push('CollabManager'); }, isActive: () => false };
