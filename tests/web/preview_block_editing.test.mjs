@@ -1,0 +1,180 @@
+// In-place editing of preview blocks on the application page: what a save
+// writes into the source (bold, hard breaks, task splits, nested lists, the
+// nearest of two equal sentences), Escape, one undo step per save, and a table
+// of inline constructs that must come back as written (or be refused).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser, settle, untilStarted } from './harness.mjs';
+import { openAppPage, hasEditorBundle } from './workspace_page.mjs';
+
+const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
+let b;
+let opened;
+before(async () => {
+  if (skip) return;
+  b = await startBrowser();
+  opened = await openAppPage(b);
+  await untilStarted(opened.page);
+  await opened.page.evaluate(() => {
+    AppState.viewMode = 'split';
+    if (Features.has('applyViewMode')) Features.call('applyViewMode');
+    else document.querySelector('main.split').classList.remove('editor-only', 'preview-only');
+  });
+});
+after(async () => { await b?.close(); });
+
+// A fresh document, rendered, with the editor's history cleared.
+async function load(text) {
+  await opened.page.evaluate(async (doc) => {
+    if (PreviewInlineEdit.isEditing) PreviewInlineEdit.cleanup();
+    resetEditor(doc);
+    await render(true);
+    document.getElementById('toast').textContent = '';
+  }, text);
+}
+
+// Opens the block (a selector under #preview) with the caret at its end, or
+// after `offset` characters of its text node number `node`.
+async function open(selector, caret) {
+  await opened.page.evaluate(async ({ selector, caret }) => {
+    const block = document.querySelector('#preview ' + selector);
+    PreviewInlineEdit.startEditing(block);
+    await new Promise((r) => setTimeout(r, 0));
+    if (!caret || !PreviewInlineEdit.isEditing) return;
+    const target = PreviewInlineEdit.editTargetElement;
+    const walker = document.createTreeWalker(target, NodeFilter.SHOW_TEXT);
+    let node = walker.nextNode();
+    for (let i = 0; i < caret.node; i++) node = walker.nextNode();
+    const range = document.createRange();
+    range.setStart(node, caret.offset);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  }, { selector, caret });
+}
+
+// Waits for the save queued by a key (or queues one) and its render.
+const saved = () => opened.page.evaluate(async () => {
+  await PreviewInlineEdit.saveEditing();
+  await render();
+});
+
+const source = () => opened.page.evaluate(() => getEditorText());
+const toast = () => opened.page.evaluate(() => document.getElementById('toast').textContent);
+
+test('a bold word keeps its marks when a word is typed after it', { skip }, async () => {
+  await load('A **bold** word\n');
+  await open('p', { node: 2, offset: 1 });
+  await opened.page.keyboard.type('new ');
+  await opened.page.keyboard.press('Control+Enter');
+  await saved();
+  assert.equal(await source(), 'A **bold** new word\n');
+  assert.equal(await opened.page.evaluate(() => document.querySelector('#preview p strong').textContent), 'bold');
+});
+
+test('Shift+Enter writes a hard break at the caret', { skip }, async () => {
+  await load('first second\n\nnext\n');
+  await open('p', { node: 0, offset: 6 });
+  await opened.page.keyboard.press('Shift+Enter');
+  await opened.page.keyboard.press('Control+Enter');
+  await saved();
+  assert.equal(await source(), 'first  \nsecond\n\nnext\n');
+});
+
+test('Enter in a ticked task item splits it into an unticked item that is opened next', { skip }, async () => {
+  await load('- [x] first second\n- [ ] other\n');
+  await open('li .li-text-wrapper', { node: 0, offset: 6 });
+  await opened.page.keyboard.press('Enter');
+  // The split opens the next item itself: wait for that instead of asking for a save.
+  await settle(opened.page, () => PreviewInlineEdit.isEditing && !PreviewInlineEdit.isTransitioning
+    && getEditorText() !== '- [x] first second\n- [ ] other\n');
+  assert.equal(await source(), '- [x] first\n- [ ] second\n- [ ] other\n');
+  const state = await opened.page.evaluate(() => ({ editing: PreviewInlineEdit.isEditing,
+    text: PreviewInlineEdit.editTargetElement && PreviewInlineEdit.editTargetElement.textContent.trim() }));
+  assert.deepEqual(state, { editing: true, text: 'second' });
+  await opened.page.keyboard.press('Escape');
+  assert.equal(await opened.page.evaluate(() => PreviewInlineEdit.isEditing), false);
+});
+
+test('an item with a sub-list changes its own line; the sub-list stays', { skip }, async () => {
+  await load('- parent item\n  - child one\n  - child two\n- last\n');
+  await open('li .li-text-wrapper');
+  await opened.page.keyboard.type(' more');
+  await saved();
+  assert.equal(await source(), '- parent item more\n  - child one\n  - child two\n- last\n');
+});
+
+test('of two equal sentences, the one at the block\'s own line is written', { skip }, async () => {
+  await load('Same words here.\n\nOther.\n\nSame words here.\n');
+  await open('p:nth-of-type(3)');
+  await opened.page.keyboard.type(' More');
+  await saved();
+  assert.equal(await source(), 'Same words here.\n\nOther.\n\nSame words here. More\n');
+});
+
+test('Escape restores the block, formula rendered again, and writes nothing', { skip }, async () => {
+  await load('Area $\\pi r^2$ here\n');
+  await open('p');
+  assert.equal(await opened.page.evaluate(() => PreviewInlineEdit.editTargetElement.textContent), 'Area $\\pi r^2$ here');
+  await opened.page.keyboard.type(' changed');
+  await opened.page.keyboard.press('Escape');
+  const after = await opened.page.evaluate(() => ({ editing: PreviewInlineEdit.isEditing,
+    katex: !!document.querySelector('#preview p .katex'), editable: !!document.querySelector('#preview [contenteditable]') }));
+  assert.deepEqual(after, { editing: false, katex: true, editable: false });
+  assert.equal(await source(), 'Area $\\pi r^2$ here\n');
+});
+
+test('each save is one undo step', { skip }, async () => {
+  await load('one\n\ntwo\n');
+  await open('p:nth-of-type(1)');
+  await opened.page.keyboard.type(' 1');
+  await saved();
+  await open('p:nth-of-type(2)');
+  await opened.page.keyboard.type(' 2');
+  await saved();
+  assert.equal(await source(), 'one 1\n\ntwo 2\n');
+  await opened.page.evaluate(() => execUndo());
+  assert.equal(await source(), 'one 1\n\ntwo\n');
+  await opened.page.evaluate(() => execUndo());
+  assert.equal(await source(), 'one\n\ntwo\n');
+});
+
+// [what, document, block, the document after typing " more" at the block's
+// end, or null: the block is refused and nothing is written]
+const INLINE = [
+  ['link', 'See [the site](https://example.com/a_b) now\n', 'p', 'See [the site](https://example.com/a_b) now more\n'],
+  ['reference link', 'Read [the guide][g] first\n\n[g]: https://example.com/guide\n', 'p',
+    'Read [the guide][g] first more\n\n[g]: https://example.com/guide\n'],
+  ['autolink', 'Mail <https://example.com> today\n', 'p', 'Mail <https://example.com> today more\n'],
+  ['image', 'An ![cat](img/cat.png) here\n', 'p', 'An ![cat](img/cat.png) here more\n'],
+  ['image with title', 'An ![cat](img/cat.png "A cat") here\n', 'p', 'An ![cat](img/cat.png "A cat") here more\n'],
+  ['code holding a backtick', 'Use `` a`b `` here\n', 'p', 'Use `` a`b `` here more\n'],
+  ['inline HTML', 'Press <kbd>Ctrl</kbd> now\n', 'p', 'Press <kbd>Ctrl</kbd> now more\n'],
+  ['inline HTML it cannot keep', 'Some <span class="x">styled</span> text\n', 'p', null],
+  ['emoji shortcode', 'Good :smile: day\n', 'p', 'Good :smile: day more\n'],
+  ['escaped asterisks', 'Two \\*stars\\* here\n', 'p', 'Two \\*stars\\* here more\n'],
+  ['underscore emphasis', 'Some _soft_ words\n', 'p', 'Some _soft_ words more\n'],
+  ['inline formula', 'Area $\\pi r^2$ here\n', 'p', 'Area $\\pi r^2$ here more\n'],
+  ['display formula', '- Sum $$\\sum_i x_i$$ here\n', 'li .li-text-wrapper', '- Sum $$\\sum_i x_i$$ here more\n'],
+  ['footnote-like text', 'Claim[^1] here\n', 'p', 'Claim[^1] here more\n'],
+  ['setext heading', 'Title\n=====\n\nText\n', 'h1', 'Title more\n=====\n\nText\n'],
+  ['setext heading, second level', 'Sub\n---\n', 'h2', 'Sub more\n---\n'],
+];
+
+test('inline constructs come back as written when a word is added, or the block is refused', { skip }, async () => {
+  for (const [what, doc, selector, want] of INLINE) {
+    await load(doc);
+    await open(selector);
+    const editing = await opened.page.evaluate(() => PreviewInlineEdit.isEditing);
+    if (want === null) {
+      assert.equal(editing, false, `${what}: refused`);
+      assert.match(await toast(), /cannot be edited|編集できません/, `${what}: the refusal is shown`);
+      assert.equal(await source(), doc, `${what}: nothing written`);
+      continue;
+    }
+    assert.equal(editing, true, `${what}: opened (toast: ${await toast()})`);
+    await opened.page.keyboard.type(' more');
+    await opened.page.keyboard.press('Control+Enter');
+    await saved();
+    assert.equal(await source(), want, what);
+  }
+});
