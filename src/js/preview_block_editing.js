@@ -181,7 +181,9 @@ function startEditing(block, point, selectAll) {
 // The untouched block, converted, must come back as its source.
 function checkFaithful(block, target) {
   const location = edit().currentSourceInfo;
-  session.references = documentReferences(AppState.text);
+  // Reference definitions lie elsewhere in the document: read only when the block may use one.
+  const mayUseReference = !!target.querySelector('a, img') && /^ {0,3}\[[^\]]+\]:/m.test(AppState.text);
+  session.references = mayUseReference ? documentReferences(AppState.text) : {};
   session.original = convertHtmlToMarkdown(target.innerHTML);
   session.kind = blockKind(block, location.sourceText);
   return writesBackFaithfully(session.kind, location, session.original, session.references);

@@ -10,6 +10,8 @@
 (function () {
 'use strict';
 
+const { renderedEqual } = Features.lazy('Preview', ['renderedEqual']);
+
 const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
 const SNIPPET_LENGTH = 25;
 const NO_LINE_TAGS = new Set(['UL', 'OL', 'BODY', 'HTML']);
@@ -306,7 +308,7 @@ function carryChange(source, converted, edited, references) {
   for (const [a, b] of candidates) {
     if (b < a) continue;
     const merged = source.slice(0, a) + insert + source.slice(b);
-    if (Preview.renderedEqual(merged, edited, references)) return merged;
+    if (renderedEqual(merged, edited, references)) return merged;
   }
   return null;
 }
@@ -340,8 +342,9 @@ function blockWriteBack({ kind, location, original, edited, marker, references, 
 // (the same text, or one that renders the same).
 function writesBackFaithfully(kind, location, original, references) {
   const composed = withTrailingBreaks(composeBlock(kind, location.sourceText, original).text, location.sourceText);
-  if (composed.replace(/\s+/g, ' ').trim() === location.sourceText.replace(/\s+/g, ' ').trim()) return true;
-  return Preview.renderedEqual(composed, location.sourceText, references);
+  const spaced = (t) => t.replace(/[ \t]+/g, ' ').replace(/ ?\n ?/g, '\n').trim();
+  if (spaced(composed) === spaced(location.sourceText)) return true;
+  return renderedEqual(composed, location.sourceText, references);
 }
 
 Features.extend('PreviewInlineEdit', { findSourceLocation });

@@ -4,7 +4,7 @@
 // of inline constructs that must come back as written (or be refused).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle, untilStarted } from './harness.mjs';
+import { startBrowser, settle, untilStarted, onPausedClock } from './harness.mjs';
 import { openAppPage, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
@@ -177,4 +177,48 @@ test('inline constructs come back as written when a word is added, or the block 
     await saved();
     assert.equal(await source(), want, what);
   }
+});
+
+test('the search text of a block is matched literally, also where it holds pattern characters', { skip }, async () => {
+  await load('axb (c+d)* [e]?\n\na.b (c+d)* [e]?\n');
+  const found = await opened.page.evaluate(() => [
+    PreviewInlineEdit.findSourceLocation('a.b (c+d)* [e]?', 'P', null),
+    PreviewInlineEdit.findSourceLocation('a.b (c+d)* [e]?', 'P', document.querySelector('#preview p')),
+  ].map((r) => r && [r.startLineDebug, r.sourceText]));
+  // Without an element the first literal match wins; with one, the match nearest its line.
+  assert.deepEqual(found, [[3, 'a.b (c+d)* [e]?\n'], [3, 'a.b (c+d)* [e]?\n']]);
+});
+
+test('no save and no split during input-method composition', { skip }, async () => {
+  await load('typed text\n');
+  await open('p');
+  await onPausedClock(opened.page, async (page) => {
+    await page.evaluate(() => {
+      const target = PreviewInlineEdit.editTargetElement;
+      target.dispatchEvent(new CompositionEvent('compositionstart', { bubbles: true }));
+      target.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', isComposing: true, bubbles: true, cancelable: true }));
+      target.appendChild(document.createTextNode(' 日本'));
+      target.blur();
+    });
+    await page.clock.runFor(500);
+    assert.deepEqual(await page.evaluate(() => [PreviewInlineEdit.isEditing, PreviewInlineEdit.enterAction, getEditorText()]),
+      [true, null, 'typed text\n']);
+    // The composition ends: the blur's save happens now.
+    await page.evaluate(() => PreviewInlineEdit.editTargetElement.dispatchEvent(new CompositionEvent('compositionend', { bubbles: true })));
+    for (let i = 0; i < 20 && await page.evaluate(() => PreviewInlineEdit.isEditing || !!window._renderPromise); i++) await page.clock.runFor(50);
+  });
+  assert.equal(await source(), 'typed text 日本\n');
+});
+
+test('leaving the block saves it 50 ms later; typing in the tail block appends to the document', { skip }, async () => {
+  await load('kept');
+  await open('p');
+  await opened.page.keyboard.type(' line');
+  await opened.page.evaluate(() => PreviewInlineEdit.editTargetElement.blur());
+  await settle(opened.page, () => !PreviewInlineEdit.isEditing && getEditorText() !== 'kept');
+  assert.equal(await source(), 'kept line');
+  await open('.dummy-tail-block');
+  await opened.page.keyboard.type('appended');
+  await saved();
+  assert.equal(await source(), 'kept line\n\nappended');
 });
