@@ -137,7 +137,7 @@ function convertElement(el, state) {
     const tex = formulaSource(el);
     if (tex !== null) return tex;
   }
-  if (tag === 'BR') { state.afterBreak = true; return '  \n'; }
+  if (tag === 'BR') { state.afterBreak = true; return state.hardBreak; }
   state.afterBreak = false;
   if (tag === 'CODE') return codeSpan(el.textContent.replace(ZERO_WIDTH, ''));
   if (tag === 'IMG') return image(el);
@@ -163,13 +163,15 @@ function convertNode(node, state) {
 }
 
 // Markdown for an HTML text (or a node whose content is taken). The text is
-// parsed inert: nothing in it loads or runs.
-function htmlToMarkdown(html) {
+// parsed inert: nothing in it loads or runs. options.hardBreak: what a line
+// break element becomes (two spaces and a line feed; a table cell wants "<br>").
+function htmlToMarkdown(html, options) {
+  const hardBreak = options && typeof options.hardBreak === 'string' ? options.hardBreak : '  \n';
   const template = document.createElement('template');
   if (typeof html === 'string') template.innerHTML = html.replace(/\r/g, '');
   else if (html && html.childNodes) for (const child of html.childNodes) template.content.appendChild(child.cloneNode(true));
   template.content.normalize();
-  const markdown = convertChildren(template.content, { started: false, afterBreak: false });
+  const markdown = convertChildren(template.content, { started: false, afterBreak: false, hardBreak });
   return escapeLineStarts(markdown.replace(ZERO_WIDTH, ''))
     .replace(/[ \t]+(?=  \n)/g, '').replace(/  \n[ \t]+/g, '  \n')
     .replace(/^\n+|\n+$/g, '');

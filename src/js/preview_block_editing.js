@@ -381,8 +381,12 @@ function removeMarkerFromPage() {
   }
 }
 
+// One change, and one undo step of its own even right after other changes.
 function editorWrite(from, to, text) {
-  if (DOM.editor && typeof DOM.editor.replaceRange === 'function') DOM.editor.replaceRange(from, to, text);
+  const cm = window.CM6 || {};
+  if (DOM.editor && typeof DOM.editor.dispatch === 'function' && cm.isolateHistory) {
+    DOM.editor.dispatch({ changes: { from, to, insert: text }, annotations: [cm.isolateHistory.of('full')] });
+  } else if (DOM.editor && typeof DOM.editor.replaceRange === 'function') DOM.editor.replaceRange(from, to, text);
   else if (Features.has('updateEditorRange')) Features.call('updateEditorRange', from, to, text);
   else Features.call('setEditorText', AppState.text.slice(0, from) + text + AppState.text.slice(to));
 }
@@ -399,6 +403,8 @@ async function renderNow() {
 async function runSave() {
   const pie = edit();
   if (!pie.isEditing || pie.isSaving || !session) return;
+  // A render replaced the edited element: what it showed is no longer the source's block.
+  if (!pie.editTargetElement || !pie.editTargetElement.isConnected) { cleanup(); return; }
   if (session.composing) { session.saveAfterComposition = true; return; }
   pie.isSaving = true;
   clearTimeout(session.blurTimer);

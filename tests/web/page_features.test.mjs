@@ -12,7 +12,8 @@ after(async () => { await b?.close(); });
 // Top-level declarations, as a feature script of the page would write them.
 const FEATURES = `
 window.__inits = [];
-const PreviewInlineEdit = { init() { window.__inits.push('PreviewInlineEdit'); } };
+// The page's own in-place editing object gets a stand-in start step.
+window.PreviewInlineEdit.init = () => { window.__inits.push('PreviewInlineEdit'); };
 let MathInlineEditor = { init() { window.__inits.push('MathInlineEditor'); } };
 const AnnotationLayer = { init() { window.__inits.push('AnnotationLayer'); } };
 window.CollabManager = { init() { window.__inits.push('CollabManager'); }, isActive: () => false };

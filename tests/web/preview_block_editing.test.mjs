@@ -123,19 +123,19 @@ test('Escape restores the block, formula rendered again, and writes nothing', { 
   assert.equal(await source(), 'Area $\\pi r^2$ here\n');
 });
 
-test('each save is one undo step', { skip }, async () => {
+test('each save is one undo step, also two quick saves of the same block', { skip }, async () => {
   await load('one\n\ntwo\n');
-  await open('p:nth-of-type(1)');
-  await opened.page.keyboard.type(' 1');
-  await saved();
-  await open('p:nth-of-type(2)');
-  await opened.page.keyboard.type(' 2');
-  await saved();
-  assert.equal(await source(), 'one 1\n\ntwo 2\n');
-  await opened.page.evaluate(() => execUndo());
-  assert.equal(await source(), 'one 1\n\ntwo\n');
-  await opened.page.evaluate(() => execUndo());
-  assert.equal(await source(), 'one\n\ntwo\n');
+  for (const [selector, word] of [['p:nth-of-type(1)', ' 1'], ['p:nth-of-type(1)', ' 2'], ['p:nth-of-type(2)', ' 3']]) {
+    await open(selector);
+    await opened.page.keyboard.type(word);
+    await saved();
+  }
+  const steps = [await source()];
+  for (let i = 0; i < 3; i++) {
+    await opened.page.evaluate(() => execUndo());
+    steps.push(await source());
+  }
+  assert.deepEqual(steps, ['one 1 2\n\ntwo 3\n', 'one 1 2\n\ntwo\n', 'one 1\n\ntwo\n', 'one\n\ntwo\n']);
 });
 
 // [what, document, block, the document after typing " more" at the block's
