@@ -1,17 +1,16 @@
 // In-place editing of a preview text block: a paragraph, heading, list item or
 // quote (or the tail block, or a temporary empty line) becomes editable where
-// it is shown; saving converts its HTML back to Markdown (Preview.htmlToMarkdown),
-// puts the block's prefix back and replaces the block's source lines as one
-// editor change, then renders. A block the converter cannot write back as the
-// source has it is refused with a message, never rewritten. Saves run on the
-// preview's task chain; keys come from the edited element itself and, for the
-// arrows and Tab, from the preview's document key listener.
+// it is shown, formulas as their TeX between dollars. A block the converter
+// (Preview.htmlToMarkdown) cannot write back as the source has it is refused
+// with a message, never rewritten. Keys come from the edited element itself
+// and, for the arrows and Tab, from the preview's document key listener; the
+// save itself is preview_block_saving.js. A double click on a text block opens it.
 
 (function () {
 'use strict';
 
-const { htmlToMarkdown, documentReferences, blockKind, blockWriteBack, writesBackFaithfully } = Features.lazy('Preview',
-  ['htmlToMarkdown', 'documentReferences', 'blockKind', 'blockWriteBack', 'writesBackFaithfully']);
+const { htmlToMarkdown, documentReferences, blockKind, writesBackFaithfully } = Features.lazy('Preview',
+  ['htmlToMarkdown', 'documentReferences', 'blockKind', 'writesBackFaithfully']);
 
 const SPLIT_MARKER = '\uE000ENTER\uE001';
 const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
@@ -21,11 +20,8 @@ const TEXT_BLOCK_SELECTOR = 'p, li, h1, h2, h3, h4, h5, h6, blockquote';
 
 // The session of the open edit: listeners, converted original, timers.
 let session = null;
-let localChain = Promise.resolve();
 
-const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const message = (key, fallback) => Page.text(key, fallback);
-const previewPane = () => Page.element('previewPane');
 const isTextWrapper = (el) => !!el && !!el.classList
   && (el.classList.contains('li-text-wrapper') || el.classList.contains('task-list-item-text-wrapper'));
 const asItem = (el) => (isTextWrapper(el) && el.closest('li')) || el;
@@ -33,15 +29,6 @@ const blankText = (text) => !String(text).replace(ZERO_WIDTH, '').trim();
 
 function edit() {
   return Features.get('PreviewInlineEdit');
-}
-
-// ---- the task chain ----
-
-function enqueue(task) {
-  const chained = Features.fn('PreviewInlineEdit.enqueueTask');
-  if (chained) return chained(task);
-  localChain = localChain.then(task).catch((e) => console.error('[PreviewInlineEdit] Task failed:', e));
-  return localChain;
 }
 
 function focusBlock(el, sync) {
@@ -362,188 +349,11 @@ function handleNavigationInEdit(e) {
   return true;
 }
 
-// ---- saving ----
-
 function convertHtmlToMarkdown(htmlContent) {
   return htmlToMarkdown(String(htmlContent == null ? '' : htmlContent).replace(/&#8203;/g, ''));
 }
 
-function saveEditing() {
-  return enqueue(runSave);
-}
-
-function removeMarkerFromPage() {
-  const preview = Page.element('preview');
-  if (!preview) return;
-  const walker = document.createTreeWalker(preview, NodeFilter.SHOW_TEXT);
-  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-    if (node.data.includes(SPLIT_MARKER)) node.data = node.data.split(SPLIT_MARKER).join('');
-  }
-}
-
-// One change, and one undo step of its own even right after other changes.
-function editorWrite(from, to, text) {
-  const cm = window.CM6 || {};
-  if (DOM.editor && typeof DOM.editor.dispatch === 'function' && cm.isolateHistory) {
-    DOM.editor.dispatch({ changes: { from, to, insert: text }, annotations: [cm.isolateHistory.of('full')] });
-  } else if (DOM.editor && typeof DOM.editor.replaceRange === 'function') DOM.editor.replaceRange(from, to, text);
-  else if (Features.has('updateEditorRange')) Features.call('updateEditorRange', from, to, text);
-  else Features.call('setEditorText', AppState.text.slice(0, from) + text + AppState.text.slice(to));
-}
-
-async function renderNow() {
-  clearTimeout(debounceTimer);
-  try {
-    await Features.call('render');
-  } catch (e) {
-    console.error('[PreviewInlineEdit] render failed:', e);
-  }
-}
-
-async function runSave() {
-  const pie = edit();
-  if (!pie.isEditing || pie.isSaving || !session) return;
-  // A render replaced the edited element: what it showed is no longer the source's block.
-  if (!pie.editTargetElement || !pie.editTargetElement.isConnected) { cleanup(); return; }
-  if (session.composing) { session.saveAfterComposition = true; return; }
-  pie.isSaving = true;
-  clearTimeout(session.blurTimer);
-  const split = pie.enterAction === 'split';
-  if (split) pie.isTransitioning = true;
-  const pane = previewPane();
-  const scrollTop = pane ? pane.scrollTop : 0;
-  const html = pie.editTargetElement.innerHTML;
-  if (split) removeMarkerFromPage();
-  const edited = convertHtmlToMarkdown(html).replace(ZERO_WIDTH, '');
-  try {
-    if (!pie.currentSourceInfo) await saveWithoutSource(edited, split);
-    else await saveBlock(edited);
-  } finally {
-    pie.isSaving = false;
-  }
-  pie.enterAction = null;
-  afterSave(pane, scrollTop);
-}
-
-async function saveBlock(edited) {
-  const pie = edit();
-  const block = pie.selectedElement;
-  const location = pie.currentSourceInfo;
-  const text = String(AppState.text || '').replace(/\r\n?/g, '\n');
-  if (text.slice(location.start, location.end) !== location.sourceText) {
-    // The source changed under the open edit: nothing is written over it.
-    refuse(block, 'error.editTargetNotFound', 'Failed to identify edit location');
-    return;
-  }
-  const result = blockWriteBack({ kind: session.kind, location, original: session.original, edited,
-    marker: SPLIT_MARKER, references: session.references, nextText: text.slice(location.end) });
-  window.isScrolling = true;
-  if (result.text === location.sourceText) {
-    block.innerHTML = pie.originalHtml;
-  } else {
-    editorWrite(location.start, location.end, result.text);
-    AppState.isModified = true;
-  }
-  pie.isEditing = false;
-  Features.call('TableEditor.hideMiniToolbar');
-  cleanup();
-  const focusedLine = pie.focusedLineIndex;
-  if (focusedLine !== null && focusedLine !== undefined) pie.restoreFocusLine = focusedLine;
-  if (result.split) pie.pendingFocusNextLine = result.nextLine;
-  await renderNow();
-  await delay(30);
-  if (result.split) await openNextBlock(result.nextLine);
-  else applyPendingNavigation();
-}
-
-async function saveWithoutSource(edited, split) {
-  const pie = edit();
-  const parts = edited.split(SPLIT_MARKER);
-  const text = split && parts.length > 1 ? parts[0] + '\n\n' + parts.slice(1).join('') : parts.join('');
-  if (blankText(text)) { cleanup(); return; }
-  if (pie.isDummyEmptyLine) await saveEmptyLine(pie.selectedElement, text);
-  else await saveTail(pie.selectedElement, text);
-}
-
-async function saveEmptyLine(block, text) {
-  const line = parseInt(block.getAttribute('data-line'), 10);
-  const lines = DOM.editor && DOM.editor.state ? DOM.editor.state.doc.lines : 0;
-  if (!(line >= 1 && line <= lines)) { cleanup(); return; }
-  window.isScrolling = true;
-  DOM.editor.replaceLines(line, line, text);
-  AppState.isModified = true;
-  cleanup();
-  await renderNow();
-}
-
-async function saveTail(block, text) {
-  const doc = String(DOM.editor ? DOM.editor.value : AppState.text || '').replace(/\r\n?/g, '\n');
-  const separator = doc === '' || doc.endsWith('\n\n') ? '' : (doc.endsWith('\n') ? '\n' : '\n\n');
-  window.isScrolling = true;
-  editorWrite(doc.length, doc.length, separator + text);
-  AppState.isModified = true;
-  edit().restoreFocusLine = (doc + separator).split('\n').length;
-  block.textContent = '\u200B';
-  cleanup();
-  await renderNow();
-  const pane = previewPane();
-  if (pane) pane.scrollTop = pane.scrollHeight;
-  setTimeout(() => { Features.call('syncEditorFromPreview'); window.isScrolling = false; }, 100);
-}
-
-// After a split: the block at or after the next line is opened, caret at its start.
-async function openNextBlock(line) {
-  const pie = edit();
-  const preview = Page.element('preview');
-  let best = null;
-  let bestLine = Infinity;
-  if (preview) {
-    for (const el of preview.querySelectorAll(TEXT_BLOCK_SELECTOR)) {
-      const at = parseInt(el.getAttribute('data-line'), 10);
-      if (at === line) { best = el; break; }
-      if (at > line && at < bestLine) { best = el; bestLine = at; }
-    }
-  }
-  if (!best) {
-    if (pie.restoreFocusLine !== null && pie.restoreFocusLine !== undefined) Features.call('PreviewInlineEdit.restoreFocusIfNeeded');
-    pie.isTransitioning = false;
-    return;
-  }
-  if (best.tagName === 'LI') best = best.querySelector('.li-text-wrapper, .task-list-item-text-wrapper') || best;
-  focusBlock(best, false);
-  startEditing(best);
-  await delay(20);
-  const target = pie.editTargetElement;
-  if (target) {
-    const range = document.createRange();
-    range.selectNodeContents(target);
-    range.collapse(true);
-    window.getSelection().removeAllRanges();
-    window.getSelection().addRange(range);
-  }
-  pie.isTransitioning = false;
-}
-
-function applyPendingNavigation() {
-  const pie = edit();
-  const index = pie._pendingNextFocusIndex;
-  if (index === null || index === undefined) return;
-  pie._pendingNextFocusIndex = null;
-  const el = focusables(pie._pendingNextFocusHeadingsOnly)[index];
-  if (el) focusBlock(el, true);
-  pie.isTransitioning = false;
-}
-
-function afterSave(pane, scrollTop) {
-  if (pane) pane.scrollTop = scrollTop;
-  setTimeout(() => {
-    if (!edit().isEditing && !edit().isTransitioning) Features.call('syncEditorFromPreview');
-  }, 50);
-  setTimeout(() => {
-    if (pane && Math.abs(pane.scrollTop - scrollTop) > 1) pane.scrollTop = scrollTop;
-    window.isScrolling = false;
-  }, 150);
-}
+const saveEditing = () => edit().saveEditing();
 
 // ---- cancelling and ending ----
 
@@ -620,8 +430,10 @@ function onDoubleClick(e) {
 }
 
 const pie = Features.extend('PreviewInlineEdit', {
-  startEditing, saveEditing, cancelEditing, cleanup, convertHtmlToMarkdown, handleNavigationInEdit,
+  startEditing, cancelEditing, cleanup, convertHtmlToMarkdown, handleNavigationInEdit,
 });
+// For the save half (preview_block_saving.js).
+Features.extend('Preview', { SPLIT_MARKER, editSession: () => session, refuseEdit: refuse, focusBlock, focusables });
 // Edit fields; the focus half of this object may have set some of them already.
 const FIELDS = {
   isEditing: false, isTransitioning: false, isSaving: false, selectedElement: null, editTargetElement: null,
