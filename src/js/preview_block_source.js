@@ -324,8 +324,8 @@ function blockWriteBack({ kind, location, original, edited, marker, references, 
   if (at >= 0) {
     const rest = edited.slice(at + marker.length);
     const second = rest.indexOf(marker);
-    const split = { before: edited.slice(0, at).split(marker).join(''),
-      after: (second >= 0 ? rest.slice(0, second) : rest).split(marker).join('') };
+    const half = (t) => t.split(marker).join('').replace(/[ \t]+$/, '');
+    const split = { before: half(edited.slice(0, at)), after: half(second >= 0 ? rest.slice(0, second) : rest) };
     const composed = composeBlock(kind, sourceText, '', split, L);
     if (composed.nextLine === undefined) return { text: withTrailingBreaks(composed.text, sourceText), split: false };
     let text = withTrailingBreaks(composed.text, sourceText);

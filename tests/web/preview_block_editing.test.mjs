@@ -222,3 +222,30 @@ test('leaving the block saves it 50 ms later; typing in the tail block appends t
   await saved();
   assert.equal(await source(), 'kept line\n\nappended');
 });
+
+// [what, document, block, caret in its first text node, document after Enter,
+// the text of the block opened next, or null: the edit ends]
+const SPLITS = [
+  ['paragraph in the middle', 'left right\n\nnext\n', 'p', 5, 'left\n\nright\n\nnext\n', 'right'],
+  ['paragraph at its start', 'whole text\n', 'p', 0, '\n\nwhole text\n', 'whole text'],
+  ['heading', '# Head tail\n', 'h1', 5, '# Head\n\ntail\n', 'tail'],
+  // The second half is a new line of the same quoted paragraph.
+  ['quote', '> one two\n', 'blockquote p', 4, '> one\n> two\n', null],
+  ['numbered item', '1. first second\n', 'li .li-text-wrapper', 6, '1. first\n1. second\n', 'second'],
+];
+
+test('Enter splits a block at the caret into two of its kind and opens the second', { skip }, async () => {
+  for (const [what, doc, selector, offset, want, next] of SPLITS) {
+    await load(doc);
+    await open(selector, { node: 0, offset });
+    await opened.page.keyboard.press('Enter');
+    await settle(opened.page, ({ before, reopens }) => getEditorText() !== before && !PreviewInlineEdit.isTransitioning
+      && (reopens ? PreviewInlineEdit.isEditing : !PreviewInlineEdit.isEditing && !window._renderPromise),
+    { before: doc, reopens: next !== null });
+    assert.equal(await source(), want, what);
+    const opened2 = await opened.page.evaluate(() => PreviewInlineEdit.isEditing
+      && PreviewInlineEdit.editTargetElement.textContent.trim());
+    assert.equal(opened2 || null, next, `${what}: the block opened next`);
+    await opened.page.evaluate(() => PreviewInlineEdit.cancelEditing());
+  }
+});
