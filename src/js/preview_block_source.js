@@ -150,6 +150,15 @@ function linesOnly(text, starts, element) {
   return record(text, starts, start, end, E);
 }
 
+// A text found outside the block's own lines is another block's (the block's
+// visible text is not its source text, as with a link): its lines are taken.
+function outsideOwnLines(container, line) {
+  if (!container || !container.hasAttribute('data-line-end')) return false;
+  const first = numberAttr(container, 'data-line');
+  const last = numberAttr(container, 'data-line-end');
+  return first !== null && last !== null && (line < first || line > last);
+}
+
 // The source range of a block: { start, end, startLineDebug, endLineDebug, sourceText }, or null.
 function findSourceLocation(previewText, tagName, element) {
   const text = normalizedSource();
@@ -163,7 +172,9 @@ function findSourceLocation(previewText, tagName, element) {
     found = nearestOf(patternMatches(text, tolerantPattern(snippet)), expected);
     if (found < 0) found = nearestOf(plainMatches(text, snippet), expected);
   }
-  if (found < 0) return element ? linesOnly(text, starts, element) : null;
+  if (found < 0 || outsideOwnLines(container, lineOfOffset(starts, found))) {
+    return element ? linesOnly(text, starts, element) : null;
+  }
   const start = starts[lineOfOffset(starts, found) - 1];
   return record(text, starts, start, blockEnd(text, starts, start, found, element), null);
 }

@@ -142,6 +142,7 @@ test('each save is one undo step, also two quick saves of the same block', { ski
 // end, or null: the block is refused and nothing is written]
 const INLINE = [
   ['link', 'See [the site](https://example.com/a_b) now\n', 'p', 'See [the site](https://example.com/a_b) now more\n'],
+  ['link whose text is another block\'s', 'Hello [world](x)\n\nHello world\n', 'p', 'Hello [world](x) more\n\nHello world\n'],
   ['reference link', 'Read [the guide][g] first\n\n[g]: https://example.com/guide\n', 'p',
     'Read [the guide][g] first more\n\n[g]: https://example.com/guide\n'],
   ['autolink', 'Mail <https://example.com> today\n', 'p', 'Mail <https://example.com> today more\n'],
@@ -183,10 +184,12 @@ test('the search text of a block is matched literally, also where it holds patte
   await load('axb (c+d)* [e]?\n\na.b (c+d)* [e]?\n');
   const found = await opened.page.evaluate(() => [
     PreviewInlineEdit.findSourceLocation('a.b (c+d)* [e]?', 'P', null),
-    PreviewInlineEdit.findSourceLocation('a.b (c+d)* [e]?', 'P', document.querySelector('#preview p')),
+    PreviewInlineEdit.findSourceLocation('a.b (c+d)* [e]?', 'P', document.querySelector('#preview p:nth-of-type(2)')),
+    PreviewInlineEdit.findSourceLocation('a.b (c+d)* [e]?', 'P', document.querySelector('#preview p:nth-of-type(1)')),
   ].map((r) => r && [r.startLineDebug, r.sourceText]));
-  // Without an element the first literal match wins; with one, the match nearest its line.
-  assert.deepEqual(found, [[3, 'a.b (c+d)* [e]?\n'], [3, 'a.b (c+d)* [e]?\n']]);
+  // Without an element the first literal match wins; with one, a match on its own
+  // lines, else its lines alone (never another block's text).
+  assert.deepEqual(found, [[3, 'a.b (c+d)* [e]?\n'], [3, 'a.b (c+d)* [e]?\n'], [1, 'axb (c+d)* [e]?']]);
 });
 
 test('no save and no split during input-method composition', { skip }, async () => {
