@@ -182,7 +182,8 @@ function htmlToMarkdown(html, options) {
 function normalizedRender(mdi, text, references) {
   return mdi.render(text, { references: Object.assign({}, references) })
     .replace(/ data-line(?:-end)?="\d+"/g, '')
-    .replace(/>\s+</g, '><')
+    .replace(/\s+/g, ' ')
+    .replace(/ ?(<\/?(?:p|li|ul|ol|h[1-6]|blockquote|br)\b[^>]*>) ?/g, '$1')
     .trim();
 }
 

@@ -150,6 +150,7 @@ const INLINE = [
   ['image with title', 'An ![cat](img/cat.png "A cat") here\n', 'p', 'An ![cat](img/cat.png "A cat") here more\n'],
   ['code holding a backtick', 'Use `` a`b `` here\n', 'p', 'Use `` a`b `` here more\n'],
   ['inline HTML', 'Press <kbd>Ctrl</kbd> now\n', 'p', 'Press <kbd>Ctrl</kbd> now more\n'],
+  ['line break written as HTML', 'one<br>two\n', 'p', 'one<br>two more\n'],
   ['inline HTML it cannot keep', 'Some <span class="x">styled</span> text\n', 'p', null],
   ['emoji shortcode', 'Good :smile: day\n', 'p', 'Good :smile: day more\n'],
   ['escaped asterisks', 'Two \\*stars\\* here\n', 'p', 'Two \\*stars\\* here more\n'],
@@ -251,4 +252,16 @@ test('Enter splits a block at the caret into two of its kind and opens the secon
     assert.equal(opened2 || null, next, `${what}: the block opened next`);
     await opened.page.evaluate(() => PreviewInlineEdit.cancelEditing());
   }
+});
+
+test('an arrow key at the very end of the block saves it; inside the text it only moves the caret', { skip }, async () => {
+  await load('alpha beta\n\nnext\n');
+  await open('p', { node: 0, offset: 5 });
+  await opened.page.keyboard.type('!');
+  await opened.page.keyboard.press('ArrowRight');
+  assert.equal(await opened.page.evaluate(() => PreviewInlineEdit.isEditing), true);
+  await opened.page.keyboard.press('End');
+  await opened.page.keyboard.press('ArrowDown');
+  await settle(opened.page, () => !PreviewInlineEdit.isEditing && !window._renderPromise);
+  assert.equal(await source(), 'alpha! beta\n\nnext\n');
 });
