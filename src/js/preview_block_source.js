@@ -359,5 +359,5 @@ function writesBackFaithfully(kind, location, original, references) {
 }
 
 Features.extend('PreviewInlineEdit', { findSourceLocation });
-Features.extend('Preview', { blockKind, blockWriteBack, writesBackFaithfully, escapeRegExp });
+Features.extend('Preview', { blockKind, blockWriteBack, writesBackFaithfully });
 })();
