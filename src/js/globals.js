@@ -53,7 +53,7 @@ const FEATURE_NAMES = [
   'loadFoldState', 'toggleHeading', 'updateOutline', 'buildSvgList', 'attachPreviewEvents',
   'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
   // preview editing, tables, formulas
-  'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing',
+  'Preview', 'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing',
   'MathInlineEditor',
   // drawings, diagrams, pages, annotations, collaboration
   'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',

@@ -555,6 +555,7 @@ I18n.register('en', 'English', {
     "imageFetchFailed": "Failed to fetch image",
     "slideGenerateFailed": "Error occurred during slide generation",
     "editTargetNotFound": "Failed to identify edit location",
+    "editNotWritable": "This block cannot be edited in the preview; edit it in the source editor",
     "deleteTargetNotFound": "Failed to identify deletion location",
     "svgBlockNotFound": "SVG code block not found. Save cancelled.",
     "svgSaveFailed": "Failed to save SVG",

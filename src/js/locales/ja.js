@@ -548,6 +548,7 @@ I18n.register('ja', '日本語', {
     "imageFetchFailed": "画像の取得に失敗しました",
     "slideGenerateFailed": "スライド生成中にエラーが発生しました",
     "editTargetNotFound": "編集箇所の特定に失敗しました",
+    "editNotWritable": "このブロックはプレビューでは編集できません。ソースエディタで編集してください",
     "deleteTargetNotFound": "削除箇所の特定に失敗しました",
     "svgBlockNotFound": "SVGコードブロックが見つからないため、保存を中止しました。",
     "svgSaveFailed": "SVGの保存に失敗しました",

@@ -1,0 +1,216 @@
+// Saving an in-place edit: the edited block's HTML is converted back to
+// Markdown, written over the block's source range as one editor change (one
+// undo step), rendered, and the focus moved on (the next block after a split,
+// the block an arrow key or Tab asked for). The tail block and a temporary
+// empty line, which have no source range, append or fill a line instead.
+// Saves run one after another on the preview's task chain.
+
+(function () {
+'use strict';
+
+const { blockWriteBack, editSession, refuseEdit, focusBlock, focusables } = Features.lazy('Preview',
+  ['blockWriteBack', 'editSession', 'refuseEdit', 'focusBlock', 'focusables']);
+const SPLIT_MARKER = Preview.SPLIT_MARKER;
+
+const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
+const TEXT_BLOCK_SELECTOR = 'p, li, h1, h2, h3, h4, h5, h6, blockquote';
+
+let localChain = Promise.resolve();
+
+const delay = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const previewPane = () => Page.element('previewPane');
+const blankText = (text) => !String(text).replace(ZERO_WIDTH, '').trim();
+const edit = () => Features.get('PreviewInlineEdit');
+
+// ---- the task chain ----
+
+function enqueue(task) {
+  const chained = Features.fn('PreviewInlineEdit.enqueueTask');
+  if (chained) return chained(task);
+  localChain = localChain.then(task).catch((e) => console.error('[PreviewInlineEdit] Task failed:', e));
+  return localChain;
+}
+
+// ---- saving ----
+
+function saveEditing() {
+  return enqueue(runSave);
+}
+
+function removeMarkerFromPage() {
+  const preview = Page.element('preview');
+  if (!preview) return;
+  const walker = document.createTreeWalker(preview, NodeFilter.SHOW_TEXT);
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (node.data.includes(SPLIT_MARKER)) node.data = node.data.split(SPLIT_MARKER).join('');
+  }
+}
+
+// One change, and one undo step of its own even right after other changes.
+function editorWrite(from, to, text) {
+  const cm = window.CM6 || {};
+  if (DOM.editor && typeof DOM.editor.dispatch === 'function' && cm.isolateHistory) {
+    DOM.editor.dispatch({ changes: { from, to, insert: text }, annotations: [cm.isolateHistory.of('full')] });
+  } else if (DOM.editor && typeof DOM.editor.replaceRange === 'function') DOM.editor.replaceRange(from, to, text);
+  else if (Features.has('updateEditorRange')) Features.call('updateEditorRange', from, to, text);
+  else Features.call('setEditorText', AppState.text.slice(0, from) + text + AppState.text.slice(to));
+}
+
+async function renderNow() {
+  clearTimeout(debounceTimer);
+  try {
+    await Features.call('render');
+  } catch (e) {
+    console.error('[PreviewInlineEdit] render failed:', e);
+  }
+}
+
+async function runSave() {
+  const pie = edit();
+  const session = editSession();
+  if (!pie.isEditing || pie.isSaving || !session) return;
+  // A render replaced the edited element: what it showed is no longer the source's block.
+  if (!pie.editTargetElement || !pie.editTargetElement.isConnected) { edit().cleanup(); return; }
+  if (session.composing) { session.saveAfterComposition = true; return; }
+  pie.isSaving = true;
+  clearTimeout(session.blurTimer);
+  const split = pie.enterAction === 'split';
+  if (split) pie.isTransitioning = true;
+  const pane = previewPane();
+  const scrollTop = pane ? pane.scrollTop : 0;
+  const html = pie.editTargetElement.innerHTML;
+  if (split) removeMarkerFromPage();
+  const edited = pie.convertHtmlToMarkdown(html).replace(ZERO_WIDTH, '');
+  try {
+    if (!pie.currentSourceInfo) await saveWithoutSource(edited, split);
+    else await saveBlock(edited);
+  } finally {
+    pie.isSaving = false;
+  }
+  pie.enterAction = null;
+  afterSave(pane, scrollTop);
+}
+
+async function saveBlock(edited) {
+  const pie = edit();
+  const block = pie.selectedElement;
+  const location = pie.currentSourceInfo;
+  const text = String(AppState.text || '').replace(/\r\n?/g, '\n');
+  if (text.slice(location.start, location.end) !== location.sourceText) {
+    // The source changed under the open edit: nothing is written over it.
+    refuseEdit(block, 'error.editTargetNotFound', 'Failed to identify edit location');
+    return;
+  }
+  const session = editSession();
+  const result = blockWriteBack({ kind: session.kind, location, original: session.original, edited,
+    marker: SPLIT_MARKER, references: session.references, nextText: text.slice(location.end) });
+  window.isScrolling = true;
+  if (result.text === location.sourceText) {
+    block.innerHTML = pie.originalHtml;
+  } else {
+    editorWrite(location.start, location.end, result.text);
+    AppState.isModified = true;
+  }
+  pie.isEditing = false;
+  Features.call('TableEditor.hideMiniToolbar');
+  edit().cleanup();
+  const focusedLine = pie.focusedLineIndex;
+  if (focusedLine !== null && focusedLine !== undefined) pie.restoreFocusLine = focusedLine;
+  if (result.split) pie.pendingFocusNextLine = result.nextLine;
+  await renderNow();
+  await delay(30);
+  if (result.split) await openNextBlock(result.nextLine);
+  else applyPendingNavigation();
+}
+
+async function saveWithoutSource(edited, split) {
+  const pie = edit();
+  const parts = edited.split(SPLIT_MARKER);
+  const text = split && parts.length > 1 ? parts[0] + '\n\n' + parts.slice(1).join('') : parts.join('');
+  if (blankText(text)) { edit().cleanup(); return; }
+  if (pie.isDummyEmptyLine) await saveEmptyLine(pie.selectedElement, text);
+  else await saveTail(pie.selectedElement, text);
+}
+
+async function saveEmptyLine(block, text) {
+  const line = parseInt(block.getAttribute('data-line'), 10);
+  const lines = DOM.editor && DOM.editor.state ? DOM.editor.state.doc.lines : 0;
+  if (!(line >= 1 && line <= lines)) { edit().cleanup(); return; }
+  window.isScrolling = true;
+  DOM.editor.replaceLines(line, line, text);
+  AppState.isModified = true;
+  edit().cleanup();
+  await renderNow();
+}
+
+async function saveTail(block, text) {
+  const doc = String(DOM.editor ? DOM.editor.value : AppState.text || '').replace(/\r\n?/g, '\n');
+  const separator = doc === '' || doc.endsWith('\n\n') ? '' : (doc.endsWith('\n') ? '\n' : '\n\n');
+  window.isScrolling = true;
+  editorWrite(doc.length, doc.length, separator + text);
+  AppState.isModified = true;
+  edit().restoreFocusLine = (doc + separator).split('\n').length;
+  block.textContent = '\u200B';
+  edit().cleanup();
+  await renderNow();
+  const pane = previewPane();
+  if (pane) pane.scrollTop = pane.scrollHeight;
+  setTimeout(() => { Features.call('syncEditorFromPreview'); window.isScrolling = false; }, 100);
+}
+
+// After a split: the block at or after the next line is opened, caret at its start.
+async function openNextBlock(line) {
+  const pie = edit();
+  const preview = Page.element('preview');
+  let best = null;
+  let bestLine = Infinity;
+  if (preview) {
+    for (const el of preview.querySelectorAll(TEXT_BLOCK_SELECTOR)) {
+      const at = parseInt(el.getAttribute('data-line'), 10);
+      if (at === line) { best = el; break; }
+      if (at > line && at < bestLine) { best = el; bestLine = at; }
+    }
+  }
+  if (!best) {
+    if (pie.restoreFocusLine !== null && pie.restoreFocusLine !== undefined) Features.call('PreviewInlineEdit.restoreFocusIfNeeded');
+    pie.isTransitioning = false;
+    return;
+  }
+  if (best.tagName === 'LI') best = best.querySelector('.li-text-wrapper, .task-list-item-text-wrapper') || best;
+  focusBlock(best, false);
+  pie.startEditing(best);
+  await delay(20);
+  const target = pie.editTargetElement;
+  if (target) {
+    const range = document.createRange();
+    range.selectNodeContents(target);
+    range.collapse(true);
+    window.getSelection().removeAllRanges();
+    window.getSelection().addRange(range);
+  }
+  pie.isTransitioning = false;
+}
+
+function applyPendingNavigation() {
+  const pie = edit();
+  const index = pie._pendingNextFocusIndex;
+  if (index === null || index === undefined) return;
+  pie._pendingNextFocusIndex = null;
+  const el = focusables(pie._pendingNextFocusHeadingsOnly)[index];
+  if (el) focusBlock(el, true);
+  pie.isTransitioning = false;
+}
+
+function afterSave(pane, scrollTop) {
+  if (pane) pane.scrollTop = scrollTop;
+  setTimeout(() => {
+    if (!edit().isEditing && !edit().isTransitioning) Features.call('syncEditorFromPreview');
+  }, 50);
+  setTimeout(() => {
+    if (pane && Math.abs(pane.scrollTop - scrollTop) > 1) pane.scrollTop = scrollTop;
+    window.isScrolling = false;
+  }, 150);
+}
+
+Features.extend('PreviewInlineEdit', { saveEditing });
+})();

@@ -1,0 +1,43 @@
+// In-place editing in the real host: a preview paragraph edited with real key
+// events (xdotool), the edit saved with Ctrl+Enter and the document with
+// Ctrl+S; the bytes on disk are checked.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startHost, until } from './webdriver.mjs';
+
+let dir;
+before(() => { dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-inplace-')); });
+after(() => fs.rmSync(dir, { recursive: true, force: true }));
+
+const run = (host, body, args = []) => host.execute(`return (async () => { ${body} })()`, args);
+
+test('a paragraph edited in the preview with real keys is saved to disk with Ctrl+S', async () => {
+  const doc = path.join(dir, 'note.md');
+  fs.writeFileSync(doc, '# Note\n\nA **bold** line\n\nlast\n');
+  const host = await startHost({ args: [doc] });
+  try {
+    await host.untilStarted();
+    await until(() => run(host, 'return getEditorText() === arguments[0]', ['# Note\n\nA **bold** line\n\nlast\n']), 'the document');
+    await run(host, `
+      document.querySelector('main.split').classList.remove('editor-only', 'preview-only');
+      await render(true);
+      PreviewInlineEdit.startEditing(document.querySelector('#preview p'));`);
+    await until(() => run(host, 'return document.activeElement === PreviewInlineEdit.editTargetElement'), 'the edited block to take the keys');
+    const id = host.windowId();
+    execFileSync('xdotool', ['windowfocus', '--sync', id]);
+    execFileSync('xdotool', ['type', '--delay', '20', ' more']);
+    execFileSync('xdotool', ['key', 'ctrl+Return']);
+    await until(() => run(host, 'return !PreviewInlineEdit.isEditing && getEditorText() !== arguments[0]',
+      ['# Note\n\nA **bold** line\n\nlast\n']), 'the edit to be written into the source');
+    execFileSync('xdotool', ['key', 'ctrl+s']);
+    await until(() => fs.readFileSync(doc, 'utf8') !== '# Note\n\nA **bold** line\n\nlast\n', 'the file to be saved');
+    assert.equal(fs.readFileSync(doc, 'utf8'), '# Note\n\nA **bold** line more\n\nlast\n');
+    assert.equal(await run(host, 'return AppState.isModified'), false);
+  } finally {
+    await host.close();
+  }
+});
