@@ -423,6 +423,8 @@ function onDoubleClick(e) {
   if (edit().isEditing || e.button !== 0) return;
   const origin = e.target.nodeType === 1 ? e.target : e.target.parentElement;
   if (!origin || origin.closest('a[href], button, input, .katex-html, eq, .img-resize-wrapper')) return;
+  // Code blocks (also inside a list item or a quote) belong to the inline code editor.
+  if (origin.closest('.code-block-wrapper, .inline-editor-container')) return;
   const block = textBlockAt(origin);
   if (!block) return;
   e.preventDefault();

@@ -84,7 +84,9 @@ function onPreviewMouseDown(e) {
       saveRunningCellEdit();
     }
     state.startFocus(block, true, false);
-  } else if (block.tagName !== 'TABLE' && !STAYS_FOCUSED.some((c) => block.classList.contains(c))) {
+  } else if (block.tagName !== 'TABLE' && !STAYS_FOCUSED.some((c) => block.classList.contains(c))
+    && !target.closest('.' + STAYS_FOCUSED.join(', .'))) {
+    // (a press on a code block inside a focused list item leaves it to the code editor too)
     Features.call('PreviewInlineEdit.startEditing', block, { x: e.clientX, y: e.clientY }, false);
   }
 }

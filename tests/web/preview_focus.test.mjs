@@ -20,8 +20,10 @@ before(async () => {
     const spy = (name) => (...args) => { window.__calls.push([name, ...args.map((a) => (a && a.tagName) || a)]); };
     const pie = PreviewInlineEdit;
     const stubs = {};
-    for (const name of ['deleteBlock', 'startEditing', '_handleHeadingLevelChange', '_handleListIndentChange']) if (!(name in pie)) stubs[name] = spy(name);
+    for (const name of ['deleteBlock', '_handleHeadingLevelChange', '_handleListIndentChange']) if (!(name in pie)) stubs[name] = spy(name);
     Features.extend('PreviewInlineEdit', stubs);
+    // Opening a block is the in-place editor's own business: here only the call is watched.
+    pie.startEditing = spy('startEditing');
   });
 });
 after(async () => { await context?.close(); await b?.close(); });
