@@ -5,6 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
+import { untilFoldable } from './workspace_page.mjs';
 
 let b;
 before(async () => { b = await startBrowser(); });
@@ -148,6 +149,52 @@ test('ArrowLeft and ArrowRight change a heading level within 1 to 6', async () =
     await page.focus(item('Six'));
     await page.keyboard.press('ArrowRight');
     assert.equal(await editorText(page), '###### Six');
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
+
+test('a fold from the outline folds the source editor; an item click scrolls to its heading', async () => {
+  const filler = Array.from({ length: 60 }, (_, i) => `line ${i}\n`).join('\n');
+  const doc = `# A\n\n${filler}\n# B\n\n${filler}\n## B1\n\nlast\n`;
+  const { page, context, errors } = await openApp();
+  try {
+    await showDocument(page, doc);
+    const line = await page.evaluate(() => Number(document.querySelector('#preview h1:nth-of-type(2), #preview h1 ~ h1')
+      .getAttribute('data-line')));
+    await untilFoldable(page, line);
+    // In the editor-only view a click scrolls the source editor to the line.
+    await page.evaluate(() => { AppState.viewMode = 'editor-only'; });
+    await page.click(item('B'));
+    assert.equal(await settle(page, (n) => {
+      const view = window.editorInstance;
+      const below = view.lineBlockAt(view.state.doc.line(n).from).top - view.scrollDOM.scrollTop;
+      return !window.outlineClickScrolling && below >= -5 && below <= 100
+        && document.querySelector('#outline-content .outline-item.active')?.title === 'B';
+    }, line), true, 'the editor shows the heading at its top');
+
+    await page.click(`${item('B')} .fold-toggle`);
+    const folded = await page.evaluate((n) => {
+      const view = window.editorInstance;
+      const from = view.state.doc.line(n).from;
+      const ranges = [];
+      CM6.foldedRanges(view.state).between(0, view.state.doc.length, (a, z) => { ranges.push([a, z]); });
+      return ranges.some(([a]) => view.state.doc.lineAt(a).from === from);
+    }, line);
+    assert.ok(folded, 'the editor folds the same heading');
+    assert.equal(await settle(page, () => !foldSyncLock.ui), true, 'the echo lock is released');
+    assert.equal(await page.evaluate(() => document.getElementById('b').classList.contains('collapsed')), true,
+      'the editor\'s echo did not open the heading again');
+
+    // In the other views it opens the folded section and brings it to the top of the pane.
+    await page.evaluate(() => { AppState.viewMode = 'split'; });
+    await page.click(item('B'));
+    assert.equal(await settle(page, () => {
+      const pane = document.getElementById('preview-pane');
+      const h = document.getElementById('b');
+      return !h.classList.contains('collapsed')
+        && Math.abs(h.getBoundingClientRect().top - pane.getBoundingClientRect().top) <= 2
+        && document.querySelector('#outline-content .outline-item.active')?.title === 'B';
+    }), true, 'the folded section opens and is scrolled to');
     assert.deepEqual(errors, []);
   } finally { await context.close(); }
 });

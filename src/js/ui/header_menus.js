@@ -210,7 +210,7 @@ function buildExportMenu() {
 function addToPage(menu) {
   menu.style.position = 'fixed';
   document.body.appendChild(menu);
-  Features.call('applyTranslations');
+  applyTranslations();
   return menu;
 }
 
