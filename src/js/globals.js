@@ -50,7 +50,8 @@ const FEATURE_NAMES = [
   'bindToolbarEvents', 'applyUIModeRestrictions', 'toggleFileMenu', 'toggleExportMenu', 'toggleSlideMenu',
   'toggleOutlineMenu', 'toggleOutline', 'toggleSvgList', 'openSearchDialog', 'findNext', 'findPrevious',
   'performSearch', 'resetSearch', 'highlightPreviewMatches', 'bindSearchDialogEvents', 'initContextMenu',
-  'loadFoldState', 'toggleHeading', 'updateOutline', 'buildSvgList', 'attachPreviewEvents',
+  'loadFoldState', 'saveFoldState', 'toggleHeading', 'hideContent', 'showContent', 'scrollToHeading', 'updateOutline',
+  'buildOutline', 'attachOutlineDragAndKeyboardEvents', 'moveHeadingInEditor', 'changeHeadingLevel', 'updateDoneButtonPosition', 'buildSvgList', 'attachPreviewEvents',
   'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
   // preview editing, tables, formulas
   'Preview', 'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing',
@@ -60,7 +61,8 @@ const FEATURE_NAMES = [
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
-  'CollabManager', 'CollabUI',
+  'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
+  'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
 ];
 
 // The page's singleton objects of later releases. A script may declare one
