@@ -280,8 +280,9 @@ function boundNesting(parent, depth) {
 }
 
 // `body`: the converted document's top-level nodes (a detached fragment).
-// Resolves to the nodes the preview should hold, in document order, made in the
-// page's document.
+// Resolves to what the preview should hold, in document order: nodes made in
+// the page's document and, for blocks the cache holds, hits `{ key, source,
+// cached, make }` (`make()` gives the copy for the page).
 async function buildCachedResult(body, force) {
   unwrapForms(body);
   boundNesting(body, 0);
@@ -295,7 +296,11 @@ async function buildCachedResult(body, force) {
     const key = blockKey(node, html);
     ctx.seen.add(key);
     const cached = ctx.useCache ? cache.get(key) : null;
-    if (cached) { entries.push({ node: copyCachedBlock(node, cached, document) }); continue; }
+    if (cached) {
+      // copied into the page only where no shown block has the key (keyed diff)
+      entries.push({ node: { key, source: node, cached, make: () => copyCachedBlock(node, cached, document) } });
+      continue;
+    }
     const placeholders = ctx.pending.size;
     const block = fillFromCache(node, ctx);
     if (ctx.pending.size !== placeholders) html = block.outerHTML;
