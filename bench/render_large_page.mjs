@@ -104,9 +104,11 @@ export const BARE_PREVIEW = String(function barePreview(text) {
 // Runs a page function in the host and waits for its promise by polling (a
 // long render outlasts one WebDriver request).
 export async function runInHost(host, source, args, until) {
-  // started from a timer, so that the request returns before the work begins
+  // started from a timer, so that the request returns before the work begins;
+  // an answer that is late all the same is not waited for
   await host.execute(`window.__bench = null; const args = arguments; setTimeout(() => (${source}).apply(null, args)
-    .then((r) => { window.__bench = { r }; }, (e) => { window.__bench = { e: String(e && e.stack || e) }; }), 0);`, args);
+    .then((r) => { window.__bench = { r }; }, (e) => { window.__bench = { e: String(e && e.stack || e) }; }), 300);`, args)
+    .catch(() => null);
   // a poll that falls into a long task times out and is asked again
   const done = await until(() => host.execute('return window.__bench').catch(() => null), 'the page benchmark', 900000);
   if (done.e) throw new Error(done.e);

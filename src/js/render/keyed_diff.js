@@ -4,8 +4,8 @@
 // shown node whose key recurs is kept, and moved when its place changed (the
 // longest run in shown order stays where it is), with its line, index and id
 // attributes refreshed; the other shown nodes go. A cache hit (`{ key, source,
-// cached, make }` from the block cache) is copied into the page only when no
-// shown node has its key.
+// top, element, make }` from the block cache) is made for the page only when
+// no shown node has its key.
 
 (function () {
 'use strict';
@@ -35,8 +35,11 @@ function refreshKeptNode(oldNode, newNode) {
 // What a copy of the cached block would carry: the indices and ids of the
 // cached block, the lines of the converted one.
 function refreshFromHit(oldNode, hit) {
-  copyAttrOrRemove(hit.cached, oldNode, 'data-svg-index', 'data-code-index', 'id');
-  if (!copyDescendantLines(hit.source, oldNode)) copyDescendantLines(hit.cached, oldNode);
+  for (const [name, value] of Object.entries(hit.top)) {
+    if (value === null) oldNode.removeAttribute(name);
+    else if (oldNode.getAttribute(name) !== value) oldNode.setAttribute(name, value);
+  }
+  if (!copyDescendantLines(hit.source, oldNode)) copyDescendantLines(hit.element(), oldNode);
   copyAttrOrRemove(hit.source, oldNode, ...LINE_ATTRS);
 }
 
