@@ -7,7 +7,8 @@
 //   the bare pipeline's preview). Target: at most 1.
 // - 10 MiB opened in the host: the highest total while it opens (sampled each
 //   second; target under 2 GiB), and whether a key typed afterwards lands.
-// `node bench/render_memory.mjs [chromium|host]` (default: both).
+// `node bench/render_memory.mjs [chromium|host|big]` (default: both engines;
+// big: the 10 MiB document alone).
 import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync, readdirSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -86,7 +87,7 @@ async function bareWebKit(text) {
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { detached: true, stdio: 'ignore' });
   const call = async (method, path, body) => {
     const res = await fetch(base + path, { method, headers: body ? { 'content-type': 'application/json' } : undefined,
-      body: body ? JSON.stringify(body) : undefined, signal: AbortSignal.timeout(120000) });
+      body: body ? JSON.stringify(body) : undefined, signal: AbortSignal.timeout(600000) });
     const json = await res.json();
     if (!res.ok) throw new Error(JSON.stringify(json.value));
     return json.value;
@@ -94,6 +95,7 @@ async function bareWebKit(text) {
   try {
     await until(() => call('GET', '/status').then((s) => s.ready, () => false), 'WebKitWebDriver');
     const { sessionId } = await call('POST', '/session', { capabilities: { alwaysMatch: { browserName: 'MiniBrowser',
+      timeouts: { script: 600000 },
       'webkitgtk:browserOptions': { binary: MINI_BROWSER, args: ['--automation'] } } } });
     await call('POST', `/session/${sessionId}/url`, { url: pathToFileURL(join(ROOT, 'bench', 'bare_preview.html')).href });
     await call('POST', `/session/${sessionId}/execute/sync`, { script: `return (${BARE_PREVIEW})(arguments[0])`, args: [text] });
@@ -143,15 +145,18 @@ async function hostOpen(text, { sampleUntilDone } = {}) {
 }
 
 if (which !== 'chromium') {
-  const text = documentOfBytes(1024 * 1024);
-  const ours = await hostOpen(text);
-  report('host', ours.settled, await bareWebKit(text));
-  const big = documentOfBytes(10 * 1024 * 1024);
+  if (which !== 'big') {
+    const text = documentOfBytes(1024 * 1024);
+    const ours = await hostOpen(text);
+    report('host', ours.settled, await bareWebKit(text));
+  }
+  // the largest document the file road takes is 10 MiB: just under it
+  const big = documentOfBytes(10 * 1024 * 1024 - 4096);
   try {
     const r = await hostOpen(big, { sampleUntilDone: true });
-    const ok = r.peak < 2 * GIB && r.typed.landed;
+    const ok = r.opened.ok && r.peak < 2 * GIB && r.typed.landed;
     failed ||= !ok;
-    console.log(`host: 10 MiB document opened in ${(r.opened.ms / 1000).toFixed(1)} s (${r.opened.elements} elements), `
+    console.log(`host: 10 MiB document ${r.opened.ok ? 'opened' : 'REFUSED'} in ${(r.opened.ms / 1000).toFixed(1)} s (${r.opened.elements} elements), `
       + `highest total ${mib(r.peak)}, after ${mib(r.settled)}, ratio to 2 GiB ${(r.peak / (2 * GIB)).toFixed(2)}; `
       + `a typed key ${r.typed.landed ? 'landed' : 'did not land'} (${r.typed.ms} ms): ${ok ? 'PASS' : 'FAIL'}`);
   } catch (e) {
@@ -159,7 +164,7 @@ if (which !== 'chromium') {
     console.log(`host: 10 MiB document did not open: ${e.message.split('\n')[0]}: FAIL`);
   }
 }
-if (which !== 'host') {
+if (which !== 'host' && which !== 'big') {
   const text = documentOfBytes(1024 * 1024);
   const measure = async (open) => {
     const b = await startBrowser();
