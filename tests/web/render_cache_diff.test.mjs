@@ -118,3 +118,36 @@ test('seeded random edits: the cached render equals a forced one', async () => {
   }
   assert.deepEqual(errors, []);
 });
+
+test('opening a large document shows its first screen first, then the same preview as a forced render', async () => {
+  // a reference defined at the end: the first screen alone cannot resolve it
+  const pad = 'words to make the document large enough '.repeat(2);
+  const sections = Array.from({ length: 800 }, (_, i) => `## Part ${i}\n\nText ${i} with [a link][ref], ${pad}\n\n`
+    + (i % 10 ? '- a\n- b' : FENCE));
+  const text = sections.join('\n\n') + '\n\n[ref]: https://example.invalid/ref';
+  const shownBeforeRest = await page.evaluate(async (t) => {
+    const build = Render.buildCachedResult;
+    const seen = [];
+    Render.buildCachedResult = (body, force) => {
+      seen.push(DOM.preview.querySelectorAll('h2').length);
+      return build(body, force);
+    };
+    try {
+      AppState.documentId = 'doc_large_' + Math.random();
+      _lastRenderedText = null;
+      AppState.text = t;
+      await render();
+    } finally {
+      Render.buildCachedResult = build;
+    }
+    return seen;
+  }, text);
+  assert.equal(shownBeforeRest.length, 2);
+  assert.ok(shownBeforeRest[1] > 0 && shownBeforeRest[1] < 800, String(shownBeforeRest));
+  const opened = await snapshot();
+  const links = await page.evaluate(() => DOM.preview.querySelectorAll('a[data-original-href="https://example.invalid/ref"]').length);
+  await fullRender(text, true);
+  assert.deepEqual(opened, await snapshot());
+  assert.equal(links, 800);
+  assert.deepEqual(errors, []);
+});
