@@ -115,17 +115,26 @@ async function hostOpen(text, { sampleUntilDone } = {}) {
     const pid = host.pid();
     let peak = 0;
     let done = false;
+    let aborted = false;
     const sampler = (async () => {
       while (!done) {
         const now = treeBytes(pid);
         peak = Math.max(peak, now);
-        if (now > HOST_ABORT_BYTES) { try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ } return; }
+        if (now > HOST_ABORT_BYTES) {
+          aborted = true;
+          try { process.kill(pid, 'SIGKILL'); } catch { /* gone */ }
+          return;
+        }
         await sleep(1000);
       }
     })();
     let opened;
     try {
-      opened = await runInHost(host, LOAD_FILE, [text], until);
+      const untilOrAborted = (check, what, ms) => until(() => {
+        if (aborted) throw new Error(`stopped: the host passed ${mib(HOST_ABORT_BYTES)} (highest ${mib(peak)})`);
+        return check();
+      }, what, ms);
+      opened = await runInHost(host, LOAD_FILE, [text], untilOrAborted);
     } finally {
       done = true;
       await sampler;
