@@ -1,11 +1,13 @@
 // Block keys and the block cache of the full render. A block's key is its tag
 // name, "_" and the cyrb53 hash of its HTML without line attributes, so a block
-// that only moved keeps its key. `window._blockCache` maps keys to processed,
-// detached blocks; `buildCachedResult` turns a converted document into the list
-// of nodes the preview should hold, processing only blocks the cache lacks: the
-// missed blocks are sanitised together as markup and processed in the
-// sanitiser's inert document, the cache keeps them, and the preview gets copies
-// made in the page's document. Before anything reads the converted document,
+// that only moved keeps its key. `window._blockCache` maps keys to processed
+// blocks kept as markup (with the attributes the keyed diff refreshes); markup
+// weighs far less than a second tree of every shown block.
+// `buildCachedResult` turns a converted document into the list of nodes the
+// preview should hold, processing only blocks the cache lacks: the missed
+// blocks are sanitised together as markup and processed in the sanitiser's
+// inert document, the cache keeps their markup, and the preview takes the
+// processed nodes themselves. Before anything reads the converted document,
 // its forms are taken apart and its nesting is bounded.
 
 (function () {
@@ -114,9 +116,25 @@ function randomPlaceholderId() {
   return id.slice(0, 9);
 }
 
-// A copy of `cached` made in `doc` (by default its own document), with the lines of `el`.
-function copyCachedBlock(el, cached, doc) {
-  const copy = doc ? doc.importNode(cached, true) : cached.cloneNode(true);
+const HIT_ATTRS = ['data-svg-index', 'data-code-index', 'id'];
+
+// What the cache keeps of a processed block.
+function cacheRecord(block) {
+  const top = {};
+  for (const name of HIT_ATTRS) top[name] = block.getAttribute(name);
+  return { html: block.outerHTML, top };
+}
+
+// The cached block as a detached element (of an inert document; inserting it adopts it).
+function cachedElement(cached) {
+  const template = document.createElement('template');
+  template.innerHTML = cached.html;
+  return template.content.firstElementChild;
+}
+
+// A copy of `cached` with the lines of `el`.
+function copyCachedBlock(el, cached) {
+  const copy = cachedElement(cached);
   copyDescendantLines(el, copy);
   copyAttrOrRemove(el, copy, 'data-line', 'data-line-end');
   return copy;
@@ -209,20 +227,19 @@ async function processMisses(misses, entries, pending, cache) {
       slots = null;
     }
   }
+  if (slots) {
+    for (const slot of slots) {
+      for (const block of slot.children) {
+        const key = block.getAttribute('data-block-hash');
+        if (key) cache.set(key, cacheRecord(block));
+      }
+    }
+  }
   const result = [];
   let next = 0;
   for (const entry of entries) {
     if (!entry.missed) result.push(entry.node);
-    else if (slots) for (const node of slots[next++].childNodes) result.push(document.importNode(node, true));
-  }
-  if (slots) {
-    // each kept block on its own, so that the rest of its processing container can go
-    for (const slot of slots) {
-      for (const block of Array.from(slot.children)) {
-        const key = block.getAttribute('data-block-hash');
-        if (key) { block.remove(); cache.set(key, block); }
-      }
-    }
+    else if (slots) for (const node of Array.from(slots[next++].childNodes)) result.push(document.adoptNode(node));
   }
   return result;
 }
@@ -280,8 +297,11 @@ function boundNesting(parent, depth) {
 }
 
 // `body`: the converted document's top-level nodes (a detached fragment).
-// Resolves to the nodes the preview should hold, in document order, made in the
-// page's document.
+// Resolves to what the preview should hold, in document order: nodes of the
+// page's document and, for blocks the cache holds, hits `{ key, source, top,
+// element, make }` (`source`: the converted block; `top`: the cached block's
+// indices and id; `element()`: the cached block; `make()`: its copy for the
+// page, with the lines of `source`).
 async function buildCachedResult(body, force) {
   unwrapForms(body);
   boundNesting(body, 0);
@@ -295,7 +315,12 @@ async function buildCachedResult(body, force) {
     const key = blockKey(node, html);
     ctx.seen.add(key);
     const cached = ctx.useCache ? cache.get(key) : null;
-    if (cached) { entries.push({ node: copyCachedBlock(node, cached, document) }); continue; }
+    if (cached) {
+      // made from the markup only where no shown block has the key (keyed diff)
+      entries.push({ node: { key, source: node, top: cached.top, element: () => cachedElement(cached),
+        make: () => copyCachedBlock(node, cached) } });
+      continue;
+    }
     const placeholders = ctx.pending.size;
     const block = fillFromCache(node, ctx);
     if (ctx.pending.size !== placeholders) html = block.outerHTML;

@@ -82,12 +82,13 @@ function shiftLines(el, delta) {
 }
 
 // Copies line attributes of `from`'s line-carrying descendants onto `to`'s, in order,
-// when both have the same number of them.
+// when both have the same number of them (then true).
 function copyDescendantLines(from, to) {
   const src = from.querySelectorAll(LINE_SELECTOR);
   const dst = to.querySelectorAll(LINE_SELECTOR);
-  if (src.length !== dst.length) return;
+  if (src.length !== dst.length) return false;
   for (let i = 0; i < src.length; i++) copyAttrOrRemove(src[i], dst[i], 'data-line', 'data-line-end');
+  return true;
 }
 
 function copyAttrOrRemove(from, to, ...names) {

@@ -99,9 +99,13 @@ function wrapCodeBlock(pre, index, lineNumbers) {
   const wrapper = doc.createElement('div');
   wrapper.className = 'code-block-wrapper';
   wrapper.setAttribute('data-code-index', String(index));
+  // Lines come from the block itself or its own code element, never from a
+  // block nested inside (a raw `<pre>` holding a fence): the cache restores a
+  // wrapper's lines from the converted `pre` alone.
+  const ownCode = code.parentElement === pre ? code : null;
   for (const name of ['data-line', 'data-line-end', 'data-block-hash']) {
-    const holder = pre.hasAttribute(name) ? pre : code;
-    if (holder.hasAttribute(name)) { wrapper.setAttribute(name, holder.getAttribute(name)); holder.removeAttribute(name); }
+    const holder = pre.hasAttribute(name) ? pre : ownCode;
+    if (holder && holder.hasAttribute(name)) { wrapper.setAttribute(name, holder.getAttribute(name)); holder.removeAttribute(name); }
   }
   pre.parentNode.insertBefore(wrapper, pre);
   wrapper.appendChild(pre);

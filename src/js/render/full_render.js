@@ -2,7 +2,10 @@
 // the block cache lacks, and swaps the result into `#preview` with the keyed
 // diff. An open drawing edit, an open diagram edit, the table being worked on
 // and the scroll position are carried across the swap; a busy table or in-place
-// editor holds the swap back. Called by the render pass loop (renderer.js).
+// editor holds the swap back. Opening a large document, the blocks of its first
+// screen are converted, processed and shown first, and the page gets a frame to
+// show them, before the whole text is rendered (the keyed diff then keeps
+// them). Called by the render pass loop (renderer.js).
 
 (function () {
 'use strict';
@@ -211,6 +214,65 @@ function restoreScroll(preview, pane, record) {
   requestAnimationFrame(() => setTimeout(() => apply(15), 50));
 }
 
+// ---- the first screen of a large document ----
+
+const FIRST_SCREEN_MIN_TEXT = 64 * 1024;
+const FIRST_SCREEN_CHARS = 6000;
+const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})(.*)$/;
+
+// The text up to the first blank line outside fenced code after
+// `FIRST_SCREEN_CHARS` characters; null for a shorter text or none found.
+function firstScreenText(text) {
+  if (text.length < FIRST_SCREEN_MIN_TEXT) return null;
+  let fence = null;
+  for (let at = 0; at < text.length;) {
+    const nl = text.indexOf('\n', at);
+    const end = nl < 0 ? text.length : nl;
+    const line = text.slice(at, end);
+    const m = FENCE_LINE.exec(line);
+    if (m && !fence) fence = m[1];
+    else if (m && m[1][0] === fence[0] && m[1].length >= fence.length && !m[2].trim()) fence = null;
+    else if (!fence && at >= FIRST_SCREEN_CHARS && !line.trim()) return text.slice(0, at);
+    if (nl < 0) break;
+    at = nl + 1;
+  }
+  return null;
+}
+
+// True when the preview shows no block of the current document.
+function showsOtherDocument(preview) {
+  const prev = _renderContext;
+  if (!prev || prev.documentId !== AppState.documentId || prev.folder !== AppState.fileDirectory) return true;
+  for (const child of preview.children) if (!child.matches('.dummy-tail-block, .page-break-marker')) return false;
+  return true;
+}
+
+// Resolves once the page has had a frame to show the preview (or after 100 ms
+// where no frame comes, as in a hidden page).
+function nextFrame() {
+  return new Promise((resolve) => {
+    requestAnimationFrame(() => setTimeout(resolve, 0));
+    setTimeout(resolve, 100);
+  });
+}
+
+// Shows the first screen of `text` when a large document replaces what the
+// preview shows; the full render follows and keeps these blocks.
+async function showFirstScreen(text, force, drawingEditOpen) {
+  const preview = previewElement();
+  if (drawingEditOpen || !preview || !showsOtherDocument(preview)) return;
+  const head = firstScreenText(text);
+  if (head === null) return;
+  const body = convertDocument(head);
+  const redrawAll = renderContextChanged();
+  const result = await buildCachedResult(body, force || redrawAll);
+  if (editorsBusy()) return;
+  swapPreview(preview, result, true);
+  renumberHeadingIds(preview);
+  renumberCodeIndices(preview);
+  await nextFrame();
+}
+
 // ---- the swap ----
 
 function swapPreview(preview, result, redrawAll) {
@@ -228,6 +290,7 @@ function swapPreview(preview, result, redrawAll) {
 
 // Returns false when the swap was held back (the caller forgets the rendered text).
 async function fullRender(text, force, drawingEditOpen) {
+  await showFirstScreen(text, force, drawingEditOpen);
   const body = convertDocument(text);
   const redrawAll = renderContextChanged();
   const result = await buildCachedResult(body, force || redrawAll);

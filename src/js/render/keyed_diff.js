@@ -1,6 +1,11 @@
-// Two-ended keyed diff of the preview's top-level nodes against a freshly built
-// node list: unchanged runs at the front and the back are kept (only their line,
-// index and id attributes refreshed); the differing middle is replaced.
+// Keyed diff of the preview's top-level nodes against the full render's new
+// node list. Shown nodes are matched to new entries by key (the block hash, a
+// text node's text, else the element's markup), in order among equal keys; a
+// shown node whose key recurs is kept, and moved when its place changed (the
+// longest run in shown order stays where it is), with its line, index and id
+// attributes refreshed; the other shown nodes go. A cache hit (`{ key, source,
+// top, element, make }` from the block cache) is made for the page only when
+// no shown node has its key.
 
 (function () {
 'use strict';
@@ -8,17 +13,18 @@
 const { copyDescendantLines, copyAttrOrRemove } = Features.lazy('Render', ['copyDescendantLines', 'copyAttrOrRemove']);
 
 const DIFF_COPIED_ATTRS = ['data-line', 'data-line-end', 'data-svg-index', 'data-code-index', 'id'];
+const LINE_ATTRS = ['data-line', 'data-line-end'];
 
-function sameBlock(a, b) {
-  if (a.nodeType !== b.nodeType) return false;
-  if (a.nodeType === 1) {
-    const ka = a.getAttribute('data-block-hash');
-    const kb = b.getAttribute('data-block-hash');
-    if (ka && kb) return ka === kb;
-    return a.tagName === b.tagName && a.outerHTML === b.outerHTML;
+function nodeKey(node) {
+  if (node.nodeType === 1) {
+    const hash = node.getAttribute('data-block-hash');
+    return hash ? 'k' + hash : 'h' + node.outerHTML;
   }
-  return a.nodeType === 3 ? a.data === b.data : false;
+  return node.nodeType === 3 ? 't' + node.data : null;
 }
+
+const isHit = (entry) => typeof entry.make === 'function';
+const entryKey = (entry) => (isHit(entry) ? 'k' + entry.key : nodeKey(entry));
 
 function refreshKeptNode(oldNode, newNode) {
   if (oldNode.nodeType !== 1) return;
@@ -26,26 +32,89 @@ function refreshKeptNode(oldNode, newNode) {
   copyDescendantLines(newNode, oldNode);
 }
 
-// `oldNodes` are children of `parent`; `newNodes` are detached.
-function applyKeyedDiff(parent, oldNodes, newNodes) {
-  let start = 0;
-  let oldEnd = oldNodes.length - 1;
-  let newEnd = newNodes.length - 1;
-  while (start <= oldEnd && start <= newEnd && sameBlock(oldNodes[start], newNodes[start])) {
-    refreshKeptNode(oldNodes[start], newNodes[start]);
-    start++;
+// What a copy of the cached block would carry: the indices and ids of the
+// cached block, the lines of the converted one.
+function refreshFromHit(oldNode, hit) {
+  for (const [name, value] of Object.entries(hit.top)) {
+    if (value === null) oldNode.removeAttribute(name);
+    else if (oldNode.getAttribute(name) !== value) oldNode.setAttribute(name, value);
   }
-  while (oldEnd >= start && newEnd >= start && sameBlock(oldNodes[oldEnd], newNodes[newEnd])) {
-    refreshKeptNode(oldNodes[oldEnd], newNodes[newEnd]);
-    oldEnd--;
-    newEnd--;
+  if (!copyDescendantLines(hit.source, oldNode)) copyDescendantLines(hit.element(), oldNode);
+  copyAttrOrRemove(hit.source, oldNode, ...LINE_ATTRS);
+}
+
+// For each new entry the index of the shown node it keeps, or -1.
+function matchShown(oldNodes, entries) {
+  const pool = new Map();
+  oldNodes.forEach((node, i) => {
+    const key = nodeKey(node);
+    if (key === null) return;
+    const list = pool.get(key);
+    if (list) list.push(i); else pool.set(key, [i]);
+  });
+  const next = new Map();
+  return entries.map((entry) => {
+    const key = entryKey(entry);
+    const list = key === null ? null : pool.get(key);
+    if (!list) return -1;
+    const at = next.get(key) || 0;
+    if (at >= list.length) return -1;
+    next.set(key, at + 1);
+    return list[at];
+  });
+}
+
+// Positions (into `seq`) of a longest strictly increasing subsequence of the
+// values of `seq` that are not -1.
+function longestIncreasing(seq) {
+  const tails = [];
+  const prev = new Array(seq.length).fill(-1);
+  for (let i = 0; i < seq.length; i++) {
+    const v = seq[i];
+    if (v < 0) continue;
+    let lo = 0;
+    let hi = tails.length;
+    while (lo < hi) {
+      const mid = (lo + hi) >> 1;
+      if (seq[tails[mid]] < v) lo = mid + 1; else hi = mid;
+    }
+    if (lo > 0) prev[i] = tails[lo - 1];
+    tails[lo] = i;
   }
-  const anchor = oldEnd + 1 < oldNodes.length ? oldNodes[oldEnd + 1] : null;
-  for (let i = start; i <= oldEnd; i++) oldNodes[i].remove();
-  if (start > newEnd) return;
-  const fragment = document.createDocumentFragment();
-  for (let i = start; i <= newEnd; i++) fragment.appendChild(newNodes[i]);
-  parent.insertBefore(fragment, anchor && anchor.parentNode === parent ? anchor : null);
+  const stay = new Set();
+  for (let i = tails.length ? tails[tails.length - 1] : -1; i >= 0; i = prev[i]) stay.add(i);
+  return stay;
+}
+
+// `oldNodes`: the children of `parent` to diff; `entries`: detached nodes and cache hits.
+function applyKeyedDiff(parent, oldNodes, entries) {
+  const end = oldNodes.length ? oldNodes[oldNodes.length - 1].nextSibling : null;
+  const kept = matchShown(oldNodes, entries);
+  const used = new Set();
+  const nodes = entries.map((entry, i) => {
+    const j = kept[i];
+    if (j < 0) return isHit(entry) ? entry.make() : entry;
+    used.add(j);
+    if (isHit(entry)) refreshFromHit(oldNodes[j], entry);
+    else refreshKeptNode(oldNodes[j], entry);
+    return oldNodes[j];
+  });
+  oldNodes.forEach((node, j) => { if (!used.has(j)) node.remove(); });
+  const stay = longestIncreasing(kept);
+  let anchor = end && end.parentNode === parent ? end : null;
+  let run = [];
+  const flush = () => {
+    if (!run.length) return;
+    const fragment = document.createDocumentFragment();
+    for (let k = run.length - 1; k >= 0; k--) fragment.appendChild(run[k]);
+    parent.insertBefore(fragment, anchor);
+    anchor = run[run.length - 1];
+    run = [];
+  };
+  for (let i = nodes.length - 1; i >= 0; i--) {
+    if (stay.has(i)) { flush(); anchor = nodes[i]; } else run.push(nodes[i]);
+  }
+  flush();
 }
 
 Features.extend('Render', { applyKeyedDiff });

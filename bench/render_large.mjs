@@ -1,0 +1,52 @@
+// Large documents, in Chromium and in the real host (run under Xvfb, as
+// bench/render_host.sh does): a 1 MiB document put into the editor. Printed
+// as ratios against the run's own baselines: the first screen of preview
+// (target 300 ms), the complete render against the bare pipeline in the same
+// page (target 1.5), and full renders whose blocks hit the cache, with 0, 1, 10
+// and 100 blocks changed and one section moved, against a forced full render
+// (they should cost in proportion to the blocks that changed).
+// `node bench/render_large.mjs [chromium|host]` (default: both).
+import { startBrowser, untilStarted } from '../tests/web/harness.mjs';
+import { startHost, until } from '../tests/host/webdriver.mjs';
+import { documentOfBytes } from './render_doc.mjs';
+import { MEASURE_OPEN, runInHost } from './render_large_page.mjs';
+
+const which = process.argv[2] || 'both';
+const doc = documentOfBytes(1024 * 1024);
+const CHANGED = [-1, 0, 1, 10, 100];
+let failed = false;
+
+function report(engine, r) {
+  const ratio = r.complete / r.bare;
+  const firstOk = r.first <= 300;
+  const ratioOk = ratio <= 1.5;
+  failed ||= !firstOk || !ratioOk;
+  console.log(`${engine}: 1 MiB bare pipeline ${r.bare.toFixed(0)} ms (${r.bareElements} elements); `
+    + `put into the editor: first screen ${r.first.toFixed(0)} ms (target 300): ${firstOk ? 'PASS' : 'FAIL'}, `
+    + `complete ${r.complete.toFixed(0)} ms (${r.elements} elements), ratio ${ratio.toFixed(2)} (target 1.5): ${ratioOk ? 'PASS' : 'FAIL'}`);
+  const warm = CHANGED.map((n) => `${n < 0 ? 'same text' : n + ' changed'} ${(r.warm[n] / r.forced).toFixed(3)}`).join(', ');
+  console.log(`${engine}: cached full render / forced (${r.forced.toFixed(0)} ms): ${warm}`);
+}
+
+if (which !== 'host') {
+  const b = await startBrowser();
+  try {
+    const { page, context } = await b.openPage({ viewport: { width: 1280, height: 800 } });
+    await untilStarted(page);
+    const r = await page.evaluate(([src, text, changed]) => (0, eval)('(' + src + ')')(text, changed), [MEASURE_OPEN, doc, CHANGED]);
+    report('chromium', r);
+    await context.close();
+  } finally {
+    await b.close();
+  }
+}
+if (which !== 'chromium') {
+  const host = await startHost();
+  try {
+    await host.untilStarted();
+    report('host', await runInHost(host, MEASURE_OPEN, [doc, CHANGED], until));
+  } finally {
+    await host.close();
+  }
+}
+process.exitCode = failed ? 1 : 0;

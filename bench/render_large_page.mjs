@@ -1,0 +1,116 @@
+// In-page parts of the large-document benchmarks, the same source for the host
+// (through WebDriver) and for Chromium (through playwright): `MEASURE_OPEN`
+// times the bare pipeline (markdown-it, DOMPurify, innerHTML, laid out) in the
+// page's own preview, then a document put into the editor: until the first
+// screen of preview is there and until the whole render is laid out; then full
+// renders of the same text whose blocks hit the cache, with a number of blocks
+// changed and one section moved, against a forced one.
+// `LOAD_FILE` opens a text as a file the way the file road does.
+
+// Runs as a function of (text, changedCounts); resolves to the figures in ms.
+export const MEASURE_OPEN = String(async function measureOpen(text, changedCounts) {
+  const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  const preview = DOM.preview;
+  const pane = Page.element('previewPane');
+  const layout = () => void preview.offsetHeight;
+  const quiet = async () => { while (window._renderPromise) await window._renderPromise; };
+  const lastBlockBottom = () => {
+    for (let el = preview.lastElementChild; el; el = el.previousElementSibling) {
+      if (!el.matches('.dummy-tail-block, .page-break-marker')) return el.getBoundingClientRect().bottom;
+    }
+    return -Infinity;
+  };
+  const out = {};
+  await quiet();
+  const bare = [];
+  for (let i = 0; i < 2; i++) {
+    preview.replaceChildren();
+    layout();
+    const t = performance.now();
+    preview.innerHTML = DOMPurify.sanitize(markdownit().render(text));
+    layout();
+    bare.push(performance.now() - t);
+  }
+  out.bare = Math.min(...bare);
+  out.bareElements = preview.getElementsByTagName('*').length;
+  preview.replaceChildren();
+  layout();
+  window._blockCache.clear();
+  resetEditor(text);
+  AppState.documentId = Page.newDocumentId();
+  _lastRenderedText = null;
+  const paneBottom = pane.getBoundingClientRect().bottom;
+  let first = null;
+  const t0 = performance.now();
+  const watch = () => {
+    if (first !== null) return;
+    if (lastBlockBottom() >= paneBottom) first = performance.now() - t0;
+    else requestAnimationFrame(watch);
+  };
+  requestAnimationFrame(watch);
+  render();
+  await frame();
+  await quiet();
+  layout();
+  out.complete = performance.now() - t0;
+  if (first === null) first = out.complete;
+  out.first = first;
+  out.elements = preview.getElementsByTagName('*').length;
+  const timed = async (t, force) => {
+    const s = performance.now();
+    await Render.fullRender(t, force, false);
+    layout();
+    return performance.now() - s;
+  };
+  out.forced = await timed(text, true);
+  out.warm = {};
+  // A variant with `n` paragraphs changed (spread over the document) and one
+  // section moved from the middle to the top.
+  const sections = text.split('\n## ');
+  const variant = (n) => {
+    const s = sections.slice();
+    const step = Math.max(1, Math.floor(s.length / (n || 1)));
+    for (let i = 0, c = 0; c < n && i < s.length; i += step, c++) s[i] = s[i].replace('Paragraph', 'Changed paragraph');
+    const [moved] = s.splice(Math.floor(s.length / 2), 1);
+    s.splice(1, 0, moved);
+    return s.join('\n## ');
+  };
+  for (const n of changedCounts) {
+    await timed(text, false);
+    out.warm[n] = await timed(n < 0 ? text : variant(n), false);
+  }
+  return out;
+});
+
+// Runs as a function of (text): opens it as the file "bench.md"; resolves to
+// the milliseconds until the first render is done.
+export const LOAD_FILE = String(async function loadBenchFile(text) {
+  const t0 = performance.now();
+  const ok = await loadFile(new File([text], 'bench.md', { type: 'text/markdown' }), null);
+  while (window._renderPromise) await window._renderPromise;
+  void DOM.preview.offsetHeight;
+  return { ok, ms: performance.now() - t0, elements: DOM.preview.getElementsByTagName('*').length };
+});
+
+// The bare pipeline's preview of the text in a page of its own.
+export const BARE_PREVIEW = String(function barePreview(text) {
+  const div = document.createElement('div');
+  document.body.appendChild(div);
+  div.innerHTML = DOMPurify.sanitize(markdownit().render(text));
+  void div.offsetHeight;
+  return div.getElementsByTagName('*').length;
+});
+
+// Runs a page function in the host and waits for its promise by polling (a
+// long render outlasts one WebDriver request).
+export async function runInHost(host, source, args, until) {
+  // started from a timer, so that the request returns before the work begins;
+  // an answer that is late all the same is not waited for
+  await host.execute(`window.__bench = null; const args = arguments; setTimeout(() => (${source}).apply(null, args)
+    .then((r) => { window.__bench = { r }; }, (e) => { window.__bench = { e: String(e && e.stack || e) }; }), 300);`, args)
+    .catch(() => null);
+  // a poll that falls into a long task times out and is asked again
+  const done = await until(() => host.execute('return window.__bench').catch(() => null), 'the page benchmark', 900000);
+  if (done.e) throw new Error(done.e);
+  return done.r;
+}

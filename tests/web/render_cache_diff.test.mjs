@@ -1,0 +1,153 @@
+// The full render from the cache against a forced full render of the same
+// text: blocks moved, repeated, changed, dropped and added between renders must
+// leave the same preview either way (lines, ids, indices, text), and shown
+// blocks whose key recurs keep their nodes. Seeded random edits print their seed
+// (ORVANE_TEST_SEED repeats a run).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startBrowser } from './harness.mjs';
+import { openRenderPage } from './render_page.mjs';
+
+let b, page, context, errors;
+before(async () => {
+  b = await startBrowser();
+  ({ page, context, errors } = await openRenderPage(b));
+});
+after(async () => { await context?.close(); await b?.close(); });
+
+const FENCE = '```js\nlet x = 1;\n```';
+const BLOCKS = [
+  '# Title', '## Title', 'A paragraph\non two lines', 'same', '- one\n- two\n  - nested', '1. first\n2. second',
+  '> quoted\n> > deeper', '| a | b |\n|---|--:|\n| 1 | 2 |', FENCE, '    indented code', '$$\ne = mc^2\n$$',
+  '***', '<div>\n<pre>\n\n' + FENCE + '\n\n</pre>\n</div>', 'a <pre>\n\n' + FENCE + '\n\n</pre>',
+  '- item\n\n  ' + FENCE.replace(/\n/g, '\n  '), '<details><summary>s</summary>\n\nbody\n\n</details>',
+];
+
+// The full render on its own (no fast path): from the cache over what is
+// shown, or forced into an empty preview with an empty cache.
+const fullRender = (text, fresh) => page.evaluate(async ([t, f]) => {
+  _lastRenderedText = null;
+  if (f) { window._blockCache.clear(); DOM.preview.replaceChildren(); }
+  AppState.text = t;
+  await render(f);
+}, [text, fresh]);
+
+// What the preview shows, without the traces of lazy highlighting.
+const snapshot = () => page.evaluate(() => {
+  const shown = [];
+  for (const el of DOM.preview.querySelectorAll('*')) {
+    const attrs = ['data-line', 'data-line-end', 'id', 'data-code-index'].map((a) => el.getAttribute(a) ?? '');
+    if (attrs.some(Boolean)) shown.push(el.tagName + ' ' + attrs.join(' '));
+  }
+  return { shown, text: DOM.preview.textContent.replace(/\s+/g, ' ').trim() };
+});
+
+const markNodes = () => page.evaluate(() => {
+  Array.from(DOM.preview.childNodes).forEach((n) => { n.__mark = true; });
+});
+const unmarkedBlocks = () => page.evaluate(() => Array.from(DOM.preview.children)
+  .filter((c) => !c.classList.contains('dummy-tail-block') && !c.__mark).map((c) => c.textContent.trim().slice(0, 30)));
+
+const FIXED_CASES = [
+  ['a raw pre holding a fence, moved down', ['para', BLOCKS[13], 'end'], ['para', 'end', 'x', BLOCKS[13]]],
+  ['a fence inside raw pre inside a div, after a new block', [BLOCKS[12], 'end'], ['new', BLOCKS[12], 'end']],
+  ['repeated blocks, one moved to the top', ['a', 'same', 'b', 'same', FENCE], [FENCE, 'a', 'same', 'b', 'same']],
+  ['two blocks swapped around a heading', ['# H', 'one', '## K', 'two'], ['## K', 'one', '# H', 'two']],
+];
+
+for (const [name, first, second] of FIXED_CASES) {
+  test('cached and forced renders agree: ' + name, async () => {
+    await fullRender(first.join('\n\n'), true);
+    await fullRender(second.join('\n\n'), false);
+    const warm = await snapshot();
+    await fullRender(second.join('\n\n'), true);
+    assert.deepEqual(warm, await snapshot());
+  });
+}
+
+test('a code wrapper takes the lines of its own block, not of a fence inside a raw pre', async () => {
+  await fullRender('a <pre>\n\n' + FENCE + '\n\n</pre>', true);
+  const wrappers = await page.evaluate(() => Array.from(DOM.preview.querySelectorAll('.foldable-element-container'))
+    .map((d) => (d.getAttribute('data-line') || '-') + ':' + (d.getAttribute('data-line-end') || '-')));
+  assert.deepEqual(wrappers, ['-:-', '3:5']);
+});
+
+test('blocks moved or repeated keep their shown nodes; only changed blocks are new', async () => {
+  const blocks = ['# Head', 'alpha', 'beta', FENCE, '| a |\n|---|\n| 1 |', 'gamma'];
+  await fullRender(blocks.join('\n\n'), true);
+  await markNodes();
+  const next = [blocks[3], blocks[0], 'alpha changed', blocks[2], blocks[5], blocks[4]];
+  await fullRender(next.join('\n\n'), false);
+  assert.deepEqual(await unmarkedBlocks(), ['alpha changed']);
+  assert.deepEqual(errors, []);
+});
+
+function rng(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0;
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+test('seeded random edits: the cached render equals a forced one', async () => {
+  const seed = Number(process.env.ORVANE_TEST_SEED) || (Date.now() % 1e9);
+  console.log('render cache diff seed', seed);
+  const random = rng(seed);
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  let doc = Array.from({ length: 10 }, () => pick(BLOCKS));
+  await fullRender(doc.join('\n\n'), true);
+  for (let round = 0; round < 12; round++) {
+    for (let k = 1 + Math.floor(random() * 3); k > 0; k--) {
+      const at = Math.floor(random() * doc.length);
+      const op = random();
+      if (op < 0.3 && doc.length > 1) doc.splice(Math.floor(random() * doc.length), 0, ...doc.splice(at, 1));
+      else if (op < 0.5) doc.splice(at, 0, doc[Math.floor(random() * doc.length)]);
+      else if (op < 0.65 && doc.length > 2) doc.splice(at, 1);
+      else if (op < 0.85) doc.splice(at, 0, pick(BLOCKS));
+      else doc[at] = doc[at] + ' ' + round;
+    }
+    const text = doc.join('\n\n');
+    await fullRender(text, false);
+    const warm = await snapshot();
+    await fullRender(text, true);
+    assert.deepEqual(warm, await snapshot(), `seed ${seed}, round ${round}:\n${text}`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('opening a large document shows its first screen first, then the same preview as a forced render', async () => {
+  // a reference defined at the end: the first screen alone cannot resolve it
+  const pad = 'words to make the document large enough '.repeat(2);
+  const sections = Array.from({ length: 800 }, (_, i) => `## Part ${i}\n\nText ${i} with [a link][ref], ${pad}\n\n`
+    + (i % 10 ? '- a\n- b' : FENCE));
+  const text = sections.join('\n\n') + '\n\n[ref]: https://example.invalid/ref';
+  const shownBeforeRest = await page.evaluate(async (t) => {
+    const build = Render.buildCachedResult;
+    const seen = [];
+    Render.buildCachedResult = (body, force) => {
+      seen.push(DOM.preview.querySelectorAll('h2').length);
+      return build(body, force);
+    };
+    try {
+      AppState.documentId = 'doc_large_' + Math.random();
+      _lastRenderedText = null;
+      AppState.text = t;
+      await render();
+    } finally {
+      Render.buildCachedResult = build;
+    }
+    return seen;
+  }, text);
+  assert.equal(shownBeforeRest.length, 2);
+  assert.ok(shownBeforeRest[1] > 0 && shownBeforeRest[1] < 800, String(shownBeforeRest));
+  const opened = await snapshot();
+  const links = await page.evaluate(() => DOM.preview.querySelectorAll('a[data-original-href="https://example.invalid/ref"]').length);
+  await fullRender(text, true);
+  assert.deepEqual(opened, await snapshot());
+  assert.equal(links, 800);
+  assert.deepEqual(errors, []);
+});
