@@ -1,5 +1,5 @@
 // Shared set-up of the source editor benchmarks: the editor test page (real
-// bundle, globals.js and editor_core.js) in headless Chromium, a generator of
+// bundle, globals.js and the editor's core) in headless Chromium, a generator of
 // Markdown documents of a given line count run inside the page, and the
 // figures printed at the end.
 import { startBrowser } from '../tests/web/harness.mjs';

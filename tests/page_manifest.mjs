@@ -7,7 +7,7 @@
 //   pageScripts()                 every script of the page, in order: { src, group, attrs }
 //   ownScripts()                  the page's own scripts (js/...), in order
 //   scripts(...cuts)              the union of the cuts, always in page order; a cut is
-//                                 a group name ('state', 'translation', 'editor', ...),
+//                                 a group name ('state', 'translation', 'editor', 'editor-core', ...),
 //                                 a file ('js/renderer.js'), upTo(file) or from(file)
 //   upTo(file), from(file)        cuts: every script before and including `file`; `file` and after
 //   group(name)                   the files of one group, in page order
@@ -44,6 +44,12 @@ const COMPOSITES = {
   base: ['state', 'utilities', 'translation'],
   // The rendering libraries: Markdown, formulas, sanitiser, front matter, highlighting.
   'render-libraries': ['libraries', 'highlighting'],
+  // The source editor's core: the view, the text mirror, the change listener,
+  // the input and key handlers, the facade DOM.editor and the access functions
+  // (without folding, highlights, themes, sync, document I/O and commands).
+  'editor-core': ['js/editor/editor_core.js', 'js/editor/editor_text_mirror.js', 'js/editor/editor_collab_limit.js',
+    'js/editor/editor_change_listener.js', 'js/editor/editor_input.js', 'js/editor/editor_keys.js',
+    'js/editor/editor_facade.js', 'js/editor/editor_access.js'],
 };
 
 function groupOf(path) {

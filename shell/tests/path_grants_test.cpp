@@ -4,7 +4,7 @@
 // and ".." stepping out, writes to read-only grants), and the whole request road:
 // a page's file operations refused outside its grants, and the grants a window
 // learns from a dialog, a launch path, a document it read and the folders the
-// host names.
+// host names; a closed window keeps nothing.
 #include "path_grants.h"
 
 #include <unistd.h>
@@ -19,6 +19,7 @@
 #include "commands.h"
 #include "embedded_table.h"
 #include "file_table.h"
+#include "window_closed.h"
 
 using namespace orvane;
 using json = nlohmann::json;
@@ -216,4 +217,20 @@ TEST_F(Grants, TheLaunchPathIsGrantedToTheWindowItIsHandedTo) {
   ASSERT_TRUE(run_host_command("get_launch_path", json::object(), env).succeeded());
   EXPECT_TRUE(writes("win_7", "home/notes.md"));
   EXPECT_FALSE(reads("main", "home/notes.md"));
+}
+
+TEST_F(Grants, AClosedWindowTakesItsGrantsAlongAndLeavesTheOthers) {
+  AppBuilder builder;
+  builder.manage<PathGrants>();
+  auto app = builder.build({app_config(), FileTable(orvane_fixture_files()), {}, {}});
+  auto& grants = app->state<PathGrants>();
+  grants.grant_file("win_1", at("docs/a.md"));
+  grants.grant_folder("win_1", at("other"));
+  grants.grant_file("win_2", at("docs/a.md"));
+  window_closed(*app, "win_1");
+  EXPECT_FALSE(grants.admits("win_1", at("docs/a.md"), PathAccess::read));
+  EXPECT_FALSE(grants.admits("win_1", at("other/x.md"), PathAccess::read));
+  EXPECT_TRUE(grants.admits("win_2", at("docs/a.md"), PathAccess::read_write));
+  window_closed(*app, "never-opened");  // nothing to take: no harm
+  EXPECT_TRUE(grants.admits("win_2", at("docs/a.md"), PathAccess::read));
 }

@@ -10,7 +10,6 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { startHost, HOST_BINARY, until } from './webdriver.mjs';
 
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let host;
 let dir;
 
@@ -272,24 +271,48 @@ test('a press on the drag region moves the window and the page does not see it',
   const where = () => Object.fromEntries(execFileSync('xdotool', ['getwindowgeometry', '--shell', win]).toString()
     .trim().split('\n').map((l) => l.split('=')).map(([k, v]) => [k, Number(v)]));
   const start = where();
-  const drag = async (x, y, dx, dy) => {
-    execFileSync('xdotool', ['mousemove', start.X + x, start.Y + y]);
-    await sleep(100);
-    execFileSync('xdotool', ['mousedown', '1']);
-    for (let i = 1; i <= 10; i++) {
-      execFileSync('xdotool', ['mousemove', start.X + x + dx * i / 10, start.Y + y + dy * i / 10]);
-      await sleep(30);
-    }
-    execFileSync('xdotool', ['mouseup', '1']);
-    await sleep(300);
+  await page(`window.__move = null; window.__released = 0;
+    window.addEventListener('mousemove', (e) => { window.__move = [e.clientX, e.clientY]; }, true);
+    window.addEventListener('mouseup', () => { window.__released++; }, true);
+    return 1;`);
+  const pageSaw = async (x, y) => {
+    const at = await page('return window.__move;');
+    return !!at && Math.abs(at[0] - x) <= 1 && Math.abs(at[1] - y) <= 1;
   };
-  await drag(250, 130, 100, 50);
+  const xdo = (...args) => execFileSync('xdotool', args.map(String));
+  // A press at (x, y) of the window, moved by (dx, dy) in ten steps. Each step
+  // waits for what it leads to: the page's own pointer position, or, once the
+  // window has begun to move (the host starts the move when the page's press
+  // reached it), the window's new place; the release comes after the last one.
+  const drag = async (x, y, dx, dy, { movesWindow }) => {
+    const origin = where();
+    xdo('mousemove', origin.X + x, origin.Y + y);
+    await until(() => pageSaw(x, y), 'the page seeing the pointer');
+    const released = await page('return window.__released;');
+    xdo('mousedown', 1);
+    let moving = false;
+    for (let i = 1; i <= 10; i++) {
+      const before = where();
+      xdo('mousemove', origin.X + x + dx * i / 10, origin.Y + y + dy * i / 10);
+      await until(async () => {
+        const now = where();
+        if (now.X !== before.X || now.Y !== before.Y) return (moving = true);
+        const w = now.X - origin.X;
+        const h = now.Y - origin.Y;
+        return !moving && pageSaw(x + dx * i / 10 - w, y + dy * i / 10 - h);
+      }, `drag step ${i}`);
+      if (movesWindow && !moving && i === 10) throw new Error('the window did not begin to move');
+    }
+    xdo('mouseup', 1);
+    if (!movesWindow) await until(async () => (await page('return window.__released;')) > released, 'the page seeing the release');
+  };
+  await drag(250, 130, 100, 50, { movesWindow: true });
   const moved = where();
   assert.ok(moved.X - start.X >= 50 && moved.Y - start.Y >= 25, JSON.stringify({ start, moved }));
   assert.equal(await page('return window.__pressed;'), 0);
   // A press on a child of the region is the page's own.
   const before = where();
-  await drag(120 + (moved.X - start.X), 120 + (moved.Y - start.Y), 60, 0);
+  await drag(120, 120, 60, 0, { movesWindow: false });
   assert.deepEqual(where(), before);
   assert.equal(await page('return window.__pressed;'), 1);
 });

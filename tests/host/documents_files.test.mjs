@@ -8,7 +8,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost } from './webdriver.mjs';
+import { startHost, until } from './webdriver.mjs';
 
 const LIMIT = 10 * 1024 * 1024;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -52,15 +52,32 @@ async function waitFor(check, what, ms = 15000) {
   throw new Error('timed out waiting for ' + what);
 }
 
-// Answers the native Save dialog with `target`.
+const saveDialogs = () => {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
+
+// Answers the native Save dialog with `target`. The chooser may miss keys sent
+// before its name field is ready: the keys go to the window found now, and
+// again while the dialog stays open (the field is cleared first each time).
 async function answerSaveDialog(target) {
-  const id = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Save$'], { timeout: 15000 })
-    .toString().trim().split('\n')[0];
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  await sleep(300);
-  execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a']);
-  execFileSync('xdotool', ['type', '--delay', '5', target]);
-  execFileSync('xdotool', ['key', 'Return']);
+  await until(() => saveDialogs().length, 'the Save dialog');
+  await until(async () => {
+    const [id] = saveDialogs();
+    if (!id) return true;
+    try {
+      execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
+      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { stdio: 'ignore' });
+      execFileSync('xdotool', ['type', '--delay', '5', target], { stdio: 'ignore' });
+      execFileSync('xdotool', ['key', 'Return'], { stdio: 'ignore' });
+    } catch {
+      return false;
+    }
+    return until(() => !saveDialogs().includes(id), 'the Save dialog to close', 2000).then(() => true, () => false);
+  }, 'the Save dialog to take the name', 60000);
 }
 
 test('a Markdown document: launch, edit, save, save as, and the 10 MiB limit', async () => {

@@ -75,19 +75,22 @@ test('pages carry the content-security policy: no foreign or injected inline scr
   const r = await fetchInPage('index.html');
   assert.match(r.csp, /script-src 'self' host:\/\/localhost/);
   assert.match(r.csp, /object-src 'none'/);
+  // An allowed inline script runs as it is inserted; a refused one is reported.
   const ran = await host.execute(`return new Promise((done) => {
+    document.addEventListener('securitypolicyviolation', (e) => done([window.__injectedRan === true, e.effectiveDirective]), { once: true });
     const s = document.createElement('script');
     s.textContent = 'window.__injectedRan = true';
     document.head.appendChild(s);
-    setTimeout(() => done(window.__injectedRan === true), 100);
+    if (window.__injectedRan === true) done([true, null]);
   })`);
-  assert.equal(ran, false);
+  assert.equal(ran[0], false);
+  assert.match(String(ran[1]), /^script-src/);
 });
 
 test('navigation away from the app origin is refused', async () => {
   for (const target of ['http://127.0.0.1:9/elsewhere.html', 'file:///etc/hostname']) {
     await host.execute('location.href = arguments[0]', [target]);
-    await new Promise((r) => setTimeout(r, 500));
+    await host.navigationDecided();
     assert.equal(await host.execute('return location.href'), 'host://localhost/index.html', target);
   }
 });

@@ -168,6 +168,20 @@ export async function startHost(options = {}) {
       await until(() => host.execute('return !!window._startupPromise').catch(() => false), 'the page start-up', timeoutMs);
       await host.execute('return window._startupPromise.then(() => true, () => true)');
     },
+    // Resolves once the host has answered every navigation the page asked for
+    // before: the host answers a window's navigation requests in the order they
+    // come, and a frame of the page asked to load an empty document afterwards
+    // loads only once the earlier answers are in. (A navigation that was let
+    // through unloads the page: the script then fails, or the next one runs
+    // on the new page.)
+    navigationDecided: () => host.execute(`return new Promise((done) => {
+      const f = document.createElement('iframe');
+      f.style.display = 'none';
+      const loaded = () => new Promise((ok) => f.addEventListener('load', ok, { once: true }));
+      const first = loaded();
+      document.body.appendChild(f);
+      first.then(() => { const next = loaded(); f.src = 'about:blank'; return next; }).then(() => { f.remove(); done(true); });
+    })`),
     // Closes the window as its close button would; the host then exits on its own.
     closeWindow: () => call(base, 'DELETE', s('/window'), null, 5000),
     // Ends the session (which closes the host), then makes sure nothing is left.

@@ -1,5 +1,6 @@
 // The real host keeps a window's page and its unsaved text: a link elsewhere
-// does not replace the page (a reload does not count), no frame but the top one
+// does not replace the page (a reload does not count), nor does a document's
+// refresh or form, no frame but the top one
 // reaches the bridge, a huge title does not end the host, closing a modified
 // document asks first, and a request blocked in the system does not keep the
 // process alive after its last window closed.
@@ -59,6 +60,44 @@ test('the page stays: a link to another address is refused, a reload is not', as
     await host.execute('setTimeout(() => location.reload(), 0); return 1;');
     await until(() => host.execute('return document.readyState === "complete" && window.__stay === undefined').catch(() => false), 'the reload');
     assert.equal(await host.url(), start);
+  } finally {
+    await host.close();
+  }
+});
+
+test('a refresh or a form in a document does not move the window off its page', async () => {
+  const host = await startHost();
+  try {
+    await host.untilStarted();
+    const start = await host.url();
+    const away = 'index.html?filepath=%2Fetc%2Fpasswd';
+    const pageState = () => host.execute(`return [location.href, window.__stay === 1,
+      document.getElementById('preview').textContent.includes('kept text'), !!document.getElementById('editor-container')];`);
+    // Through the document: the sanitiser takes the refresh and the form out.
+    await host.execute(`window.__stay = 1;
+      setEditorText('# Guard\\n\\nkept text\\n\\n<meta http-equiv="refresh" content="0;url=' + arguments[0] + '">\\n\\n'
+        + '<form action="' + arguments[0] + '"><input name="q" value="1"><button id="doc-go">Go</button></form>');
+      return render(true).then(() => { const b = document.getElementById('doc-go'); if (b) b.click(); return 1; });`, [away]);
+    await host.navigationDecided();
+    assert.deepEqual(await pageState(), [start, true, true, true], 'the document\'s refresh or form');
+    // Put into the page past the sanitiser, they are still refused by the host and the page's policy.
+    const blocked = await host.execute(`return new Promise((done) => {
+      const seen = [];
+      document.addEventListener('securitypolicyviolation', (e) => { seen.push(e.effectiveDirective); done(seen); }, { once: true });
+      const form = document.createElement('form');
+      form.action = arguments[0];
+      form.innerHTML = '<input name="q" value="1">';
+      document.getElementById('preview').appendChild(form);
+      form.submit();
+    })`, [away]);
+    assert.deepEqual(blocked, ['form-action']);
+    await host.execute(`const m = document.createElement('meta');
+      m.httpEquiv = 'refresh';
+      m.content = '0;url=' + arguments[0];
+      document.head.appendChild(m);
+      return new Promise((ok) => setTimeout(ok, 0)); // the refresh is due on this turn; the next runs after it`, [away]);
+    await host.navigationDecided();
+    assert.deepEqual(await pageState(), [start, true, true, true], 'a refresh put into the page');
   } finally {
     await host.close();
   }

@@ -34,9 +34,12 @@ test('cut points keep the page order and refuse names the page does not have', (
   assert.ok(group('translation').includes('js/i18n.js') && group('translation').includes('js/locales/en.js'));
   assert.ok(group('render').includes('js/renderer.js') && group('editor').includes('js/editor/editor_core.js'));
   assert.deepEqual(group('bundle'), ['lib/core.bundle.js']);
+  // The editor's core: part of the editor group, its view first.
+  assert.equal(group('editor-core')[0], 'js/editor/editor_core.js');
+  assert.ok(group('editor-core').every((f) => group('editor').includes(f)));
   for (const name of ['state', 'utilities', 'translation', 'settings', 'editor', 'ui', 'render', 'start', 'base']) assert.ok(GROUPS.includes(name), name);
   // Each of the page's own scripts belongs to exactly one group.
-  const grouped = GROUPS.filter((g) => g !== 'base' && g !== 'render-libraries').flatMap(group);
+  const grouped = GROUPS.filter((g) => !['base', 'render-libraries', 'editor-core'].includes(g)).flatMap(group);
   assert.equal(grouped.length, pageScripts().length);
   for (const bad of [['js/no_such.js'], ['no-such-group'], [upTo('js/missing.js')]]) {
     assert.throws(() => scripts(...bad), /page_manifest/, JSON.stringify(bad));

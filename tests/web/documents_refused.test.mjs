@@ -83,6 +83,25 @@ test('browser road: loadFile refuses bytes that are not UTF-8 and leaves the doc
   }
 });
 
+test('the refusal of a file that is not UTF-8 speaks the page\'s language, from the message tables', async () => {
+  const { page, context } = await started();
+  try {
+    const seen = [];
+    for (const lang of ['en', 'ja']) {
+      seen.push(await page.evaluate(async ([code, bytes]) => {
+        I18n.setLang(code);
+        await loadFile(new File([new Uint8Array(bytes)], 'latin1.md'), null);
+        const key = 'toast.fileNotUtf8Text';
+        return { toast: document.getElementById('toast').textContent, table: t(key, { name: 'latin1.md' }), inTable: t(key) !== key };
+      }, [lang, BAD_BYTES[0][1]]));
+    }
+    for (const s of seen) assert.deepEqual([s.toast, s.inTable], [s.table, true]);
+    assert.notEqual(seen[0].toast, seen[1].toast);
+  } finally {
+    await context.close();
+  }
+});
+
 test('browser road: a page parameter naming a Latin-1 file is refused with the message, not shown damaged', async () => {
   const { page, context } = await started({
     path: 'index.html?file=latin1.md',

@@ -1,5 +1,5 @@
 // A page for the source editor tests: the real bundle, the page's first
-// scripts (state, helpers, translation) and editor_core.js, taken from the
+// scripts (state, helpers, translation) and the editor's core (group editor-core), taken from the
 // page's manifest, with the undo buttons and #editor-container, served from the
 // test server's own origin (the page itself comes from fixtures/editor.html).
 // Test doubles for neighbouring features (render, showToast, CollabManager...)
@@ -12,7 +12,7 @@ import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const FIXTURE = new URL('./fixtures/editor.html', import.meta.url);
 const PATH = '__fixtures/editor.html';
-export const EDITOR_SCRIPTS = scripts('bundle', 'base', 'js/editor/editor_core.js');
+export const EDITOR_SCRIPTS = scripts('bundle', 'base', 'editor-core');
 
 export async function openEditorFixture(b, { bundle = true, initScript, initArg } = {}) {
   const list = bundle ? EDITOR_SCRIPTS : EDITOR_SCRIPTS.filter((s) => !scripts('bundle').includes(s));

@@ -57,6 +57,9 @@ const CORPUS = [
   ['remote style sheets', '<style>@import url(' + LEAK + 'import.css); @import "' + LEAK + 'import2.css";</style>'],
   ['remote addresses in style rules', '<style>p { background: url(' + LEAK + 'bg.png); } @font-face { font-family: f; src: url(' + LEAK + 'font.woff); } p { font-family: f; list-style-image: url(' + LEAK + 'list.png); cursor: url(' + LEAK + 'cur.png), auto; border-image: url(' + LEAK + 'border.png) 30; background-image: image-set("' + LEAK + 'set.png" 1x); }</style><p>x</p>'],
   ['remote addresses in style attributes', '<p style="background-image: url(' + LEAK + 'inline.png)">a</p><p style="--x: url(' + LEAK + 'var.png); background: var(--x)">b</p><p style="b\\61 ckground: u\\72l(' + LEAK + 'escaped.png)">c</p><table background="' + LEAK + 'table.png"><tr><td>t</td></tr></table>'],
+  ['remote media', '<video src="' + LEAK + 'video.mp4" poster="' + LEAK + 'poster.png" preload="auto" controls></video><audio src="' + LEAK + 'audio.mp3" preload="auto"></audio>'
+    + '<video preload="auto"><source src="' + LEAK + 'source.mp4" type="video/mp4"><track default kind="captions" src="' + LEAK + 'track.vtt"></video>'
+    + '<video src="//leak.invalid/scheme-relative.mp4" preload="auto"></video><audio src=" HTTPS://leak.invalid/upper.mp3" preload="auto"></audio>'],
   ['linked style sheet', '<link rel="stylesheet" href="' + LEAK + 'link.css"><link rel="prefetch" href="' + LEAK + 'prefetch">'],
   ['open dialog over the page', '<dialog open style="position: fixed; inset: 0; width: 100vw; height: 100vh; max-width: none; max-height: none; z-index: 2147483647">fake</dialog>'],
   ['use of a data document', '<svg><use href="data:image/svg+xml,&lt;svg id=\'x\' xmlns=\'http://www.w3.org/2000/svg\'&gt;&lt;image href=\'1\' onerror=\'top.__hit(29)\'/&gt;&lt;/svg&gt;#x"/></svg>'],
@@ -151,6 +154,12 @@ function previewProblems() {
         if (/^on/i.test(attr.name)) found.push('handler ' + attr.name);
         if (/(?:java|vb)script:/i.test(attr.value.replace(/[\s\u0000-\u001f]/g, ''))) found.push('script address in ' + attr.name);
         if (/^(?:action|formaction|background|srcdoc)$/i.test(attr.name)) found.push('attribute ' + attr.name);
+      }
+    }
+    for (const el of preview.querySelectorAll('video, audio, source, track')) {
+      for (const name of ['src', 'poster']) {
+        const value = el.getAttribute(name);
+        if (value !== null && new URL(value, document.baseURI).origin !== location.origin) found.push('remote ' + el.localName + ' ' + name);
       }
     }
     for (const style of preview.querySelectorAll('style')) {
@@ -273,6 +282,16 @@ test('references among the document\'s own elements keep working', async () => {
   });
 });
 
+test('media with local, relative and data addresses keep them; images still load from anywhere', async () => {
+  await renderDocument('# Media\n\n<video src="clip.mp4" poster="still.png"></video><audio src="data:audio/wav;base64,UklGRg=="></audio>'
+    + '<video><source src="/media/b.webm"><track src="./subs.vtt"></video><video src="file:///home/u/c.mp4"></video>'
+    + '<picture><source srcset="' + LEAK + 'wide.png"><img src="' + LEAK + 'pic.png"></picture>', true);
+  const kept = await page.evaluate(() => Array.from(document.querySelectorAll('#preview :is(video, audio, source, track, img)'),
+    (el) => el.localName + ':' + ['src', 'poster', 'srcset'].filter((n) => el.hasAttribute(n)).join(',')));
+  assert.deepEqual(kept, ['video:src,poster', 'audio:src', 'video:', 'source:src', 'track:src', 'video:src', 'source:srcset', 'img:src']);
+  requests.splice(0); // the images went out to the aborting route
+});
+
 test('document styles keep styling the document under the preview', async () => {
   await renderDocument('<style>p.own { color: rgb(1, 2, 3); } :root { --own: 4px; } .box { position: fixed; top: 0; }</style>\n\n<p class="own">x</p>\n\n<div class="box" style="padding: var(--own)">b</div>', true);
   const looks = await page.evaluate(() => {
@@ -334,6 +353,23 @@ test('markup nested thousands of levels deep renders with bounded depth and keep
   });
   assert.equal(shape.text, true);
   assert.ok(shape.max <= 140, 'nesting depth ' + shape.max);
+});
+
+test('a block of tens of thousands of delimiter runs shows its text literally; blocks within the bound keep their emphasis', async () => {
+  const shape = await page.evaluate(async () => {
+    const run = '*a'.repeat(50000);
+    setEditorText('# Runs\n\n*kept* and _kept_\n\n' + run + '\nsecond <b>line</b> [x](y)\n\n' + '*b* '.repeat(1500) + '\n\n- ' + run);
+    await render(true);
+    const preview = document.getElementById('preview');
+    const blocks = Array.from(preview.querySelectorAll(':scope > p, :scope > ul > li'));
+    return {
+      inline: blocks.map((el) => el.querySelectorAll('em, strong, b, a').length),
+      literal: blocks[1].textContent.startsWith('*a*a*a') && blocks[1].textContent.includes('second <b>line</b> [x](y)'),
+      lineBreak: blocks[1].querySelectorAll('br').length,
+      listText: blocks[3].textContent.trim().length,
+    };
+  });
+  assert.deepEqual(shape, { inline: [2, 0, 1500, 0], literal: true, lineBreak: 1, listText: 100000 });
 });
 
 test('a forced render after a language change redraws the labels of unchanged code blocks', async () => {

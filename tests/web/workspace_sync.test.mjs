@@ -324,9 +324,20 @@ test('a late scroll event of the sync\'s own preview move does not echo back; a 
     const pane = document.getElementById('preview-pane');
     // The next scroll event of an element, after the page's own handlers (or a time-out).
     const scrolled = (el) => new Promise((r) => { el.addEventListener('scroll', r, { once: true }); setTimeout(r, 15000); });
-    // Every timer the page armed before, due within the preview's scroll
-    // debounce (50 ms) and some margin, has run: timers run in the order they fall due.
-    const pastDebounce = () => new Promise((r) => setTimeout(r, 100));
+    // The timers armed from here on, each with whether it has run or was cleared.
+    const armed = new Map();
+    const realSet = window.setTimeout;
+    const realClear = window.clearTimeout;
+    window.setTimeout = (fn, ms, ...args) => {
+      const entry = { ms: Number(ms) || 0, done: false };
+      const id = realSet.call(window, (...a) => { entry.done = true; return fn(...a); }, ms, ...args);
+      armed.set(id, entry);
+      return id;
+    };
+    window.clearTimeout = (id) => { const entry = armed.get(id); if (entry) entry.done = true; realClear.call(window, id); };
+    // Every timer armed so far that falls due within the preview's scroll
+    // debounce (50 ms) and some margin has run or was cleared.
+    const pastDebounce = () => until(() => [...armed.values()].every((e) => e.ms > 100 || e.done));
     let n = 0;
     const real = window.syncEditorFromPreview;
     window.syncEditorFromPreview = () => { n++; real(); };

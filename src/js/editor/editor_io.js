@@ -47,10 +47,6 @@ const IO_FALLBACK_TEXTS = {
 // host's text read fails with a message holding NOT_UTF8_HOST_MARK; in the
 // browser the bytes are decoded strictly. A UTF-8 byte-order mark is dropped.
 const IO_NOT_UTF8_HOST_MARK = 'is not UTF-8 text';
-const IO_NOT_UTF8_TEXTS = {
-  ja: (name) => `${name} は UTF-8 のテキストではないため開けません (not UTF-8 text)`,
-  en: (name) => `${name} is not UTF-8 text and cannot be opened`,
-};
 
 class NotUtf8TextError extends Error {
   constructor(name) {
@@ -77,8 +73,7 @@ function isNotUtf8TextError(err) {
 }
 
 function notUtf8TextMessage(name) {
-  const lang = I18n.getLang();
-  return (IO_NOT_UTF8_TEXTS[lang] || IO_NOT_UTF8_TEXTS.en)(name);
+  return Page.text('toast.fileNotUtf8Text', `${name} is not UTF-8 text and cannot be opened`, { name });
 }
 
 // The document fields as the open document last had them; a refused load puts

@@ -322,6 +322,7 @@ I18n.register('en', 'English', {
     "fileOpened": "File opened",
     "fileOpenError": "Could not open file",
     "fileTooLarge": "File is too large (>10MB)",
+    "fileNotUtf8Text": "{{name}} is not UTF-8 text and cannot be opened",
     "fileReadError": "Failed to read file",
     "imageReadError": "Failed to read image",
     "saveFailed": "Save failed",

@@ -325,6 +325,7 @@ I18n.register('ja', '日本語', {
     "fileOpened": "ファイルを開きました",
     "fileOpenError": "ファイルを開けませんでした",
     "fileTooLarge": "ファイルが大きすぎます (>10MB)",
+    "fileNotUtf8Text": "{{name}} は UTF-8 のテキストではないため開けません",
     "fileReadError": "ファイルの読み込みに失敗しました",
     "imageReadError": "画像の読み込みに失敗しました",
     "saveFailed": "保存に失敗しました",

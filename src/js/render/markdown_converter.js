@@ -1,6 +1,7 @@
 // The page's one Markdown converter: markdown-it with task lists, emoji,
 // texmath/KaTeX and the front-matter rule, plus the rules that stamp source
-// lines on blocks and keep the raw addresses of images and links. Also the
+// lines on blocks and keep the raw addresses of images and links, and the
+// bound on a block's delimiter runs (inline_bound.js). Also the
 // small decoration steps every render runs on freshly converted blocks
 // (heading ids, list-item text wrappers, table alignment classes) and the
 // hand-over of rendered tables to the table editor. KaTeX output is kept per
@@ -229,6 +230,7 @@ function setupMarkdownIt() {
     highlight: () => '',
   });
   usePlugins(mdi);
+  Render.installInlineBound(mdi);
   installLineRules(mdi);
   installAddressRules(mdi);
   installRawSvgRule(mdi);

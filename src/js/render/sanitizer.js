@@ -98,9 +98,40 @@ function profileSanitizer(profile, inPlace) {
   if (!_sanitizers[name]) {
     const instance = typeof DOMPurify === 'function' ? DOMPurify(window) : DOMPurify;
     instance.setConfig({ ...SANITIZE_PROFILES[profile], IN_PLACE: inPlace, RETURN_DOM_FRAGMENT: !inPlace });
+    instance.addHook('afterSanitizeAttributes', dropRemoteMedia);
     _sanitizers[name] = instance;
   }
   return _sanitizers[name];
+}
+
+// ---- media from the network ----
+//
+// Nothing in a document loads from the network except the images it shows:
+// the addresses by which a video or audio element, its sources and tracks, and
+// a video's poster would load from another host are dropped. Local, relative,
+// data and blob addresses stay (a relative one resolves to the page's own
+// origin).
+
+const MEDIA_ADDRESS_ATTRS = { video: ['src', 'poster'], audio: ['src'], source: ['src'], track: ['src'] };
+const NETWORK_SCHEMES = new Set(['http:', 'https:', 'ftp:', 'ws:', 'wss:']);
+
+function isRemoteAddress(value) {
+  let url;
+  try {
+    url = new URL(value, document.baseURI);
+  } catch (e) {
+    return false; // an address that does not parse loads nothing
+  }
+  return NETWORK_SCHEMES.has(url.protocol) && url.origin !== location.origin;
+}
+
+function dropRemoteMedia(node) {
+  const attrs = node.namespaceURI === 'http://www.w3.org/1999/xhtml' && MEDIA_ADDRESS_ATTRS[node.localName];
+  if (!attrs) return;
+  for (const name of attrs) {
+    const value = node.getAttribute(name);
+    if (value !== null && isRemoteAddress(value)) node.removeAttribute(name);
+  }
 }
 
 // Sanitises the content of `root` (an element of an inert document) with the

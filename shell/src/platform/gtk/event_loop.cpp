@@ -11,6 +11,7 @@
 #include "host_window.h"
 #include "platform.h"
 #include "web_context.h"
+#include "window_closed.h"
 
 namespace orvane {
 
@@ -34,6 +35,7 @@ HostWindow* GtkHost::find_window(const std::string& label) {
 }
 
 void GtkHost::window_destroyed(const std::string& label) {
+  window_closed(app, label);  // before the erase: `label` lives in the window
   windows.erase(label);
   if (windows.empty()) {
     app.emit(RunEvent::ExitRequested);

@@ -1,0 +1,191 @@
+// The source editor's one update listener (editor_core.js puts it into the
+// view's extensions) and the follow-ups it carries outwards: the fold mirror,
+// the typewriter scroll, the preview focus, and for a change of the text the
+// annotation anchors, the text mirror and auto-save (editor_text_mirror.js),
+// the render debounce, the drawing refresh, the search refresh and the undo
+// buttons. Other features are reached through the feature registry.
+
+(function () {
+'use strict';
+
+const { editorConfig, mirrorDocument } = Features.lazy('EditorKit', ['editorConfig', 'mirrorDocument']);
+
+window._lastUndoRequestTime = null;
+
+const RENDER_DELAY_MS = 120;
+const CANVAS_REFRESH_DELAY_MS = 300;
+const SEARCH_REFRESH_DELAY_MS = 300;
+
+// ---- folds, typewriter, preview focus -------------------------------------
+
+function mirrorFolds(update, cm) {
+  const lock = window.foldSyncLock;
+  const folded = update.transactions.some((tr) =>
+    tr.effects.some((e) => (cm.foldEffect && e.is(cm.foldEffect)) || (cm.unfoldEffect && e.is(cm.unfoldEffect))));
+  const syncUIFoldFromEditor = Features.fn('syncUIFoldFromEditor');
+  if (!folded || !lock || lock.ui || !syncUIFoldFromEditor) return;
+  lock.editor = true;
+  try { syncUIFoldFromEditor(update); } finally { setTimeout(() => { lock.editor = false; }, 300); }
+}
+
+function followTypewriter(update, cm) {
+  if (!editorConfig().typewriterMode || !update.selectionSet) return;
+  const pointerOnly = !update.docChanged && update.transactions.some((tr) => tr.isUserEvent('select.pointer'));
+  if (pointerOnly) return;
+  const view = update.view;
+  requestAnimationFrame(() => {
+    if (!view.dom.isConnected) return;
+    view.dispatch({ effects: cm.EditorView.scrollIntoView(view.state.selection.main.head, { y: 'center' }) });
+  });
+}
+
+function previewIsEditing() {
+  return !!Features.value('PreviewInlineEdit.isEditing');
+}
+
+function followPreviewFocus(update) {
+  if (!update.selectionSet || window._previewFocusingSuppressed) return;
+  const PreviewInlineEdit = Features.get('PreviewInlineEdit');
+  if (!PreviewInlineEdit) return;
+  if (PreviewInlineEdit.isEditing || PreviewInlineEdit.isTransitioning) return;
+  const state = update.state;
+  clearTimeout(window._previewFocusFromEditorTimer);
+  window._previewFocusFromEditorTimer = setTimeout(() => {
+    const findElementByLineNumber = Features.fn('findElementByLineNumber');
+    if (previewIsEditing() || !findElementByLineNumber) return;
+    if (typeof PreviewInlineEdit.startFocus !== 'function') return;
+    const line = state.doc.lineAt(state.selection.main.head).number;
+    const block = findElementByLineNumber(line);
+    if (!block) return;
+    window._previewFocusingSuppressed = true;
+    PreviewInlineEdit.startFocus(block, false);
+    setTimeout(() => { window._previewFocusingSuppressed = false; }, 200);
+  }, 100);
+}
+
+// ---- annotation anchors ------------------------------------------------------
+
+// Changed ranges of the batch, measured in the document before it.
+function changedLineRanges(update) {
+  const before = update.startState.doc;
+  const ranges = [];
+  update.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
+    const startLine = before.lineAt(fromA).number;
+    const endLine = before.lineAt(toA).number;
+    const removed = endLine - startLine;
+    const added = inserted.lines - 1;
+    const delta = added - removed;
+    if (delta === 0 && removed === 0) return;
+    ranges.push({ startLine, endLine, removed, added, delta });
+  });
+  return ranges;
+}
+
+function shiftAnnotationAnchors(update) {
+  const shiftAnchors = Features.fn('AnnotationLayer.shiftAnchors');
+  if (!shiftAnchors) return;
+  const ranges = changedLineRanges(update);
+  if (ranges.length) shiftAnchors(ranges);
+}
+
+// ---- render, drawing and search refresh ------------------------------------
+
+function isDrawingWriteBack() {
+  const edit = window.currentEditingSVG;
+  return !!window._isDispatchingSvgSync || !!(edit && edit._syncingToEditor);
+}
+
+function drawingIsEdited() {
+  const edit = window.currentEditingSVG;
+  return !!Features.call('isSVGEditing') && !!edit && !edit._isAnnotationLayerMock;
+}
+
+function anotherEditorOwnsPreview() {
+  return Steps.any('preview.owners', (e) => e.holdsRender);
+}
+
+async function runDebouncedRender(isUndo) {
+  if (drawingIsEdited()) {
+    clearTimeout(window._svgSyncFromEditorTimer);
+    if (isUndo) {
+      Features.call('updateSVGFromEditor');
+      return;
+    }
+    window._svgSyncFromEditorTimer = setTimeout(() => {
+      Features.call('updateSVGFromEditor');
+    }, CANVAS_REFRESH_DELAY_MS);
+  }
+  if (anotherEditorOwnsPreview() || !Features.has('render')) return;
+  try {
+    await Features.call('render');
+  } catch (e) {
+    console.error('[Editor] render failed:', e);
+  }
+}
+
+// debounceTimer is the page's one pending render (a global of globals.js).
+function clearRenderTimer() {
+  clearTimeout(debounceTimer);
+}
+
+function scheduleRender(isUndo) {
+  clearRenderTimer();
+  Features.call('schedulePageBreakDisplay');
+  debounceTimer = setTimeout(() => runDebouncedRender(isUndo), isUndo ? 0 : RENDER_DELAY_MS);
+}
+
+function scheduleSearchRefresh() {
+  const state = AppState;
+  if (!state || !state.searchState || !state.searchState.query) return;
+  clearTimeout(window.searchDebounceTimer);
+  window.searchDebounceTimer = setTimeout(() => {
+    Features.call('performSearch', true);
+  }, SEARCH_REFRESH_DELAY_MS);
+}
+
+// ---- undo buttons ------------------------------------------------------------
+
+function refreshUndoButtons(canUndo, canRedo) {
+  if (Features.has('updateUndoRedoButtonState')) {
+    Features.call('updateUndoRedoButtonState', canUndo, canRedo);
+  } else {
+    UndoRedoManager.updateButtons();
+  }
+}
+
+function refreshUndoButtonsFrom(state, cm) {
+  if (!cm.undoDepth || !cm.redoDepth) return;
+  refreshUndoButtons(cm.undoDepth(state) > 0, cm.redoDepth(state) > 0);
+}
+
+// ---- the listener ------------------------------------------------------------
+
+function handleDocumentChange(update, cm) {
+  const annotationSync = update.transactions.some((tr) => tr.isUserEvent('annotation-sync'));
+  if (!annotationSync) shiftAnnotationAnchors(update);
+  const writeBack = isDrawingWriteBack();
+  const isUndo = update.transactions.some((tr) => tr.isUserEvent('undo') || tr.isUserEvent('redo'));
+  if (isUndo) window._lastUndoRequestTime = performance.now();
+  mirrorDocument();
+  if (annotationSync) return;
+  if (writeBack && !isUndo) {
+    clearRenderTimer();
+    clearTimeout(window._svgSyncFromEditorTimer);
+  } else {
+    scheduleRender(isUndo);
+    scheduleSearchRefresh();
+  }
+  refreshUndoButtonsFrom(update.state, cm);
+}
+
+function createMainUpdateListener(cm) {
+  return cm.EditorView.updateListener.of((update) => {
+    mirrorFolds(update, cm);
+    followTypewriter(update, cm);
+    followPreviewFocus(update);
+    if (update.docChanged) handleDocumentChange(update, cm);
+  });
+}
+
+Features.extend('EditorKit', { createMainUpdateListener, refreshUndoButtons });
+})();
