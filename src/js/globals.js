@@ -49,6 +49,8 @@ const FEATURE_NAMES = [
   'bindToolbarEvents', 'applyUIModeRestrictions', 'toggleFileMenu', 'toggleExportMenu', 'toggleSlideMenu',
   'toggleOutlineMenu', 'toggleOutline', 'toggleSvgList', 'openSearchDialog', 'findNext', 'findPrevious',
   'performSearch', 'resetSearch', 'highlightPreviewMatches', 'bindSearchDialogEvents', 'initContextMenu',
+  'Search', 'Headings', 'closeSearchDialog', 'replaceOne', 'replaceAll', 'showSearchResults', 'closeSearchResultsDialog',
+  'makeElementDraggable', 'insertTableOfContents', 'renumberAllHeadings', 'renumberHeadingsBelow',
   'loadFoldState', 'toggleHeading', 'updateOutline', 'buildSvgList', 'attachPreviewEvents',
   'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
   // preview editing, tables, formulas
