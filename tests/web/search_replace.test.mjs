@@ -108,9 +108,9 @@ test('an edit while a query is stored marks the matches again after the dialog w
 });
 
 test('every table-of-contents link finds its own heading in the preview', async () => {
-  const text = '# Intro\n\ntext\n\n## Intro\n\n## mermaid\n\n## ?!\n\n### **Bold** move\n\n```\n# not a heading\n```';
+  const text = '---\ntitle: x\n---\n\n# Intro\n\ntext\n\n## Intro\n\n## mermaid\n\n## ?!\n\n### **Bold** move\n\n```\n# not a heading\n```';
   await prepare(text);
-  await page.evaluate(() => { editorView.dispatch({ selection: { anchor: 0 } }); insertTableOfContents(6); });
+  await page.evaluate(() => { editorView.dispatch({ selection: { anchor: getEditorText().indexOf('# Intro') } }); insertTableOfContents(6); });
   const inserted = await editorText();
   const toc = inserted.slice(0, inserted.indexOf('# Intro'));
   assert.equal(toc.split('\n').filter((l) => l.includes('](#')).length, 5);
@@ -125,4 +125,22 @@ test('every table-of-contents link finds its own heading in the preview', async 
   await page.evaluate(() => execUndo());
   assert.equal(await editorText(), text);
   assert.deepEqual(errors, []);
+});
+
+test('renumbering keeps every in-document link on its heading and is one undo step', async () => {
+  const text = '---\ntitle: x\n---\n\n# Intro\n\n## Intro\n\n### 7 mermaid\n\n## ?!\n\n[a](#intro-1) [b](#7-mermaid) [c](#heading-3) [d](#intro)';
+  await prepare(text);
+  const targets = () => page.evaluate(async () => {
+    await render(true);
+    return [...DOM.preview.querySelectorAll('a[href^="#"]')].map((a) => {
+      const target = document.getElementById(a.getAttribute('href').slice(1));
+      return target ? target.tagName + ':' + target.textContent : null;
+    });
+  });
+  assert.deepEqual(await targets(), ['H2:Intro', 'H3:7 mermaid', 'H2:?!', 'H1:Intro']);
+  await page.evaluate(() => renumberAllHeadings('dash'));
+  assert.match(await editorText(), /## 1 Intro\n\n### 1-1 mermaid\n\n## 2 \?!/);
+  assert.deepEqual(await targets(), ['H2:1 Intro', 'H3:1-1 mermaid', 'H2:2 ?!', 'H1:Intro']);
+  await page.evaluate(() => execUndo());
+  assert.equal(await editorText(), text);
 });
