@@ -49,7 +49,7 @@ const FEATURE_NAMES = [
   'bindToolbarEvents', 'applyUIModeRestrictions', 'toggleFileMenu', 'toggleExportMenu', 'toggleSlideMenu',
   'toggleOutlineMenu', 'toggleOutline', 'toggleSvgList', 'openSearchDialog', 'findNext', 'findPrevious',
   'performSearch', 'resetSearch', 'highlightPreviewMatches', 'bindSearchDialogEvents', 'initContextMenu',
-  'Search', 'Headings', 'closeSearchDialog', 'replaceOne', 'replaceAll', 'showSearchResults', 'closeSearchResultsDialog',
+  'Workspace', 'closeSearchDialog', 'replaceOne', 'replaceAll', 'showSearchResults', 'closeSearchResultsDialog',
   'makeElementDraggable', 'insertTableOfContents', 'renumberAllHeadings', 'renumberHeadingsBelow',
   'loadFoldState', 'toggleHeading', 'updateOutline', 'buildSvgList', 'attachPreviewEvents',
   'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',

@@ -26,7 +26,7 @@ const state = () => AppState.searchState;
 const escapePattern = (s) => s.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 
 // The query as a global pattern, or null when it is not a valid expression.
-function buildPattern(query, useRegex, matchCase) {
+function buildSearchPattern(query, useRegex, matchCase) {
   try {
     return new RegExp(useRegex ? query : escapePattern(query), matchCase ? 'g' : 'gi');
   } catch (_) {
@@ -35,7 +35,7 @@ function buildPattern(query, useRegex, matchCase) {
 }
 
 // Every match of `pattern` in `line`; an empty match moves on by one position.
-function matchesInLine(line, pattern) {
+function searchLineMatches(line, pattern) {
   const found = [];
   pattern.lastIndex = 0;
   let m;
@@ -70,12 +70,12 @@ function classify(line, column, length, inFence) {
 const kindWanted = (type, targets) => targets.all || targets[KIND_FLAGS[type]] !== false;
 
 // The match records of `source`, in document order, kept by the target flags.
-function findMatches(source, pattern, targets) {
+function findSearchMatches(source, pattern, targets) {
   const matches = [];
   let inFence = false;
   source.split(/\r?\n/).forEach((line, index) => {
     if (isFenceLine(line)) { inFence = !inFence; return; }
-    for (const m of matchesInLine(line, pattern)) {
+    for (const m of searchLineMatches(line, pattern)) {
       const type = classify(line, m.column, m.text.length, inFence);
       if (!kindWanted(type, targets)) continue;
       matches.push({ line: index, column: m.column, length: m.text.length, text: m.text, type, context: line });
@@ -85,7 +85,7 @@ function findMatches(source, pattern, targets) {
 }
 
 // Offset of a match in the text: earlier lines plus one break each, plus the column.
-function matchOffset(source, match) {
+function searchMatchOffset(source, match) {
   const lines = source.split('\n');
   let offset = 0;
   for (let i = 0; i < match.line && i < lines.length; i++) offset += lines[i].length + 1;
@@ -128,7 +128,7 @@ function saveHistoryEntry(field, entry, failure) {
   } catch (e) {
     console.error(failure, e);
   }
-  fillSuggestions();
+  fillSearchSuggestions();
 }
 
 const saveSearchHistory = (q) => saveHistoryEntry('searchHistory', q, 'Failed to save search history:');
@@ -143,7 +143,7 @@ function fillList(list, entries) {
   }));
 }
 
-function fillSuggestions() {
+function fillSearchSuggestions() {
   const history = loadHistory();
   fillList(el('searchHistoryList'), history.searchHistory);
   fillList(document.getElementById('replace-history-list'), history.replaceHistory);
@@ -151,15 +151,15 @@ function fillSuggestions() {
 
 // ---- dialog fields ----
 
-const queryField = () => el('searchInput');
-const replaceField = () => document.getElementById('replace-query');
+const searchQueryField = () => el('searchInput');
+const replaceQueryField = () => document.getElementById('replace-query');
 const checked = (member) => { const box = el(member); return box ? box.checked : true; };
 
-function readOptions() {
+function readSearchOptions() {
   const targets = {};
   for (const flag of TARGET_FLAGS) targets[flag] = checked(TARGET_MEMBERS[flag]);
   return {
-    query: queryField() ? queryField().value : state().query,
+    query: searchQueryField() ? searchQueryField().value : state().query,
     useRegex: !!(el('searchRegexCheck') && el('searchRegexCheck').checked),
     matchCase: !!(el('searchCaseCheck') && el('searchCaseCheck').checked),
     targets,
@@ -177,7 +177,7 @@ function setField(member, value) {
   if (field) field.textContent = value;
 }
 
-function updateStatus() {
+function updateSearchStatus() {
   const s = state();
   const n = s.matches.length;
   const current = s.matches[s.currentIndex];
@@ -190,21 +190,21 @@ function updateStatus() {
 
 // ---- marks and jumps ----
 
-const previewMarks = (method, ...args) => Features.call('Search.' + method, ...args);
+const previewMarks = (method, ...args) => Features.call('Workspace.' + method, ...args);
 
-function refreshMarks() {
+function refreshSearchMarks() {
   const s = state();
   Features.call('highlightEditorMatches', s.matches, s.currentIndex);
   Features.call('highlightPreviewMatches');
   previewMarks('scrollPreviewToCurrentMark');
 }
 
-function clearAllHighlights() {
+function clearSearchHighlights() {
   Features.call('highlightEditorMatches', [], -1);
-  previewMarks('clearPreviewMarks');
+  previewMarks('clearPreviewSearchMarks');
 }
 
-function jumpToCurrent() {
+function jumpToCurrentMatch() {
   const match = state().matches[state().currentIndex];
   if (!match) return;
   Features.call('scrollToMatch', match.line, match.column);
@@ -214,30 +214,30 @@ function jumpToCurrent() {
 
 function performSearch(refresh = false) {
   const s = state();
-  const options = readOptions();
+  const options = readSearchOptions();
   if (!options.query) {
     Object.assign(s, { matches: [], currentIndex: -1 });
-    updateStatus();
-    clearAllHighlights();
+    updateSearchStatus();
+    clearSearchHighlights();
     return;
   }
-  previewMarks('clearPreviewMarks');
+  previewMarks('clearPreviewSearchMarks');
   Object.assign(s, { query: options.query, useRegex: options.useRegex, matchCase: options.matchCase, targets: options.targets });
   saveSearchHistory(options.query);
-  const pattern = buildPattern(options.query, options.useRegex, options.matchCase);
+  const pattern = buildSearchPattern(options.query, options.useRegex, options.matchCase);
   if (!pattern) {
     Features.call('showToast', text('search.invalidRegex', 'Invalid Regular Expression'), 'error');
     return;
   }
-  s.matches = findMatches(Features.call('getEditorText') || '', pattern, s.targets);
+  s.matches = findSearchMatches(Features.call('getEditorText') || '', pattern, s.targets);
   s.currentIndex = refresh || !s.matches.length ? -1 : 0;
-  updateStatus();
-  refreshMarks();
-  if (!refresh) jumpToCurrent();
+  updateSearchStatus();
+  refreshSearchMarks();
+  if (!refresh) jumpToCurrentMatch();
 }
 
 function step(forward) {
-  if (optionsDiffer(readOptions())) { performSearch(); return; }
+  if (optionsDiffer(readSearchOptions())) { performSearch(); return; }
   const s = state();
   const n = s.matches.length;
   if (!n) return;
@@ -252,33 +252,33 @@ function step(forward) {
     Features.call('showToast', text('search.reachedLast', 'Reached the last match'));
   }
   s.currentIndex = index;
-  jumpToCurrent();
-  updateStatus();
-  refreshMarks();
+  jumpToCurrentMatch();
+  updateSearchStatus();
+  refreshSearchMarks();
 }
 
 const findNext = () => step(true);
 const findPrevious = () => step(false);
 
 // Makes match `index` current and shows it in both panes.
-function selectMatch(index) {
+function selectSearchMatch(index) {
   state().currentIndex = index;
-  jumpToCurrent();
-  updateStatus();
-  refreshMarks();
+  jumpToCurrentMatch();
+  updateSearchStatus();
+  refreshSearchMarks();
 }
 
 function resetSearch() {
   Object.assign(state(), { query: '', matches: [], currentIndex: -1 });
-  if (queryField()) queryField().value = '';
-  if (replaceField()) replaceField().value = '';
-  updateStatus();
-  clearAllHighlights();
+  if (searchQueryField()) searchQueryField().value = '';
+  if (replaceQueryField()) replaceQueryField().value = '';
+  updateSearchStatus();
+  clearSearchHighlights();
 }
 
 Features.provide({ performSearch, findNext, findPrevious, resetSearch });
-Features.extend('Search', {
-  buildPattern, findMatches, matchesInLine, matchOffset, updateStatus, refreshMarks, clearAllHighlights,
-  jumpToCurrent, selectMatch, saveReplaceHistory, fillSuggestions, readOptions, replaceField, queryField,
+Features.extend('Workspace', {
+  buildSearchPattern, findSearchMatches, searchLineMatches, searchMatchOffset, updateSearchStatus, refreshSearchMarks, clearSearchHighlights,
+  jumpToCurrentMatch, selectSearchMatch, saveReplaceHistory, fillSearchSuggestions, readSearchOptions, replaceQueryField, searchQueryField,
 });
 })();

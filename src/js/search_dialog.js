@@ -7,8 +7,8 @@
 (function () {
 'use strict';
 
-const { fillSuggestions, clearAllHighlights, queryField, replaceField } = Features.lazy('Search',
-  ['fillSuggestions', 'clearAllHighlights', 'queryField', 'replaceField']);
+const { fillSearchSuggestions, clearSearchHighlights, searchQueryField, replaceQueryField } = Features.lazy('Workspace',
+  ['fillSearchSuggestions', 'clearSearchHighlights', 'searchQueryField', 'replaceQueryField']);
 
 const FOCUS_DELAY_MS = 100;
 const LAYOUTS = ['vertical', 'horizontal'];
@@ -32,8 +32,8 @@ function applyLayout() {
 function openSearchDialog() {
   const box = dialog();
   if (!box) return;
-  fillSuggestions();
-  const field = queryField();
+  fillSearchSuggestions();
+  const field = searchQueryField();
   if (field && AppState.searchState.query) field.value = AppState.searchState.query;
   applyLayout();
   if (!box.open) box.show();
@@ -47,7 +47,7 @@ function openSearchDialog() {
 function closeSearchDialog() {
   const box = dialog();
   if (box && box.open) box.close();
-  clearAllHighlights();
+  clearSearchHighlights();
 }
 
 function onLayoutChange(event) {
@@ -102,8 +102,8 @@ function bindSearchDialogEvents() {
   }
   const select = Page.element('searchLayoutSelect');
   if (select) select.addEventListener('change', onLayoutChange);
-  if (queryField()) queryField().addEventListener('keydown', onQueryKey);
-  if (replaceField()) replaceField().addEventListener('keydown', onReplaceKey);
+  if (searchQueryField()) searchQueryField().addEventListener('keydown', onQueryKey);
+  if (replaceQueryField()) replaceQueryField().addEventListener('keydown', onReplaceKey);
   makeMovable(dialog(), '.search-dialog-header, .search-header');
   makeMovable(Page.element('searchResultsDialog'), '.search-results-header');
   applyLayout();

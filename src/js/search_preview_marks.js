@@ -7,7 +7,7 @@
 (function () {
 'use strict';
 
-const { buildPattern, matchesInLine } = Features.lazy('Search', ['buildPattern', 'matchesInLine']);
+const { buildSearchPattern, searchLineMatches } = Features.lazy('Workspace', ['buildSearchPattern', 'searchLineMatches']);
 
 const WRAPPER_CLASS = 'search-highlight-wrapper';
 const MARK_CLASS = 'search-highlight';
@@ -86,7 +86,7 @@ function wrapNode(node, found, counter, currentIndex) {
   return counter;
 }
 
-function clearPreviewMarks() {
+function clearPreviewSearchMarks() {
   const root = preview();
   if (!root) return;
   const parents = new Set();
@@ -100,13 +100,13 @@ function clearPreviewMarks() {
 function highlightPreviewMatches() {
   const s = AppState.searchState;
   const root = preview();
-  clearPreviewMarks();
+  clearPreviewSearchMarks();
   if (!root || !s.query || !s.matches.length) return;
-  const pattern = buildPattern(s.query, s.useRegex, s.matchCase);
+  const pattern = buildSearchPattern(s.query, s.useRegex, s.matchCase);
   if (!pattern) return;
   let counter = 0;
   for (const node of candidateNodes(root, s.targets)) {
-    const found = matchesInLine(node.nodeValue, pattern).filter((m) => m.text.length > 0);
+    const found = searchLineMatches(node.nodeValue, pattern).filter((m) => m.text.length > 0);
     if (!found.length) continue;
     if (insideSvg(node)) { counter += found.length; continue; }
     counter = wrapNode(node, found, counter, s.currentIndex);
@@ -137,5 +137,5 @@ function scrollPreviewToCurrentMark() {
 }
 
 Features.provide({ highlightPreviewMatches });
-Features.extend('Search', { clearPreviewMarks, scrollPreviewToCurrentMark });
+Features.extend('Workspace', { clearPreviewSearchMarks, scrollPreviewToCurrentMark });
 })();

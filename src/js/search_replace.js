@@ -7,13 +7,13 @@
 (function () {
 'use strict';
 
-const { matchOffset, saveReplaceHistory, replaceField, queryField, selectMatch, updateStatus, clearAllHighlights } =
-  Features.lazy('Search', ['matchOffset', 'saveReplaceHistory', 'replaceField', 'queryField', 'selectMatch',
-    'updateStatus', 'clearAllHighlights']);
+const { searchMatchOffset, saveReplaceHistory, replaceQueryField, searchQueryField, selectSearchMatch, updateSearchStatus, clearSearchHighlights } =
+  Features.lazy('Workspace', ['searchMatchOffset', 'saveReplaceHistory', 'replaceQueryField', 'searchQueryField', 'selectSearchMatch',
+    'updateSearchStatus', 'clearSearchHighlights']);
 
 const text = (key, fallback, params) => Page.text(key, fallback, params);
 
-const replacement = () => (replaceField() ? replaceField().value : '');
+const replacement = () => (replaceQueryField() ? replaceQueryField().value : '');
 
 // The render and search refresh the editor's change handler started.
 function cancelPendingRefreshes() {
@@ -40,13 +40,13 @@ function replaceOne() {
   if (!match) return;
   const insert = replacement();
   saveReplaceHistory(insert);
-  const from = matchOffset(Features.call('getEditorText') || '', match);
+  const from = searchMatchOffset(Features.call('getEditorText') || '', match);
   cancelPendingRender();
   writeRange(from, from + match.length, insert);
   cancelPendingRefreshes();
   AppState.isModified = true;
   Features.call('performSearch', true);
-  if (s.matches.length) selectMatch(Math.min(index, s.matches.length - 1));
+  if (s.matches.length) selectSearchMatch(Math.min(index, s.matches.length - 1));
   Features.call('showToast', text('search.replacedOne', 'Replaced'));
 }
 
@@ -55,7 +55,7 @@ function replaceMatches(source, matches, insert) {
   const ordered = matches.slice().sort((a, b) => b.line - a.line || b.column - a.column);
   let result = source;
   for (const m of ordered) {
-    const at = matchOffset(source, m);
+    const at = searchMatchOffset(source, m);
     result = result.slice(0, at) + insert + result.slice(at + m.length);
   }
   return result;
@@ -63,7 +63,7 @@ function replaceMatches(source, matches, insert) {
 
 function replaceAll() {
   const s = AppState.searchState;
-  const query = queryField() ? queryField().value : s.query;
+  const query = searchQueryField() ? searchQueryField().value : s.query;
   if ((query && query !== s.query) || !s.matches.length) Features.call('performSearch');
   if (!s.matches.length) return;
   const insert = replacement();
@@ -80,8 +80,8 @@ function replaceAll() {
   Features.call('showToast', text('search.replacedAll', 'Replaced {{count}} matches', { count }));
   s.matches = [];
   s.currentIndex = -1;
-  updateStatus();
-  clearAllHighlights();
+  updateSearchStatus();
+  clearSearchHighlights();
 }
 
 Features.provide({ replaceOne, replaceAll });

@@ -6,7 +6,7 @@
 (function () {
 'use strict';
 
-const { selectMatch } = Features.lazy('Search', ['selectMatch']);
+const { selectSearchMatch } = Features.lazy('Workspace', ['selectSearchMatch']);
 
 const text = (key, fallback, params) => Page.text(key, fallback, params);
 const GAP_PX = 10;
@@ -51,7 +51,7 @@ function resultItem(match, index) {
   item.append(span('search-result-line', text('search.lineNumber', 'Line {{line}}:', { line: match.line + 1 })),
     badge(match.type), contextNode(match));
   item.addEventListener('click', () => {
-    selectMatch(index);
+    selectSearchMatch(index);
     item.parentNode.querySelectorAll('.search-result-item.selected').forEach((n) => n.classList.remove('selected'));
     item.classList.add('selected');
   });

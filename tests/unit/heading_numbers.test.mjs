@@ -8,13 +8,13 @@ import { loadPageScripts } from './page_scripts.mjs';
 
 const page = loadPageScripts(['js/render/markdown_converter.js', 'js/ui/heading_numbers.js'],
   { document: { readyState: 'loading', addEventListener() {} } });
-const { renumberDocument, renumberBelow } = page.Headings;
+const { renumberDocumentHeadings, renumberHeadingsBelowIndex } = page.Workspace;
 
 // Line → id, as the preview gives them: repeats get -1, -2, ...
 function anchorsOf(text) {
   const ids = new Map();
   const seen = new Map();
-  for (const h of page.Headings.scanHeadingLines(text)) {
+  for (const h of page.Workspace.scanHeadingLines(text)) {
     const base = page.generateHeadingId(h.content);
     const n = seen.get(base) || 0;
     seen.set(base, n + 1);
@@ -23,7 +23,7 @@ function anchorsOf(text) {
   return ids;
 }
 
-const renumber = (text, format) => renumberDocument(text, format, anchorsOf).text;
+const renumber = (text, format) => renumberDocumentHeadings(text, format, anchorsOf).text;
 
 const CASES = [
   ['dot', '# Title\n## A\n### B\n## C', '# Title\n## 1 A\n### 1.1 B\n## 2 C'],
@@ -45,14 +45,14 @@ test('renumbering the whole document', () => {
 });
 
 test('a document without headings gives nothing to renumber', () => {
-  assert.equal(renumberDocument('text\n```\n## inside\n```', 'dot', anchorsOf), null);
+  assert.equal(renumberDocumentHeadings('text\n```\n## inside\n```', 'dot', anchorsOf), null);
 });
 
 test('renumbering below one heading counts over the whole document and rewrites only its sub-headings', () => {
   const text = '## A\n## B\n## C\n### x\n#### y\n### 9.9 z\n## D\n### w\n[z](#99-z)';
-  const result = renumberBelow(text, 2, 'dot', anchorsOf);
+  const result = renumberHeadingsBelowIndex(text, 2, 'dot', anchorsOf);
   assert.equal(result.text, '## A\n## B\n## C\n### 3.1 x\n#### 3.1.1 y\n### 3.2 z\n## D\n### w\n[z](#32-z)');
   assert.deepEqual([...result.lines], [3, 4, 5, 8]);
-  assert.equal(renumberBelow(text, 99, 'dot', anchorsOf), null);
-  assert.equal(renumberBelow('## A\n## B', 0, 'dot', anchorsOf).lines.length, 0);
+  assert.equal(renumberHeadingsBelowIndex(text, 99, 'dot', anchorsOf), null);
+  assert.equal(renumberHeadingsBelowIndex('## A\n## B', 0, 'dot', anchorsOf).lines.length, 0);
 });

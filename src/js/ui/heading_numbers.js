@@ -31,7 +31,7 @@ function scanHeadingLines(text) {
   return headings;
 }
 
-const cleanContent = (content) => content.replace(OLD_NUMBER, '').trim();
+const cleanHeadingContent = (content) => content.replace(OLD_NUMBER, '').trim();
 
 // Numbers headings in order with six counters; `visit(heading, number)` gets
 // the number of each heading of level 2 to 6 (level 1 headings get null).
@@ -48,7 +48,7 @@ function numberWith(headings, format, visit) {
 }
 
 function numberedLine(h, number) {
-  const clean = cleanContent(h.content);
+  const clean = cleanHeadingContent(h.content);
   return number === null ? '# ' + clean : '#'.repeat(h.level) + ' ' + number + ' ' + clean;
 }
 
@@ -76,7 +76,7 @@ function renamedAnchors(lines, oldIds, newIds) {
 
 // Whole document: { text, lines } (the new text and the rewritten heading
 // lines), or null when the text has no heading.
-function renumberDocument(text, format, anchorsOf) {
+function renumberDocumentHeadings(text, format, anchorsOf) {
   const headings = scanHeadingLines(text);
   if (!headings.length) return null;
   const replaced = new Map();
@@ -87,7 +87,7 @@ function renumberDocument(text, format, anchorsOf) {
 // Below heading `index` of the scan: the headings after it up to the next one
 // of its level or higher; numbers count over the whole document. Null when
 // the index is out of range; `lines` empty when nothing changes.
-function renumberBelow(text, index, format, anchorsOf) {
+function renumberHeadingsBelowIndex(text, index, format, anchorsOf) {
   const headings = scanHeadingLines(text);
   const chosen = headings[index];
   if (!chosen) return null;
@@ -113,5 +113,5 @@ function finish(text, replaced, anchorsOf) {
   return { text: result, lines };
 }
 
-Features.extend('Headings', { scanHeadingLines, cleanContent, renumberDocument, renumberBelow });
+Features.extend('Workspace', { scanHeadingLines, cleanHeadingContent, renumberDocumentHeadings, renumberHeadingsBelowIndex });
 })();

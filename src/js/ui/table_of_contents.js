@@ -9,8 +9,8 @@
 'use strict';
 
 const { convertMarkdown, sanitizeMarkup } = Features.lazy('Render', ['convertMarkdown', 'sanitizeMarkup']);
-const { scanHeadingLines, renumberDocument, renumberBelow } = Features.lazy('Headings',
-  ['scanHeadingLines', 'renumberDocument', 'renumberBelow']);
+const { scanHeadingLines, renumberDocumentHeadings, renumberHeadingsBelowIndex } = Features.lazy('Workspace',
+  ['scanHeadingLines', 'renumberDocumentHeadings', 'renumberHeadingsBelowIndex']);
 
 const text = (key, fallback, params) => Page.text(key, fallback, params);
 const HEADING_SELECTOR = 'h1[data-line], h2[data-line], h3[data-line], h4[data-line], h5[data-line], h6[data-line]';
@@ -92,7 +92,7 @@ function insertTableOfContents(level, target) {
 
 function renumberAllHeadings(format) {
   if (!Page.editorView()) return;
-  const result = renumberDocument(editorText(), format || 'dot', previewAnchors);
+  const result = renumberDocumentHeadings(editorText(), format || 'dot', previewAnchors);
   if (!result) {
     Features.call('showToast', text('error.noHeadingFound', 'No matching heading found'), 'error');
     return;
@@ -112,7 +112,7 @@ function renumberHeadingsBelow(format, element) {
   const question = text('confirm.renumberThisHeadingConfirm',
     'Are you sure you want to renumber headings below the heading: {{title}}?', { title });
   if (!confirm(question)) return;
-  const result = renumberBelow(editorText(), index, format || 'dot', previewAnchors);
+  const result = renumberHeadingsBelowIndex(editorText(), index, format || 'dot', previewAnchors);
   if (!result || !result.lines.length) return;
   applyLines(result.text, result.lines);
   Features.call('showToast', text('toast.headingNumberingApplied', 'Heading numbers updated'));
