@@ -45,6 +45,21 @@ test('Replace All limited to tables replaces only the table matches, as one undo
   assert.equal(await editorText(), text);
 });
 
+// [source, query, [line, column, kind] of each match]
+const KIND_CASES = [
+  ['```code\ncode here\n```\ncode', 'code', [[1, 0, 'codeBlock'], [3, 0, 'other']]],
+  ['# a `word` and word', 'word', [[0, 5, 'codeBlock'], [0, 15, 'heading']]],
+  ['see [word](x) ![word](y)\n| word |', 'word', [[0, 5, 'link'], [0, 16, 'link'], [1, 2, 'table']]],
+];
+
+test('matches are classified by the Markdown they sit in; fence lines are never searched', async () => {
+  for (const [text, query, expected] of KIND_CASES) {
+    await prepare(text, { query });
+    const found = await page.evaluate(() => { performSearch(); return AppState.searchState.matches.map((m) => [m.line, m.column, m.type]); });
+    assert.deepEqual(found, expected, text);
+  }
+});
+
 test('a replacement "$1" goes in literally, in regular-expression mode too', async () => {
   await prepare('ab ab', { query: '(a)b', replace: '$1', regex: true });
   await page.evaluate(() => performSearch());
