@@ -177,15 +177,18 @@ function setField(member, value) {
   if (field) field.textContent = value;
 }
 
+function positionText(match) {
+  return '  (' + text('search.line', 'Line') + ': ' + (match.line + 1) + ', '
+    + text('search.column', 'Col') + ': ' + (match.column + 1) + ')';
+}
+
 function updateSearchStatus() {
   const s = state();
   const n = s.matches.length;
   const current = s.matches[s.currentIndex];
   setField('searchCount', String(n));
   setField('searchCurrent', n ? (s.currentIndex + 1) + '/' + n : '-');
-  setField('searchPosition', current
-    ? '  (' + text('search.line', 'Line') + ': ' + (current.line + 1) + ', ' + text('search.column', 'Col') + ': ' + (current.column + 1) + ')'
-    : '');
+  setField('searchPosition', current ? positionText(current) : '');
 }
 
 // ---- marks and jumps ----
@@ -278,7 +281,8 @@ function resetSearch() {
 
 Features.provide({ performSearch, findNext, findPrevious, resetSearch });
 Features.extend('Workspace', {
-  buildSearchPattern, findSearchMatches, searchLineMatches, searchMatchOffset, updateSearchStatus, refreshSearchMarks, clearSearchHighlights,
-  jumpToCurrentMatch, selectSearchMatch, saveReplaceHistory, fillSearchSuggestions, readSearchOptions, replaceQueryField, searchQueryField,
+  buildSearchPattern, findSearchMatches, searchLineMatches, searchMatchOffset, updateSearchStatus,
+  refreshSearchMarks, clearSearchHighlights, jumpToCurrentMatch, selectSearchMatch, saveReplaceHistory,
+  fillSearchSuggestions, readSearchOptions, replaceQueryField, searchQueryField,
 });
 })();

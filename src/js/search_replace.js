@@ -7,9 +7,10 @@
 (function () {
 'use strict';
 
-const { searchMatchOffset, saveReplaceHistory, replaceQueryField, searchQueryField, selectSearchMatch, updateSearchStatus, clearSearchHighlights } =
-  Features.lazy('Workspace', ['searchMatchOffset', 'saveReplaceHistory', 'replaceQueryField', 'searchQueryField', 'selectSearchMatch',
-    'updateSearchStatus', 'clearSearchHighlights']);
+const SEARCH_HELPERS = ['searchMatchOffset', 'saveReplaceHistory', 'replaceQueryField', 'searchQueryField',
+  'selectSearchMatch', 'updateSearchStatus', 'clearSearchHighlights'];
+const { searchMatchOffset, saveReplaceHistory, replaceQueryField, searchQueryField, selectSearchMatch,
+  updateSearchStatus, clearSearchHighlights } = Features.lazy('Workspace', SEARCH_HELPERS);
 
 const text = (key, fallback, params) => Page.text(key, fallback, params);
 
