@@ -50,6 +50,8 @@ const FEATURE_NAMES = [
   'bindToolbarEvents', 'applyUIModeRestrictions', 'toggleFileMenu', 'toggleExportMenu', 'toggleSlideMenu',
   'toggleOutlineMenu', 'toggleOutline', 'toggleSvgList', 'openSearchDialog', 'findNext', 'findPrevious',
   'performSearch', 'resetSearch', 'highlightPreviewMatches', 'bindSearchDialogEvents', 'initContextMenu',
+  'Workspace', 'closeSearchDialog', 'replaceOne', 'replaceAll', 'showSearchResults', 'closeSearchResultsDialog',
+  'makeElementDraggable', 'insertTableOfContents', 'renumberAllHeadings', 'renumberHeadingsBelow',
   'loadFoldState', 'saveFoldState', 'toggleHeading', 'hideContent', 'showContent', 'scrollToHeading', 'updateOutline',
   'buildOutline', 'attachOutlineDragAndKeyboardEvents', 'moveHeadingInEditor', 'changeHeadingLevel', 'updateDoneButtonPosition', 'buildSvgList', 'attachPreviewEvents',
   'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
