@@ -218,12 +218,12 @@ async function renderPass(force) {
   if (!force && _lastRenderedText !== null && _lastRenderedText === src.text) return false;
   const previous = _lastRenderedText;
   _lastRenderedText = src.text;
-  // The editor's mirror already holds its text: a write would only compare it again.
-  if (AppState.text !== src.rawText) AppState.text = src.rawText;
+  // With an editor, AppState.text mirrors it already: a write would only join and compare the text again.
+  if (!Page.editorView()) AppState.text = src.rawText;
   resetPrismObserver();
   callAnnotation('trackContentChange', src.rawText);
   if (!/\S/.test(src.text)) { showEmptyPreview(); return false; }
-  await yieldToInput();
+  await Render.yieldToInput(); // through the namespace, so a benchmark can tell waiting from work
   const placed = !force && previous !== null ? await fastPathOrFalse(previous, src.text, drawingEditOpen) : false;
   if (placed) {
     fastPathFollowUps(placed.inserted);
