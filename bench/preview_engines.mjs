@@ -34,6 +34,7 @@ async function openChromium() {
 }
 
 async function openHost() {
+  let runs = 0;
   const host = await startHost({ timeoutMs: 120000 });
   await host.untilStarted(600000);
   return {
@@ -41,10 +42,13 @@ async function openHost() {
     // Started in one call and its result fetched by polling: one driver call
     // may not wait long enough for a full render of a large document.
     async run(fn, ...args) {
-      await host.execute(`window.__benchResult = null;
+      const id = ++runs;
+      const start = `if (window.__benchRun !== ${id}) { window.__benchRun = ${id}; window.__benchResult = null;
         Promise.resolve().then(() => (${fn})(...arguments)).then((v) => { window.__benchResult = { v }; },
-          (e) => { window.__benchResult = { e: String((e && e.stack) || e) }; });
-        return true`, args);
+          (e) => { window.__benchResult = { e: String((e && e.stack) || e) }; }); }
+        return true`;
+      // A call the busy page did not answer in time is sent again (the run starts once).
+      while (!await host.execute(start, args).catch(() => false));
       for (;;) {
         const r = await host.execute('return window.__benchResult').catch(() => null); // a busy page may outlast one call
         if (r) { if ('e' in r) throw new Error(r.e); return r.v; }
