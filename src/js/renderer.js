@@ -5,6 +5,9 @@
 // block to the annotation layer, and renders the changed stretch alone (fast
 // path) or the whole document (full render); then the other features' preview
 // handlers are attached again and the delayed follow-ups are scheduled.
+// Render work gives way to input: `Render.yieldToInput()` (awaited between the
+// steps of a pass, and by the full render between its blocks) lets waiting
+// events run once the current slice has taken half a frame.
 
 (function () {
 'use strict';
@@ -18,7 +21,9 @@ let _lastRenderedText = null;
 window._svgRenderCache = window._svgRenderCache || new Map();
 
 const ANNOTATION_BLOCK = /\n?<!-- ANNOTATION_DATA:([\s\S]*?)-->/g;
+const ANNOTATION_MARK = '<!-- ANNOTATION_DATA:';
 const RENDER_START_DELAY = 20;
+const SLICE_MS = 8;
 
 function editorSourceText() {
   if (Features.has('getEditorText')) {
@@ -32,13 +37,56 @@ function editorSourceText() {
   return typeof AppState.text === 'string' ? AppState.text : '';
 }
 
+// The editor's document as last read (its state's text is a new object after
+// every change), and the text read from it.
+let _readDoc = null;
+let _readText = null;
+
 // { rawText, text, cut, payload }: the text with CR LF as LF, and without the annotation block.
 function renderSourceText() {
-  const rawText = editorSourceText().replace(/\r\n/g, '\n');
+  const view = Page.editorView();
+  const doc = view ? view.state.doc : null;
+  let rawText = editorSourceText();
+  if (rawText.includes('\r')) rawText = rawText.replace(/\r\n/g, '\n');
   let cut = false;
   let payload = '';
-  const text = rawText.replace(ANNOTATION_BLOCK, (match, data) => { cut = true; payload = data.trim(); return ''; });
+  const text = !rawText.includes(ANNOTATION_MARK) ? rawText
+    : rawText.replace(ANNOTATION_BLOCK, (match, data) => { cut = true; payload = data.trim(); return ''; });
+  _readDoc = doc;
+  _readText = text;
   return { rawText, text, cut, payload };
+}
+
+// True when the source still reads as `text`: with an editor, when its
+// document is the one last read for that text (no text is joined for it).
+function sourceStillShows(text) {
+  const view = Page.editorView();
+  if (view && _readDoc) return view.state.doc === _readDoc && _readText === text;
+  return renderSourceText().text === text;
+}
+
+// ---- giving way to input ----
+
+let _sliceStart = 0;
+let _yieldChannel = null;
+const _yieldWaiters = [];
+
+function startSlice() {
+  _sliceStart = performance.now();
+}
+
+// Resolves at once (null) while the current slice is short; otherwise in a new
+// task, after the events that arrived meanwhile (keys first) have run.
+function yieldToInput() {
+  if (performance.now() - _sliceStart < SLICE_MS) return null;
+  if (!_yieldChannel) {
+    _yieldChannel = new MessageChannel();
+    _yieldChannel.port1.onmessage = () => { startSlice(); _yieldWaiters.splice(0).forEach((ok) => ok()); };
+  }
+  return new Promise((ok) => {
+    _yieldWaiters.push(ok);
+    if (_yieldWaiters.length === 1) _yieldChannel.port2.postMessage(0);
+  });
 }
 
 function callAnnotation(method, ...args) {
@@ -130,9 +178,18 @@ function scheduleTimedFollowUps() {
   runSteps('render.pageBreaks');
 }
 
-function fastPathFollowUps() {
+// The placed nodes as one root for `querySelectorAll` (themselves included).
+function nodesAsRoot(nodes) {
+  const elements = nodes.filter((n) => n.nodeType === 1);
+  return {
+    querySelectorAll: (selector) => elements.flatMap((el) => (el.matches(selector) ? [el] : []).concat(Array.from(el.querySelectorAll(selector)))),
+  };
+}
+
+// Only the placed nodes can hold new code blocks to watch.
+function fastPathFollowUps(inserted) {
   const preview = previewElement();
-  if (preview) watchPendingHighlights(preview);
+  if (preview) watchPendingHighlights(inserted ? nodesAsRoot(inserted) : preview);
   requestAnimationFrame(() => {
     attachPreviewHandlers();
     later('animations', 100, startPreviewAnimations);
@@ -152,6 +209,7 @@ function fullRenderFollowUps() {
 // ---- the pass loop ----
 
 async function renderPass(force) {
+  startSlice();
   const drawingEditOpen = isDrawingEditOpen();
   if (!md) setupMarkdownIt();
   if (!md || typeof DOMPurify === 'undefined') return false;
@@ -160,12 +218,15 @@ async function renderPass(force) {
   if (!force && _lastRenderedText !== null && _lastRenderedText === src.text) return false;
   const previous = _lastRenderedText;
   _lastRenderedText = src.text;
-  AppState.text = src.rawText;
+  // With an editor, AppState.text mirrors it already: a write would only join and compare the text again.
+  if (!Page.editorView()) AppState.text = src.rawText;
   resetPrismObserver();
   callAnnotation('trackContentChange', src.rawText);
-  if (!src.text.trim()) { showEmptyPreview(); return false; }
-  if (!force && previous !== null && await fastPathOrFalse(previous, src.text, drawingEditOpen)) {
-    fastPathFollowUps();
+  if (!/\S/.test(src.text)) { showEmptyPreview(); return false; }
+  await Render.yieldToInput(); // through the namespace, so a benchmark can tell waiting from work
+  const placed = !force && previous !== null ? await fastPathOrFalse(previous, src.text, drawingEditOpen) : false;
+  if (placed) {
+    fastPathFollowUps(placed.inserted);
     return true;
   }
   if (!await fullRender(src.text, force, drawingEditOpen)) { _lastRenderedText = null; return false; }
@@ -218,5 +279,5 @@ Features.provideLive('_renderPromise', () => _renderPromise);
 Features.provideLive('_renderPending', () => _renderPending);
 Features.provideLive('_lastRenderedText', () => _lastRenderedText, (value) => { _lastRenderedText = value; });
 Features.provide({ render });
-Features.extend('Render', { renderSourceText, renderPass });
+Features.extend('Render', { renderSourceText, sourceStillShows, renderPass, yieldToInput });
 })();

@@ -93,6 +93,37 @@ test('a change typed while a fast path waits for image work is still rendered', 
   assert.equal(text, 'three');
 });
 
+test('a key pressed while a fast path shifts many later blocks is handled before the pass ends', async () => {
+  const blocks = Array.from({ length: 1200 }, (_, i) => `para ${i}`);
+  await renderText(page, blocks.join('\n\n'), true);
+  await page.evaluate((text) => {
+    // Each shift stays busy past a slice until the key has been seen, so the
+    // pass gives way to input between its slices.
+    const shift = Render.shiftLines;
+    window.__shiftLines = shift;
+    window.__keySeen = null;
+    window.__shifting = false;
+    Render.shiftLines = (el, delta) => {
+      window.__shifting = true;
+      for (const t0 = performance.now(); !window.__keySeen && performance.now() - t0 < 10;);
+      return shift(el, delta);
+    };
+    document.addEventListener('keydown', () => {
+      window.__keySeen = { pending: !!window._renderPromise, lastLine: DOM.preview.querySelector('p:last-of-type').dataset.line };
+    }, { once: true });
+    AppState.text = 'added\n' + text;
+    window.__pass = render();
+  }, blocks.join('\n\n'));
+  await page.waitForFunction(() => window.__shifting);
+  await page.keyboard.press('a');
+  const seen = await page.evaluate(async () => {
+    await window.__pass;
+    Render.shiftLines = window.__shiftLines;
+    return { seen: window.__keySeen, lastLine: DOM.preview.querySelector('p:last-of-type').dataset.line };
+  });
+  assert.deepEqual(seen, { seen: { pending: true, lastLine: String(2 * 1200 - 1) }, lastLine: String(2 * 1200) });
+});
+
 test('fast path: an edit re-renders its stretch only and shifts the lines of later blocks', async () => {
   await renderText(page, 'first\nend of first\n\nsecond\n\n| a |\n|---|\n| 1 |\n\n- x\n- y\n\nlast', true);
   await markNodes();

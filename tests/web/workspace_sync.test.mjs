@@ -122,6 +122,90 @@ test('findElementByLineNumber walks nested blocks and skips bad numbers', { skip
   await context.close();
 });
 
+// A preview of every shape the lookups meet: hidden front-matter lines, nested
+// list items, a code block's copied lines, a wrapper without lines around a
+// block with them, raw HTML and the tail block. The plain walks below are the
+// lookups' definitions; the lookups must agree with them after every change.
+const SHAPES_PREVIEW = () => {
+  let html = [1, 2, 3].map((n) => `<div class="front-matter-hidden" style="display:none" data-line="${n}"></div>`).join('\n');
+  for (let n = 5; n < 400; n += 8) {
+    html += `<h2 data-line="${n}" data-line-end="${n}" style="margin:0;height:24px">H ${n}</h2>`
+      + `<ul data-line="${n + 1}" data-line-end="${n + 3}" style="margin:0"><li data-line="${n + 1}" data-line-end="${n + 1}" style="height:20px">a</li>`
+      + `<li data-line="${n + 2}" data-line-end="${n + 3}" style="height:40px">b</li></ul>\n`
+      + `<details open data-line="${n + 4}" data-line-end="${n + 5}" style="margin:0"><summary>s</summary><code data-line="${n + 4}" data-line-end="${n + 5}" style="display:block;height:50px">c</code></details>`
+      + `<div class="wrap"><p data-line="${n + 6}" data-line-end="${n + 6}" style="margin:0;height:30px">p</p></div><div class="raw" style="height:10px"></div>\n`;
+  }
+  document.getElementById('preview').innerHTML = html + '<div class="dummy-tail-block"></div>';
+};
+
+function walkLookups(line, scrollPos) {
+  const pane = document.getElementById('preview-pane');
+  const all = Array.from(document.querySelectorAll('#preview [data-line]'));
+  let byLine = null;
+  for (const el of all) {
+    const v = parseInt(el.getAttribute('data-line'), 10);
+    if (Number.isNaN(v)) continue;
+    if (v > line) break;
+    byLine = el;
+  }
+  const shown = all.filter((el) => !Number.isNaN(parseInt(el.getAttribute('data-line'), 10)) && el.offsetParent !== null);
+  let atTop = null;
+  let best = -Infinity;
+  for (const el of shown) {
+    const top = getRelativeOffsetTop(el, pane);
+    if (top <= scrollPos + 0.5 && top >= best) { atTop = el; best = top; }
+  }
+  return { byLine, atTop: atTop || shown[0] || null };
+}
+
+test('block lookups agree with a walk of every block after renders, line shifts and folds', { skip }, async () => {
+  const { page, context } = await openWorkspace(b);
+  await startEditor(page, Array.from({ length: 900 }, (_, i) => `Line ${i + 1}`).join('\n'));
+  const disagreements = await page.evaluate(({ shapes, walk }) => {
+    const lookups = eval(`(${walk})`);
+    eval(`(${shapes})`)();
+    const pane = document.getElementById('preview-pane');
+    const view = window.editorInstance;
+    const bad = [];
+    const compare = (stage) => {
+      for (let line = 0; line <= 410; line += 3) {
+        if (findElementByLineNumber(line) !== lookups(line, 0).byLine) bad.push(`${stage}: line ${line}`);
+      }
+      for (let top = 0; top < pane.scrollHeight; top += 97) {
+        pane.scrollTop = top;
+        // Where the editor goes for the block the walk finds at the top.
+        const want = lookups(0, pane.scrollTop).atTop;
+        const start = parseInt(want.getAttribute('data-line'), 10);
+        const end = parseInt(want.getAttribute('data-line-end'), 10) || start;
+        const ratio = Math.min(1, Math.max(0, (pane.scrollTop - getRelativeOffsetTop(want, pane)) / want.offsetHeight));
+        const target = start + ratio * (end - start + 1);
+        const line = Math.floor(target);
+        const block = view.lineBlockAt(view.state.doc.line(line).from);
+        const expected = Math.min(view.scrollDOM.scrollHeight - view.scrollDOM.clientHeight,
+          Math.round(block.top + (target - line) * (block.bottom - block.top) + EditorKit.editorDocumentOffset(view)));
+        syncEditorFromPreview();
+        window.isScrolling = false;
+        if (Math.abs(view.scrollDOM.scrollTop - expected) > 1) bad.push(`${stage}: top ${top} put the editor at ${view.scrollDOM.scrollTop}, not ${expected} (line ${start})`);
+      }
+    };
+    compare('first render');
+    // A render replaces blocks; a fast path shifts the lines of the blocks after its stretch.
+    const preview = document.getElementById('preview');
+    preview.children[10].remove();
+    preview.querySelectorAll('[data-line]').forEach((el) => {
+      const n = Number(el.getAttribute('data-line'));
+      if (n > 200) { el.setAttribute('data-line', n + 2); if (el.hasAttribute('data-line-end')) el.setAttribute('data-line-end', Number(el.getAttribute('data-line-end')) + 2); }
+    });
+    compare('after a render');
+    // A folded section: its blocks are not laid out.
+    for (let i = 20; i < 60; i++) preview.children[i].style.display = 'none';
+    compare('after a fold');
+    return bad;
+  }, { shapes: SHAPES_PREVIEW.toString(), walk: walkLookups.toString() });
+  assert.deepEqual(disagreements.slice(0, 10), []);
+  await context.close();
+});
+
 test('folds mirror between the editor and the preview headings without echo', { skip }, async () => {
   const { page, context, errors } = await openWorkspace(b);
   await startEditor(page, '# A\ntext\n# B\nmore\n');

@@ -3,6 +3,9 @@
 // mirror onto preview headings, line and column of a preview selection in the
 // status bar, and (host road) scroll positions kept in sessionStorage across
 // a reload. window.isScrolling is the echo lock both directions share.
+// Both directions look blocks up by bisection over the preview's top-level
+// blocks (sync_block_index.js), then walk only the elements of the one block
+// found.
 
 (function () {
 'use strict';
@@ -19,6 +22,7 @@ const syncPreviewPane = () => Page.element('previewPane');
 const syncPreviewElement = () => Page.element('preview');
 
 const clampNumber = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+const { topBlocks, lineElementsOf, lineValue, firstLineOf, bisectLast } = Features.lazy('EditorKit', ['topBlocks', 'lineElementsOf', 'lineValue', 'firstLineOf', 'bisectLast']);
 
 // True while some editor owns the preview (drawing, table, inline, Mermaid).
 function previewIsBusy() {
@@ -55,12 +59,17 @@ function blockLineRange(el) {
   return { start, end };
 }
 
+// The last element, in document order, whose line is at or before `line`: the
+// walk of all line-carrying elements, over the one top-level block that can hold it.
 function findElementByLineNumber(line) {
   const preview = syncPreviewElement();
   if (!preview) return null;
+  const blocks = topBlocks(preview);
+  const at = bisectLast(blocks, (b) => !Number.isNaN(firstLineOf(b)), (b) => firstLineOf(b) <= line);
+  if (at < 0) return null;
   let found = null;
-  for (const el of preview.querySelectorAll('[data-line]')) {
-    const value = parseInt(el.getAttribute('data-line'), 10);
+  for (const el of lineElementsOf(blocks[at])) {
+    const value = lineValue(el);
     if (Number.isNaN(value)) continue;
     if (value > line) break;
     found = el;
@@ -117,19 +126,27 @@ function isPreviewSyncEcho(pane) {
   return typeof set === 'number' && Math.abs(pane.scrollTop - set) < 1;
 }
 
-// The block holding the preview's top edge: the lowest-starting block that
-// starts at or above it (deepest on ties), else the first block.
-function previewBlockAtTop(elements, pane, scrollPos) {
-  let best = null;
-  let bestTop = -Infinity;
-  for (const el of elements) {
-    if (Number.isNaN(parseInt(el.getAttribute('data-line'), 10))) continue;
-    const top = getRelativeOffsetTop(el, pane);
-    if (top <= scrollPos + 0.5 && top >= bestTop) { best = el; bestTop = top; }
+// Elements that are laid out (a hidden one, such as the front matter's lines
+// or a folded section, has no position to compare).
+const isShown = (el) => el.offsetParent !== null;
+
+// The block holding the preview's top edge: the lowest-starting element that
+// starts at or above it (deepest on ties), else the first one. Tops rise in
+// document order, so both steps bisect: over the top-level blocks, then over
+// the elements of the block found.
+function previewBlockAtTop(blocks, pane, scrollPos) {
+  const usable = (el) => !Number.isNaN(lineValue(el)) && isShown(el);
+  const above = (el) => getRelativeOffsetTop(el, pane) <= scrollPos + 0.5;
+  for (let at = bisectLast(blocks, (b) => isShown(b), above); at >= 0; at--) {
+    const elements = lineElementsOf(blocks[at]);
+    const inner = bisectLast(elements, usable, above);
+    if (inner >= 0) return { el: elements[inner], top: getRelativeOffsetTop(elements[inner], pane) };
   }
-  if (best) return { el: best, top: bestTop };
-  const first = elements.find((el) => !Number.isNaN(parseInt(el.getAttribute('data-line'), 10)));
-  return first ? { el: first, top: getRelativeOffsetTop(first, pane) } : null;
+  for (const block of blocks) {
+    const first = lineElementsOf(block).find(usable);
+    if (first) return { el: first, top: getRelativeOffsetTop(first, pane) };
+  }
+  return null;
 }
 
 function syncEditorFromPreview() {
@@ -137,10 +154,10 @@ function syncEditorFromPreview() {
   const preview = syncPreviewElement();
   const view = syncEditorView();
   if (!pane || !preview || !view) return;
-  const elements = Array.from(preview.querySelectorAll('[data-line]'));
-  if (elements.length === 0) return;
+  const blocks = topBlocks(preview);
+  if (blocks.length === 0) return;
   const scrollPos = pane.scrollTop;
-  const hit = previewBlockAtTop(elements, pane, scrollPos);
+  const hit = previewBlockAtTop(blocks, pane, scrollPos);
   if (!hit) return;
   const { start, end } = blockLineRange(hit.el);
   if (Number.isNaN(start)) return;

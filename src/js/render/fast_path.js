@@ -1,20 +1,22 @@
 // The fast path of a render: when the change since the last render lies inside
 // one blank-line-bounded stretch of the text, only that stretch is converted and
 // its preview nodes are replaced in place; later blocks only get their line
-// numbers shifted. `tryFastPath` answers false whenever the full render must run
-// instead (the change is too big, opens or closes a fence, touches drawings,
-// data images or raw HTML, or the old nodes cannot be located).
+// numbers shifted. `tryFastPath` answers `{ inserted }` (the nodes it placed),
+// or false whenever the full render must run instead (the change is too big,
+// opens or closes a fence, touches drawings, data images or raw HTML, or the
+// old nodes cannot be located).
 // The stretch is taken only where the converter itself puts block boundaries,
 // in the old and in the new text: its block parser reads the text from a block
 // start the preview shows before the change to the first line after the
 // stretch, and the blocks that look further ahead (display math, front matter)
 // or reach across the document (link reference definitions) are checked on
-// the whole text. Whatever cannot be decided so goes to the full render.
+// the whole text (text_scan.js scans it, once per text). Whatever cannot be
+// decided so goes to the full render.
 
 (function () {
 'use strict';
 
-const { convertMarkdown, addToLineAttrs, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, renderSourceText, previewElement, editorsBusy, findTailBlock, renumberHeadingIds } = Features.lazy('Render', ['convertMarkdown', 'addToLineAttrs', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'renderSourceText', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds']);
+const { yieldToInput, convertMarkdown, addToLineAttrs, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas } = Features.lazy('Render', ['yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -30,71 +32,29 @@ const MATH_BLOCK_NUMBERED = /\${2}([^$]*?[^\\])\${2}\s*?\(([^)\s]+?)\)/y;
 const MATH_BLOCK = /\${2}([^$]*?[^\\])\${2}/y;
 // What may stand before a "$$" that opens display math: indentation, quote and list markers.
 const MATH_OPENER_PREFIX = /^[ \t>*+\-\d.)]*$/;
-// Raw HTML as the page's HTML parser reads the whole converted text: an element
-// left open takes the later blocks in (or its formatting onto them), a comment
-// or a text-only element hides them; void elements need no end. Start tags,
-// end tags (only `</name>` is one), comments and `<?`/`<!` (bogus comments up
-// to the next ">").
-const RAW_MARKUP = /<!--|<[!?]|<\/([A-Za-z][A-Za-z0-9-]*)[ \t\n]*>|<([A-Za-z][A-Za-z0-9-]*)(?=[\s\/>])/g;
-// The rest of a start tag after its name: attributes, then ">" or "/>".
-const START_TAG_REST = /(?:\s+[A-Za-z_:][\w.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*\/?>/y;
-// Quoted attribute values (one left open runs to the end) and the ">" that ends a start tag.
-const START_TAG_END = /=[ \t\n]*(?:"[^"]*(?:"|$)|'[^']*(?:'|$))|>/g;
-const VOID_TAGS = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
-// Their content is text up to their own end tag ("plaintext" has none).
-const TEXT_ONLY_TAGS = new Set(['script', 'style', 'textarea', 'title', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript', 'plaintext']);
-// Elements an end tag of an enclosing element closes along with it.
-const IMPLIED_END_TAGS = new Set(['p', 'li', 'dt', 'dd', 'option', 'optgroup', 'rb', 'rp', 'rt', 'rtc', 'tr', 'td', 'th', 'tbody', 'thead', 'tfoot', 'colgroup', 'caption']);
-// Where markup may be code or attribute text and not raw HTML: code spans, math, image descriptions.
-const MAYBE_NOT_MARKUP = /[`$]|!\[/;
 // Written after the converted stretch: it comes out alone at the top level only
 // when nothing in the stretch (an open comment or tag) reaches past its end.
 const STRETCH_END_MARK = '<p data-fast-path-end="">x</p>';
 // A link reference definition, also inside a quote or a list item.
 const REFERENCE_DEFINITION = /^[ \t>]*(?:(?:[-*+]|\d+[.)])[ \t]+)?\[[^\]\n]*\]:/m;
 
-// Offsets [open, close) of the fenced blocks that start at the top level of the
-// text: a fence closes on a line of at least as many of its own characters
-// with only spaces or tabs after them; an unclosed fence runs to the end.
-function fenceSpans(text) {
-  const spans = [];
-  let open = null;
-  const lines = /^ {0,3}(`{3,}|~{3,})(.*)$/gm;
-  for (let m = lines.exec(text); m; m = lines.exec(text)) {
-    const end = m.index + m[0].length;
-    if (open) {
-      if (m[1][0] === open.char && m[1].length >= open.length && /^[ \t]*$/.test(m[2])) {
-        spans.push([open.at, end]);
-        open = null;
-      }
-    } else if (!(m[1][0] === '`' && m[2].includes('`'))) {
-      open = { at: m.index, char: m[1][0], length: m[1].length };
-    }
-  }
-  if (open) spans.push([open.at, text.length]);
-  return spans;
-}
-
-// Index of the sorted, disjoint span that `pos` lies inside, or -1.
-function spanAt(spans, pos) {
-  let lo = 0, hi = spans.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (spans[mid][1] < pos) lo = mid + 1; else hi = mid;
-  }
-  return lo < spans.length && spans[lo][0] < pos && pos < spans[lo][1] ? lo : -1;
-}
+const DIFF_CHUNK = 4096;
 
 function insideSpan(spans, pos) {
   return spanAt(spans, pos) >= 0;
 }
 
+// The common prefix and suffix are skipped a chunk at a time (a comparison of
+// equal pieces runs at memory speed), then character by character.
 function diffRange(oldText, newText) {
   const max = Math.min(oldText.length, newText.length);
   let start = 0;
+  while (start + DIFF_CHUNK <= max && oldText.slice(start, start + DIFF_CHUNK) === newText.slice(start, start + DIFF_CHUNK)) start += DIFF_CHUNK;
   while (start < max && oldText.charCodeAt(start) === newText.charCodeAt(start)) start++;
   let oldEnd = oldText.length - 1;
   let newEnd = newText.length - 1;
+  while (oldEnd - DIFF_CHUNK >= start && newEnd - DIFF_CHUNK >= start
+    && oldText.slice(oldEnd - DIFF_CHUNK + 1, oldEnd + 1) === newText.slice(newEnd - DIFF_CHUNK + 1, newEnd + 1)) { oldEnd -= DIFF_CHUNK; newEnd -= DIFF_CHUNK; }
   while (oldEnd >= start && newEnd >= start && oldText.charCodeAt(oldEnd) === newText.charCodeAt(newEnd)) { oldEnd--; newEnd--; }
   return { start, oldEnd, newEnd };
 }
@@ -240,7 +200,7 @@ function boundariesAgree(text, anchor, start, end) {
 // links or definitions cannot be converted alone while the text has any.
 function referencesInvolved(plan, oldText, newText) {
   if (!/[[\]]/.test(plan.oldBlock) && !/[[\]]/.test(plan.newBlock)) return false;
-  return REFERENCE_DEFINITION.test(oldText) || REFERENCE_DEFINITION.test(newText);
+  return textHas(oldText, REFERENCE_DEFINITION) || textHas(newText, REFERENCE_DEFINITION);
 }
 
 // The line (from 0) of the last block start the preview shows at or before the
@@ -249,109 +209,12 @@ function referencesInvolved(plan, oldText, newText) {
 function anchorLine(preview, tail, plan) {
   const limit = Math.min(plan.startLine - 1, plan.diffLine - 1);
   if (limit < 0) return 0;
-  const kids = Array.from(preview.children);
+  const kids = preview.children; // read only here: the live list serves without a copy
   const after = bisectChildren(kids, tail, (line) => line - 1 > limit);
   const at = lastLineElementBefore(kids, after < 0 ? kids.length : after, tail);
   if (at < 0 || kids[at].classList.contains('front-matter-hidden')) return 0;
   const line = lineOf(kids[at]) - 1;
   return Number.isInteger(line) && line >= 0 && line <= limit ? line : 0;
-}
-
-// Reads the raw HTML of `text` in order and tells whether some of it may still
-// be open at one of the offsets `points` (ascending). Start tags count
-// wherever they stand, also in code. An end tag, comment or text-only element
-// counts only where it is surely markup (`plain`); elsewhere it may be code,
-// so it closes nothing, and the end tags after the start of a doubtful
-// comment or text-only element up to its end close nothing either. Fences
-// hide what they hold when nothing raw is open before them and no markup
-// leads into them (an HTML block could hold a fence line as markup).
-// With `shiftAfter`, also true when a comment, a text-only element or a start
-// tag (an attribute quote left open) takes in blocks past a blank line after
-// that offset: their lines are then text, which a shift of lines misses.
-function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
-  const last = shiftAfter >= 0 ? text.length : points[points.length - 1];
-  if (text.lastIndexOf('<', last) < 0) return false;
-  const stack = [];
-  let hiddenUntil = -1; // a comment or text-only element runs to here
-  let endTagsOffUntil = -1; // end tags before here may be text
-  let chunk = { from: 1, to: 0, doubtful: false };
-  let fence = -1, fenceHides = false;
-  let next = 0;
-  const openAt = (p) => stack.length > 0 || hiddenUntil > p;
-  // Notes that text from `at` to `end` is not markup; true when it hides lines that shift.
-  const hides = (at, end) => {
-    hiddenUntil = Math.max(hiddenUntil, end);
-    if (shiftAfter < 0 || end <= shiftAfter) return false;
-    const blank = text.indexOf('\n\n', Math.max(at, shiftAfter));
-    return blank >= 0 && blank < end;
-  };
-  // True when the markup at `at` is surely raw HTML (it sets `chunk`, the
-  // blank-line-bounded stretch around `at`).
-  const plain = (at) => {
-    if (at < chunk.from || at >= chunk.to) {
-      const from = text.lastIndexOf('\n\n', at) + 1;
-      const end = text.indexOf('\n\n', at);
-      chunk = { from, to: end < 0 ? text.length : end, doubtful: false };
-      chunk.doubtful = MAYBE_NOT_MARKUP.test(text.slice(from, chunk.to));
-    }
-    if (chunk.doubtful || spanAt(fences, at) >= 0 || (at > 0 && text[at - 1] === '\\')) return false;
-    const lineStart = text.lastIndexOf('\n', at - 1) + 1;
-    if (text[lineStart] === ' ' || text[lineStart] === '\t') return false; // indented code, or code in a list item
-    return !/[(:"'[]$/.test(text.slice(lineStart, at).trimEnd()); // a link address, definition or title
-  };
-  RAW_MARKUP.lastIndex = 0;
-  for (let m = RAW_MARKUP.exec(text); m && m.index < last; m = RAW_MARKUP.exec(text)) {
-    const at = m.index;
-    for (; next < points.length && points[next] <= at; next++) if (openAt(points[next])) return true;
-    const inFence = spanAt(fences, at);
-    if (inFence >= 0 && inFence !== fence) {
-      fence = inFence;
-      const lead = text.slice(text.lastIndexOf('\n\n', fences[fence][0]) + 1, fences[fence][0]);
-      fenceHides = stack.length === 0 && hiddenUntil < at && !lead.includes('<');
-    }
-    if (inFence >= 0 && fenceHides) continue;
-    const sure = plain(at);
-    if (m[0] === '<!--' || m[0] === '<!' || m[0] === '<?') {
-      const comment = m[0] === '<!--';
-      const close = text.indexOf(comment ? '-->' : '>', at + m[0].length);
-      const end = close < 0 ? text.length + 1 : close + (comment ? 3 : 1);
-      if (hides(at, end)) return true;
-      if (sure) RAW_MARKUP.lastIndex = end; else endTagsOffUntil = Math.max(endTagsOffUntil, end);
-    } else if (m[1]) {
-      if (!sure || at < endTagsOffUntil) continue;
-      const name = m[1].toLowerCase();
-      const top = stack.lastIndexOf(name);
-      if (top >= 0 && stack.slice(top + 1).every((n) => IMPLIED_END_TAGS.has(n))) stack.length = top;
-    } else {
-      const name = m[2].toLowerCase();
-      START_TAG_REST.lastIndex = at + m[0].length;
-      if (START_TAG_REST.exec(text)) {
-        if (sure) RAW_MARKUP.lastIndex = START_TAG_REST.lastIndex;
-        if (hides(at, START_TAG_REST.lastIndex)) return true;
-      } else {
-        // As the HTML parser reads it: the tag ends at a ">" outside quoted values.
-        START_TAG_END.lastIndex = at + m[0].length;
-        let end = -1;
-        for (let q = START_TAG_END.exec(text); q; q = START_TAG_END.exec(text)) if (q[0] === '>') { end = q.index + 1; break; }
-        if (end < 0) end = text.length + 1;
-        if (end > chunk.to && hides(at, end)) return true;
-        endTagsOffUntil = Math.max(endTagsOffUntil, chunk.to, end); // the end tags after it may be attribute text
-      }
-      if (VOID_TAGS.has(name)) continue;
-      stack.push(name);
-      if (!TEXT_ONLY_TAGS.has(name)) continue;
-      if (name === 'plaintext') return true;
-      const closer = new RegExp('</' + name + '[\\s/>]', 'ig');
-      closer.lastIndex = at + m[0].length;
-      const c = closer.exec(text);
-      const end = c ? c.index : text.length + 1;
-      if (hides(at, end)) return true;
-      if (sure) RAW_MARKUP.lastIndex = Math.max(RAW_MARKUP.lastIndex, end);
-      else endTagsOffUntil = Math.max(endTagsOffUntil, end);
-    }
-  }
-  for (; next < points.length; next++) if (openAt(points[next])) return true;
-  return false;
 }
 
 function stretchAgrees(preview, tail, plan, oldText, newText) {
@@ -441,7 +304,7 @@ function lastLineElementBefore(kids, i, tail) {
 // The preview nodes that show the old stretch, or null when they cannot be found
 // or raw HTML (which carries no lines) borders them.
 function locateOldRange(preview, tail, plan) {
-  const kids = Array.from(preview.children);
+  const kids = preview.children; // read only here: the live list serves without a copy
   const startAt = bisectChildren(kids, tail, (line) => line >= plan.startLine);
   const afterEnd = bisectChildren(kids, tail, (line) => line > plan.oldEndLine);
   const endAt = lastLineElementBefore(kids, afterEnd < 0 ? kids.length : afterEnd, tail);
@@ -493,15 +356,20 @@ function holdsHeading(nodes) {
   return nodes.some((n) => n.nodeType === 1 && (n.matches(HEADING_SELECTOR) || !!n.querySelector(HEADING_SELECTOR)));
 }
 
-function shiftFollowing(preview, tail, after, delta) {
+// The blocks are taken first and shifted in slices that give way to input.
+async function shiftFollowing(preview, tail, after, delta) {
   if (!delta) return;
-  for (let el = after; el; el = el.nextElementSibling) if (el !== tail) shiftLines(el, delta);
+  const blocks = [];
+  for (let el = after; el; el = el.nextElementSibling) if (el !== tail) blocks.push(el);
+  for (let i = 0; i < blocks.length; i++) {
+    shiftLines(blocks[i], delta);
+    if ((i & 255) === 255) await yieldToInput();
+  }
 }
 
 // Cancels the editor's pending render only when it would show what is now shown.
 function cancelRedundantDebounce(renderedText) {
-  if (!debounceTimer) return;
-  if (renderSourceText().text === renderedText) clearTimeout(debounceTimer);
+  if (debounceTimer && sourceStillShows(renderedText)) clearTimeout(debounceTimer);
 }
 
 async function tryFastPath(oldText, newText, drawingEditOpen) {
@@ -510,8 +378,11 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   if (!preview || drawingEditOpen || mermaidEditOpen() || editorsBusy()) return false;
   const plan = planFastPath(oldText, newText);
   if (!plan || touchesSpecialBlocks(plan.oldBlock) || touchesSpecialBlocks(plan.newBlock)) return false;
+  await yieldToInput();
+  if (!stretchAgrees(preview, findTailBlock(preview), plan, oldText, newText)) return false;
+  await yieldToInput();
+  if (editorsBusy()) return false;
   const tail = findTailBlock(preview);
-  if (!stretchAgrees(preview, tail, plan, oldText, newText)) return false;
   const located = locateOldRange(preview, tail, plan);
   if (!located) return false;
   // The old stretch must not have hidden what follows it (an open comment does).
@@ -529,10 +400,10 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   const lastInserted = inserted.length ? inserted[inserted.length - 1] : null;
   let after = lastInserted ? lastInserted.nextSibling : anchor;
   while (after && after.nodeType !== 1) after = after.nextSibling;
-  shiftFollowing(preview, findTailBlock(preview), after, plan.newEndLine - plan.oldEndLine);
+  await shiftFollowing(preview, findTailBlock(preview), after, plan.newEndLine - plan.oldEndLine);
   if (headingsChanged) renumberHeadingIds(preview);
   cancelRedundantDebounce(newText);
-  return true;
+  return { inserted };
 }
 
 Features.extend('Render', { tryFastPath });

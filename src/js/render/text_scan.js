@@ -1,0 +1,183 @@
+// Scans of the whole source text that the fast path decides on: the spans of
+// the fenced blocks, raw HTML that may still be open at given offsets, and
+// whether a pattern occurs anywhere. The text a pass renders is the next
+// pass's old text, so the results for the last few texts are kept (by the text
+// itself) and each text is scanned once.
+
+(function () {
+'use strict';
+
+// Raw HTML as the page's HTML parser reads the whole converted text: an element
+// left open takes the later blocks in (or its formatting onto them), a comment
+// or a text-only element hides them; void elements need no end. Start tags,
+// end tags (only `</name>` is one), comments and `<?`/`<!` (bogus comments up
+// to the next ">").
+const RAW_MARKUP = /<!--|<[!?]|<\/([A-Za-z][A-Za-z0-9-]*)[ \t\n]*>|<([A-Za-z][A-Za-z0-9-]*)(?=[\s\/>])/g;
+// The rest of a start tag after its name: attributes, then ">" or "/>".
+const START_TAG_REST = /(?:\s+[A-Za-z_:][\w.:-]*(?:\s*=\s*(?:[^\s"'=<>`]+|'[^']*'|"[^"]*"))?)*\s*\/?>/y;
+// Quoted attribute values (one left open runs to the end) and the ">" that ends a start tag.
+const START_TAG_END = /=[ \t\n]*(?:"[^"]*(?:"|$)|'[^']*(?:'|$))|>/g;
+const VOID_TAGS = new Set(['area', 'base', 'br', 'col', 'embed', 'hr', 'img', 'input', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
+// Their content is text up to their own end tag ("plaintext" has none).
+const TEXT_ONLY_TAGS = new Set(['script', 'style', 'textarea', 'title', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript', 'plaintext']);
+// Elements an end tag of an enclosing element closes along with it.
+const IMPLIED_END_TAGS = new Set(['p', 'li', 'dt', 'dd', 'option', 'optgroup', 'rb', 'rp', 'rt', 'rtc', 'tr', 'td', 'th', 'tbody', 'thead', 'tfoot', 'colgroup', 'caption']);
+// Where markup may be code or attribute text and not raw HTML: code spans, math, image descriptions.
+const MAYBE_NOT_MARKUP = /[`$]|!\[/;
+
+// Offsets [open, close) of the fenced blocks that start at the top level of the
+// text: a fence closes on a line of at least as many of its own characters
+// with only spaces or tabs after them; an unclosed fence runs to the end.
+function scanFenceSpans(text) {
+  const spans = [];
+  let open = null;
+  const lines = /^ {0,3}(`{3,}|~{3,})(.*)$/gm;
+  for (let m = lines.exec(text); m; m = lines.exec(text)) {
+    const end = m.index + m[0].length;
+    if (open) {
+      if (m[1][0] === open.char && m[1].length >= open.length && /^[ \t]*$/.test(m[2])) {
+        spans.push([open.at, end]);
+        open = null;
+      }
+    } else if (!(m[1][0] === '`' && m[2].includes('`'))) {
+      open = { at: m.index, char: m[1][0], length: m[1].length };
+    }
+  }
+  if (open) spans.push([open.at, text.length]);
+  return spans;
+}
+
+// Index of the sorted, disjoint span that `pos` lies inside, or -1.
+function spanAt(spans, pos) {
+  let lo = 0, hi = spans.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (spans[mid][1] < pos) lo = mid + 1; else hi = mid;
+  }
+  return lo < spans.length && spans[lo][0] < pos && pos < spans[lo][1] ? lo : -1;
+}
+
+const KEPT_TEXTS = 2;
+const _kept = [];
+
+// The entry kept for `text` (the same string, or an equal one), made anew when missing.
+function keptFor(text) {
+  for (const entry of _kept) if (entry.text.length === text.length && entry.text === text) return entry;
+  const entry = { text, fences: null, found: new Map() };
+  _kept.unshift(entry);
+  if (_kept.length > KEPT_TEXTS) _kept.pop();
+  return entry;
+}
+
+function fenceSpans(text) {
+  const entry = keptFor(text);
+  if (!entry.fences) entry.fences = scanFenceSpans(text);
+  return entry.fences;
+}
+
+// Whether `pattern` (a regular expression without the global flag) matches somewhere in `text`.
+function textHas(text, pattern) {
+  const entry = keptFor(text);
+  if (!entry.found.has(pattern)) entry.found.set(pattern, pattern.test(text));
+  return entry.found.get(pattern);
+}
+
+// Reads the raw HTML of `text` in order and tells whether some of it may still
+// be open at one of the offsets `points` (ascending). Start tags count
+// wherever they stand, also in code. An end tag, comment or text-only element
+// counts only where it is surely markup (`plain`); elsewhere it may be code,
+// so it closes nothing, and the end tags after the start of a doubtful
+// comment or text-only element up to its end close nothing either. Fences
+// hide what they hold when nothing raw is open before them and no markup
+// leads into them (an HTML block could hold a fence line as markup).
+// With `shiftAfter`, also true when a comment, a text-only element or a start
+// tag (an attribute quote left open) takes in blocks past a blank line after
+// that offset: their lines are then text, which a shift of lines misses.
+function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
+  const last = shiftAfter >= 0 ? text.length : points[points.length - 1];
+  if (text.lastIndexOf('<', last) < 0) return false;
+  const stack = [];
+  let hiddenUntil = -1; // a comment or text-only element runs to here
+  let endTagsOffUntil = -1; // end tags before here may be text
+  let chunk = { from: 1, to: 0, doubtful: false };
+  let fence = -1, fenceHides = false;
+  let next = 0;
+  const openAt = (p) => stack.length > 0 || hiddenUntil > p;
+  // Notes that text from `at` to `end` is not markup; true when it hides lines that shift.
+  const hides = (at, end) => {
+    hiddenUntil = Math.max(hiddenUntil, end);
+    if (shiftAfter < 0 || end <= shiftAfter) return false;
+    const blank = text.indexOf('\n\n', Math.max(at, shiftAfter));
+    return blank >= 0 && blank < end;
+  };
+  // True when the markup at `at` is surely raw HTML (it sets `chunk`, the
+  // blank-line-bounded stretch around `at`).
+  const plain = (at) => {
+    if (at < chunk.from || at >= chunk.to) {
+      const from = text.lastIndexOf('\n\n', at) + 1;
+      const end = text.indexOf('\n\n', at);
+      chunk = { from, to: end < 0 ? text.length : end, doubtful: false };
+      chunk.doubtful = MAYBE_NOT_MARKUP.test(text.slice(from, chunk.to));
+    }
+    if (chunk.doubtful || spanAt(fences, at) >= 0 || (at > 0 && text[at - 1] === '\\')) return false;
+    const lineStart = text.lastIndexOf('\n', at - 1) + 1;
+    if (text[lineStart] === ' ' || text[lineStart] === '\t') return false; // indented code, or code in a list item
+    return !/[(:"'[]$/.test(text.slice(lineStart, at).trimEnd()); // a link address, definition or title
+  };
+  RAW_MARKUP.lastIndex = 0;
+  for (let m = RAW_MARKUP.exec(text); m && m.index < last; m = RAW_MARKUP.exec(text)) {
+    const at = m.index;
+    for (; next < points.length && points[next] <= at; next++) if (openAt(points[next])) return true;
+    const inFence = spanAt(fences, at);
+    if (inFence >= 0 && inFence !== fence) {
+      fence = inFence;
+      const lead = text.slice(text.lastIndexOf('\n\n', fences[fence][0]) + 1, fences[fence][0]);
+      fenceHides = stack.length === 0 && hiddenUntil < at && !lead.includes('<');
+    }
+    if (inFence >= 0 && fenceHides) continue;
+    const sure = plain(at);
+    if (m[0] === '<!--' || m[0] === '<!' || m[0] === '<?') {
+      const comment = m[0] === '<!--';
+      const close = text.indexOf(comment ? '-->' : '>', at + m[0].length);
+      const end = close < 0 ? text.length + 1 : close + (comment ? 3 : 1);
+      if (hides(at, end)) return true;
+      if (sure) RAW_MARKUP.lastIndex = end; else endTagsOffUntil = Math.max(endTagsOffUntil, end);
+    } else if (m[1]) {
+      if (!sure || at < endTagsOffUntil) continue;
+      const name = m[1].toLowerCase();
+      const top = stack.lastIndexOf(name);
+      if (top >= 0 && stack.slice(top + 1).every((n) => IMPLIED_END_TAGS.has(n))) stack.length = top;
+    } else {
+      const name = m[2].toLowerCase();
+      START_TAG_REST.lastIndex = at + m[0].length;
+      if (START_TAG_REST.exec(text)) {
+        if (sure) RAW_MARKUP.lastIndex = START_TAG_REST.lastIndex;
+        if (hides(at, START_TAG_REST.lastIndex)) return true;
+      } else {
+        // As the HTML parser reads it: the tag ends at a ">" outside quoted values.
+        START_TAG_END.lastIndex = at + m[0].length;
+        let end = -1;
+        for (let q = START_TAG_END.exec(text); q; q = START_TAG_END.exec(text)) if (q[0] === '>') { end = q.index + 1; break; }
+        if (end < 0) end = text.length + 1;
+        if (end > chunk.to && hides(at, end)) return true;
+        endTagsOffUntil = Math.max(endTagsOffUntil, chunk.to, end); // the end tags after it may be attribute text
+      }
+      if (VOID_TAGS.has(name)) continue;
+      stack.push(name);
+      if (!TEXT_ONLY_TAGS.has(name)) continue;
+      if (name === 'plaintext') return true;
+      const closer = new RegExp('</' + name + '[\\s/>]', 'ig');
+      closer.lastIndex = at + m[0].length;
+      const c = closer.exec(text);
+      const end = c ? c.index : text.length + 1;
+      if (hides(at, end)) return true;
+      if (sure) RAW_MARKUP.lastIndex = Math.max(RAW_MARKUP.lastIndex, end);
+      else endTagsOffUntil = Math.max(endTagsOffUntil, end);
+    }
+  }
+  for (; next < points.length; next++) if (openAt(points[next])) return true;
+  return false;
+}
+
+Features.extend('Render', { fenceSpans, spanAt, rawHtmlOpen, textHas });
+})();
