@@ -136,3 +136,59 @@ test('host road: relative paths join the document folder; a linked file opens in
     ['index.html?filepath=' + encodeURIComponent('/docs/other file.md'), 'Orvane', 1200, 800]);
   assert.equal(await page.evaluate(() => requestDirectoryAccess()), true);
 });
+
+test('browser road: images saved through the folder handle never replace a file, the new document neither', async () => {
+  const { page } = browserPage;
+  const result = await page.evaluate(async () => {
+    // A writable stub folder tree; handles keep their identity.
+    const notFound = () => Object.assign(new Error('not found'), { name: 'NotFoundError' });
+    const folder = (name, tree) => {
+      const handles = new Map();
+      const self = {
+        kind: 'directory', name, tree,
+        async getDirectoryHandle(n, o) {
+          if (!tree[n] && o && o.create) tree[n] = {};
+          if (!tree[n] || typeof tree[n] !== 'object') throw notFound();
+          if (!handles.has(n)) handles.set(n, folder(n, tree[n]));
+          return handles.get(n);
+        },
+        async getFileHandle(n, o) {
+          if (tree[n] === undefined && o && o.create) tree[n] = '';
+          if (typeof tree[n] !== 'string') throw notFound();
+          if (!handles.has(n)) {
+            handles.set(n, { kind: 'file', name: n, getFile: async () => new File([tree[n]], n),
+              createWritable: async () => ({ write: async (d) => { tree[n] = await new Response(d).text(); }, close: async () => {}, abort: async () => {} }) });
+          }
+          return handles.get(n);
+        },
+        async resolve(h) { return [...handles.values()].includes(h) ? [h.name] : null; },
+        async queryPermission() { return 'granted'; },
+      };
+      return self;
+    };
+    const tree = { 'document.md': 'precious' };
+    const root = folder('work', tree);
+    const picked = [];
+    window.showDirectoryPicker = async (o) => { picked.push(o.mode); return root; };
+    for (const r of [AppState.config, AppState.baseConfig]) r.imageSaveLocation = 'local';
+    AppState.fileHandle = null;
+    AppState.filePath = null;
+    AppState.fileDirectory = null;
+    setEditorText('body');
+    Page.editorView().dispatch({ selection: { anchor: 4 } });
+    AppState.isModified = true;
+    const png = (n) => new File(['PNG' + n], 'shot.png', { type: 'image/png' });
+    await insertImageAsBase64(png(1));
+    await insertImageAsBase64(png(2));
+    for (const r of [AppState.config, AppState.baseConfig]) r.imageSaveLocation = 'document';
+    return { tree, picked, text: getEditorText(), filePath: AppState.filePath, modified: AppState.isModified,
+      bound: AppState.fileHandle && AppState.fileHandle.name, same: AppState.fileDirectory === root };
+  });
+  assert.deepEqual(result.tree, {
+    'document.md': 'precious', 'document_1.md': 'body', image: { 'shot.png': 'PNG1', 'shot_1.png': 'PNG2' },
+  });
+  assert.deepEqual(result.picked, ['readwrite']);
+  assert.equal(result.text, 'body\n\n![shot.png](image/shot.png)\n\n\n\n![shot_1.png](image/shot_1.png)\n\n');
+  // Saved before the links went in, so the document is modified again.
+  assert.deepEqual([result.filePath, result.bound, result.modified, result.same], ['document_1.md', 'document_1.md', true, true]);
+});
