@@ -158,3 +158,32 @@ test('on the host road the page\'s own drop of files imports nothing (the host e
   assert.equal(await editorText(), 'same');
   assert.deepEqual(await toasts(), []);
 });
+
+test('compression: small PNGs pass unchanged, wide or large ones become PNGs at most 1600 wide, others WebP', async () => {
+  const got = await page.evaluate(async () => {
+    const make = async (w, h, type, pad = 0) => {
+      const c = document.createElement('canvas');
+      c.width = w; c.height = h;
+      const ctx = c.getContext('2d');
+      ctx.fillStyle = '#c00'; ctx.fillRect(0, 0, w / 2, h);
+      const blob = await new Promise((r) => c.toBlob(r, type));
+      // Bytes after the image's end make a large file that decodes the same.
+      return new File([blob, new Uint8Array(pad)], 'x', { type });
+    };
+    const size = (url) => new Promise((r) => { const i = new Image(); i.onload = () => r([i.naturalWidth, i.naturalHeight]); i.src = url; });
+    const out = [];
+    for (const [w, h, type, pad] of [[800, 10, 'image/png'], [3200, 20, 'image/png'], [900, 40, 'image/png', 1000000], [100, 50, 'image/jpeg']]) {
+      const file = await make(w, h, type, pad);
+      const url = await compressImageFile(file);
+      const same = url === await fileToDataUrl(file);
+      out.push([w, file.size >= 1000000, same, url.slice(0, url.indexOf(';')), await size(url)]);
+    }
+    return out;
+  });
+  assert.deepEqual(got, [
+    [800, false, true, 'data:image/png', [800, 10]],
+    [3200, false, false, 'data:image/png', [1600, 10]],
+    [900, true, false, 'data:image/png', [900, 40]],
+    [100, false, false, 'data:image/webp', [100, 50]],
+  ]);
+});
