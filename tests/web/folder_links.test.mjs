@@ -192,3 +192,28 @@ test('browser road: images saved through the folder handle never replace a file,
   // Saved before the links went in, so the document is modified again.
   assert.deepEqual([result.filePath, result.bound, result.modified, result.same], ['document_1.md', 'document_1.md', true, true]);
 });
+
+test('browser road: a dropped code file goes in as a block, a .txt file opens, a PDF is refused', async () => {
+  const { page } = browserPage;
+  const dropFile = (name, bytes, type) => page.evaluate(({ name, bytes, type }) => {
+    const data = new DataTransfer();
+    data.items.add(new File([Uint8Array.from(bytes)], name, { type }));
+    const target = Page.editorView().contentDOM;
+    const r = target.getBoundingClientRect();
+    target.dispatchEvent(new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true, clientX: r.left + 2, clientY: r.top + 2 }));
+  }, { name, bytes: [...Buffer.from(bytes)], type });
+  await page.evaluate(() => { AppState.filePath = 'mine.md'; setEditorText('tail'); AppState.isModified = false; });
+
+  await dropFile('a.js', 'let a = 1;', 'text/javascript');
+  await settle(page, () => getEditorText().includes('let a'));
+  assert.equal(await page.evaluate(() => getEditorText()), '\na.js\n```js\nlet a = 1;\n```\ntail');
+
+  await dropFile('report.pdf', Buffer.concat([Buffer.from('%PDF-1.4\n'), Buffer.from([0xE2, 0xE3, 0xCF])]), 'application/pdf');
+  await settle(page, () => /report\.pdf/.test(document.getElementById('toast').textContent));
+  assert.match(await page.evaluate(() => document.getElementById('toast').textContent), /report\.pdf.*UTF-8|UTF-8.*report\.pdf/);
+  assert.deepEqual(await page.evaluate(() => [AppState.filePath, getEditorText().endsWith('tail')]), ['mine.md', true]);
+
+  await dropFile('notes.txt', 'plain notes', 'text/plain');
+  await settle(page, () => getEditorText() === 'plain notes');
+  assert.deepEqual(await page.evaluate(() => [getEditorText(), AppState.filePath, AppState.fileDirectory]), ['plain notes', 'notes.txt', null]);
+});
