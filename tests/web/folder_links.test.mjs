@@ -86,6 +86,9 @@ test('browser road: the folder grant is asked once; an abort gives false', async
 
 test('browser road: a linked Markdown file is handed to a new tab that opens it; other files show as plain text', async () => {
   const { page, context } = browserPage;
+  // The start road takes a hand-off record up to 10 s old; a busy machine may
+  // start the tab later, so the clock of both tabs stands still (timers run).
+  await context.clock.setFixedTime(await page.evaluate(() => Date.now()));
   await page.evaluate(() => { AppState.fileDirectory = __root; });
   const [tab] = await Promise.all([context.waitForEvent('page'), page.evaluate(() => openLinkedMarkdownFile('other%20doc.md'))]);
   await untilStarted(tab);
