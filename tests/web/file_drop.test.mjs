@@ -154,6 +154,16 @@ test('on the host road the page\'s own drop of files imports nothing (the host e
     return event.defaultPrevented;
   });
   assert.equal(result, true);
+  // The host's web view gives the page only the file: addresses; they are no text to insert.
+  const uriOnly = await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/uri-list', 'file:///e/x.png');
+    const target = Page.editorView().contentDOM;
+    const event = new DragEvent('drop', { dataTransfer: data, bubbles: true, cancelable: true, clientX: 10, clientY: 10 });
+    target.dispatchEvent(event);
+    return event.defaultPrevented;
+  });
+  assert.equal(uriOnly, true);
   await page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
   assert.equal(await editorText(), 'same');
   assert.deepEqual(await toasts(), []);

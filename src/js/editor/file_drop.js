@@ -201,9 +201,20 @@ async function handleDrop(event, _eventName) {
 
 // ---- the page's own drop ---------------------------------------------------
 
-function _dropCarriesFiles(event) {
+function _dropTypes(event) {
   const types = event.dataTransfer && event.dataTransfer.types;
-  return !!types && Array.from(types).includes('Files');
+  return types ? Array.from(types) : [];
+}
+
+// Files come as files, or (the host's web view) only as a list of file: addresses.
+function _dropCarriesFiles(event) {
+  const types = _dropTypes(event);
+  if (types.includes('Files')) return true;
+  if (!types.includes('text/uri-list')) return false;
+  let list = '';
+  try { list = event.dataTransfer.getData('text/uri-list') || ''; } catch (_) { return false; }
+  const lines = list.split(/\r?\n/).map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
+  return lines.length > 0 && lines.every((l) => /^file:/i.test(l));
 }
 
 function _dropIsSvgFile(file) {
@@ -274,7 +285,8 @@ function _dropInBrowser(event) {
 }
 
 function _onDragOver(event) {
-  if (!_dropCarriesFiles(event)) return;
+  const types = _dropTypes(event);
+  if (!types.includes('Files') && !(_dropHost() && types.includes('text/uri-list'))) return;
   event.preventDefault();
   if (event.dataTransfer) event.dataTransfer.dropEffect = 'copy';
 }
