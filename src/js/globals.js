@@ -20,7 +20,8 @@ const FEATURE_NAMES = [
   'newWindow', 'updateTitle', '_attachAnnotationData', 'extractSvgContent', 'DEFAULT_CONTENT',
   'init', 'checkEmbeddedMarkdown', 'initHost', 'initBrowser', 'checkLinkedFile', 'loadSampleContent',
   'setupMermaidErrorSuppression', 'handleDrop', 'bindDragDrop', 'bindResize', 'bindSidebarResize',
-  'insertImageAsBase64', 'findHeadingIndexByLine', 'PointerDragManager',
+  'insertImageAsBase64', 'compressImageFile', 'findHeadingIndexByLine', 'PointerDragManager',
+  'requestDirectoryAccess', 'resolveRelativePath', 'isRelativeMdLink', 'openLinkedMarkdownFile',
   // messages and settings
   'I18n', 't', 'applyTranslations', 'loadSettings', 'saveSettings', 'applyFrontMatterOverrides',
   'openConfig', 'saveConfig', 'cancelConfig', 'applyBaseFontSize', 'applyEditorFontSize', 'applyPreviewWidth',
@@ -59,7 +60,8 @@ const FEATURE_NAMES = [
   'Preview', 'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing',
   'MathInlineEditor',
   // drawings, diagrams, pages, annotations, collaboration
-  'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'MermaidBase',
+  'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
+  'importImageAsBase64', 'MermaidBase',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',

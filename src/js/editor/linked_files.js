@@ -1,0 +1,155 @@
+// Opens a Markdown file that the document links to by a relative path, in a
+// window of its own. Host road: a new host window whose page starts on the
+// file (page parameter `filepath`). Browser road: the file is read through the
+// granted folder handle and handed to a new tab in session storage
+// (`orvane_linkedFile`), which that tab takes on start (`fromLink=true`). A
+// linked file that is no Markdown is shown as plain text, never as a page.
+
+(function () {
+'use strict';
+
+const { readFileAsText } = Page;
+const resolveRelativePath = (folder, path) => Features.call('resolveRelativePath', folder, path);
+
+const LINKED_FILE_KEY = 'orvane_linkedFile';
+const README_LINKS = ['./README.md', 'README.md'];
+
+function _lfToast(message, kind) {
+  Features.call('showToast', message, kind);
+}
+
+function _lfHost() {
+  return AppState.host || window.__HOST__ || null;
+}
+
+function _lfReason(err) {
+  return err && err.message ? err.message : String(err);
+}
+
+function _lfDecode(link) {
+  try {
+    return decodeURIComponent(link);
+  } catch (err) {
+    console.error('[Link] The link does not decode:', link, err);
+    return link;
+  }
+}
+
+// ---- host road -------------------------------------------------------------
+
+async function _lfHostBaseFolder(host) {
+  if (typeof AppState.fileDirectory === 'string' && AppState.fileDirectory) return AppState.fileDirectory;
+  if (!AppState.fileFullPath) return null;
+  const folder = await host.path.dirname(AppState.fileFullPath);
+  AppState.fileDirectory = folder;
+  return folder;
+}
+
+function _lfOpenFailed(err) {
+  console.error('[Link] Opening the linked file failed:', err);
+  window.alert(Page.text('alert.fileOpenFailed', 'Failed to open file: ') + _lfReason(err));
+}
+
+async function _lfOpenOnHost(host, relativePath) {
+  const HostWindow = host.webviewWindow && host.webviewWindow.HostWindow;
+  if (typeof HostWindow !== 'function') {
+    console.error('[Link] The bridge offers no window class.');
+    window.alert(Page.text('alert.noNewWindowFeature', 'Opening a new window is not available in this environment.'));
+    return;
+  }
+  try {
+    const folder = await _lfHostBaseFolder(host);
+    if (!folder) {
+      window.alert(Page.text('alert.sampleLinkWarning', 'Links from the sample page only work after opening a real file.'));
+      return;
+    }
+    const path = await host.path.join(folder, _lfDecode(relativePath).replace(/\\/g, '/'));
+    const win = new HostWindow('editor-' + Date.now(), {
+      url: 'index.html?filepath=' + encodeURIComponent(path), title: 'Orvane', width: 1200, height: 800,
+    });
+    if (win && typeof win.once === 'function') win.once('host://error', (event) => _lfOpenFailed(event && event.payload));
+  } catch (err) {
+    _lfOpenFailed(err);
+  }
+}
+
+// ---- browser road ----------------------------------------------------------
+
+function _lfHandOff(fileName, content) {
+  sessionStorage.setItem(LINKED_FILE_KEY, JSON.stringify({ fileName, content, timestamp: Date.now() }));
+  window.open('index.html?fromLink=true', '_blank');
+}
+
+// A file that is no Markdown: its bytes as plain text in a new tab, so that
+// an HTML or SVG file can never run as a page of this origin.
+async function showLinkedFileAsText(file) {
+  const blob = new Blob([await file.arrayBuffer()], { type: 'text/plain;charset=utf-8' });
+  const address = URL.createObjectURL(blob);
+  window.open(address, '_blank', 'noopener');
+  setTimeout(() => URL.revokeObjectURL(address), 60000);
+}
+
+async function _lfFolder(deniedKey, deniedText, askKey, askText) {
+  if (AppState.fileDirectory && typeof AppState.fileDirectory === 'object') return AppState.fileDirectory;
+  if (askKey) _lfToast(Page.text(askKey, askText), 'info');
+  if (await Features.call('requestDirectoryAccess') && AppState.fileDirectory) return AppState.fileDirectory;
+  _lfToast(Page.text(deniedKey, deniedText), deniedKey.startsWith('error.') ? 'error' : 'warning');
+  return null;
+}
+
+async function _lfOpenReadme() {
+  const folder = await _lfFolder('error.dirAccessDenied', 'Directory access denied');
+  if (!folder) return;
+  const handle = await resolveRelativePath(folder, 'README.md');
+  if (!handle) {
+    _lfToast(Page.text('error.readmeNotFoundInFolder', 'README.md not found in the selected folder'), 'error');
+    return;
+  }
+  try {
+    _lfToast(Page.text('toast.readingReadme', 'Reading README.md...'), 'info');
+    _lfHandOff('README.md', await readFileAsText(await handle.getFile()));
+    _lfToast(Page.text('toast.readmeOpenedNewWin', 'Opened README.md in a new window'), 'success');
+  } catch (err) {
+    console.error('[Link] Reading README.md failed:', err);
+    _lfToast(Page.text('error.readmeReadFailed', 'Failed to read README.md'), 'error');
+  }
+}
+
+async function _lfOpenInBrowser(relativePath) {
+  const link = _lfDecode(relativePath);
+  if (README_LINKS.includes(link)) {
+    await _lfOpenReadme();
+    return;
+  }
+  const folder = await _lfFolder('toast.linkOpenFailedNoFolder', 'Could not open link because no folder was selected',
+    'toast.reqBaseFolderForLink', 'Please select a base folder to open the link');
+  if (!folder) return;
+  try {
+    _lfToast(Page.text('toast.readingFileWait', 'Reading file: ') + link, 'info');
+    const handle = await resolveRelativePath(folder, link);
+    if (!handle) {
+      _lfToast(Page.text('error.fileNotFoundSys', 'File not found: ') + link, 'error');
+      return;
+    }
+    const file = await handle.getFile();
+    if (!Features.call('isRelativeMdLink', file.name)) {
+      await showLinkedFileAsText(file);
+      return;
+    }
+    _lfHandOff(file.name, await readFileAsText(file));
+    _lfToast(Page.text('toast.fileOpenedNewWin', 'Opened ${file.name} in a new window').replace('${file.name}', () => file.name), 'success');
+  } catch (err) {
+    console.error('[Link] Opening the linked file failed:', err);
+    _lfToast(Page.text('error.fileOpenFailedMsg', 'Could not open file: ') + _lfReason(err), 'error');
+  }
+}
+
+async function openLinkedMarkdownFile(relativePath) {
+  const host = _lfHost();
+  if (host) return _lfOpenOnHost(host, relativePath);
+  return _lfOpenInBrowser(relativePath);
+}
+
+Features.provide({ openLinkedMarkdownFile });
+Features.extend('Page', { showLinkedFileAsText });
+})();
