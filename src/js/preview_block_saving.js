@@ -166,6 +166,8 @@ async function openNextBlock(line) {
   let bestLine = Infinity;
   if (preview) {
     for (const el of preview.querySelectorAll(TEXT_BLOCK_SELECTOR)) {
+      // The focus's temporary empty line after the last block is no block of the document.
+      if (el.classList.contains('dummy-empty-line')) continue;
       const at = parseInt(el.getAttribute('data-line'), 10);
       if (at === line) { best = el; break; }
       if (at > line && at < bestLine) { best = el; bestLine = at; }

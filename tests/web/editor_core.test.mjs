@@ -78,9 +78,10 @@ test('resetEditor clears the history and disables both undo buttons', async () =
     const buttons = ['btn-undo', 'btn-redo'].map((id) => document.getElementById(id).disabled);
     const depth = [CM6.undoDepth(editorView.state), CM6.redoDepth(editorView.state)];
     CM6.undo(editorView);
-    return { buttons, depth, text: getEditorText() };
+    // The new state reaches no change listener; the text mirror follows all the same.
+    return { buttons, depth, text: getEditorText(), mirror: AppState.text };
   });
-  assert.deepEqual(r, { buttons: [true, true], depth: [0, 0], text: 'fresh' });
+  assert.deepEqual(r, { buttons: [true, true], depth: [0, 0], text: 'fresh', mirror: 'fresh' });
 });
 
 // [key pressed in the editor, command it runs (before the component's own binding)]

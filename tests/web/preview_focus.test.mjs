@@ -38,6 +38,8 @@ async function show(text) {
     PreviewInlineEdit.clearSelection();
     window.__calls = [];
   }, text);
+  // An earlier test's cursor sync may still hold its echo lock.
+  await settle(page, () => !window._previewFocusingSuppressed);
 }
 
 const focus = () => page.evaluate(() => {
@@ -95,17 +97,22 @@ test('a loose list steps from item to item, and folded or closed blocks are skip
   for (let i = 0; i < 3; i++) { await page.keyboard.press('ArrowDown'); seen.push(await focus()); }
   assert.deepEqual(seen.map((f) => [f.tag, f.line]), [['LI', 1], ['LI', 3], ['LI', 5], ['P', 7]]);
 
-  await show('para 1\n\n```\ncode\n```\n\npara 7\n\npara 9\n\npara 11\n');
+  await show('para 1\n\n```\ncode\n```\n\n## Folded\n\npara 9\n\n# Next\n\npara 13\n');
   await page.evaluate(() => {
     document.querySelector('#preview details.foldable-element-container').open = false;
-    document.querySelector('#preview [data-line="7"]').classList.add('collapsed-content');
+    // A folded heading as the heading folds leave it (they hide its section again after every render).
+    const heading = document.querySelector('#preview [data-line="7"]');
+    heading.classList.add('collapsed');
+    Features.call('hideContent', heading);
   });
   await page.click(block(1));
   await page.keyboard.press('ArrowDown');
-  assert.equal((await focus()).line, 9, 'the closed code block and the folded paragraph are passed over');
+  assert.equal((await focus()).line, 7, 'the closed code block is passed over');
+  await page.keyboard.press('ArrowDown');
+  assert.equal((await focus()).line, 11, 'the paragraph of the folded section is passed over');
   await page.keyboard.press('Control+a');
   const all = await page.evaluate(() => Array.from(PreviewInlineEdit.selectedElements, (el) => el.dataset.line || 'tail'));
-  assert.deepEqual(all, ['1', '9', '11', 'tail']);
+  assert.deepEqual(all, ['1', '7', '11', '13', 'tail']);
 });
 
 test('an empty document focuses the tail block; a one-shot line past the end gets a temporary empty line', { skip }, async () => {
@@ -198,7 +205,7 @@ test('the focus survives a fast-path render and a forced full render on the same
     }
     return taken;
   });
-  assert.equal(fast, true, 'the change took the fast path');
+  assert.ok(fast, 'the change took the fast path');
   await settle(page, () => PreviewInlineEdit.focusedElement?.isConnected && !PreviewInlineEdit.focusedElement.__old);
   assert.deepEqual(await focus(), { tag: 'P', line: 5, connected: true, framed: true, selected: 1, text: 'para 5 changed' });
   await page.evaluate(async () => { await render(true); });

@@ -117,6 +117,8 @@ function resetEditor(text) {
   if (!editorView || !cm) return;
   const doc = text == null ? '' : String(text);
   editorView.setState(cm.EditorState.create({ doc, extensions: editorExtensions() }));
+  // A new state reaches no change listener: the text mirror takes the new text here.
+  setMirror(editorView.state.doc.toString());
   applyCurrentEditorSettings(editorView, cm);
   refreshUndoButtons(false, false);
 }
