@@ -168,7 +168,7 @@ test('cut is one undo step; a refused clipboard keeps the text; paste and a tabl
   } finally { await context.close(); }
 });
 
-test('after a language switch the rebuilt menu speaks English; TOC and heading entries insert', async () => {
+test('after a language switch the rebuilt menu speaks English; TOC, heading and renumbering entries work', async () => {
   const { page, context, errors } = await openApp();
   try {
     await showDocument(page, '# Intro\n\nFirst paragraph.\n\n## Intro\n\nend\n');
@@ -189,6 +189,13 @@ test('after a language switch the rebuilt menu speaks English; TOC and heading e
     await page.click('#preview p', { button: 'right' });
     await choose(page, ['Insert', 'Heading', 'Heading 2']);
     assert.equal(await editorText(page), '# Intro\n\nFirst paragraph.\n## \n\nend\n');
+
+    await showDocument(page, '# A\n\n## B\n\n### C\n\n### D\n\n## E\n\n### F\n');
+    page.once('dialog', (d) => d.accept());
+    await page.click('#outline-content .outline-item[title="B"]', { button: 'right' });
+    await choose(page, ['Renumber this heading', '1., 1.1.']);
+    await settle(page, () => getEditorText().includes('### 1.1. C'));
+    assert.equal(await editorText(page), '# A\n\n## B\n\n### 1.1. C\n\n### 1.2. D\n\n## E\n\n### F\n');
     assert.deepEqual(errors, []);
   } finally { await context.close(); }
 });

@@ -117,9 +117,9 @@ function insertAfterBlock(text, target) {
   const source = Features.call('getEditorText') || '';
   const at = Math.min(location.end, source.length);
   const lead = at > 0 && source[at - 1] !== '\n' && !text.startsWith('\n') ? '\n' : '';
-  const piece = lead + text + '\n';
-  if (Features.has('updateEditorRange')) Features.call('updateEditorRange', at, at, piece);
-  else Features.call('setEditorText', source.slice(0, at) + piece + source.slice(at));
+  const insertion = lead + text + '\n';
+  if (Features.has('updateEditorRange')) Features.call('updateEditorRange', at, at, insertion);
+  else Features.call('setEditorText', source.slice(0, at) + insertion + source.slice(at));
   return true;
 }
 
