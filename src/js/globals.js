@@ -36,7 +36,7 @@ const FEATURE_NAMES = [
   'syncPreviewFromEditor', 'syncEditorFromPreview', 'syncUIFoldFromEditor', 'syncHighlightScroll', 'bindScrollSync',
   'saveScrollPosition', 'setupScrollRestoration', 'restoreScrollPosition', 'execUndo', 'execRedo',
   'updateUndoRedoButtons', 'execBold', 'execItalic', 'openPrintDialog', 'InlineCodeEditor', 'SlashCommandEditor',
-  'SlashCommandPreview',
+  'SlashCommandPreview', 'MD_TEMPLATES', 'SVG_TEMPLATES', 'MERMAID_TEMPLATES',
   'createNumberSliderField',
   // rendering
   'Render', 'md', 'render', '_renderPromise', '_renderPending', '_lastRenderedText', 'setupMarkdownIt',
@@ -51,6 +51,7 @@ const FEATURE_NAMES = [
   'bindToolbarEvents', 'applyUIModeRestrictions', 'toggleFileMenu', 'toggleExportMenu', 'toggleSlideMenu',
   'toggleOutlineMenu', 'toggleOutline', 'toggleSvgList', 'openSearchDialog', 'findNext', 'findPrevious',
   'performSearch', 'resetSearch', 'highlightPreviewMatches', 'bindSearchDialogEvents', 'initContextMenu',
+  'rebuildContextMenu', 'handleMenuAction', 'performInsert',
   'Workspace', 'closeSearchDialog', 'replaceOne', 'replaceAll', 'showSearchResults', 'closeSearchResultsDialog',
   'makeElementDraggable', 'insertTableOfContents', 'renumberAllHeadings', 'renumberHeadingsBelow',
   'loadFoldState', 'saveFoldState', 'toggleHeading', 'hideContent', 'showContent', 'scrollToHeading', 'updateOutline',
