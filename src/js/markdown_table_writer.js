@@ -94,6 +94,10 @@ function isSeparatorRow(text) {
 
 const isNestedSeparatorRow = (text) => typeof text === 'string' && isSeparatorRow(content(text));
 
+// Whether a line stands in the same container (the same quote depth) as another.
+const markers = (text) => containerPrefix(text).replace(/\s+/g, '');
+const sameContainer = (a, b) => markers(a) === markers(b);
+
 // The pipe tables of the source lines, in order: { start, end } (0-based, inclusive).
 // options.nested: rows behind list indentation or quote markers count too.
 function findPipeTables(lines, options) {
@@ -113,7 +117,7 @@ function findPipeTables(lines, options) {
       }
     } else if (fenced) continue;
     if (current) {
-      if (pipe(text)) { current.end = i; continue; }
+      if (pipe(text) && (!nested || sameContainer(text, lines[current.start]))) { current.end = i; continue; }
       tables.push(current);
       current = null;
     }
@@ -128,7 +132,7 @@ function tableRangeAt(lines, start) {
   if (start < 0 || start >= lines.length) return null;
   if (!isNestedPipeLine(lines[start]) || isNestedSeparatorRow(lines[start])) return null;
   let end = start;
-  while (end + 1 < lines.length && isNestedPipeLine(lines[end + 1])) end++;
+  while (end + 1 < lines.length && isNestedPipeLine(lines[end + 1]) && sameContainer(lines[end + 1], lines[start])) end++;
   for (let i = start + 1; i <= end; i++) if (isNestedSeparatorRow(lines[i])) return { start, end };
   return null;
 }
