@@ -19,7 +19,11 @@ const LEFT_OUT = 'button, .drag-handle';
 // Each cell's text as its table's source lines hold it, until the user changes the cell.
 const cellSources = new WeakMap();
 
-const sourceLines = () => String(AppState.text || '').split('\n');
+// The editor's text where it exists (AppState.text follows it, but only after its listeners ran).
+function sourceLines() {
+  const text = Features.has('getEditorText') ? Features.call('getEditorText') : AppState.text;
+  return String(text || '').split('\n');
+}
 
 // ---- finding the lines ----
 
