@@ -78,20 +78,22 @@ test('a cell edit rewrites only the table: final line feed, list indentation, qu
 });
 
 test('cells the user did not edit keep their source; the edited cell keeps its inline forms', { skip }, async () => {
-  const cells = ['[l](http://x.test/a_b "t")', '![i](img/p.png)', '$x^2 + y_1$', '`c\\|d`', '\\*lit\\*', 'plain'];
-  const text = `| h1 | h2 | h3 | h4 | h5 | h6 |\n|---|:-:|---|---|---|---|\n| ${cells.join(' | ')} |\n`;
+  // Each of these reads back differently through the converter: only the source keeps them.
+  const cells = ['[l](http://x.test/a_b "t")', '![i](img/p.png)', '$x^2 + y_1$', '`c\\|d`', '\\*lit\\* _em_ __b__',
+    '<http://x.test> &copy;', 'plain'];
+  const text = `| h1 | h2 | h3 | h4 | h5 | h6 | h7 |\n|---|:-:|---|---|---|---|---|\n| ${cells.join(' | ')} |\n`;
   await load(text);
-  await openCell(1, 5);
+  await openCell(1, 6);
   await typeAndSave('!');
   const rows = await page.evaluate(() => getEditorText().split('\n').filter(Boolean).map((l) => Tables.splitRow(l)));
-  assert.deepEqual(rows[2], [...cells.slice(0, 5), 'plain!']);
+  assert.deepEqual(rows[2], [...cells.slice(0, 6), 'plain!']);
   assert.ok((await source()).endsWith('\n'));
   // An edited cell holding the same forms writes them back through the converter.
   await openCell(1, 0);
   await typeAndSave('x');
   const after = await page.evaluate(() => getEditorText().split('\n').filter(Boolean).map((l) => Tables.splitRow(l)));
   assert.ok(['[lx](http://x.test/a_b "t")', '[l](http://x.test/a_b "t")x'].includes(after[2][0]), after[2][0]);
-  assert.deepEqual(after[2].slice(1), [...cells.slice(1, 5), 'plain!']);
+  assert.deepEqual(after[2].slice(1), [...cells.slice(1, 6), 'plain!']);
 });
 
 test('Enter on the last row adds an empty row and opens its cell in the same column', { skip }, async () => {
