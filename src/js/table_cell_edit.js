@@ -167,19 +167,25 @@ function sameTable(table) {
   return found || table;
 }
 
-// Saves, then opens `pos`: by the render's refocus, else by itself 100 ms later.
-async function editNext(table, pos, options) {
+// Saves, then opens (or, with field 'pendingFocusCellIndex', focuses) `pos`:
+// by the render's refocus, else by itself 100 ms later (a write that changed
+// nothing renders nothing).
+async function saveThen(table, pos, options, field = 'pendingEditCellIndex') {
   const ed = editor();
-  ed.pendingEditCellIndex = pos;
+  ed[field] = pos;
   await saveCellEdit(options);
   setTimeout(() => {
-    if (!ed.pendingEditCellIndex) return;
-    const pending = ed.pendingEditCellIndex;
-    ed.pendingEditCellIndex = null;
+    const pending = ed[field];
+    if (!pending) return;
+    ed[field] = null;
     const cell = cellAt(sameTable(table), pending);
-    if (cell) startCellEdit(cell, null, null);
+    if (!cell) return;
+    if (field === 'pendingEditCellIndex') startCellEdit(cell, null, null);
+    else ed.focusCell(cell);
   }, PENDING_FALLBACK_MS);
 }
+
+const editNext = (table, pos, options) => saveThen(table, pos, options);
 
 function readingOrder(table) {
   return Array.from(table.rows).flatMap((row) => Array.from(row.cells));
@@ -231,8 +237,7 @@ function onEditKeydown(e) {
   if (e.key === 'Escape') { consume(); cancelCellEdit(); return; }
   if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
     consume();
-    editor().pendingFocusCellIndex = pos;
-    saveCellEdit();
+    saveThen(table, pos, null, 'pendingFocusCellIndex');
   } else if (e.key === 'Enter' && (e.shiftKey || e.altKey)) {
     consume();
     insertLineBreak();
