@@ -242,7 +242,8 @@ let savedStatus = null;
 // ---- writing ----
 
 function saveChangesImmediate(table) {
-  T.updateMarkdownSource(table, T.serializeTable(table));
+  Promise.resolve(T.updateMarkdownSource(table, T.serializeTable(table)))
+    .catch((e) => console.error('[TableEditor] Write failed:', e));
 }
 
 const TableEditor = {

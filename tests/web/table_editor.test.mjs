@@ -175,3 +175,22 @@ test('two selected cells holding "1,234" and "x" count two and sum 1234, in both
   });
   assert.deepEqual(empty, { hasNumber: false, dataCount: 0, sum: 0 });
 });
+
+test('presses select: Shift a rectangle, Ctrl toggles the active cell away, a double click edits', { skip }, async () => {
+  await load('| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n| 4 | 5 | 6 |\n');
+  const cell = (r, c) => `#preview table tbody tr:nth-child(${r}) td:nth-child(${c})`;
+  await page.click(cell(1, 1));
+  await page.click(cell(2, 2), { modifiers: ['Shift'] });
+  const texts = () => page.evaluate(() => ({
+    selected: TableEditor.selectedCells.map((c) => c.textContent.trim()),
+    active: TableEditor.activeCellElement && TableEditor.activeCellElement.textContent.trim(),
+    block: PreviewInlineEdit.focusedElement && PreviewInlineEdit.focusedElement.tagName,
+  }));
+  assert.deepEqual(await texts(), { selected: ['1', '2', '4', '5'], active: '1', block: 'TABLE' });
+  await page.click(cell(1, 1), { modifiers: ['Control'] });
+  assert.deepEqual(await texts(), { selected: ['2', '4', '5'], active: '5', block: 'TABLE' });
+  await page.dblclick(cell(2, 3));
+  await settle(page, () => isTableEditing() && document.activeElement === TableEditor.editingCellElement);
+  assert.equal(await page.evaluate(() => TableEditor.editingCellElement.textContent.trim()), '6');
+  await page.keyboard.press('Escape');
+});
