@@ -194,3 +194,20 @@ test('presses select: Shift a rectangle, Ctrl toggles the active cell away, a do
   assert.equal(await page.evaluate(() => TableEditor.editingCellElement.textContent.trim()), '6');
   await page.keyboard.press('Escape');
 });
+
+test('Tab on the last focused cell adds a row and focuses its first cell; ArrowUp in the header keeps the edit', { skip }, async () => {
+  await load('| a | b |\n| --- | --- |\n| 1 | 2 |\n');
+  await page.click('#preview table tbody tr:nth-child(1) td:nth-child(2)');
+  await page.keyboard.press('Tab');
+  await settle(page, () => {
+    const cell = TableEditor.activeCellElement;
+    return !!cell && cell.isConnected && cell.parentElement.rowIndex === 2 && cell.cellIndex === 0;
+  });
+  assert.equal(await source(), '| a   | b   |\n| --- | --- |\n| 1   | 2   |\n|     |     |\n');
+  await openCell(0, 0);
+  await page.keyboard.press('ArrowUp');
+  await page.keyboard.press('Shift+Tab');
+  assert.equal(await page.evaluate(() => isTableEditing()
+    && TableEditor.editingCellElement === document.querySelector('#preview table').rows[0].cells[0]), true);
+  await page.keyboard.press('Escape');
+});
