@@ -557,6 +557,7 @@ I18n.register('en', 'English', {
     "slideGenerateFailed": "Error occurred during slide generation",
     "editTargetNotFound": "Failed to identify edit location",
     "editNotWritable": "This block cannot be edited in the preview; edit it in the source editor",
+    "tableNotFound": "The table could not be found in the source; the change was not written",
     "deleteTargetNotFound": "Failed to identify deletion location",
     "svgBlockNotFound": "SVG code block not found. Save cancelled.",
     "svgSaveFailed": "Failed to save SVG",
