@@ -266,6 +266,13 @@ async function _ioLoadHostPath(host, path) {
     _ioToast(notUtf8TextMessage(refused), 'error');
     return null;
   }
+  return _ioLoadHostText(host, path, text);
+}
+
+// Host road: binds the document fields to `path` and loads `text` read from
+// it; a refused text puts back the fields the open document had before.
+// The file's name when it became the document, else null.
+async function _ioLoadHostText(host, path, text) {
   const name = await host.path.basename(path);
   const folder = await host.path.dirname(path);
   const before = _ioSnapshotDocumentFields();
@@ -648,5 +655,6 @@ function updateTitle() {
 
 Features.provide({ loadFile, openFile, openFileByPath, newFile, _attachAnnotationData, saveFile, saveFileAs,
   extractSvgContent, saveSvgMode, newWindow, updateTitle });
-Features.extend('Page', { decodeUtf8Text, isNotUtf8TextError, notUtf8TextMessage });
+Features.extend('Page', { decodeUtf8Text, isNotUtf8TextError, notUtf8TextMessage,
+  loadHostText: _ioLoadHostText, snapshotDocumentFields: _ioSnapshotDocumentFields });
 })();

@@ -121,28 +121,12 @@ async function _dropCodeAtCursor(host, path, ext) {
   _dropToast(Page.text('app.codeExpanded', 'Expanded code: {{fileName}}', { fileName: name }), 'success');
 }
 
-function _dropDocumentFields() {
-  return {
-    documentId: AppState.documentId, filePath: AppState.filePath, fileFullPath: AppState.fileFullPath,
-    fileDirectory: AppState.fileDirectory, fileHandle: AppState.fileHandle,
-  };
-}
-
 // True when the file became the document.
 async function _dropOpenDocument(host, path) {
   _dropToast(Page.text('app.loadingFile', 'Loading file...'), 'info');
   const text = await _dropReadHostText(host, path);
-  const name = await host.path.basename(path);
-  const folder = await host.path.dirname(path);
-  const before = _dropDocumentFields();
-  AppState.fileDirectory = folder;
-  AppState.filePath = name;
-  AppState.fileFullPath = path;
-  const loaded = await Features.call('loadFile', new File([text], name, { type: 'text/markdown' }), null);
-  if (!loaded) {
-    if (AppState.documentId === before.documentId) Object.assign(AppState, before);
-    return false;
-  }
+  const name = await Page.loadHostText(host, path, text);
+  if (!name) return false;
   Features.call('updateTitle');
   _dropToast(`${Page.text('toast.fileOpened', 'File opened')}: ${name}`, 'success');
   return true;
@@ -263,7 +247,7 @@ function _dropHandlePromise(event) {
 
 async function _dropBrowserDocument(file, handlePromise) {
   const handle = await handlePromise;
-  const before = _dropDocumentFields();
+  const before = Page.snapshotDocumentFields();
   AppState.fileDirectory = null;
   const loaded = await Features.call('loadFile', file, handle && handle.kind === 'file' ? handle : null);
   if (!loaded && AppState.documentId === before.documentId) AppState.fileDirectory = before.fileDirectory;
