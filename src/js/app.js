@@ -26,9 +26,7 @@
     Features.call('showToast', message, kind);
   }
 
-  function errorText(err) {
-    return err && err.message ? err.message : String(err);
-  }
+  const errorText = Page.errorText;
 
   function pageParams() {
     return new URLSearchParams(window.location.search);

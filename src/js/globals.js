@@ -485,7 +485,17 @@ function previewOwned(names) {
 }
 
 Features.provide({ Features, Steps, AppState, DOM, bindGlobalDOMElements, foldSyncLock, UndoRedoManager });
+// The host bridge on the host road, else null.
+function hostBridge() {
+  return AppState.host || window.__HOST__ || null;
+}
+
+// The text of a failure, for messages and the console.
+function errorText(err) {
+  return err && err.message ? err.message : String(err);
+}
+
 Features.extend('Page', { newDocumentId, editorView: editorViewOrNull, element: pageElement, text: pageText, isWebAddress,
-  previewOwned });
+  previewOwned, host: hostBridge, errorText });
 
 })();

@@ -88,9 +88,7 @@ function _ioToast(message, kind = 'success') {
   Features.call('showToast', message, kind);
 }
 
-function _ioHost() {
-  return AppState.host || window.__HOST__ || null;
-}
+const _ioHost = Page.host;
 
 function _ioIsAbort(err) {
   return !!err && (err.name === 'AbortError' || /user cancell?ed/i.test(String(err.message || err)));

@@ -23,13 +23,9 @@ function _dropToast(message, kind) {
   Features.call('showToast', message, kind);
 }
 
-function _dropHost() {
-  return AppState.host || window.__HOST__ || null;
-}
+const _dropHost = Page.host;
 
-function _dropReason(err) {
-  return err && err.message ? err.message : String(err);
-}
+const _dropReason = Page.errorText;
 
 function extensionOf(name) {
   const text = String(name || '');

@@ -25,9 +25,7 @@ function _imgText(key, fallback, name) {
   return name === undefined ? text : text.replace('${name}', () => name);
 }
 
-function _imgHost() {
-  return AppState.host || window.__HOST__ || null;
-}
+const _imgHost = Page.host;
 
 function _imgIsAbort(err) {
   return !!err && err.name === 'AbortError';

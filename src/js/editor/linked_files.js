@@ -18,13 +18,9 @@ function _lfToast(message, kind) {
   Features.call('showToast', message, kind);
 }
 
-function _lfHost() {
-  return AppState.host || window.__HOST__ || null;
-}
+const _lfHost = Page.host;
 
-function _lfReason(err) {
-  return err && err.message ? err.message : String(err);
-}
+const _lfReason = Page.errorText;
 
 function _lfDecode(link) {
   try {

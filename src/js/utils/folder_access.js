@@ -11,9 +11,7 @@
 const DB_CONFIG = { name: 'Orvane_DB', version: 1, store: 'fonts' };
 const DIRECTORY_HANDLE_KEY = 'last_directory_handle';
 
-function _faHost() {
-  return AppState.host || window.__HOST__ || null;
-}
+const _faHost = Page.host;
 
 function _faToast(message, kind) {
   Features.call('showToast', message, kind);
@@ -23,9 +21,7 @@ function _faIsAbort(err) {
   return !!err && err.name === 'AbortError';
 }
 
-function _faReason(err) {
-  return err && err.message ? err.message : String(err);
-}
+const _faReason = Page.errorText;
 
 // ---- the handle store --------------------------------------------------
 
