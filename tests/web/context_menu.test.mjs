@@ -7,6 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
+import { showWithOutline } from './workspace_page.mjs';
 
 let b;
 before(async () => { b = await startBrowser(); });
@@ -21,15 +22,7 @@ async function openApp(viewport) {
   return opened;
 }
 
-async function showDocument(page, text) {
-  await page.evaluate(async (t) => {
-    setEditorText(t);
-    await render(true);
-    if (!document.getElementById('outline-panel').classList.contains('visible')) toggleOutline();
-    else updateOutline();
-  }, text);
-  await settle(page, () => document.querySelectorAll('#outline-content .outline-item').length > 0);
-}
+const showDocument = showWithOutline;
 
 // The top-level rows shown: their ids, "sep" for the unnamed separator.
 const shownRows = (page) => page.evaluate(() => {

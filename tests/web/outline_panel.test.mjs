@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { untilFoldable } from './workspace_page.mjs';
+import { untilFoldable, showWithOutline } from './workspace_page.mjs';
 
 let b;
 before(async () => { b = await startBrowser(); });
@@ -17,22 +17,7 @@ async function openApp() {
   return opened;
 }
 
-// Puts a document in, renders it and shows the outline built from it.
-async function showDocument(page, text) {
-  await page.evaluate(async (t) => {
-    setEditorText(t);
-    await render(true);
-    if (!document.getElementById('outline-panel').classList.contains('visible')) toggleOutline();
-    else updateOutline();
-  }, text);
-  // The panel slides in; wait until it stands still inside the window.
-  await settle(page, () => {
-    const r = document.getElementById('outline-panel').getBoundingClientRect();
-    const still = window._lastPanelLeft === r.left;
-    window._lastPanelLeft = r.left;
-    return r.left >= 0 && still;
-  });
-}
+const showDocument = showWithOutline;
 
 const items = (page) => page.evaluate(() => [...document.querySelectorAll('#outline-content .outline-item')]
   .map((el) => ({ text: el.textContent, hidden: el.classList.contains('hidden'), folded: el.classList.contains('folded') })));

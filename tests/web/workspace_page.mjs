@@ -6,6 +6,7 @@ import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { scripts, scriptTags } from '../page_manifest.mjs';
+import { settle } from './harness.mjs';
 
 const SRC = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', 'src');
 
@@ -97,4 +98,21 @@ export async function untilFoldable(page, n) {
     const l = state.doc.line(line);
     return !!CM6.foldable(state, l.from, l.to);
   }, n, { polling: 20 });
+}
+
+// Puts a document in, renders it and shows the outline built from it, once
+// the panel has slid in and stands still inside the window.
+export async function showWithOutline(page, text) {
+  await page.evaluate(async (t) => {
+    setEditorText(t);
+    await render(true);
+    if (!document.getElementById('outline-panel').classList.contains('visible')) toggleOutline();
+    else updateOutline();
+  }, text);
+  await settle(page, () => {
+    const r = document.getElementById('outline-panel').getBoundingClientRect();
+    const still = window._lastPanelLeft === r.left;
+    window._lastPanelLeft = r.left;
+    return r.left >= 0 && still && document.querySelectorAll('#outline-content .outline-item').length > 0;
+  });
 }

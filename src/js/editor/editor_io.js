@@ -654,5 +654,6 @@ function updateTitle() {
 Features.provide({ loadFile, openFile, openFileByPath, newFile, _attachAnnotationData, saveFile, saveFileAs,
   extractSvgContent, saveSvgMode, newWindow, updateTitle });
 Features.extend('Page', { decodeUtf8Text, isNotUtf8TextError, notUtf8TextMessage,
-  loadHostText: _ioLoadHostText, snapshotDocumentFields: _ioSnapshotDocumentFields });
+  loadHostText: _ioLoadHostText, snapshotDocumentFields: _ioSnapshotDocumentFields,
+  writeThroughHandle: _ioWriteThroughHandle });
 })();

@@ -127,14 +127,7 @@ async function _imgFileExists(folder, name) {
 
 async function _imgWriteInto(folder, name, data) {
   const handle = await folder.getFileHandle(name, { create: true });
-  const writable = await handle.createWritable();
-  try {
-    await writable.write(data);
-    await writable.close();
-  } catch (err) {
-    try { await writable.abort(); } catch (_) { /* closed already */ }
-    throw err;
-  }
+  await Page.writeThroughHandle(handle, data);
   return handle;
 }
 
