@@ -33,10 +33,8 @@ async function runLong(host, body, args = []) {
 async function started(args) {
   const host = await startHost({ args });
   await host.waitForLoad();
-  for (let i = 0; i < 600; i++) {
-    if (await run(host, 'return !!(window.AppState && AppState.baseConfig && typeof saveFile === "function" && AppState.fileDirectory)')) break;
-    await sleep(50);
-  }
+  await until(() => run(host, 'return !!(window.AppState && AppState.baseConfig && typeof saveFile === "function" && AppState.fileDirectory)'),
+    'the page to bind its document', 30000);
   await host.untilStarted();
   return host;
 }
