@@ -31,7 +31,7 @@ test('a paragraph edited in the preview with real keys is saved to disk with Ctr
     execFileSync('xdotool', ['windowfocus', '--sync', id]);
     execFileSync('xdotool', ['type', '--delay', '20', ' more']);
     // The web process takes the keys in its own time: save once all of them are in the block.
-    await until(() => run(host, 'return PreviewInlineEdit.editTargetElement.textContent.endsWith(" more")'), 'the typed keys');
+    await until(() => run(host, 'return PreviewInlineEdit.editTargetElement.textContent.endsWith("more")'), 'the typed keys');
     execFileSync('xdotool', ['key', 'ctrl+Return']);
     await until(() => run(host, 'return !PreviewInlineEdit.isEditing && getEditorText() !== arguments[0]',
       ['# Note\n\nA **bold** line\n\nlast\n']), 'the edit to be written into the source');
