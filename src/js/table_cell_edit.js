@@ -82,7 +82,8 @@ function startCellEdit(cell, x, y) {
   if (ed.editingCellElement) saveCellEdit();
   rememberSource(table);
   cell.querySelectorAll('.table-cell-copy-btn').forEach((b) => b.remove());
-  const handlers = { keydown: onEditKeydown, focusout: onEditBlur };
+  const handlers = { keydown: onEditKeydown, focusout: onEditBlur, paste: (e) => Features.call('Tables.handlePaste', e),
+    mouseup: (e) => Features.call('Tables.handleSelection', e), keyup: (e) => Features.call('Tables.handleSelection', e) };
   session = { cell, table, startContent: cellContent(cell).innerHTML, handlers };
   cell.classList.remove('table-cell-focused');
   ed.activeCellElement = null;

@@ -10,7 +10,15 @@
 'use strict';
 
 const T = Features.lazy('Tables', ['startCellEdit', 'saveCellEdit', 'cancelCellEdit', 'addRowAndFocus',
-  'readingOrder', 'serializeTable', 'updateMarkdownSource', 'cellContent']);
+  'readingOrder', 'serializeTable', 'updateMarkdownSource', 'cellContent', 'readsAsNumber']);
+
+// The structure commands, the clipboard, the format toolbar and the hover
+// controls (table_commands.js and the files after it), published on TableEditor.
+const COMMANDS = ['setAlign', 'insertColumn', 'deleteColumn', 'duplicateColumn', 'sortTable', 'insertRow', 'deleteRow',
+  'copyRow', 'insertCopiedRow', 'addTotalColumn', 'addTotalRow', 'moveRow', 'moveColumn', 'handleContextMenu',
+  'bindContextMenu', 'handlePaste', 'showEditButton', 'hideEditButton', 'handleSelection', 'showMiniToolbar',
+  'hideMiniToolbar', 'applyFormat', 'initHoverLayer', 'handleGlobalRowHover', 'handleRowControlAction',
+  'hideRowControls'];
 
 const isCell = (el) => !!el && (el.tagName === 'TD' || el.tagName === 'TH');
 const cellOf = (target) => (target && target.closest ? target.closest('td, th') : null);
@@ -193,8 +201,6 @@ function handleFocusedCellKeydown(e) {
 
 // ---- count and sum ----
 
-const NUMBER = /^[+-]?(?:(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?|Infinity)$|^0[xX][0-9a-fA-F]+$|^0[oO][0-7]+$|^0[bB][01]+$/;
-
 function cellText(cell) {
   return T.cellContent(cell).textContent.trim();
 }
@@ -207,7 +213,7 @@ function getSelectedCellsStats() {
     const text = cellText(cell);
     if (text) stats.dataCount++;
     const plain = text.replace(/,/g, '');
-    if (plain && NUMBER.test(plain)) {
+    if (plain && T.readsAsNumber(plain)) {
       stats.sum += Number(plain);
       stats.hasNumber = true;
     }
@@ -256,6 +262,14 @@ const TableEditor = {
   pendingFocusCellIndex: null,
   pendingEditCellIndex: null,
   lastActiveTableLine: null,
+  copiedRowData: [],
+  rowDragHandle: null,
+  colDragHandle: null,
+  activeHoveredTr: null,
+  activeHoveredTh: null,
+  globalRowDragManager: null,
+  globalColDragManager: null,
+  ...Features.lazy('Tables', COMMANDS),
   init, initGlobalListeners, focusCell, clearCellFocus, clearSelection, handleFocusedCellKeydown,
   getSelectedCellsStats, saveChangesImmediate,
   startCellEdit: (cell, x, y) => T.startCellEdit(cell, x, y),

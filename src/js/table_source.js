@@ -86,6 +86,18 @@ function forgetCellSource(cell) {
   cellSources.delete(cell);
 }
 
+// The remembered source of a cell (undefined where there is none); a copy of a
+// cell (a duplicated column, a copied row) is written as its original was.
+const cellSourceOf = (cell) => cellSources.get(cell);
+
+function setCellSource(cell, text) {
+  cellSources.set(cell, text);
+}
+
+function copyCellSource(from, to) {
+  if (cellSources.has(from)) cellSources.set(to, cellSources.get(from));
+}
+
 // ---- writing ----
 
 // A backslash before every pipe that is not escaped yet (code spans included:
@@ -163,6 +175,7 @@ async function updateMarkdownSource(table, markdown) {
 }
 
 Features.extend('Tables', {
-  locateTable, rememberSource, forgetCellSource, serializeTable, updateMarkdownSource, cellContent,
+  locateTable, rememberSource, forgetCellSource, cellSourceOf, setCellSource, copyCellSource, serializeTable,
+  updateMarkdownSource, cellContent,
 });
 })();

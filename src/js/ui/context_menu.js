@@ -225,6 +225,7 @@ function onContextMenu(e) {
   let node = e.target;
   if (node && node.nodeType !== 1) node = node.parentElement;
   if (!node || !menu || node.closest(FORMULA_EDITOR)) return;
+  if (Features.call('Tables.ownsContextMenu', node)) return; // a table cell opens the table's own menu
   const editor = node.closest('.cm-editor');
   const preview = Page.element('preview');
   const inPreview = !!(preview && preview.contains(node));
