@@ -12,7 +12,7 @@
 'use strict';
 
 const T = Features.lazy('Tables', ['rememberSource', 'copyCellSource', 'cellSourceOf', 'setCellSource', 'sortOrder', 'cellNumber',
-  'sumText', 'cellContent']);
+  'sumText', 'cellContent', 'saveCellEdit']);
 
 const ALIGNS = ['left', 'center', 'right'];
 const TOTAL_LABEL = '合計';
@@ -27,8 +27,12 @@ function write(table) {
   Features.call('TableEditor.saveChangesImmediate', table);
 }
 
-// Before a change: the cells' own source, so that untouched cells are written as they stand.
+// Before a change: a cell edited in the table is saved first (its text is
+// written, not lost under the command's write); then the cells' own source is
+// read, so that cells the command leaves alone are written as they stand.
 function prepare(table) {
+  const editing = Features.value('TableEditor.editingCellElement');
+  if (editing && editing.closest('table') === table) T.saveCellEdit();
   T.rememberSource(table);
 }
 
@@ -228,6 +232,6 @@ const TableEditor = () => Features.get('TableEditor');
 
 Features.extend('Tables', {
   setAlign, insertColumn, deleteColumn, duplicateColumn, sortTable, insertRow, deleteRow, copyRow, insertCopiedRow,
-  addTotalColumn, addTotalRow, moveRow, moveColumn, headerRowCount,
+  addTotalColumn, addTotalRow, moveRow, moveColumn,
 });
 })();

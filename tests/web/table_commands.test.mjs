@@ -195,6 +195,66 @@ test('the second body row dragged onto the lower half of the fourth becomes the 
   assert.equal(await source(), doc);
 });
 
+test('the first column dragged onto the right half of the last header cell becomes the last, in one write', { skip }, async () => {
+  const doc = '| a | b | c |\n| --- | --- | --- |\n| 1 | 2 | 3 |\n';
+  await load(doc);
+  const first = await box('thead th:nth-child(1)');
+  await hover(first.left + first.width / 2, first.top + first.height / 2);
+  await settle(page, () => document.querySelector('.table-col-drag-handle').style.display === 'block');
+  const grip = await page.evaluate(() => {
+    const r = document.querySelector('.table-col-drag-handle').getBoundingClientRect();
+    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  });
+  await page.mouse.move(grip.x, grip.y);
+  await page.mouse.down();
+  const last = await box('thead th:nth-child(3)');
+  // Far below the header: columns move along the header row whatever the height.
+  const to = { x: last.left + last.width * 0.75, y: last.bottom + 200 };
+  for (let i = 1; i <= 5; i++) await page.mouse.move(grip.x + ((to.x - grip.x) * i) / 5, grip.y + ((to.y - grip.y) * i) / 5);
+  await page.mouse.up();
+  await written();
+  assert.deepEqual(await rows(), [['b', 'c', 'a'], ['2', '3', '1']]);
+  assert.equal(await writes(), 1);
+  await page.evaluate(() => execUndo());
+  assert.equal(await source(), doc);
+});
+
+test('a command while a cell is edited keeps the typed text', { skip }, async () => {
+  await load(BASE);
+  await page.evaluate(() => {
+    const cell = document.querySelector('#preview table').rows[1].cells[0];
+    PreviewInlineEdit.startFocus(cell.closest('table'), true, false);
+    TableEditor.startCellEdit(cell, null, null);
+  });
+  await settle(page, () => document.activeElement === TableEditor.editingCellElement);
+  await page.keyboard.type('Z');
+  await page.evaluate(() => TableEditor.insertRow(document.querySelector('#preview table'), 1));
+  await written(2);
+  assert.deepEqual((await rows()).map((r) => r[0]), ['n', '', 'bZ', 'a', 'c']);
+});
+
+test('the CSV and TSV buttons over a hovered table copy every cell, a line break as a space', { skip }, async () => {
+  await load('| name | note |\n| --- | --- |\n| a,b | say "hi" |\n| x | one<br>two |\n');
+  await page.evaluate(() => {
+    window.__copied = [];
+    Object.defineProperty(navigator, 'clipboard', { configurable: true,
+      value: { writeText: (text) => { window.__copied.push(text); return Promise.resolve(); } } });
+  });
+  const cell = await box('tbody tr:nth-child(1) td:nth-child(2)');
+  await hover(cell.left + 5, cell.top + 5);
+  await settle(page, () => !!document.querySelector('.table-btn-group .table-export-btn'));
+  await page.click('.table-btn-group .table-export-btn:text-is("CSV")');
+  await page.click('.table-btn-group .table-export-btn:text-is("TSV")');
+  assert.deepEqual(await page.evaluate(() => window.__copied), [
+    '"name","note"\n"a,b","say ""hi"""\n"x","one two"',
+    'name\tnote\na,b\tsay "hi"\nx\tone two',
+  ]);
+  assert.equal(await writes(), 0);
+  // Leaving the preview takes the group away.
+  await page.mouse.move(5, 5);
+  await settle(page, () => !document.querySelector('.table-btn-group'));
+});
+
 test('tab-separated text pasted into the last cell grows the table by a column and two rows', { skip }, async () => {
   await load('| a | b |\n| --- | --- |\n| 1 | 2 |\n');
   await page.evaluate(() => {
