@@ -151,5 +151,5 @@ function bindExportHover(preview) {
   preview.addEventListener('pointerout', onPointerOut);
 }
 
-Features.extend('Tables', { handlePaste, showEditButton, hideEditButton, bindExportHover, tableValues });
+Features.extend('Tables', { handlePaste, showEditButton, hideEditButton, bindExportHover });
 })();

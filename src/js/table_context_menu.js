@@ -107,5 +107,5 @@ function ownsContextMenu(node) {
   return !!cell && !!cell.closest('table.interactive-table');
 }
 
-Features.extend('Tables', { handleContextMenu, bindContextMenu, closeTableMenu: closeMenu, ownsContextMenu });
+Features.extend('Tables', { handleContextMenu, bindContextMenu, ownsContextMenu });
 })();

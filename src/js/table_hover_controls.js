@@ -239,6 +239,6 @@ function initHoverLayer() {
 }
 
 Features.extend('Tables', {
-  initHoverLayer, handleGlobalRowHover, handleRowControlAction, hideRowControls, hideTableGrip: hideGrip,
+  initHoverLayer, handleGlobalRowHover, handleRowControlAction, hideRowControls,
 });
 })();
