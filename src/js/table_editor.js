@@ -3,8 +3,10 @@
 // select a rectangle or a set of cells; the keys of a focused cell move the
 // focus and open a cell for editing (the edit itself is table_cell_edit.js,
 // the write back table_source.js). While two or more cells hold a number
-// among them the preview status bar shows their count and sum.
-// Published as TableEditor and isTableEditing.
+// among them the preview status bar shows their count and sum. The structure
+// commands, the table's menu, the clipboard, the format toolbar and the hover
+// controls are table_commands.js and the files after it; TableEditor
+// publishes them. Published as TableEditor and isTableEditing.
 
 (function () {
 'use strict';
