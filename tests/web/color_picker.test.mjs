@@ -179,3 +179,189 @@ test('the ring order follows a wheel turn, and a click picks a segment keeping t
     assert.deepEqual(errors, []);
   } finally { await context.close(); }
 });
+
+test('the hexadecimal field takes every colour form on commit and only complete texts while typing', async () => {
+  const { page, context, errors } = await open();
+  try {
+    await page.evaluate(() => { window.p = popup({ color: '#3B82F6' }); p.show(document.getElementById('t-top')); });
+    await page.waitForFunction(() => document.activeElement === p.dom.hexInput, null, { polling: 20 });
+    const hex = page.locator('.cp-hex-input');
+    const state = () => page.evaluate(() => ({ color: p.color.toHexString(), field: p.dom.hexInput.value, last: reports.at(-1), count: reports.length }));
+    await hex.fill('');
+    await page.keyboard.type('rgba(0, 0, 0, 0.5)');
+    assert.deepEqual(await state(), { color: '#3B82F6', field: 'rgba(0, 0, 0, 0.5)', last: '#3B82F6', count: 1 }, 'nothing applied while typing');
+    await page.keyboard.press('Enter');
+    assert.deepEqual(await state(), { color: '#00000080', field: '#00000080', last: '#00000080', count: 2 });
+    await hex.fill('');
+    await page.keyboard.type('#e6f0');
+    assert.equal((await state()).color, '#00000080', 'a short form on the way to a longer one does not apply');
+    await page.keyboard.type('c8');
+    let s = await state();
+    assert.deepEqual([s.color, s.field], ['#E6F0C880', '#e6f0c8'], 'a complete six-digit text applies at once and keeps the alpha');
+    await page.keyboard.press('Tab');
+    s = await state();
+    assert.equal(s.field, '#E6F0C880', 'leaving the field shows the normalised text');
+    await hex.fill('nonsense');
+    await hex.dispatchEvent('change');
+    s = await state();
+    assert.deepEqual([s.color, s.field], ['#E6F0C880', '#E6F0C880'], 'an unreadable text is refused on commit');
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
+
+test('component rows and opacity controls: modes, a grey keeping its hue, wheel turns and the original colour', async () => {
+  const { page, context, errors } = await open();
+  try {
+    const got = await page.evaluate(() => {
+      const p = new ColorPickerUI(document.getElementById('inline'), { color: '#3B82F6', onChange: (c) => reports.push(c.toHexString(true)) });
+      const ids = () => [...p.dom.modeInputs.querySelectorAll('[data-cp-id]')].map((n) => n.dataset.cpId);
+      const values = () => [...p.dom.modeInputs.querySelectorAll('input[data-cp-id^="input-"]')].map((n) => n.value);
+      const type = (id, text) => { const n = p.dom.modeInputs.querySelector(`[data-cp-id="input-${id}"]`); n.value = text; n.dispatchEvent(new Event('input')); };
+      const out = { rgbIds: ids() };
+      p.dom.modeButtons[1].click();
+      out.hsvIds = ids();
+      out.active = p.dom.modeButtons.map((x) => x.classList.contains('active'));
+      type('h', '200');
+      p.dom.hexInput.value = '#808080';
+      p.dom.hexInput.dispatchEvent(new Event('change'));
+      out.grey = values();
+      type('s', '');
+      out.emptied = [p.color.s, values()[0]];
+      p.dom.modeButtons[2].click();
+      type('h', '120'); type('s', '100'); type('l', '50');
+      out.hsl = p.color.toHexString();
+      p.dom.modeButtons[0].click();
+      type('g', '300');
+      out.clamped = p.color.toHexString();
+      p.dom.alphaInput.value = '55';
+      p.dom.alphaInput.dispatchEvent(new Event('input'));
+      out.alpha = p.color.toHexString();
+      p.dom.alphaInput.value = '';
+      p.dom.alphaInput.dispatchEvent(new Event('input'));
+      out.alphaEmptied = p.color.a;
+      p.dom.alphaSlider.value = '0.2';
+      p.dom.alphaSlider.dispatchEvent(new Event('input'));
+      out.slider = [p.color.a, p.dom.alphaInput.value];
+      p.dom.previewOriginal.click();
+      out.original = p.color.toHexString();
+      out.count = reports.length;
+      window.inlinePicker = p;
+      return out;
+    });
+    assert.deepEqual(got.rgbIds, ['input-r', 'grad-r', 'slider-r', 'input-g', 'grad-g', 'slider-g', 'input-b', 'grad-b', 'slider-b'],
+      'in RGB mode there is no hue field');
+    assert.deepEqual(got.hsvIds, ['input-h', 'grad-h', 'slider-h', 'input-s', 'grad-s', 'slider-s', 'input-v', 'grad-v', 'slider-v']);
+    assert.deepEqual(got.active, [false, true, false]);
+    assert.deepEqual(got.grey, ['200', '0', '50'], 'the grey keeps the hue shown before');
+    assert.deepEqual(got.emptied, [0, '200'], 'an emptied component reads as 0');
+    assert.equal(got.hsl, '#00FF00');
+    assert.equal(got.clamped, '#00FF00');
+    assert.equal(got.alpha, '#00FF008C');
+    assert.equal(got.alphaEmptied, 0.55, 'an emptied percent field is ignored');
+    assert.deepEqual(got.slider, [0.2, '20']);
+    assert.equal(got.original, '#3B82F6', 'the original half restores the colour');
+    // Mouse-wheel turns step the fields without scrolling the page.
+    const alpha = await boxOf(page, '.cp-alpha-input');
+    await page.mouse.move(alpha.left + 5, alpha.top + 5);
+    await page.mouse.wheel(0, 100);
+    await page.waitForFunction(() => inlinePicker.dom.alphaInput.value === '99', null, { timeout: 10000 });
+    const slider = await boxOf(page, '[data-cp-id="slider-r"]');
+    await page.mouse.move(slider.left + 20, slider.top + 5);
+    await page.mouse.wheel(0, 100);
+    await page.waitForFunction(() => inlinePicker.color.getRgba().r === 58, null, { timeout: 10000 });
+    assert.equal(await page.evaluate(() => inlinePicker.dom.modeInputs.querySelector('[data-cp-id="input-r"]').value), '58');
+    assert.equal(await page.evaluate(() => inlinePicker.color.toHexString()), '#3A82F6FC');
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
+
+test('keys, focus and outside presses of a popup; an inline picker ignores them', async () => {
+  const { page, context, errors } = await open();
+  try {
+    await page.evaluate(() => {
+      window.inline = new ColorPickerUI(document.getElementById('inline'), {});
+      window.p = popup();
+      document.getElementById('t-other').focus();
+      p.show(document.getElementById('t-other'));
+    });
+    await page.waitForFunction(() => document.activeElement === p.dom.hexInput, null, { polling: 20 });
+    await page.keyboard.press('Shift+Tab');
+    await page.keyboard.press('Shift+Tab');
+    assert.ok(await page.evaluate(() => p.wrapper.contains(document.activeElement)), 'focus stays inside');
+    const edges = await page.evaluate(() => {
+      const parts = [...p.wrapper.querySelectorAll('button, input, [tabindex]')].filter((n) => !n.hidden && n.getClientRects().length);
+      parts.at(-1).focus();
+      return parts.length;
+    });
+    assert.ok(edges > 5);
+    await page.keyboard.press('Tab');
+    assert.ok(await page.evaluate(() => document.activeElement === p.dom.previewOriginal), 'Tab on the last part goes to the first');
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [p.wrapper.classList.contains('cp-visible'), document.activeElement.id]), [false, 't-other'],
+      'Escape hides it and gives the focus back');
+    await page.evaluate(() => p.show(document.getElementById('t-other')));
+    await page.mouse.click(600, 700);
+    assert.equal(await page.evaluate(() => p.wrapper.classList.contains('cp-visible')), false, 'a press outside hides it');
+    await page.click('#t-other');
+    await page.evaluate(() => p.show(document.getElementById('t-other')));
+    const trig = await boxOf(page, '#t-other');
+    await page.mouse.move(trig.left + 3, trig.top + 3);
+    await page.mouse.down();
+    assert.equal(await page.evaluate(() => p.wrapper.classList.contains('cp-visible')), true, 'a press on its trigger does not');
+    await page.mouse.up();
+    await page.evaluate(() => { inline.dom.hexInput.focus(); inline.show(document.getElementById('t-top')); });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [inline.wrapper.isConnected, inline.wrapper.classList.contains('cp-visible'),
+      document.activeElement === inline.dom.hexInput]), [true, false, true], 'an inline picker ignores show and Escape');
+    assert.equal(await page.evaluate(() => !!document.querySelector('.cp-eye-dropper-btn:not([hidden])')), await page.evaluate(() => 'EyeDropper' in window));
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
+
+test('a popup moves by a press outside its controls, scales by its grip, and is gone after destroy', async () => {
+  const { page, context, errors } = await open();
+  try {
+    await page.evaluate(() => { window.p = popup(); p.show(document.getElementById('t-top')); });
+    const start = await boxOf(page, '.cp-wrapper.cp-is-popup');
+    // The wrapper's padding is no control.
+    await page.mouse.move(start.left + 6, start.top + 6);
+    await page.mouse.down();
+    await page.mouse.move(start.left + 56, start.top + 36, { steps: 4 });
+    assert.ok(await page.evaluate(() => p.wrapper.classList.contains('cp-dragging')));
+    await page.mouse.up();
+    let box = await boxOf(page, '.cp-wrapper.cp-is-popup');
+    assert.deepEqual([Math.round(box.left - start.left), Math.round(box.top - start.top)], [50, 30]);
+    assert.equal(await page.evaluate(() => p.wrapper.classList.contains('cp-dragging')), false);
+    // A press on the wheel is no move.
+    const wheel = await boxOf(page, '.cp-wheel-svg');
+    await page.mouse.move(wheel.left + 120, wheel.top + 20);
+    await page.mouse.down();
+    await page.mouse.move(wheel.left + 160, wheel.top + 20, { steps: 3 });
+    await page.mouse.up();
+    assert.equal((await boxOf(page, '.cp-wrapper.cp-is-popup')).left, box.left);
+    const grip = await boxOf(page, '.cp-resize-handle');
+    const width = await page.evaluate(() => p.wrapper.offsetWidth);
+    await page.mouse.move(grip.left + 5, grip.top + 5);
+    await page.mouse.down();
+    await page.mouse.move(grip.left + 5 + width / 4, grip.top + 5, { steps: 4 });
+    await page.mouse.up();
+    box = await boxOf(page, '.cp-wrapper.cp-is-popup');
+    assert.ok(Math.abs(box.width / width - 1.25) < 0.02, `scaled to ${box.width / width}`);
+    const grip2 = await boxOf(page, '.cp-resize-handle');
+    await page.mouse.move(grip2.left + 5, grip2.top + 5);
+    await page.mouse.down();
+    await page.mouse.move(grip2.left - 2000, grip2.top, { steps: 2 });
+    await page.mouse.up();
+    assert.equal(await page.evaluate(() => p.scale), 0.5, 'the scale stays within 0.5 to 2');
+    const after = await page.evaluate(() => {
+      p.destroy();
+      p.show(document.getElementById('t-top'));
+      p.hide();
+      p.updateView();
+      document.body.dispatchEvent(new PointerEvent('pointerdown', { bubbles: true }));
+      return { left: document.querySelectorAll('.cp-wrapper').length, dom: p.dom, wrapper: p.wrapper };
+    });
+    assert.deepEqual(after, { left: 0, dom: null, wrapper: null });
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
