@@ -217,7 +217,7 @@ function paintView(picker, rewrite) {
 function paintPalette(dom, palette) {
   dom.paletteList.replaceChildren(...palette.map((text, index) => {
     const swatch = el('div', 'cp-palette-swatch', { title: text, 'data-index': String(index) });
-    swatch.style.background = createColor(text).toRgbaString();
+    swatch.style.setProperty('--cp-swatch', createColor(text).toRgbaString());
     return swatch;
   }));
 }
