@@ -365,3 +365,37 @@ test('a popup moves by a press outside its controls, scales by its grip, and is 
     assert.deepEqual(errors, []);
   } finally { await context.close(); }
 });
+
+test('a popup held by a modal dialog opens at its button, and Escape closes the picker, not the dialog', async () => {
+  const { page, context, errors } = await open();
+  try {
+    const got = await page.evaluate(() => {
+      document.body.insertAdjacentHTML('beforeend', '<dialog id="dlg" style="margin:20px auto;width:500px;height:400px;padding:10px;border:3px solid #000">'
+        + '<form method="dialog"><button type="button" id="colour-btn" data-value="#E6F0C8" style="margin:60px 0 0 40px">colour</button></form></dialog>');
+      const dialog = document.getElementById('dlg');
+      const button = document.getElementById('colour-btn');
+      dialog.showModal();
+      window.dp = new ColorPickerUI({ color: button.dataset.value, isPopup: true, appendTo: dialog,
+        onChange: (c) => { button.dataset.value = c.toHexString(true); button.style.background = c.toRgbaString(); } });
+      button.addEventListener('click', () => dp.show(button));
+      button.click();
+      const r = dp.wrapper.getBoundingClientRect();
+      const t = button.getBoundingClientRect();
+      dp.dom.paletteAdd.click();
+      return { dy: r.top - (t.bottom + 8), dx: r.left - t.left, value: button.dataset.value, submitted: !dialog.open };
+    });
+    assert.ok(Math.abs(got.dy) < 1 && Math.abs(got.dx) < 1, JSON.stringify(got));
+    assert.equal(got.value, '#E6F0C8');
+    assert.equal(got.submitted, false, 'the picker\'s buttons never submit a form');
+    await page.waitForFunction(() => document.activeElement === dp.dom.hexInput, null, { polling: 20 });
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await page.evaluate(() => [dp.wrapper.classList.contains('cp-visible'), document.getElementById('dlg').open,
+      document.activeElement.id]), [false, true, 'colour-btn']);
+    await page.click('#colour-btn');
+    await page.locator('.cp-hex-input').fill('#12345680');
+    assert.equal(await page.evaluate(() => document.getElementById('colour-btn').dataset.value), '#12345680');
+    await page.click('#colour-btn');
+    assert.equal(await page.evaluate(() => dp.wrapper.classList.contains('cp-visible')), false, 'its button closes it again');
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
