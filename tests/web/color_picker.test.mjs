@@ -382,11 +382,14 @@ test('a popup held by a modal dialog opens at its button, and Escape closes the 
       const r = dp.wrapper.getBoundingClientRect();
       const t = button.getBoundingClientRect();
       dp.dom.paletteAdd.click();
-      return { dy: r.top - (t.bottom + 8), dx: r.left - t.left, value: button.dataset.value, submitted: !dialog.open };
+      const hit = document.elementFromPoint(r.left + r.width / 2, r.bottom - 12);
+      return { dy: r.top - (t.bottom + 8), dx: r.left - t.left, value: button.dataset.value, submitted: !dialog.open,
+        beyond: r.bottom > dialog.getBoundingClientRect().bottom, unclipped: dp.wrapper.contains(hit) };
     });
     assert.ok(Math.abs(got.dy) < 1 && Math.abs(got.dx) < 1, JSON.stringify(got));
     assert.equal(got.value, '#E6F0C8');
     assert.equal(got.submitted, false, 'the picker\'s buttons never submit a form');
+    assert.ok(got.beyond && got.unclipped, 'the popup stands out of the dialog');
     await page.waitForFunction(() => document.activeElement === dp.dom.hexInput, null, { polling: 20 });
     await page.keyboard.press('Escape');
     assert.deepEqual(await page.evaluate(() => [dp.wrapper.classList.contains('cp-visible'), document.getElementById('dlg').open,

@@ -77,7 +77,8 @@ class ColorPickerUI {
     this.originalColor = this.color.clone();
     this.updateView();
     clearTimeout(this._focusTimer);
-    this._focusTimer = setTimeout(() => this.dom?.hexInput.focus(), 10);
+    // Without scrolling: the popup is placed already, and a scrolled holder would move it.
+    this._focusTimer = setTimeout(() => this.dom?.hexInput.focus({ preventScroll: true }), 10);
     if (trigger) Kit.placePopup(this.wrapper, trigger, this.options.appendTo || null);
   }
 
