@@ -68,6 +68,8 @@ const FEATURE_NAMES = [
   'restoreMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
+  // colour picker (ColorKit: the colour model and the picker's own helpers)
+  'ColorKit', 'ColorPickerUI',
 ];
 
 // The page's singleton objects of later releases. A script may declare one
