@@ -16,7 +16,9 @@ const WRAPPER = '[class*="anim-wrapper-"]';
 const AUTO = '[data-anim-trigger="auto"], [class*="anim-trigger-auto"]';
 const OLD_PAUSE_SELECTOR = /#preview:not\(\.playing-sequence\)\s+\.anim-trigger-/g;
 const NEW_PAUSE_SELECTOR = '#preview:not(.playing-sequence) svg:not(.svg-block-focused) .anim-trigger-';
-const OLD_PAUSE_RULE = /animation:\s*none\s*!important/g;
+// "animation: none !important" as written, or as the preview's style guard
+// writes the shorthand back ("... running none !important").
+const OLD_PAUSE_RULE = /animation:\s*(?:[^;{}!]*\s)?none\s*!important/g;
 const NEW_PAUSE_RULE = 'animation-play-state: paused !important';
 const USER_CONTENT_PREFIX = 'user-content-';
 

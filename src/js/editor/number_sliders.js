@@ -166,7 +166,7 @@ function startDrag(view, handle, dom, startEvent) {
   dom.style.opacity = '1';
   const move = (e) => {
     const step = e.shiftKey ? 0.1 : 1;
-    const value = Math.round((handle.value + (e.clientX - startX) * step) * 10) / 10;
+    const value = Math.round((handle.value + Math.round(e.clientX - startX) * step) * 10) / 10; // whole pixels
     const doc = view.state.doc;
     if (pos > doc.length) return;
     const line = doc.lineAt(pos);
@@ -204,7 +204,9 @@ function createNumberSliderField() {
       dom.style.cssText = 'display:inline-block;width:12px;height:12px;border-radius:50%;vertical-align:middle;'
         + 'background:var(--primary, #0366d6);cursor:ew-resize;margin:0 2px;opacity:0.7;';
       dom.title = this.attrName + ': ' + this.value + ' (ドラッグで調整)';
-      dom.addEventListener('mousedown', (e) => startDrag(view, { value: this.value, pos: this.pos, label: this.attrName }, dom, e));
+      // pointer events throughout, so the start and the moves share one coordinate kind
+      dom.addEventListener('pointerdown', (e) => startDrag(view, { value: this.value, pos: this.pos, label: this.attrName }, dom, e));
+      dom.addEventListener('mousedown', (e) => e.preventDefault());
       return dom;
     }
     ignoreEvent() { return true; }
