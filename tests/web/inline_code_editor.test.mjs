@@ -137,10 +137,12 @@ test('a drawing block goes to the drawing editor', async () => {
     try {
       // The drawing wrapper as the drawing scripts leave it in place of the code.
       const w = document.querySelector('#preview .code-block-wrapper');
-      const view = document.createElement('div');
-      view.className = 'svg-view-wrapper';
-      view.setAttribute('data-svg-index', '0');
-      w.querySelector('pre').replaceWith(view);
+      if (w.querySelector('pre')) {
+        const view = document.createElement('div');
+        view.className = 'svg-view-wrapper';
+        view.setAttribute('data-svg-index', '0');
+        w.querySelector('pre').replaceWith(view);
+      }
       w.querySelector('.code-edit-btn').click();
       return { calls, inline: !!InlineCodeEditor.activeEditorView };
     } finally {
@@ -271,6 +273,7 @@ async function showDiagrams(sources) {
   await show(sources.map((s) => '```mermaid\n' + s + '\n```\n').join('\n'));
   await page.evaluate(() => {
     document.querySelectorAll('#preview .code-block-wrapper').forEach((w) => {
+      if (!w.querySelector('pre')) return; // drawn by the page's diagram step, with its own expand button
       const diagram = document.createElement('div');
       diagram.className = 'mermaid-diagram-wrapper';
       diagram.textContent = 'diagram';
