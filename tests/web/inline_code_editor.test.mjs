@@ -336,7 +336,7 @@ test('editable diagrams enter and leave edit mode with their kind\'s class, tool
 });
 
 test('gantt, pie and state diagrams do not enter edit mode', async () => {
-  await showDiagrams(['gantt\n  title T', 'pie\n  "a" : 1', 'stateDiagram-v2\n  [*] --> A']);
+  await showDiagrams(['gantt\n  title T\n  dateFormat YYYY-MM-DD\n  section S\n  Task : a1, 2024-01-01, 3d', 'pie\n  "a" : 1', 'stateDiagram-v2\n  [*] --> A']);
   for (const i of [0, 1, 2]) {
     await page.dblclick(wrapper(i) + ' .mermaid-diagram-wrapper');
     await page.evaluate((n) => InlineCodeEditor.startMermaidEdit(
