@@ -5,4 +5,5 @@ status=0
 node bench/render_typing.mjs || status=1
 node bench/render_full.mjs || status=1
 node bench/render_hostile.mjs || status=1
+node bench/render_diagrams.mjs || status=1
 exit $status

@@ -31,6 +31,7 @@ export const VENDOR = [
   ['prismjs/plugins/line-numbers/prism-line-numbers.min.js', 'prism/plugins/prism-line-numbers.min.js'],
   ['prismjs/plugins/line-numbers/prism-line-numbers.min.css', 'prism/plugins/prism-line-numbers.min.css'],
   ['prismjs/themes', 'prism/themes'],
+  ['mermaid/dist/mermaid.min.js', 'mermaid/mermaid.min.js'],
 ];
 
 function copyRow([from, to, ...alternatives]) {

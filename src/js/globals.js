@@ -45,7 +45,7 @@ const FEATURE_NAMES = [
   'wrapInDetails', 'processFoldableElements', 'processMermaidDiagrams', 'processSVGBlocks', 'processImages',
   'processLinks', 'processExternalImages', 'fixAllInlineSvgCamelCase', 'attachSVGSaveListeners',
   'attachSVGToggleListeners', 'attachExternalSVGListeners', 'attachImageExportListeners',
-  'attachExternalPaintListeners', 'startAllSvgAnimations', 'schedulePageBreakDisplay', 'renderPageBreaks',
+  'attachExternalPaintListeners', 'startAllSvgAnimations', 'fixupSvgAnimations', 'restoreSvgCamelCaseTags', 'schedulePageBreakDisplay', 'renderPageBreaks',
   // workspace
   'showToast', 'updateStatusBar', 'bindPreviewMouseMove', 'updateUndoRedoButtonState', 'openHelp', 'bindShortcuts',
   'bindToolbarEvents', 'applyUIModeRestrictions', 'toggleFileMenu', 'toggleExportMenu', 'toggleSlideMenu',
@@ -61,11 +61,11 @@ const FEATURE_NAMES = [
   'Preview', 'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing', 'Tables',
   'MathInlineEditor',
   // drawings, diagrams, pages, annotations, collaboration
-  'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
-  'importImageAsBase64', 'MermaidBase',
+  'Drawings', 'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
+  'importImageAsBase64', 'MermaidBase', 'SvgAnimationManager',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
-  'restoreMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
+  'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
   // colour picker (ColorKit: the colour model and the picker's own helpers)

@@ -137,10 +137,12 @@ test('a drawing block goes to the drawing editor', async () => {
     try {
       // The drawing wrapper as the drawing scripts leave it in place of the code.
       const w = document.querySelector('#preview .code-block-wrapper');
-      const view = document.createElement('div');
-      view.className = 'svg-view-wrapper';
-      view.setAttribute('data-svg-index', '0');
-      w.querySelector('pre').replaceWith(view);
+      if (w.querySelector('pre')) {
+        const view = document.createElement('div');
+        view.className = 'svg-view-wrapper';
+        view.setAttribute('data-svg-index', '0');
+        w.querySelector('pre').replaceWith(view);
+      }
       w.querySelector('.code-edit-btn').click();
       return { calls, inline: !!InlineCodeEditor.activeEditorView };
     } finally {
@@ -271,6 +273,7 @@ async function showDiagrams(sources) {
   await show(sources.map((s) => '```mermaid\n' + s + '\n```\n').join('\n'));
   await page.evaluate(() => {
     document.querySelectorAll('#preview .code-block-wrapper').forEach((w) => {
+      if (!w.querySelector('pre')) return; // drawn by the page's diagram step, with its own expand button
       const diagram = document.createElement('div');
       diagram.className = 'mermaid-diagram-wrapper';
       diagram.textContent = 'diagram';
@@ -333,7 +336,7 @@ test('editable diagrams enter and leave edit mode with their kind\'s class, tool
 });
 
 test('gantt, pie and state diagrams do not enter edit mode', async () => {
-  await showDiagrams(['gantt\n  title T', 'pie\n  "a" : 1', 'stateDiagram-v2\n  [*] --> A']);
+  await showDiagrams(['gantt\n  title T\n  dateFormat YYYY-MM-DD\n  section S\n  Task : a1, 2024-01-01, 3d', 'pie\n  "a" : 1', 'stateDiagram-v2\n  [*] --> A']);
   for (const i of [0, 1, 2]) {
     await page.dblclick(wrapper(i) + ' .mermaid-diagram-wrapper');
     await page.evaluate((n) => InlineCodeEditor.startMermaidEdit(

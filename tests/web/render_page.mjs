@@ -19,6 +19,8 @@ function fixtureScripts() {
 
 export async function openRenderPage(b, { initScript, viewport } = {}) {
   const context = await b.browser.newContext({ viewport: viewport || { width: 1000, height: 800 } });
+  // Loading every library may take long on a small, busy machine.
+  context.setDefaultNavigationTimeout(120000);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(String(e)));

@@ -185,7 +185,7 @@ function watchPendingHighlights(root) {
 // so that drawing wrappers keep counting the drawing blocks of the source.
 function ensureDrawingWrappers(root) {
   root.querySelectorAll('.code-block-wrapper').forEach((wrapper) => {
-    const code = wrapper.querySelector(':scope > pre > code.language-svg');
+    const code = wrapper.querySelector(':scope > pre > code.language-svg[' + Drawings.FENCE_MARK + ']');
     if (!code || wrapper.querySelector('.svg-view-wrapper')) return;
     const view = wrapper.ownerDocument.createElement('div');
     view.className = 'svg-view-wrapper';

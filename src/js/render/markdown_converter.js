@@ -87,6 +87,18 @@ function installAddressRules(mdi) {
   mdi.validateLink = (url) => String(url).trim().toLowerCase().startsWith('file://') || validate(url);
 }
 
+// Drawing fences (utils/drawing_fences.js decides which) carry the drawing mark
+// on their code element; other fences tagged svg stay ordinary code blocks.
+function installDrawingFenceRule(mdi) {
+  mdi.core.ruler.push('drawing_fences', (state) => {
+    if (!state.src.includes('```svg')) return;
+    const lines = state.src.split('\n');
+    for (const token of state.tokens) {
+      if (Drawings.isDrawingFence(token, lines)) token.attrSet(Drawings.FENCE_MARK, '');
+    }
+  });
+}
+
 function installRawSvgRule(mdi) {
   const htmlBlock = mdi.renderer.rules.html_block || ((tokens, idx) => tokens[idx].content);
   mdi.renderer.rules.html_block = (tokens, idx, options, env, self) => {
@@ -234,6 +246,7 @@ function setupMarkdownIt() {
   installLineRules(mdi);
   installAddressRules(mdi);
   installRawSvgRule(mdi);
+  installDrawingFenceRule(mdi);
   md = mdi;
   window.markdownItInstance = mdi;
   return mdi;

@@ -54,6 +54,12 @@ const SANITIZE_ATTRS_D = SANITIZE_ATTRS_C.filter((a) => !['data-line-end', 'data
   .concat(['xmlns:xlink', 'font-weight', 'font-style', 'text-decoration', 'letter-spacing',
     'line-height', 'preserveAspectRatio']);
 
+// Stored drawings animate with SMIL as well as with styles: the animation
+// elements and the timing attributes they need (unsafe animations are taken out
+// before the sanitiser runs, `dropUnsafeAnimations`).
+const DRAWING_ANIMATION_TAGS = ['set', 'animate', 'animateTransform'];
+const DRAWING_ANIMATION_ATTRS = ['from', 'to', 'calcMode', 'keyPoints', 'attributeName', 'begin', 'end', 'fill'];
+
 const SANITIZE_URI_E = /^(?:(?:(?:f|ht)tps?|mailto|tel|callto|cid|xmpp|file):|[^a-z]|[a-z+.\-]+(?:[^a-z+.\-:]|$))/i;
 
 // Besides frames, plug-ins and the base address: forms (a submission replaces
@@ -79,8 +85,8 @@ const SANITIZE_PROFILES = {
   drawing: {
     ...SANITIZE_COMMON,
     USE_PROFILES: { svg: true, svgFilters: true },
-    ADD_TAGS: SANITIZE_TAGS_B,
-    ADD_ATTR: SANITIZE_ATTRS_D,
+    ADD_TAGS: SANITIZE_TAGS_B.concat(DRAWING_ANIMATION_TAGS),
+    ADD_ATTR: SANITIZE_ATTRS_D.concat(DRAWING_ANIMATION_ATTRS),
   },
 };
 
@@ -102,6 +108,67 @@ function profileSanitizer(profile, inPlace) {
     _sanitizers[name] = instance;
   }
   return _sanitizers[name];
+}
+
+// ---- animations in drawings ----
+//
+// An animation may set any attribute of its target, at any time after the
+// sanitiser has looked: one that targets an event handler or an address
+// (a link's or image's href, a source, a form action), or whose values hold a
+// script address, is removed with its element.
+
+const ANIMATION_ELEMENTS = new Set(['set', 'animate', 'animatemotion', 'animatetransform', 'animatecolor', 'discard']);
+const ADDRESS_ATTRIBUTES = new Set(['href', 'src', 'action', 'formaction', 'data', 'poster', 'background', 'ping',
+  'srcset', 'lowsrc', 'dynsrc', 'codebase', 'cite', 'longdesc', 'usemap', 'manifest', 'style']);
+const ANIMATION_VALUE_ATTRS = ['values', 'from', 'to', 'by'];
+const SCRIPT_ADDRESS = /(?:^|[;,\s])(?:java|vb|live)script:|data:[^,;]*(?:html|xml|svg)/i;
+// Control characters and white space a browser ignores inside a scheme.
+const IGNORED_IN_SCHEME = /[\u0000-\u0020\u007f-\u00a0\u00ad\u200b-\u200f\u2028\u2029\ufeff]+/g;
+
+function attributeValue(el, name) {
+  for (const attr of Array.from(el.attributes)) if (attr.localName.toLowerCase() === name) return attr.value;
+  return null;
+}
+
+function isUnsafeAnimation(el) {
+  const target = String(attributeValue(el, 'attributename') || '').trim().toLowerCase();
+  const bare = target.includes(':') ? target.slice(target.lastIndexOf(':') + 1) : target;
+  if (bare.startsWith('on') || ADDRESS_ATTRIBUTES.has(bare) || bare.includes('href')) return true;
+  return ANIMATION_VALUE_ATTRS.some((name) => {
+    const value = attributeValue(el, name);
+    return value !== null && SCRIPT_ADDRESS.test(';' + value.replace(IGNORED_IN_SCHEME, ''));
+  });
+}
+
+function dropUnsafeAnimations(root) {
+  const all = [root, ...Array.from(root.getElementsByTagName('*'))];
+  for (const el of all) {
+    if (ANIMATION_ELEMENTS.has(String(el.localName).toLowerCase()) && isUnsafeAnimation(el)) el.remove();
+  }
+}
+
+// Sanitises a drawing's `svg` element (of any document, an XML one included)
+// with the drawing profile: the element is taken into an inert document of the
+// page's kind, sanitised there in place, and its ids, names and styles guarded.
+// Returns the sanitised element (of that inert document), or null when the
+// sanitiser refused it.
+const _drawingDocument = document.implementation.createHTMLDocument('');
+
+function sanitizeDrawing(svg) {
+  const holder = _drawingDocument.createElement('div');
+  holder.appendChild(_drawingDocument.importNode(svg, true));
+  const copy = holder.firstElementChild;
+  dropUnsafeAnimations(copy);
+  try {
+    profileSanitizer('drawing', true).sanitize(copy);
+  } catch (e) {
+    return null; // the root itself is not allowed
+  }
+  if (holder.firstElementChild !== copy || copy.localName !== 'svg') return null;
+  guardDocumentNames(holder);
+  guardDocumentStyles(holder);
+  copy.remove();
+  return copy;
 }
 
 // ---- media from the network ----
@@ -325,5 +392,5 @@ function isProbedGlobalName(id) {
   return LOWER_CASE_PAGE_GLOBALS.has(id) && !(id in window);
 }
 
-Features.extend('Render', { sanitizeRendered, sanitizeMarkup, isDocumentIdAllowed });
+Features.extend('Render', { sanitizeRendered, sanitizeMarkup, isDocumentIdAllowed, sanitizeDrawing });
 })();

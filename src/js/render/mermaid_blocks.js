@@ -1,0 +1,212 @@
+// Mermaid blocks in the preview: each `language-mermaid` code block is drawn
+// with the Mermaid library (configured once per page, strict security level)
+// into its code wrapper in place of the `pre`; the diagram's SVG is sanitised
+// with the drawing profile before it enters the block, and its links are made
+// inert (a diagram's click lines neither run code nor open addresses). A text
+// Mermaid rejects becomes an error box with the message and the source,
+// escaped. `processMermaidDiagrams` runs on freshly converted, detached blocks
+// (step list "blocks.process"); the expand buttons and the editing
+// interactions of each kind are bound after every render (`bindMermaidDiagrams`,
+// from `attachSVGSaveListeners`), so diagrams from the block cache get them too.
+
+(function () {
+'use strict';
+
+const { sanitizeDrawing, renderMessage } = Features.lazy('Render', ['sanitizeDrawing', 'renderMessage']);
+
+const MERMAID_CONFIG = {
+  startOnLoad: false,
+  theme: 'default',
+  // The page inserts the diagram itself, after its own sanitising: no click
+  // callbacks, no markup in labels.
+  securityLevel: 'strict',
+  htmlLabels: false,
+  fontSize: 12,
+  themeVariables: { fontSize: '12px' },
+  flowchart: { useMaxWidth: false, padding: 8, curve: 'basis', htmlLabels: false },
+  logLevel: 'error',
+};
+
+const INTERACTIONS = [
+  { head: /^sequenceDiagram\b/i, module: 'MermaidSequenceInteraction' },
+  { head: /^classDiagram\b/i, module: 'MermaidClassInteraction' },
+  { head: /^erDiagram\b/i, module: 'MermaidErInteraction' },
+  { head: /^(?:flowchart|graph)\b/i, module: 'MermaidInteraction' },
+];
+const INTERACTION_DELAY = 100;
+const ERROR_HEADING = 'Mermaid図表のレンダリングエラー:';
+const LIBRARY_ERROR_SELECTOR = '#dmermaid-error-container, .error-icon, .mermaid-error-display';
+
+function library() {
+  return typeof mermaid !== 'undefined' && mermaid && typeof mermaid.render === 'function' ? mermaid : null;
+}
+
+function configureOnce(lib) {
+  if (window._mermaidInitialized) return;
+  window._mermaidInitialized = true;
+  lib.parseError = (err) => console.warn('Mermaid syntax error (suppressed from UI):', err);
+  document.querySelectorAll(LIBRARY_ERROR_SELECTOR).forEach((el) => el.remove());
+  try {
+    lib.initialize(MERMAID_CONFIG);
+  } catch (e) {
+    console.error('Mermaid initialization error:', e);
+  }
+}
+
+const escapeText = (text) => Features.call('escapeHtml', text) ?? String(text).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
+
+// ---- the diagram's SVG ----
+
+const _parseDocument = document.implementation.createHTMLDocument('');
+
+// Links of the diagram point nowhere and open nothing.
+function makeLinksInert(svg) {
+  svg.querySelectorAll('a').forEach((a) => {
+    for (const attr of Array.from(a.attributes)) {
+      if (attr.localName === 'href' || attr.name === 'target') a.removeAttributeNode(attr);
+    }
+  });
+}
+
+// The sanitised `svg` element of Mermaid's SVG text, or null.
+function diagramSvg(svgText) {
+  const holder = _parseDocument.createElement('div');
+  holder.innerHTML = svgText.replace(/\swidth\s*=\s*(["'])\s*\1/g, ' width="100%"');
+  const svg = holder.querySelector('svg');
+  const clean = svg ? sanitizeDrawing(svg) : null;
+  if (clean) makeLinksInert(clean);
+  return clean;
+}
+
+// ---- one block ----
+
+function makeButton(doc, cls, text, title) {
+  const button = doc.createElement('button');
+  button.type = 'button';
+  button.className = cls;
+  button.textContent = text;
+  button.title = title;
+  return button;
+}
+
+function diagramWrapper(doc, svg, codeWrapper, pre) {
+  const wrapper = doc.createElement('div');
+  wrapper.className = 'mermaid-diagram-wrapper';
+  wrapper.appendChild(doc.importNode(svg, true));
+  const from = codeWrapper || pre;
+  for (const name of ['data-line', 'data-line-end', 'data-block-hash']) {
+    if (from.hasAttribute(name)) wrapper.setAttribute(name, from.getAttribute(name));
+  }
+  return wrapper;
+}
+
+function addButtons(doc, wrapper, codeWrapper) {
+  const save = makeButton(doc, 'btn-save-mermaid', renderMessage('editor.saveSvg', 'Save SVG'),
+    renderMessage('editor.saveSvgTitle', 'Save as SVG format'));
+  const expand = makeButton(doc, 'btn-expand-mermaid code-edit-btn', renderMessage('mermaidEditor.zoomText', 'Zoom'),
+    renderMessage('mermaidEditor.zoomIn', 'Zoom In (Pan & Zoom)'));
+  expand.style.marginRight = '4px';
+  const controls = codeWrapper && codeWrapper.querySelector(':scope > .code-controls');
+  if (controls) {
+    controls.insertBefore(expand, controls.firstChild);
+    controls.insertBefore(save, expand);
+  } else {
+    wrapper.append(save, expand);
+  }
+}
+
+function errorBox(doc, error, text) {
+  const box = doc.createElement('div');
+  box.className = 'mermaid-error';
+  const message = (error && (error.message || error.str)) || String(error);
+  box.innerHTML = '<strong>' + ERROR_HEADING + '</strong><br>' + escapeText(message)
+    + '<pre>' + escapeText(text) + '</pre>';
+  return box;
+}
+
+function dropLeftovers(id) {
+  const stray = document.getElementById('d' + id);
+  if (stray) stray.remove();
+  document.querySelectorAll(LIBRARY_ERROR_SELECTOR).forEach((el) => el.remove());
+}
+
+async function drawBlock(lib, code, id) {
+  const pre = code.parentElement;
+  const text = code.textContent.trim();
+  const doc = pre.ownerDocument;
+  try {
+    const result = await lib.render(id, text);
+    const svg = diagramSvg(String(result && result.svg || ''));
+    if (!svg) throw new Error('The diagram could not be drawn');
+    const codeWrapper = pre.closest('.code-block-wrapper');
+    const wrapper = diagramWrapper(doc, svg, codeWrapper, pre);
+    addButtons(doc, wrapper, codeWrapper);
+    pre.replaceWith(wrapper);
+  } catch (e) {
+    console.error('Mermaid rendering error:', e);
+    dropLeftovers(id);
+    try {
+      pre.replaceWith(errorBox(doc, e, text));
+    } catch (replaceError) {
+      console.error('Mermaid error box could not be placed:', replaceError);
+    }
+  }
+}
+
+async function processMermaidDiagrams(root) {
+  if (!root) return;
+  const codes = Array.from(root.querySelectorAll('pre > code.language-mermaid'));
+  if (!codes.length) return;
+  const lib = library();
+  if (!lib) { console.error('Mermaid library is not loaded'); return; }
+  configureOnce(lib);
+  const stamp = Date.now();
+  let counter = 0;
+  for (const code of codes) {
+    const pre = code.parentElement;
+    if (!pre.parentNode) { console.warn('Mermaid block is no longer attached'); continue; }
+    if (!code.textContent.trim()) continue;
+    await drawBlock(lib, code, 'mermaid-' + stamp + '-' + counter++);
+  }
+}
+
+// ---- after every render ----
+
+function diagramText(wrapper) {
+  const codeWrapper = wrapper.closest('.code-block-wrapper');
+  const copy = codeWrapper && codeWrapper.querySelector('.copy-btn[data-code-text]');
+  return copy ? copy.getAttribute('data-code-text').trim() : '';
+}
+
+function startInteractions(wrapper) {
+  const head = diagramText(wrapper).split('\n')[0].trim();
+  const kind = INTERACTIONS.find((k) => k.head.test(head));
+  if (!kind || !wrapper.isConnected) return;
+  const init = Features.fn(kind.module + '.initDiagram');
+  if (init) init(wrapper, diagramText(wrapper));
+}
+
+// Binds the expand buttons and starts the interactions of every diagram placed
+// since the last call (a diagram node keeps its own mark while it stays).
+function bindMermaidDiagrams(preview) {
+  preview.querySelectorAll('.btn-expand-mermaid').forEach((button) => {
+    button.onmousedown = (e) => e.stopPropagation();
+    button.onclick = (e) => {
+      e.preventDefault();
+      e.stopPropagation();
+      const codeWrapper = button.closest('.code-block-wrapper');
+      const wrapper = button.closest('.mermaid-diagram-wrapper')
+        || (codeWrapper && codeWrapper.querySelector('.mermaid-diagram-wrapper'));
+      if (wrapper) Features.call('showMermaidExpandedView', wrapper);
+    };
+  });
+  preview.querySelectorAll('.mermaid-diagram-wrapper').forEach((wrapper) => {
+    if (wrapper._interactionsScheduled) return;
+    wrapper._interactionsScheduled = true;
+    setTimeout(() => startInteractions(wrapper), INTERACTION_DELAY);
+  });
+}
+
+Features.provide({ processMermaidDiagrams });
+Features.extend('Render', { bindMermaidDiagrams });
+})();

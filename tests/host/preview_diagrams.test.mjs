@@ -1,0 +1,52 @@
+// The real host: a document with a flowchart and a drawing renders both in the
+// host's web engine (Mermaid under the page's content-security policy, the
+// drawing through its sanitiser and sizing); a screenshot of the preview is
+// kept as tests/host/artifacts/preview-diagrams.png.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { writeFileSync, mkdirSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { startHost, until } from './webdriver.mjs';
+
+const ARTIFACTS = fileURLToPath(new URL('./artifacts/', import.meta.url));
+const DOC = [
+  '# Diagrams', '',
+  '```mermaid', 'flowchart LR', '  A[Write] --> B{Review}', '  B -->|ok| C[Publish]', '  B -->|changes| A', '```', '',
+  '```svg',
+  '<svg width="400" height="160" viewBox="0 0 400 160"><defs><lineargradient id="sky"><stop offset="0" stop-color="#4a90d9"/>'
+    + '<stop offset="1" stop-color="#a8d0ff"/></lineargradient></defs><rect x="10" y="10" width="380" height="140" rx="12" fill="url(#sky)"/>'
+    + '<circle cx="80" cy="80" r="40" fill="#ffd54f"/><text x="150" y="90" font-size="28" fill="#123">Drawing</text></svg>',
+  '```', '',
+];
+
+let host;
+before(async () => {
+  host = await startHost();
+  await host.untilStarted();
+});
+after(async () => { await host?.close(); });
+
+test('a flowchart and a drawing render in the host', async () => {
+  await host.execute(`
+    AppState.viewMode = 'preview';
+    if (typeof applyViewMode === 'function') applyViewMode();
+    setEditorText(arguments[0]);
+    return render(true);`, [DOC.join('\n')]);
+  const shown = await until(() => host.execute(`
+    const nodes = document.querySelectorAll('#preview .mermaid-diagram-wrapper svg .node');
+    const drawing = document.querySelector('#preview .svg-view-wrapper svg');
+    if (nodes.length < 3 || !drawing) return null;
+    const box = (el) => { const r = el.getBoundingClientRect(); return [Math.round(r.width), Math.round(r.height)]; };
+    return { nodes: nodes.length, diagram: box(nodes[0].closest('svg')), drawing: box(drawing),
+      gradient: drawing.querySelector('defs > *').localName, errors: document.querySelectorAll('#preview .mermaid-error').length };`),
+  'the diagram and the drawing', 30000);
+  assert.equal(shown.nodes, 3);
+  assert.equal(shown.errors, 0);
+  assert.ok(shown.diagram[0] > 100 && shown.diagram[1] > 20, `diagram size ${shown.diagram}`);
+  assert.deepEqual(shown.drawing, [400, 160]);
+  assert.equal(shown.gradient, 'linearGradient');
+  await host.execute(`document.querySelector('#preview .mermaid-diagram-wrapper').scrollIntoView(); return true;`);
+  const png = await host.raw('GET', '/screenshot');
+  mkdirSync(ARTIFACTS, { recursive: true });
+  writeFileSync(new URL('preview-diagrams.png', `file://${ARTIFACTS}`), Buffer.from(png, 'base64'));
+});
