@@ -115,6 +115,37 @@ test('a formula the source cannot tell apart is refused with a message', { skip 
   assert.equal(await source(), text);
 });
 
+test('the overlay: the panel inserts at the selection, the keyboard and the menu keep the formula open', { skip }, async () => {
+  await load('Let $q$ be.\n');
+  await openFormula(0);
+  const buttons = await page.evaluate(() => Array.from(document.querySelectorAll('.math-toolbar-btn'), (b) => b.textContent));
+  assert.equal(buttons.length, 17);
+  await page.evaluate(() => MathInlineEditor.activeMathField.executeCommand('moveToMathfieldEnd'));
+  await page.locator('.math-toolbar-btn', { hasText: '∞' }).click();
+  assert.equal(await page.evaluate(() => MathInlineEditor.activeMathField.getValue('latex')), 'q\\infty');
+  assert.equal(await page.evaluate(() => document.activeElement === MathInlineEditor.activeMathField), true);
+
+  const keyboardButton = page.locator('.math-header-btn').first();
+  await keyboardButton.click();
+  await settle(page, () => window.mathVirtualKeyboard.visible && !!document.querySelector('.ML__keyboard .MLK__keycap'));
+  assert.match(await keyboardButton.getAttribute('class'), /\bactive\b/);
+  await page.locator('.ML__keyboard .MLK__keycap').nth(3).click();
+  assert.ok(await page.evaluate(() => !!MathInlineEditor.activeMathField), 'a key of the virtual keyboard keeps it open');
+  await keyboardButton.click();
+  await settle(page, () => !window.mathVirtualKeyboard.visible);
+  assert.doesNotMatch(await keyboardButton.getAttribute('class'), /\bactive\b/);
+
+  await page.locator('.math-header-btn').nth(1).click();
+  assert.ok(await settle(page, () => !!MathInlineEditor.activeMathField.shadowRoot.querySelector('.ui-menu-container')),
+    'the field\'s own menu opens');
+  assert.ok(await page.evaluate(() => !!MathInlineEditor.activeMathField));
+  await page.keyboard.press('Escape');
+  await settle(page, () => !MathInlineEditor.activeMathField.shadowRoot.querySelector('.ui-menu-container')?.isConnected);
+  assert.ok(await page.evaluate(() => !!MathInlineEditor.activeMathField), 'Escape in the menu closes only the menu');
+  await page.evaluate(() => MathInlineEditor.saveAndExit());
+  assert.match(await source(), /^Let \$q\\infty.*\$ be\.\n$/);
+});
+
 const listLabels = () => page.evaluate(() => Array.from(document.querySelectorAll('.math-slash-command-item'))
   .map((li) => (li.querySelector('.math-slash-command-item-label') || li).textContent));
 const selectedLabel = () => page.evaluate(() => {
@@ -158,4 +189,38 @@ test('the backslash list filters, wraps and inserts; the backslash never reaches
   await settle(page, () => !MathInlineEditor.activeMathField);
   assert.equal(await source(), 'Let $q\\frac{x}{y}$ be.\n');
   assert.deepEqual(errors, []);
+});
+
+test('the list opens below its field, above it near the window bottom, clamped without room; a scroll closes it', { skip }, async () => {
+  const places = await page.evaluate(() => {
+    const field = { executeCommand() {}, focus() {} };
+    const h = window.innerHeight;
+    const place = (coords) => {
+      MathSlashCommand.showForMathLive(field, coords);
+      const r = MathSlashCommand.element.getBoundingClientRect();
+      return { top: Math.round(r.top), bottom: Math.round(r.bottom), maxHeight: MathSlashCommand.element.style.maxHeight };
+    };
+    const below = place({ left: 10, bottom: 100, top: 70 });
+    const above = place({ left: 10, bottom: h - 10, top: h - 40 });
+    const clamped = place({ left: 10, bottom: h - 10, top: 100 });
+    window.dispatchEvent(new Event('scroll'));
+    return { h, below, above, clamped, activeAfterScroll: MathSlashCommand.isActive };
+  });
+  // Wrapping to the last entry scrolls the list itself, which keeps it open.
+  const wrapped = await page.evaluate(async () => {
+    MathSlashCommand.showForMathLive({ executeCommand() {}, focus() {} }, { left: 10, bottom: 100, top: 70 });
+    MathSlashCommand.moveSelection(-1);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const box = MathSlashCommand.element.getBoundingClientRect();
+    const last = MathSlashCommand.listElement.lastElementChild.getBoundingClientRect();
+    const state = { active: MathSlashCommand.isActive, index: MathSlashCommand.selectedIndex,
+      lastInside: last.bottom <= box.bottom + 1 && last.top >= box.top - 1 };
+    MathSlashCommand.hide();
+    return state;
+  });
+  assert.deepEqual(wrapped, { active: true, index: 37, lastInside: true });
+  assert.equal(places.below.top, 104);
+  assert.equal(places.above.bottom, places.h - 44);
+  assert.deepEqual([places.clamped.top, places.clamped.maxHeight], [4, '92px']);
+  assert.equal(places.activeAfterScroll, false);
 });

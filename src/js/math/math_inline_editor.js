@@ -69,6 +69,11 @@ function cleanLatex(latex) {
   return text.replace(/\\\\\s*$/, '').trim();
 }
 
+// A key in the field's own menu (inside its shadow tree) is the menu's.
+function inFieldMenu(e) {
+  return e.composedPath().some((node) => node.classList && node.classList.contains('ui-menu-container'));
+}
+
 function readFieldValue(field) {
   try {
     return field.isConnected ? field.getValue('latex') : field.value;
@@ -196,7 +201,7 @@ const MathInlineEditor = {
   },
 
   onFieldKeydown(e, field) {
-    if (this.activeMathField !== field) return;
+    if (this.activeMathField !== field || inFieldMenu(e)) return;
     if (this.slashOpen && this.handleListKey(e)) {
       e.preventDefault();
       e.stopImmediatePropagation();

@@ -79,8 +79,9 @@ const MathSlashCommand = {
     document.body.appendChild(el);
     this.element = el;
     this.listElement = list;
-    // A scroll anywhere in the page leaves the list behind its field: close it.
-    window.addEventListener('scroll', () => { if (this.isActive) this.hide(); }, true);
+    // A scroll anywhere in the page leaves the list behind its field: close it
+    // (the list's own scrolling to its selected entry aside).
+    window.addEventListener('scroll', (e) => { if (this.isActive && e.target !== el) this.hide(); }, true);
   },
 
   showForMathLive(mathField, coords) {
