@@ -124,6 +124,13 @@ test('the overlay: the panel inserts at the selection, the keyboard and the menu
   await page.locator('.math-toolbar-btn', { hasText: '∞' }).click();
   assert.equal(await page.evaluate(() => MathInlineEditor.activeMathField.getValue('latex')), 'q\\infty');
   assert.equal(await page.evaluate(() => document.activeElement === MathInlineEditor.activeMathField), true);
+  // Ctrl+Z in the field undoes the field's edit, not the document's.
+  const depth = await undoDepth();
+  await page.keyboard.press('Control+z');
+  await settle(page, () => MathInlineEditor.activeMathField.getValue('latex') === 'q');
+  assert.equal(await page.evaluate(() => MathInlineEditor.activeMathField.getValue('latex')), 'q');
+  assert.deepEqual([await source(), await undoDepth()], ['Let $q$ be.\n', depth]);
+  await page.locator('.math-toolbar-btn', { hasText: '∞' }).click();
 
   const keyboardButton = page.locator('.math-header-btn').first();
   await keyboardButton.click();
