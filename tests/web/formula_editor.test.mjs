@@ -116,7 +116,9 @@ test('a formula the source cannot tell apart is refused with a message', { skip 
 });
 
 test('the overlay: the panel inserts at the selection, the keyboard and the menu keep the formula open', { skip }, async () => {
-  await load('Let $q$ be.\n');
+  await load('Let $q$ be\n');
+  // One step in the document's history, which Ctrl+Z in the field must leave alone.
+  await page.evaluate(async () => { DOM.editor.replaceRange(10, 10, '.'); await render(true); });
   await openFormula(0);
   const buttons = await page.evaluate(() => Array.from(document.querySelectorAll('.math-toolbar-btn'), (b) => b.textContent));
   assert.equal(buttons.length, 17);

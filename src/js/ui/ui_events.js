@@ -11,7 +11,7 @@ const callPageFunction = Features.call;
 
 function isEditableTarget(target) {
   if (!target || !(target instanceof Element)) return false;
-  if (target.closest('.cm-editor, math-field')) return true; // the source editor and the formula field undo their own edits
+  if (target.closest('.cm-editor')) return true;
   const tag = target.tagName;
   return tag === 'INPUT' || tag === 'TEXTAREA' || target.isContentEditable;
 }
