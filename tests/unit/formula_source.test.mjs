@@ -40,14 +40,14 @@ function seeded(seed) {
 }
 
 test('the scan reads the same formulas as the converter (seeded random paragraphs)', () => {
-  const PIECES = ['$', '$', '$$', 'x', 'a+b', '1', '5', ' ', ' ', '\\', '\\$', '`', '``', '.', '\n', '<b>', '_'];
+  const FRAGMENTS = ['$', '$', '$$', 'x', 'a+b', '1', '5', ' ', ' ', '\\', '\\$', '`', '``', '.', '\n', '<b>', '_'];
   for (let seed = 1; seed <= 3000; seed++) {
     const rnd = seeded(seed);
     let text = 'w';
     const n = 4 + Math.floor(rnd() * 14);
     for (let i = 0; i < n; i++) {
-      const piece = PIECES[Math.floor(rnd() * PIECES.length)];
-      text += piece === '\n' ? '\nw' : piece;
+      const fragment = FRAGMENTS[Math.floor(rnd() * FRAGMENTS.length)];
+      text += fragment === '\n' ? '\nw' : fragment;
     }
     assert.deepEqual(plain(scanned(text)), converterFormulas(text), JSON.stringify(text));
   }
