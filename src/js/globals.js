@@ -59,7 +59,7 @@ const FEATURE_NAMES = [
   'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
   // preview editing, tables, formulas
   'Preview', 'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing', 'Tables',
-  'MathInlineEditor',
+  'MathInlineEditor', 'MathSlashCommand', 'Formulas',
   // drawings, diagrams, pages, annotations, collaboration
   'Drawings', 'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
   'importImageAsBase64', 'MermaidBase', 'SvgAnimationManager',

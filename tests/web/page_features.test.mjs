@@ -10,13 +10,16 @@ before(async () => { b = await startBrowser(); });
 after(async () => { await b?.close(); });
 
 // Top-level declarations, as a feature script of the page would write them
-// (the preview's focus object is on the page already: its own init is watched).
+// (the preview's focus object and the formula editor are on the page already:
+// their own inits are watched).
 const FEATURES = `
 window.__inits = [];
-const pageOwnInit = PreviewInlineEdit.init; // on the page itself: its init is watched instead
-PreviewInlineEdit.init = function () { window.__inits.push('PreviewInlineEdit'); return pageOwnInit.apply(this, arguments); };
-let MathInlineEditor = { init() { window.__inits.push('MathInlineEditor'); } };
-const AnnotationLayer = { init() { window.__inits.push('AnnotationLayer'); } };
+for (const name of ['PreviewInlineEdit', 'MathInlineEditor']) {
+  const feature = Features.get(name);
+  const pageOwnInit = feature.init;
+  feature.init = function () { window.__inits.push(name); return pageOwnInit.apply(this, arguments); };
+}
+let AnnotationLayer = { init() { window.__inits.push('AnnotationLayer'); } };
 window.CollabManager = { init() { window.__inits.push('CollabManager'); }, isActive: () => false };
 const CollabUI = { bindEvents() { window.__inits.push('CollabUI'); } };
 `;

@@ -558,6 +558,7 @@ I18n.register('en', 'English', {
     "editTargetNotFound": "Failed to identify edit location",
     "editNotWritable": "This block cannot be edited in the preview; edit it in the source editor",
     "tableNotFound": "The table could not be found in the source; the change was not written",
+    "formulaNotFound": "The formula could not be found in the source; nothing was written",
     "deleteTargetNotFound": "Failed to identify deletion location",
     "svgBlockNotFound": "SVG code block not found. Save cancelled.",
     "svgSaveFailed": "Failed to save SVG",

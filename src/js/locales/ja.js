@@ -551,6 +551,7 @@ I18n.register('ja', '日本語', {
     "editTargetNotFound": "編集箇所の特定に失敗しました",
     "editNotWritable": "このブロックはプレビューでは編集できません。ソースエディタで編集してください",
     "tableNotFound": "ソース内で表を特定できなかったため、変更を書き込みませんでした",
+    "formulaNotFound": "ソース内で数式を特定できなかったため、何も書き込みませんでした",
     "deleteTargetNotFound": "削除箇所の特定に失敗しました",
     "svgBlockNotFound": "SVGコードブロックが見つからないため、保存を中止しました。",
     "svgSaveFailed": "SVGの保存に失敗しました",
