@@ -364,6 +364,7 @@ function init() {
   bound = true;
   bindPointerHandlers();
   bindKeyHandlers();
+  Features.call('PreviewInlineEdit.bindClipboardHandlers');
 }
 
 const state = Features.extend('PreviewInlineEdit', {
