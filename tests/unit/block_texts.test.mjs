@@ -85,10 +85,15 @@ test('a move keeps the blank lines and never joins two blocks', () => {
     const args = [...starts[d], ...starts[g], isTop];
     const result = Preview.moveBlockText(text, ...args);
     if (result === null) { assert.ok(isTop ? g === d + 1 : g === d - 1, 'only a drop onto its own place moves nothing'); continue; }
-    const gaps = result.text.split('\n').length - text.split('\n').length;
+    const lines = result.text.split('\n');
     const want = referenceMove(text, ...args);
-    if (gaps === 0) assert.equal(result.text, want, JSON.stringify(args));
-    else assert.ok(/\n\n\n/.test(result.text) || gaps === 1, 'only a separating blank line is added');
+    if (lines.length === text.split('\n').length) assert.equal(result.text, want, JSON.stringify(args));
+    const content = (t) => t.split('\n').filter((l) => l !== '');
+    assert.deepEqual(content(result.text), content(want), 'the blocks stand in the line arithmetic\'s order');
+    const block = (l) => l.replace(/l\d+$/, '');
+    lines.forEach((l, i) => {
+      if (i && l && lines[i - 1]) assert.equal(block(l), block(lines[i - 1]), 'two blocks never touch: ' + JSON.stringify(args));
+    });
     assert.equal(Preview.applySourceChanges(text, result.changes), result.text);
     const above = Math.min(starts[d][0], starts[g][0]) - 1;
     const firstChange = Math.min(...result.changes.map((c) => c.from));

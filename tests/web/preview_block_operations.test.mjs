@@ -34,6 +34,9 @@ async function load(text) {
     PreviewInlineEdit.restoreFocusLine = null;
     resetEditor(doc);
     await render(true);
+    // An earlier undo's cursor follow would focus a block of the new document.
+    clearTimeout(window._previewFocusFromEditorTimer);
+    clearTimeout(debounceTimer);
     PreviewInlineEdit.clearSelection();
     document.getElementById('toast').textContent = '';
   }, text);
