@@ -271,4 +271,16 @@ test('an image dragged down moves its block; dropped on the middle of another im
   const text = await source();
   assert.match(text, /<td style="width: 50%;[\s\S]*alt="two"[\s\S]*alt="one"/);
   assert.equal(await page.locator('#preview table img').count(), 2);
+
+  // A third image onto the table (a raw HTML block without lines): the whole table is the target.
+  const three = await png(200, 100);
+  await load(text.trim() + `\n\n![three](${three})\n`);
+  const c = await imageBox(`#preview img[alt="three"]`);
+  const cellImage = await imageBox(`#preview table img[alt="two"]`);
+  await drag({ x: c.x + 20, y: c.y + 20 }, { x: c.x + 20, y: cellImage.y + cellImage.height / 2 });
+  await settle(page, () => (getEditorText().match(/<td /g) || []).length === 3);
+  const merged = await source();
+  assert.equal((merged.match(/<table/g) || []).length, 1, 'one table, not a table inside the old one');
+  assert.match(merged, /width: 33%;[\s\S]*alt="two"[\s\S]*alt="one"[\s\S]*alt="three"/);
+  assert.equal(await page.locator('#preview table img').count(), 3);
 });
