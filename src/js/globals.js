@@ -58,7 +58,7 @@ const FEATURE_NAMES = [
   'buildOutline', 'attachOutlineDragAndKeyboardEvents', 'moveHeadingInEditor', 'changeHeadingLevel', 'updateDoneButtonPosition', 'buildSvgList', 'attachPreviewEvents',
   'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
   // preview editing, tables, formulas
-  'Preview', 'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'TableEditor', 'isTableEditing', 'Tables',
+  'Preview', 'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'ImageResizeHandler', 'TableEditor', 'isTableEditing', 'Tables',
   'MathInlineEditor', 'MathSlashCommand', 'Formulas',
   // drawings, diagrams, pages, annotations, collaboration
   'Drawings', 'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',

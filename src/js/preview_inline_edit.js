@@ -365,6 +365,7 @@ function init() {
   bindPointerHandlers();
   bindKeyHandlers();
   Features.call('PreviewInlineEdit.bindStepKeys');
+  Features.call('PreviewInlineEdit.bindClipboardHandlers');
 }
 
 const state = Features.extend('PreviewInlineEdit', {

@@ -19,9 +19,7 @@ before(async () => {
     window.__calls = [];
     const spy = (name) => (...args) => { window.__calls.push([name, ...args.map((a) => (a && a.tagName) || a)]); };
     const pie = PreviewInlineEdit;
-    const stubs = {};
-    for (const name of ['deleteBlock', '_handleHeadingLevelChange', '_handleListIndentChange']) if (!(name in pie)) stubs[name] = spy(name);
-    Features.extend('PreviewInlineEdit', stubs);
+    for (const name of ['deleteBlock', '_handleHeadingLevelChange', '_handleListIndentChange']) pie[name] = spy(name);
     // Opening a block is the in-place editor's own business: here only the call is watched.
     pie.startEditing = spy('startEditing');
   });

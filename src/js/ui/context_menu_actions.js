@@ -232,4 +232,5 @@ function handleMenuAction(entry, target) {
 }
 
 Features.provide({ handleMenuAction, performInsert });
+Features.extend('Workspace', { writeClipboard, readClipboard });
 })();
