@@ -378,11 +378,8 @@ function cancelEditing() {
   if (!pie.isEditing) return;
   const block = pie.selectedElement;
   const focused = pie.focusedElement;
-  const location = pie.currentSourceInfo;
   block.innerHTML = pie.originalHtml;
   cleanup();
-  // A new block keeps no zero-width space in the source.
-  Features.call('Preview.dropNewBlockMark', block, location);
   setTimeout(() => focusBlock(focused && focused.isConnected ? focused : block, true), 10);
 }
 

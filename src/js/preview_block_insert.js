@@ -3,8 +3,8 @@
 // (insertTextBlock), and opening the new block after the render
 // (openPendingInsertion, run by the refocus of preview_inline_edit.js while
 // pendingActionType is set). A new empty block carries a zero-width space in
-// the source so that it renders and can be found again; the edit of that block
-// takes it out of the source however it ends (save, blur, Escape).
+// the source so that it renders and can be found again; the source loses it as
+// soon as the block is open for editing, so no save writes it.
 
 (function () {
 'use strict';
@@ -13,10 +13,6 @@ const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
 const ZWSP = '\u200B';
 const BLOCK_TYPES = new Set(['heading', 'list', 'block', 'table', 'toc', 'template']);
 const OPEN_DELAY_MS = 50;
-
-// Blocks opened for editing right after their insertion, and their source
-// lines still carrying the zero-width space.
-const newBlocks = new WeakSet();
 
 const pie = () => Features.get('PreviewInlineEdit');
 const normalized = (text) => String(text == null ? '' : text).replace(/\r\n?/g, '\n');
@@ -57,6 +53,14 @@ function separatorBefore(before, blockItem) {
   return before.endsWith('\n') ? '\n' : '\n\n';
 }
 
+// A new block ends at a blank line before the text that follows, so that a
+// paragraph or a list below does not run on into it.
+function separatorAfter(after, blockItem) {
+  if (!after || after.startsWith('\n\n')) return '';
+  if (after[0] === '\n') return blockItem ? '\n' : '';
+  return blockItem ? '\n\n' : '\n';
+}
+
 async function _handleFocusModeInsert(contentToInsert, actionType, item) {
   const state = pie();
   const block = state._focusModeInsertSource;
@@ -74,8 +78,7 @@ async function _handleFocusModeInsert(contentToInsert, actionType, item) {
   const opens = opensForEditing(actionType, entry);
   if (opens && (content === '' || /[ \t]$/.test(content))) content += ZWSP;
   const separator = separatorBefore(text.slice(0, at), isBlockItem(actionType, entry));
-  const after = text.slice(at);
-  const tail = after && after[0] !== '\n' ? '\n' : '';
+  const tail = separatorAfter(text.slice(at), isBlockItem(actionType, entry));
   editorInsert(at, separator + content + tail);
   AppState.isModified = true;
   const startLineIndex = lineIndexAt(text.slice(0, at) + separator, at + separator.length);
@@ -126,33 +129,24 @@ function openPendingInsertion() {
   const block = state.focusedElement;
   setTimeout(() => {
     if (state.isEditing || !block || !block.isConnected) return;
-    if (block.textContent.includes(ZWSP)) newBlocks.add(block);
+    const marked = block.textContent.includes(ZWSP);
     state.startEditing(block, null, false);
+    if (marked && state.selectedElement === block) dropNewBlockMark(state);
   }, OPEN_DELAY_MS);
   return true;
 }
 
 // ---- the zero-width space of a new block ----
 
-// Whether the edited block is a new block whose source still carries the space.
-function isNewBlock(block) {
-  return !!block && newBlocks.has(block);
-}
-
-// The text a new block's edit writes: without the zero-width spaces.
-function withoutNewBlockMark(block, text) {
-  return isNewBlock(block) ? String(text).replace(/\u200B/g, '') : text;
-}
-
-// Escape on a new block: its source loses the space, outside the undo history
-// (undoing the insertion then takes the whole block away).
-function dropNewBlockMark(block, location) {
-  if (!isNewBlock(block) || !location) return;
-  newBlocks.delete(block);
-  const text = normalized(AppState.text);
-  if (text.slice(location.start, location.end) !== location.sourceText) return;
-  const clean = location.sourceText.replace(/\u200B/g, '');
-  if (clean === location.sourceText) return;
+// Once the new block is open for editing it needs the space no more: the
+// source loses it at once, outside the undo history (undoing the insertion
+// then takes the whole block away), so that neither a save of the document
+// nor the block's own save, cancel or blur can write it.
+function dropNewBlockMark(state) {
+  const location = state.currentSourceInfo;
+  if (!state.isEditing || !location || !location.sourceText.includes(ZWSP)) return;
+  if (normalized(AppState.text).slice(location.start, location.end) !== location.sourceText) return;
+  const clean = location.sourceText.split(ZWSP).join('');
   const cm = window.CM6 || {};
   if (DOM.editor && typeof DOM.editor.dispatch === 'function' && cm.addToHistory) {
     DOM.editor.dispatch({ changes: { from: location.start, to: location.end, insert: clean },
@@ -160,12 +154,12 @@ function dropNewBlockMark(block, location) {
   } else {
     Features.call('updateEditorRange', location.start, location.end, clean);
   }
+  state.currentSourceInfo = Object.assign({}, location, { end: location.start + clean.length, sourceText: clean });
 }
 
 const state = Features.extend('PreviewInlineEdit', {
   _handleFocusModeInsert, insertTextBlock, openPendingInsertion,
 });
-Features.extend('Preview', { isNewBlock, withoutNewBlockMark, dropNewBlockMark });
 const FIELDS = { _focusModeInsertSource: null, _focusModeFilterText: '', pendingActionType: null, isSlashCommandExecuting: false };
 for (const [field, value] of Object.entries(FIELDS)) if (!(field in state)) state[field] = value;
 })();

@@ -105,13 +105,10 @@ async function saveBlock(edited) {
   const result = blockWriteBack({ kind: session.kind, location, original: session.original, edited,
     marker: SPLIT_MARKER, references: session.references, nextText: text.slice(location.end) });
   window.isScrolling = true;
-  // A new block's zero-width space leaves the source with its first save.
-  const strip = Features.fn('Preview.withoutNewBlockMark');
-  const written = strip ? strip(block, result.text) : result.text;
-  if (written === location.sourceText) {
+  if (result.text === location.sourceText) {
     block.innerHTML = pie.originalHtml;
   } else {
-    editorWrite(location.start, location.end, written);
+    editorWrite(location.start, location.end, result.text);
     AppState.isModified = true;
   }
   pie.isEditing = false;

@@ -235,3 +235,18 @@ test('a table chosen in the middle of a paragraph splits it around the table', {
     .map((el) => el.tagName === 'P' ? el.textContent.trim() : 'TABLE'));
   assert.deepEqual(shape.filter((s) => s), ['Alpha', 'TABLE', 'beta']);
 });
+
+test('an empty paragraph inserted between two paragraphs is a block of its own, its source without the space', { skip }, async () => {
+  await load('One\n\nTwo\n');
+  await focusBlock('p');
+  await page.evaluate(() => PreviewInlineEdit.insertTextBlock(document.querySelector('#preview p')));
+  await untilEditing();
+  // While the new block is typed, a save of the document would write no zero-width space.
+  assert.equal(await source(), 'One\n\n\n\nTwo\n');
+  await page.keyboard.type('Middle');
+  await page.keyboard.press('Control+Enter');
+  await settle(page, () => !PreviewInlineEdit.isEditing && /Middle/.test(getEditorText()));
+  assert.equal((await source()).replace(/\n{3,}/g, '\n\n'), 'One\n\nMiddle\n\nTwo\n');
+  assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#preview > p')].map((p) => p.textContent)),
+    ['One', 'Middle', 'Two']);
+});
