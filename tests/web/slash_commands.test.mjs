@@ -250,3 +250,47 @@ test('an empty paragraph inserted between two paragraphs is a block of its own, 
   assert.deepEqual(await page.evaluate(() => [...document.querySelectorAll('#preview > p')].map((p) => p.textContent)),
     ['One', 'Middle', 'Two']);
 });
+
+test('the popup: one shared style, below its anchor, above it near the window bottom', { skip }, async () => {
+  await load('Para\n');
+  const placed = await page.evaluate(() => {
+    const menu = SlashCommandPreview;
+    const top = () => parseFloat(menu.element.style.top);
+    menu.show(40, 100);
+    const below = top();
+    const css = getComputedStyle(menu.element);
+    const entry = getComputedStyle(menu.listElement.querySelector('li.is-selected'));
+    const icon = getComputedStyle(menu.listElement.querySelector('.slash-command-icon'));
+    const styles = {
+      popup: [css.backgroundColor, css.borderTopColor, css.borderTopWidth, css.borderTopLeftRadius, css.color, css.fontSize,
+        css.maxHeight, css.minWidth, css.zIndex, css.position],
+      selected: [entry.backgroundColor, entry.color, entry.paddingTop, entry.paddingLeft],
+      icon: [icon.color, icon.fontSize, icon.width, icon.marginRight, menu.listElement.querySelector('.slash-command-icon').textContent] };
+    menu.show(40, innerHeight - 30);
+    const flipped = { top: top(), bottom: menu.element.getBoundingClientRect().bottom };
+    menu.hide();
+    SlashCommandEditor.show(Page.editorView(), 0);
+    SlashCommandEditor.hide();
+    return { below, flipped, height: innerHeight, styles: document.querySelectorAll('#slash-command-preview-style').length,
+      ...styles };
+  });
+  assert.equal(placed.below, 120);
+  assert.ok(placed.flipped.top < placed.height - 30 && placed.flipped.bottom <= placed.height - 30 - 10 + 1, JSON.stringify(placed.flipped));
+  assert.equal(placed.styles, 1);
+  assert.deepEqual(placed.popup, ['rgb(40, 44, 52)', 'rgb(24, 26, 31)', '1px', '4px', 'rgb(171, 178, 191)', '13px', '250px',
+    '200px', '9999', 'absolute']);
+  assert.deepEqual(placed.selected, ['rgb(44, 49, 58)', 'rgb(255, 255, 255)', '4px', '8px']);
+  assert.deepEqual(placed.icon, ['rgb(198, 120, 221)', '11px', '14px', '8px', 'B']);
+});
+
+test('in an edited block the trigger must begin a word; a click on an entry applies it', { skip }, async () => {
+  await load('Some words\n');
+  await edit('p');
+  await page.keyboard.type('/h2');
+  assert.equal(await page.evaluate(() => SlashCommandPreview.isActive), false, 'inside a word');
+  await page.keyboard.type(' ；h3');
+  assert.deepEqual(await menuOf('SlashCommandPreview'), { active: true, labels: ['Heading 3'] });
+  await page.click('.slash-command-preview li.is-selected:visible');
+  await untilWritten('Some words\n');
+  assert.equal(await source(), '### Some words/h2\n');
+});
