@@ -151,6 +151,15 @@ async function edit(selector, offset) {
   }, { sel: selector, offset });
 }
 
+// Records the range writes of the source (the text each one puts in).
+const recordWrites = () => page.evaluate(() => {
+  const write = updateEditorRange;
+  window.__slashWrites = [];
+  window.updateEditorRange = (from, to, text) => { window.__slashWrites.push(text); return write(from, to, text); };
+  window.__slashRestore = () => { window.updateEditorRange = write; };
+});
+const writes = () => page.evaluate(() => { window.__slashRestore(); return window.__slashWrites; });
+
 // Waits for a written choice: its render done and the new block opened (or not).
 const untilWritten = (before) => settle(page, (text) => getEditorText() !== text && !PreviewInlineEdit.isSlashCommandExecuting, before);
 const untilEditing = () => settle(page, () => PreviewInlineEdit.isEditing && !!PreviewInlineEdit.editTargetElement);
@@ -162,11 +171,13 @@ test('"/" in focus mode and Heading 2 insert "## " below the paragraph and open 
   assert.equal(await page.evaluate(() => SlashCommandPreview.isActive), true);
   await page.keyboard.type('h2');
   assert.deepEqual(await menuOf('SlashCommandPreview'), { active: true, labels: ['Heading 2'] });
+  await recordWrites();
   await page.keyboard.press('Enter');
   await untilWritten('Para\n');
-  assert.equal(await source(), 'Para\n\n## \u200B');
   await untilEditing();
+  assert.deepEqual(await writes(), ['\n## \u200B'], 'the new heading is written with its zero-width space');
   assert.equal(await page.evaluate(() => PreviewInlineEdit.editTargetElement.tagName), 'H2');
+  assert.equal(await source(), 'Para\n\n## ', 'and loses it once open for editing');
 });
 
 // What an edit of a new heading leaves in the source, by how it is left.
@@ -210,7 +221,7 @@ test('choices applied while a block is edited', { skip }, async () => {
     // [document, block, caret offset, typed, expected source (blank runs squeezed)]
     ['Alpha beta\n', 'p', 6, '/table', 'Alpha \n\n' + table + '\n\nbeta\n'],
     ['## Title\n', 'h2', undefined, ' /bullet', '* Title\n'],
-    ['', '.dummy-tail-block', undefined, '/h2', '\n\n## \u200B'],
+    ['', '.dummy-tail-block', undefined, '/h2', '\n\n## '],
     ['Text\n', 'p', undefined, ' /image', 'Text ![画像タイトル](image.png)\n'],
   ];
   for (const [doc, selector, offset, typed, expected] of cases) {
@@ -218,8 +229,15 @@ test('choices applied while a block is edited', { skip }, async () => {
     await edit(selector, offset);
     await page.keyboard.type(typed);
     assert.equal(await page.evaluate(() => SlashCommandPreview.isActive), true, typed);
+    await recordWrites();
     await page.keyboard.press('Enter');
     await untilWritten(doc);
+    const written = (await writes()).join('');
+    // A new empty heading is written with a zero-width space, which it loses once open for editing.
+    if (expected.endsWith('## ')) {
+      assert.equal(written, expected + '\u200B', typed);
+      await settle(page, (want) => getEditorText() === want, expected);
+    }
     assert.equal((await source()).replace(/\n{3,}/g, '\n\n'), expected, typed);
   }
 });
