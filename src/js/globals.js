@@ -36,7 +36,8 @@ const FEATURE_NAMES = [
   'syncPreviewFromEditor', 'syncEditorFromPreview', 'syncUIFoldFromEditor', 'syncHighlightScroll', 'bindScrollSync',
   'saveScrollPosition', 'setupScrollRestoration', 'restoreScrollPosition', 'execUndo', 'execRedo',
   'updateUndoRedoButtons', 'execBold', 'execItalic', 'openPrintDialog', 'InlineCodeEditor', 'SlashCommandEditor',
-  'SlashCommandPreview', 'MD_TEMPLATES', 'SVG_TEMPLATES', 'MERMAID_TEMPLATES',
+  'SlashCommandPreview', 'MD_TEMPLATES', 'SVG_TEMPLATES', 'MERMAID_TEMPLATES', 'MERMAID_ER_NEW_ENTITY_TEMPLATE',
+  'getSlashCommandItems',
   'createNumberSliderField',
   // rendering
   'Render', 'md', 'render', '_renderPromise', '_renderPending', '_lastRenderedText', 'setupMarkdownIt',

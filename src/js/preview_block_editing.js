@@ -191,6 +191,7 @@ function bindTarget(target) {
   listen(target, 'compositionend', onCompositionEnd);
   listen(target, 'mouseup', scheduleMiniToolbar);
   listen(target, 'keyup', scheduleMiniToolbar);
+  listen(target, 'keyup', (e) => Features.call('Preview.onEditedKeyUp', e));
 }
 
 function onInput(target) {
@@ -227,8 +228,21 @@ function stop(e) {
   e.stopPropagation();
 }
 
+const slashMenuOpen = () => !!Features.value('SlashCommandPreview.isActive');
+const slashChoiceRunning = () => !!edit().isSlashCommandExecuting;
+
+// The open slash menu sees the keys first; arrows and Tab are then left to it.
+function slashMenuKey(e) {
+  if (!slashMenuOpen()) return false;
+  if (Features.call('SlashCommandPreview.handleKeyDown', e)) { e.stopPropagation(); return true; }
+  if (e.key === 'Tab') e.preventDefault();
+  if (/^Arrow|^Tab$/.test(e.key)) { e.stopPropagation(); return true; }
+  return false;
+}
+
 function onKeyDown(e) {
   if (composingKey(e)) return;
+  if (slashMenuKey(e)) return;
   if (e.key === 'Escape') { stop(e); cancelEditing(); return; }
   if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) { stop(e); saveEditing(); return; }
   if (e.key === 'Enter' && e.shiftKey) { stop(e); insertHardBreak(); return; }
@@ -285,10 +299,12 @@ function onBlur(e) {
   if (pie.isTransitioning || !target.isConnected) return;
   const next = e.relatedTarget;
   if (next && next.closest && next.closest('.mini-format-toolbar, .slash-command-preview')) return;
+  if (slashMenuOpen() || slashChoiceRunning()) return;
   if (session.composing) { session.saveAfterComposition = true; return; }
   clearTimeout(session.blurTimer);
   session.blurTimer = setTimeout(() => {
     if (!pie.isEditing || pie.editTargetElement !== target || !target.isConnected || pie.isTransitioning) return;
+    if (slashMenuOpen() || slashChoiceRunning()) return;
     if (session && session.composing) return;
     saveEditing();
   }, 50);

@@ -351,11 +351,13 @@ function blockWriteBack({ kind, location, original, edited, marker, references, 
 
 // Whether the converter writes the untouched block back as the source has it
 // (the same text, or one that renders the same).
+// Zero-width characters, which the converter drops, do not count.
 function writesBackFaithfully(kind, location, original, references) {
-  const composed = withTrailingBreaks(composeBlock(kind, location.sourceText, original).text, location.sourceText);
+  const source = location.sourceText.replace(ZERO_WIDTH, '');
+  const composed = withTrailingBreaks(composeBlock(kind, source, original).text, source);
   const spaced = (t) => t.replace(/[ \t]+/g, ' ').replace(/ ?\n ?/g, '\n').trim();
-  if (spaced(composed) === spaced(location.sourceText)) return true;
-  return renderedEqual(composed, location.sourceText, references);
+  if (spaced(composed) === spaced(source)) return true;
+  return renderedEqual(composed, source, references);
 }
 
 Features.extend('PreviewInlineEdit', { findSourceLocation });

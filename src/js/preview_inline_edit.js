@@ -324,7 +324,12 @@ function restoreFocusIfNeeded() {
   }
   const oneShot = state.restoreFocusLine;
   const line = oneShot !== null && oneShot !== undefined ? oneShot : state.focusedLineIndex;
-  if (line === null || line === undefined || state.isEditing) return;
+  if (state.isEditing) return;
+  // A block inserted where nothing was focused still opens.
+  if (line === null || line === undefined) {
+    if (state.pendingActionType) Features.call('PreviewInlineEdit.openPendingInsertion');
+    return;
+  }
   let target = findLineTarget(preview, line);
   if (!target && oneShot !== null && oneShot !== undefined) target = makeEmptyLine(preview, line);
   if (state.pendingActionType && Features.call('PreviewInlineEdit.openPendingInsertion')) return;

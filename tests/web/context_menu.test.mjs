@@ -181,7 +181,11 @@ test('after a language switch the rebuilt menu speaks English; TOC, heading and 
     await page.evaluate(async (t) => { setEditorText(t); await render(true); }, '# Intro\n\nFirst paragraph.\n\nend\n');
     await page.click('#preview p', { button: 'right' });
     await choose(page, ['Insert', 'Heading', 'Heading 2']);
-    assert.equal(await editorText(page), '# Intro\n\nFirst paragraph.\n## \n\nend\n');
+    // The pressed block is focused: the heading goes in below it as a block of its own and opens for editing.
+    await settle(page, () => PreviewInlineEdit.isEditing && !getEditorText().includes('\u200B'));
+    assert.equal(await editorText(page), '# Intro\n\nFirst paragraph.\n\n## \n\nend\n');
+    assert.equal(await page.evaluate(() => PreviewInlineEdit.editTargetElement.tagName), 'H2');
+    await page.keyboard.press('Escape');
 
     await showDocument(page, '# A\n\n## B\n\n### C\n\n### D\n\n## E\n\n### F\n');
     page.once('dialog', (d) => d.accept());

@@ -31,14 +31,9 @@ function tableText(columns) {
   return '\n\n' + [row('Header'), rule, row('Cell')].join('\n');
 }
 
-function currentLang() {
-  return String(I18n.getLang() || 'ja').split('-')[0];
-}
-
 // One entry per template of the current language, or one inert entry.
-function templateEntries(tableName, source) {
-  const table = Features.get(tableName);
-  const list = table && Array.isArray(table[currentLang()]) ? table[currentLang()] : [];
+function templateEntries(source) {
+  const list = Features.call('EditorKit.templatesOf', source) || [];
   if (!list.length) return [{ label: NO_TEMPLATE_LABEL, action: 'none' }];
   return list.map((tpl) => ({ label: String(tpl.title), action: 'insert-template', templateId: tpl.id, source }));
 }
@@ -66,9 +61,9 @@ function insertEntries() {
       { key: 'tocAll', fallback: 'All', action: 'insert-toc', level: 6 },
       { key: 'tocLv1', fallback: 'Level 1 Only', action: 'insert-toc', level: 1 },
       ...[2, 3, 4, 5].map((n) => ({ key: 'tocLv' + n, fallback: 'Up to Level ' + n, action: 'insert-toc', level: n }))] },
-    { key: 'template', fallback: 'Template', children: templateEntries('MD_TEMPLATES', 'md') },
-    { key: 'svg', fallback: 'SVG', children: templateEntries('SVG_TEMPLATES', 'svg') },
-    { key: 'mermaid', fallback: 'Mermaid', children: templateEntries('MERMAID_TEMPLATES', 'mermaid') },
+    { key: 'template', fallback: 'Template', children: templateEntries('md') },
+    { key: 'svg', fallback: 'SVG', children: templateEntries('svg') },
+    { key: 'mermaid', fallback: 'Mermaid', children: templateEntries('mermaid') },
   ];
 }
 

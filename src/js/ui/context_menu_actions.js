@@ -9,8 +9,6 @@
 (function () {
 'use strict';
 
-const TEMPLATE_TABLES = { md: 'MD_TEMPLATES', svg: 'SVG_TEMPLATES', mermaid: 'MERMAID_TEMPLATES' };
-
 const message = (key, fallback) => Page.text(key, fallback);
 const toast = (key, fallback, kind) => Features.call('showToast', message(key, fallback), kind);
 
@@ -158,10 +156,8 @@ function insertTextBlock(el) {
 }
 
 function insertTemplate(entry, el) {
-  const table = Features.get(TEMPLATE_TABLES[entry.source]);
-  const lang = String(I18n.getLang() || 'ja').split('-')[0];
-  const list = table && Array.isArray(table[lang]) ? table[lang] : [];
-  const found = list.find((tpl) => tpl.id === entry.templateId);
+  // The slash menus' lookup: the current language, cut at its first "-".
+  const found = Features.call('EditorKit.findTemplate', entry.source, entry.templateId);
   if (!found) {
     console.warn('Template not found: ' + entry.templateId);
     toast('toast.templateNotFound', 'Template not found', 'error');

@@ -54,6 +54,13 @@ function tocText(source, level) {
   });
 }
 
+// The table of contents text of `source` up to `level`: one line per heading,
+// ending with a line break; the empty text when there is no such heading.
+function tableOfContentsText(source, level) {
+  const lines = tocText(String(source == null ? '' : source), level);
+  return lines.length ? lines.join('\n') + '\n' : '';
+}
+
 function previewBlockEnd(target) {
   const preview = Page.element('preview');
   if (!target || !preview || !preview.contains(target)) return null;
@@ -119,4 +126,5 @@ function renumberHeadingsBelow(format, element) {
 }
 
 Features.provide({ insertTableOfContents, renumberAllHeadings, renumberHeadingsBelow });
+Features.extend('Workspace', { tableOfContentsText });
 })();
