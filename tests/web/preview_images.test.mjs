@@ -30,7 +30,8 @@ const sources = (page) => page.evaluate(() => [...document.querySelectorAll('#pr
   .map((img) => [img.getAttribute('data-original-src') || '', img.getAttribute('src'), img.alt]));
 
 test('host road: relative, file: and absolute images through asset addresses; the reload stamp; link titles', async () => {
-  const { page } = await b.openPage({ initScript: hostDouble({ files: { '/docs/a.md': '# A', '/docs/img/a b.png': PNG } }) });
+  const { page } = await b.openPage({ initScript: hostDouble({ files: { '/docs/a.md': '# A', '/docs/img/a b.png': PNG },
+    dialogAnswers: { save: ['/docs/saved.png'] } }) });
   await untilStarted(page);
   await page.evaluate(() => openFileByPath('/docs/a.md'));
   const asset = (p) => 'asset://localhost/' + encodeURIComponent(p);
@@ -63,6 +64,20 @@ test('host road: relative, file: and absolute images through asset addresses; th
   assert.match(after[3], new RegExp('^' + asset('/up.svg').replace(/[.?*+^$[\]\\(){}|-]/g, '\\$&') + '\\?t=\\d+$'));
   assert.equal(after[0], asset('/docs/img/a b.png'));
   assert.ok(before);
+
+  // Edit opens the drawing editor's window on the joined path; save goes through the host's dialog.
+  await page.evaluate(() => {
+    document.querySelector('#preview .btn-svg-external-edit').click();
+    document.querySelectorAll('#preview img')[4].parentElement.querySelector('.btn-image-export-save').click();
+  });
+  await settle(page, () => __HOST_DOUBLE__.windows.length === 1 && __HOST_DOUBLE__.files.has('/docs/saved.png'));
+  const [win] = await page.evaluate(() => __HOST_DOUBLE__.windows);
+  assert.match(win.label, /^svg-editor-\d+$/);
+  assert.deepEqual([win.url, win.title, win.width, win.height],
+    ['index.html?mode=svg&filepath=' + encodeURIComponent('/up.svg'), 'SVG Editor - ../up.svg', 920, 800]);
+  assert.deepEqual(await page.evaluate(() => [...__HOST_DOUBLE__.files.get('/docs/saved.png')]), PNG);
+  const dialog = await page.evaluate(() => __HOST_DOUBLE__.calls.find((c) => c.cmd === 'dialog.save').args);
+  assert.deepEqual(dialog, { defaultPath: 'image.png', filters: [{ name: 'Image File', extensions: ['png'] }] });
 
   // A new document without a folder: a relative image gets no source; absolute ones still show.
   await page.evaluate(() => { AppState.fileDirectory = null; AppState.fileFullPath = null; AppState.documentId = 'new'; });

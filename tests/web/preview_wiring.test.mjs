@@ -300,3 +300,67 @@ test('a click left of a heading folds its section; drag handles move and merge b
   ]);
   assert.equal(await page.evaluate(() => document.getElementById('drag-drop-indicator')), null);
 });
+
+test('table cells get the one copy button; fold markers toggle blocks; a double click opens a drawing', async () => {
+  await show(page, '| a | b |\n|---|---|\n| one | two |\n\n```js\nx\n```\n\n```svg\n<svg width="10" height="10"></svg>\n```');
+  const cells = await page.evaluate(async () => {
+    window.__copied = [];
+    Object.defineProperty(navigator, 'clipboard', { configurable: true,
+      value: { writeText: async (text) => { window.__copied.push(text); } } });
+    const [, , one, two] = document.querySelectorAll('#preview td, #preview th');
+    const over = (el) => el.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+    over(one);
+    const inOne = one.querySelectorAll('.table-cell-copy-btn').length;
+    over(two);
+    const moved = [one.querySelectorAll('.table-cell-copy-btn').length, two.querySelectorAll('.table-cell-copy-btn').length];
+    two.querySelector('.table-cell-copy-btn').click();
+    const copiedLabel = t('code.copiedButton');
+    for (let i = 0; i < 50 && two.querySelector('.table-cell-copy-btn').textContent !== copiedLabel; i++) {
+      await new Promise((r) => setTimeout(r, 0));
+    }
+    const label = two.querySelector('.table-cell-copy-btn').textContent;
+    two.classList.add('table-cell-editing');
+    over(two);
+    const whileEditing = document.querySelectorAll('.table-cell-copy-btn').length;
+    two.classList.remove('table-cell-editing');
+    over(two);
+    over(document.body);
+    return { inOne, moved, copied: window.__copied, label: label === t('code.copiedButton'), whileEditing,
+      afterLeaving: document.querySelectorAll('.table-cell-copy-btn').length };
+  });
+  assert.deepEqual(cells, { inOne: 1, moved: [0, 1], copied: ['two'], label: true, whileEditing: 0, afterLeaving: 0 });
+
+  const folds = await page.evaluate(() => {
+    window.__edits = [];
+    window.startSVGEdit = (container, index) => window.__edits.push([container.className, index]);
+    const [code, drawing] = document.querySelectorAll('#preview > details.foldable-element-container');
+    // A drawing's view as the drawing blocks make it.
+    const made = document.createElement('div');
+    made.className = 'svg-view-wrapper';
+    made.setAttribute('data-svg-index', '0');
+    drawing.querySelector('.code-block-wrapper').replaceChildren(made);
+    attachPreviewEvents();
+    const r = code.getBoundingClientRect();
+    const click = (el, x) => el.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, clientX: x, clientY: r.top + 5 }));
+    click(code, r.left + 20);
+    const inside = code.open;
+    click(code, r.left - 12);
+    const closed = !code.open;
+    click(code, r.left - 12);
+    const view = drawing.querySelector('.svg-view-wrapper');
+    view.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    window._svgEditorStarting = true;
+    view.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    window._svgEditorStarting = false;
+    // While its drawing is edited, a block does not fold, and a double click does not start again.
+    window.currentEditingSVG = { container: view };
+    view.dispatchEvent(new MouseEvent('dblclick', { bubbles: true }));
+    const d = drawing.getBoundingClientRect();
+    drawing.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, clientX: d.left - 12, clientY: d.top + 5 }));
+    const drawingOpen = drawing.open;
+    window.currentEditingSVG = null;
+    delete window.startSVGEdit;
+    return { inside, closed, reopened: code.open, edits: window.__edits, drawingOpen };
+  });
+  assert.deepEqual(folds, { inside: true, closed: true, reopened: true, edits: [['svg-view-wrapper', '0']], drawingOpen: true });
+});

@@ -264,9 +264,9 @@ async function onImageSave(e) {
     toast('error.imageFetchFailed', 'Failed to fetch image', 'error');
     return;
   }
-  if (typeof window.showSaveFilePicker === 'function') return saveWithPicker(blob, name);
   const host = Page.host();
   if (host && host.dialog && typeof host.dialog.save === 'function') return saveOnHost(host, blob, name);
+  if (typeof window.showSaveFilePicker === 'function') return saveWithPicker(blob, name);
   Features.call('downloadBlob', blob, name);
   toast('toast.imageSaved', 'Image saved', 'success');
 }
