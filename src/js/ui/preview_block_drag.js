@@ -1,6 +1,6 @@
 // Moving preview blocks by their drag handles. Every paragraph, heading, list
 // item and block quote of the preview that carries `data-line` gets a handle
-// "⠿"; the one preview drag manager (`window.previewDragManager`, made anew
+// (the sheet draws its glyph "⠿"); the one preview drag manager (`window.previewDragManager`, made anew
 // at every wiring) drags the block, and the drop indicator inside the preview
 // shows where it goes: a line before or after the target, or, for an
 // image-only block over the middle of another image-only block, a frame
@@ -23,7 +23,9 @@ function addDragHandles(preview) {
     const handle = document.createElement('div');
     handle.className = 'drag-handle';
     handle.contentEditable = 'false';
-    handle.textContent = '⠿';
+    // The glyph "⠿" is drawn by the sheet, so that the blocks' text stays their own
+    // (source lookups, search, the outline and copying read it).
+    handle.setAttribute('aria-hidden', 'true');
     block.appendChild(handle);
   });
 }

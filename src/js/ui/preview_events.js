@@ -13,9 +13,12 @@ const { handlePreviewLinkClick, handleTaskBoxClick, setupPreviewDrag } =
 
 const HEADINGS = 'h1, h2, h3, h4, h5, h6';
 
+// The fold marker is drawn left of the heading's box: a click there lands on
+// the heading itself (a click on a child, or one without a pointer position
+// such as a key's, is no marker click).
 function onHeadingClick(event) {
   const heading = event.currentTarget;
-  if (event.clientX >= heading.getBoundingClientRect().left) return; // inside the box: preview editing's
+  if (event.target !== heading || event.clientX >= heading.getBoundingClientRect().left) return;
   event.stopPropagation();
   event.preventDefault();
   Features.call('toggleHeading', heading);
@@ -44,8 +47,8 @@ function drawingInside(details) {
 // The fold marker sits left of the block's box.
 function onFoldableClick(event) {
   const details = event.currentTarget;
-  if (event.target.closest('.foldable-element-container') !== details) return;
-  if (event.clientX >= details.getBoundingClientRect().left) return;
+  const onMarker = event.target === details || (event.target.parentElement === details && event.target.tagName === 'SUMMARY');
+  if (!onMarker || event.clientX >= details.getBoundingClientRect().left) return;
   event.preventDefault();
   event.stopPropagation();
   if (drawingInside(details)) return;

@@ -118,15 +118,6 @@ async function browserFolder() {
   return null;
 }
 
-// The file's bytes as plain text in a new tab: an HTML or SVG file never runs
-// as a page of this origin.
-async function showAsText(file) {
-  const blob = new Blob([await file.arrayBuffer()], { type: 'text/plain;charset=utf-8' });
-  const url = URL.createObjectURL(blob);
-  window.open(url, '_blank', 'noopener');
-  setTimeout(() => URL.revokeObjectURL(url), BLOB_LIFETIME_MS);
-}
-
 async function openLocalInBrowser(address) {
   const path = decoded(address);
   try {
@@ -137,7 +128,8 @@ async function openLocalInBrowser(address) {
       toast('ファイルが見つかりません: ' + path, 'error');
       return;
     }
-    await showAsText(await handle.getFile());
+    // As plain text in a new tab: an HTML or SVG file never runs as a page of this origin.
+    await Page.showLinkedFileAsText(await handle.getFile(), BLOB_LIFETIME_MS);
   } catch (err) {
     console.error('[Links] Opening the linked file failed:', err);
     toast('ファイルを開けませんでした。', 'error');
