@@ -26,7 +26,7 @@ const FEATURE_NAMES = [
   'I18n', 't', 'applyTranslations', 'loadSettings', 'saveSettings', 'applyFrontMatterOverrides',
   'openConfig', 'saveConfig', 'cancelConfig', 'applyBaseFontSize', 'applyEditorFontSize', 'applyPreviewWidth',
   'applyLineHeights', 'applyColors', 'applySplitRatio', 'applySidebarWidths', 'applySvgToolbarOpacity',
-  'applyFocusMode', 'loadThemes', 'applyAppTheme', 'applySyntaxTheme', 'applyViewMode', 'toggleView',
+  'applyFocusMode', 'normalizeSVGTagForPreviewWidth', 'updateAllSVGWidthsInEditor', 'loadThemes', 'applyAppTheme', 'applySyntaxTheme', 'applyViewMode', 'toggleView',
   // source editor
   'EditorKit', 'editorView', 'editorInstance', 'EditorLanguages', 'initEditor', 'getEditorText', 'setEditorText',
   'updateEditorRange', 'insertTextAtEditorCursor', 'insertTextAtDropPosition', 'resetEditor', 'setEditorReadOnly',
@@ -46,7 +46,7 @@ const FEATURE_NAMES = [
   'wrapInDetails', 'processFoldableElements', 'processMermaidDiagrams', 'processSVGBlocks', 'processImages',
   'processLinks', 'processExternalImages', 'fixAllInlineSvgCamelCase', 'attachSVGSaveListeners',
   'attachSVGToggleListeners', 'attachExternalSVGListeners', 'attachImageExportListeners',
-  'attachExternalPaintListeners', 'startAllSvgAnimations', 'fixupSvgAnimations', 'restoreSvgCamelCaseTags', 'schedulePageBreakDisplay', 'renderPageBreaks',
+  'attachExternalPaintListeners', 'showImageAccessWarning', 'startAllSvgAnimations', 'fixupSvgAnimations', 'restoreSvgCamelCaseTags', 'schedulePageBreakDisplay', 'renderPageBreaks',
   // workspace
   'showToast', 'updateStatusBar', 'bindPreviewMouseMove', 'updateUndoRedoButtonState', 'openHelp', 'bindShortcuts',
   'bindToolbarEvents', 'applyUIModeRestrictions', 'toggleFileMenu', 'toggleExportMenu', 'toggleSlideMenu',
@@ -57,7 +57,8 @@ const FEATURE_NAMES = [
   'makeElementDraggable', 'insertTableOfContents', 'renumberAllHeadings', 'renumberHeadingsBelow',
   'loadFoldState', 'saveFoldState', 'toggleHeading', 'hideContent', 'showContent', 'scrollToHeading', 'updateOutline',
   'buildOutline', 'attachOutlineDragAndKeyboardEvents', 'moveHeadingInEditor', 'changeHeadingLevel', 'updateDoneButtonPosition', 'buildSvgList', 'attachPreviewEvents',
-  'attachCopyButtonListeners', 'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
+  'attachCopyButtonListeners', 'fallbackCopy', 'toggleTaskListItem', 'initTaskListToggle', 'initTableCellCopy',
+  'execSvgCopy', 'execSvgPaste', 'execSvgDelete', 'execSvgGroup', 'execSvgUngroup',
   // preview editing, tables, formulas
   'Preview', 'PreviewInlineEdit', 'isInlineEditing', 'attachImageResizeListeners', 'ImageResizeHandler', 'TableEditor', 'isTableEditing', 'Tables',
   'MathInlineEditor', 'MathSlashCommand', 'Formulas',

@@ -36,7 +36,7 @@ const COUNTS = [
   ['paint.confirm', 2, 2], ['toolbar', 27, 27], ['outlineMenu', 3, 3], ['fileMenu', 6, 6],
   ['exportMenu', 10, 10], ['slide', 1, 1], ['settings', 77, 77], ['mermaidEditor', 8, 8],
   ['outline', 1, 1], ['svgList', 14, 16], ['help', 23, 23], ['dialog', 11, 11],
-  ['svgToolbar', 15, 16], ['toast', 79, 69], ['pdf', 3, 3], ['confirm', 5, 5],
+  ['svgToolbar', 15, 16], ['toast', 80, 70], ['pdf', 3, 3], ['confirm', 5, 5],
   ['contextMenuEditor', 42, 42], ['svgContextMenu', 19, 19], ['code', 3, 3], ['contextMenu', 9, 9],
   ['search', 41, 41], ['slideMenu', 2, 2], ['languageSelect', 9, 9], ['error', 31, 31],
   ['alert', 20, 20], ['collab', 66, 66], ['collab.status', 5, 5], ['collab.editorLock', 2, 2],

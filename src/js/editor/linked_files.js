@@ -78,11 +78,12 @@ function _lfHandOff(fileName, content) {
 
 // A file that is no Markdown: its bytes as plain text in a new tab, so that
 // an HTML or SVG file can never run as a page of this origin.
-async function showLinkedFileAsText(file) {
+// `lifetimeMs`: how long the temporary address stays valid.
+async function showLinkedFileAsText(file, lifetimeMs = 60000) {
   const blob = new Blob([await file.arrayBuffer()], { type: 'text/plain;charset=utf-8' });
   const address = URL.createObjectURL(blob);
   window.open(address, '_blank', 'noopener');
-  setTimeout(() => URL.revokeObjectURL(address), 60000);
+  setTimeout(() => URL.revokeObjectURL(address), lifetimeMs);
 }
 
 async function _lfFolder(deniedKey, deniedText, askKey, askText) {

@@ -327,6 +327,7 @@ I18n.register('en', 'English', {
     "imageReadError": "Failed to read image",
     "saveFailed": "Save failed",
     "copyFailed": "Copy failed",
+    "linkRefused": "This link cannot be opened: ",
     "cutFailed": "Cut failed",
     "clipboardReadError": "Failed to read clipboard. Please check permissions.",
     "copied": "Copied",

@@ -330,6 +330,7 @@ I18n.register('ja', '日本語', {
     "imageReadError": "画像の読み込みに失敗しました",
     "saveFailed": "保存に失敗しました",
     "copyFailed": "コピーに失敗しました",
+    "linkRefused": "このリンクは開けません: ",
     "cutFailed": "切り取りに失敗しました",
     "clipboardReadError": "クリップボードの読み取りに失敗しました。権限を確認してください。",
     "copied": "コピーしました",

@@ -1,0 +1,75 @@
+// Images and links of the preview in the real host: a document's relative,
+// absolute and `file:` image addresses all load through the host's asset
+// addresses; a link to a relative Markdown file opens a second window on that
+// file; a link to a program is refused by the host and the refusal is shown,
+// and nothing is started.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { mkdtempSync, rmSync, writeFileSync, mkdirSync, chmodSync, existsSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { startHost, until } from './webdriver.mjs';
+
+const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==', 'base64');
+let host;
+let dir;
+
+before(async () => {
+  dir = mkdtempSync(join(tmpdir(), 'orvane-preview-links-'));
+  const doc = join(dir, 'doc');
+  // The host lets a window read its document's folder and the "image" folder in it.
+  mkdirSync(join(doc, 'image'), { recursive: true });
+  for (const name of ['rel.png', 'file.png']) writeFileSync(join(doc, 'image', name), PNG);
+  writeFileSync(join(doc, 'abs.png'), PNG);
+  writeFileSync(join(doc, 'other.md'), '# Other file\n');
+  // Running this would leave a marker: it must never run.
+  writeFileSync(join(doc, 'run.sh'), `#!/bin/sh\ntouch "${join(dir, 'ran')}"\n`);
+  chmodSync(join(doc, 'run.sh'), 0o755);
+  writeFileSync(join(doc, 'note.md'), [
+    '# Note',
+    '![rel](image/rel.png)',
+    `![abs](${join(doc, 'abs.png')})`,
+    `![file](${pathToFileURL(join(doc, 'image', 'file.png')).href})`,
+    '[other](other.md) [run](run.sh)',
+    '',
+  ].join('\n\n'));
+  host = await startHost({ args: [join(doc, 'note.md')] });
+  await host.untilStarted();
+});
+
+after(async () => {
+  await host?.close();
+  rmSync(dir, { recursive: true, force: true });
+});
+
+test('relative, absolute and file: images all show', async () => {
+  await host.execute('return render(true)');
+  const shown = await until(() => host.execute(`
+    const imgs = [...document.querySelectorAll('#preview img')];
+    if (imgs.length !== 3 || !imgs.every((img) => img.complete && img.naturalWidth > 0)) return null;
+    return imgs.map((img) => [img.alt, img.naturalWidth, img.src.startsWith('asset://')]);`), 'the three images', 20000);
+  assert.deepEqual(shown, [['rel', 1, true], ['abs', 1, true], ['file', 1, true]]);
+});
+
+test('a link to a program is refused and shown; a relative .md link opens a second window on that file', async () => {
+  const main = (await host.raw('GET', '/window/handles'))[0];
+  await host.execute(`document.getElementById('toast').textContent = '';
+    [...document.querySelectorAll('#preview a')].find((a) => a.textContent === 'run').click();`);
+  const toast = await until(() => host.execute("return document.getElementById('toast').textContent"), 'the refusal toast');
+  assert.match(toast, /^ファイルを開けませんでした: .*executable/);
+  assert.equal(existsSync(join(dir, 'ran')), false);
+
+  await host.execute("[...document.querySelectorAll('#preview a')].find((a) => a.textContent === 'other').click();");
+  const handles = await until(async () => {
+    const hs = await host.raw('GET', '/window/handles');
+    return hs.length === 2 ? hs : null;
+  }, 'the second window', 20000);
+  const second = handles.find((h) => h !== main);
+  await host.raw('POST', '/window', { handle: second });
+  await host.untilStarted();
+  const opened = await until(() => host.execute('return getEditorText()'), 'the linked file in the second window', 20000);
+  assert.equal(opened, '# Other file\n');
+  assert.equal(await host.execute('return AppState.fileFullPath'), join(dir, 'doc', 'other.md'));
+  await host.raw('POST', '/window', { handle: main });
+});
