@@ -106,30 +106,37 @@ function currentSyntaxLink() {
   return links.length ? links[links.length - 1] : null;
 }
 
-// Once the new link has loaded, the links before it go; a failed link goes
-// itself and the one before stays.
+// Once the new link has loaded, the links before it go (one still loading
+// is given up and completes); a failed link goes itself and the one before stays.
+function settleSyntaxLink(link) {
+  const done = link._themeDone;
+  link._themeDone = null;
+  link._themeLoading = null;
+  if (done) done();
+}
+
 function loadSyntaxLink(previous, target) {
   const link = document.createElement('link');
   link.id = 'prism-theme';
   link.rel = 'stylesheet';
   link.setAttribute('href', target);
-  link._themeLoading = new Promise((resolve) => {
-    link.addEventListener('load', () => {
-      for (const old of document.querySelectorAll('link#prism-theme')) {
-        if (old === link) break;
-        old.remove();
-      }
-      link._themeLoading = null;
-      resolve();
-    }, { once: true });
-    link.addEventListener('error', () => {
-      console.error('Failed to load theme:', target);
-      link.remove();
-      resolve();
-    }, { once: true });
-  });
+  const loading = new Promise((resolve) => { link._themeDone = resolve; });
+  link._themeLoading = loading;
+  link.addEventListener('load', () => {
+    for (const old of document.querySelectorAll('link#prism-theme')) {
+      if (old === link) break;
+      old.remove();
+      settleSyntaxLink(old);
+    }
+    settleSyntaxLink(link);
+  }, { once: true });
+  link.addEventListener('error', () => {
+    console.error('Failed to load theme:', target);
+    link.remove();
+    settleSyntaxLink(link);
+  }, { once: true });
   previous.after(link);
-  return link._themeLoading;
+  return loading;
 }
 
 function applySyntaxTheme() {
