@@ -12,9 +12,8 @@ let b;
 before(async () => { b = await startBrowser(); });
 after(async () => { await b?.close(); });
 
-// Alerts are recorded instead of blocking; the page shows both panes.
+// Alerts are recorded instead of blocking.
 function recordAlerts() {
-  if (!localStorage.getItem('orvane_viewMode')) localStorage.setItem('orvane_viewMode', 'split');
   window.__alerts = [];
   window.alert = (message) => { window.__alerts.push(String(message)); };
 }

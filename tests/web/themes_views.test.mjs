@@ -28,7 +28,7 @@ const viewState = (page) => page.evaluate(() => ({
 }));
 
 test('the view toggle cycles split, preview, editor with their icons and labels, and stores the mode', async () => {
-  const { page, context, errors } = await started();
+  const { page, context, errors } = await started({ viewMode: null });
   try {
     const first = await viewState(page);
     assert.deepEqual([first.mode, first.classes, first.icon, first.key], ['editor-only', 'split editor-only', '#icon-save', 'toolbar.editorOnly'],
@@ -76,7 +76,7 @@ const themeLook = (page) => page.evaluate(() => {
 });
 
 test('the dark theme drops the light theme\'s colour settings; a custom theme wins over a built-in one', async () => {
-  const { page, context } = await started({ initScript: () => localStorage.setItem('orvane_viewMode', 'split') });
+  const { page, context } = await started();
   try {
     await page.evaluate(async () => {
       setEditorText('| a |\n|---|\n| 1 |');
@@ -134,7 +134,7 @@ test('the highlighting sheet is swapped once loaded; a failed one keeps the old,
 });
 
 test('sizes, widths, line heights, opacity and the split ratio reach the page', async () => {
-  const { page, context } = await started({ initScript: () => localStorage.setItem('orvane_viewMode', 'split') });
+  const { page, context } = await started();
   try {
     const look = await page.evaluate(() => {
       Object.assign(AppState.config, { previewWidth: 1000, baseFontSize: 18, editorFontSize: 20, codeLineHeight: 1.9,
