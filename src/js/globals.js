@@ -23,7 +23,7 @@ const FEATURE_NAMES = [
   'insertImageAsBase64', 'compressImageFile', 'findHeadingIndexByLine', 'PointerDragManager',
   'requestDirectoryAccess', 'resolveRelativePath', 'isRelativeMdLink', 'openLinkedMarkdownFile',
   // messages and settings
-  'I18n', 't', 'applyTranslations', 'loadSettings', 'saveSettings', 'applyFrontMatterOverrides',
+  'I18n', 't', 'applyTranslations', 'loadSettings', 'saveSettings', 'applyFrontMatterOverrides', 'SettingsKit',
   'openConfig', 'saveConfig', 'cancelConfig', 'applyBaseFontSize', 'applyEditorFontSize', 'applyPreviewWidth',
   'applyLineHeights', 'applyColors', 'applySplitRatio', 'applySidebarWidths', 'applySvgToolbarOpacity',
   'applyFocusMode', 'normalizeSVGTagForPreviewWidth', 'updateAllSVGWidthsInEditor', 'loadThemes', 'applyAppTheme', 'applySyntaxTheme', 'applyViewMode', 'toggleView',

@@ -15,7 +15,8 @@ export async function startBrowser() {
   return {
     url: srv.url,
     browser,
-    // options: { path = 'index.html', initScript, initArg, viewport,
+    // options: { path = 'index.html', initScript, initArg, viewport, viewMode
+    //   (stored before the page starts unless one is stored: 'split' unless given; null stores none),
     //   timeout (default time-outs of the context, ms; page loads wait 120 s
     //   unless it is given), setup(context) (e.g. routes) }
     async openPage(opts = {}) {
@@ -23,6 +24,13 @@ export async function startBrowser() {
       if (opts.timeout) context.setDefaultTimeout(opts.timeout);
       // Loading the whole page may take long on a small, busy machine.
       context.setDefaultNavigationTimeout(opts.timeout || 120000);
+      // The page starts with both panes unless the test asks for a view mode
+      // (null: the page's own first start, nothing stored).
+      if (opts.viewMode !== null) {
+        await context.addInitScript((mode) => {
+          try { if (!localStorage.getItem('orvane_viewMode')) localStorage.setItem('orvane_viewMode', mode); } catch (_) { /* no storage here */ }
+        }, opts.viewMode || 'split');
+      }
       if (opts.setup) await opts.setup(context);
       const page = await context.newPage();
       const errors = [];

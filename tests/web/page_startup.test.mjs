@@ -83,7 +83,7 @@ async function startPage(c) {
   const setup = c.setup || {};
   const initScript = { content: `(${setUp})(${JSON.stringify({ ...setup, host: undefined })});\n`
     + (setup.host ? `${hostDouble(doubleConfig(setup.host)).content}\nwindow.__hostCalls = ${hostCalls};` : '') };
-  const { page, context, errors } = await b.openPage({ path: 'index.html' + (c.query || ''), initScript });
+  const { page, context, errors } = await b.openPage({ path: 'index.html' + (c.query || ''), initScript, viewMode: null });
   await page.waitForFunction(() => window._startupPromise);
   await page.evaluate(() => window._startupPromise);
   const state = await page.evaluate(() => ({

@@ -12,7 +12,9 @@ let b, page, context, errors;
 before(async () => {
   if (skip) return;
   b = await startBrowser();
-  ({ page, context, errors } = await openAppPage(b));
+  // Wide enough for the preview (its width setting plus margins) to fit its
+  // pane: a drag along a block's edge must not scroll the pane sideways.
+  ({ page, context, errors } = await openAppPage(b, { viewport: { width: 1900, height: 800 } }));
   await untilStarted(page);
   await page.evaluate(() => {
     // Stand-ins for the block operations of other files, counting their calls.

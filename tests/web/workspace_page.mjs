@@ -77,8 +77,8 @@ export async function openWorkspace(b, { scripts = WORKSPACE_SCRIPTS, clock = fa
 }
 
 // The application page itself, with the same patient time-outs.
-export function openAppPage(b) {
-  return b.openPage({ timeout: 90000 });
+export function openAppPage(b, opts = {}) {
+  return b.openPage({ timeout: 90000, ...opts });
 }
 
 // Starts the editor with a text (needs the editor bundle and editor_core.js).
