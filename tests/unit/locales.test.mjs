@@ -30,7 +30,7 @@ const SECTIONS = ['app', 'image', 'editor', 'mermaid', 'paint', 'toolbar', 'outl
 
 // [record path, texts in English, texts in Japanese]
 const COUNTS = [
-  ['', 850, 848],
+  ['', 851, 849],
   ['app', 8, 8], ['image', 1, 1], ['image.toast', 1, 1], ['editor', 19, 19], ['mermaid', 3, 3],
   ['paint', 41, 41], ['paint.tool', 25, 25], ['paint.status', 5, 5], ['paint.toast', 9, 9],
   ['paint.confirm', 2, 2], ['toolbar', 27, 27], ['outlineMenu', 3, 3], ['fileMenu', 6, 6],

@@ -101,25 +101,10 @@ function normalizeSVGTagForPreviewWidth(line, targetWidth) {
 
 // ---- the whole document ------------------------------------------------
 
-// The 0-based [first, last] inner line ranges of the drawing blocks: fences
-// the converter reads as fences, opened by a line that is "```svg" when
-// trimmed and closed by a line that is "```" when trimmed.
-function drawingBlockRanges(lines) {
-  const md = Features.get('md');
-  if (md && typeof md.parse === 'function') {
-    return md.parse(lines.join('\n'), {})
-      .filter((t) => t.type === 'fence' && t.map && lines[t.map[0]].trim() === '```svg'
-        && t.map[1] - 1 > t.map[0] && lines[t.map[1] - 1].trim() === '```')
-      .map((t) => [t.map[0] + 1, t.map[1] - 2]);
-  }
-  const ranges = [];
-  let open = -1;
-  lines.forEach((line, i) => {
-    const trimmed = line.trim();
-    if (open < 0 && trimmed === '```svg') open = i;
-    else if (open >= 0 && trimmed === '```') { ranges.push([open + 1, i - 1]); open = -1; }
-  });
-  return ranges;
+// The 0-based [first, last] inner line ranges of the drawing blocks, by the
+// one rule the renderer numbers drawings with.
+function drawingBlockRanges(text) {
+  return Features.get('Drawings').drawingBlocks(text).map((b) => [b.open + 1, b.close - 1]);
 }
 
 function updateAllSVGWidthsInEditor() {
@@ -128,7 +113,7 @@ function updateAllSVGWidthsInEditor() {
   if (typeof text !== 'string' || !target) return;
   const lines = text.split('\n');
   let changed = false;
-  for (const [first, last] of drawingBlockRanges(lines)) {
+  for (const [first, last] of drawingBlockRanges(text)) {
     for (let i = first; i <= last; i++) {
       if (!lines[i].includes('<svg')) continue;
       const result = normalizeSVGTagForPreviewWidth(lines[i], target);
