@@ -3,7 +3,8 @@
 // source (the table writer). It reads the HTML as the preview holds it: links
 // and images keep their source addresses in data-original-href and
 // data-original-src, formulas their TeX in the KaTeX annotation (or, in a block
-// being edited, as "$...$" text), emoji are the characters themselves.
+// being edited, as "$...$" text), emoji are the characters themselves; the
+// page's own furniture (drag handles, control bars, buttons) is no text.
 // Published as Preview.htmlToMarkdown; Preview.renderedEqual tells whether two
 // Markdown texts render alike, which callers use to refuse a write-back that
 // would not be faithful.
@@ -132,7 +133,7 @@ function convertText(node, state) {
 
 function convertElement(el, state) {
   const tag = el.tagName;
-  if (DROPPED.has(tag) || el.classList.contains('drag-handle')) return '';
+  if (DROPPED.has(tag) || el.classList.contains('drag-handle') || el.classList.contains('code-controls')) return '';
   if (el.classList.contains('katex')) {
     const tex = formulaSource(el);
     if (tex !== null) return tex;

@@ -8,6 +8,8 @@
 (function () {
 'use strict';
 
+const { textWithoutImageBars } = Features.lazy('Render', ['textWithoutImageBars']);
+
 const INDICATOR_ID = 'img-vdrop-indicator';
 const HANDLE_GLYPHS = /[\u283F\u28FF]/g;
 
@@ -20,7 +22,7 @@ function recordedAddress(img) {
 
 function isImageOnly(el) {
   if (el.tagName === 'IMG') return true;
-  return !!el.querySelector('img') && !el.textContent.replace(HANDLE_GLYPHS, '').trim();
+  return !!el.querySelector('img') && !textWithoutImageBars(el).replace(HANDLE_GLYPHS, '').trim();
 }
 
 // The drop for a pointer at clientY: { target, isTop, merge } or null.

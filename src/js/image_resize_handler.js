@@ -14,6 +14,7 @@ const { findImageSource, imageTagChanges, writeSourceChanges, applySourceChanges
   findImageDropTarget, showImageDropIndicator, removeImageDropIndicator, carryOutImageDrop } = Features.lazy('Preview',
   ['findImageSource', 'imageTagChanges', 'writeSourceChanges', 'applySourceChanges', 'recordedAddress',
     'findImageDropTarget', 'showImageDropIndicator', 'removeImageDropIndicator', 'carryOutImageDrop']);
+const { imageHolder } = Features.lazy('Render', ['imageHolder']);
 
 const HANDLES = ['nw', 'ne', 'sw', 'se'];
 const MOVE_THRESHOLD = 3;
@@ -23,7 +24,8 @@ const DEFAULT_WIDTH = 820;
 
 const previewElement = () => Page.element('preview');
 const sourceText = () => String(AppState.text == null ? '' : AppState.text).replace(/\r\n?/g, '\n');
-const inCell = (img) => !!img.parentElement && /^(TD|TH)$/.test(img.parentElement.tagName);
+// A linked image stands in its cell through the wrapper of its control bar.
+const inCell = (img) => { const cell = imageHolder(img).parentElement; return !!cell && /^(TD|TH)$/.test(cell.tagName); };
 const inlineMargin = (el) => parseFloat(el.style.marginLeft) || 0;
 
 // The widest an image may be: the preview width setting, else the preview's inner width.
@@ -49,6 +51,7 @@ const ImageResizeHandler = {
   _imgStyle: null,
   _origSrc: null,
   _origAlt: '',
+  _inCell: false,
   _dragMode: null,
   _startX: 0,
   _startY: 0,
@@ -69,6 +72,7 @@ const ImageResizeHandler = {
     if (Features.value('PreviewInlineEdit.isEditing')) Features.call('PreviewInlineEdit.cancelEditing');
     const width = startWidth(img);
     const cell = inCell(img);
+    this._inCell = cell;
     const margin = cell ? 0 : inlineMargin(img);
     const wrapper = document.createElement('div');
     wrapper.className = 'img-resize-wrapper';
@@ -104,6 +108,7 @@ const ImageResizeHandler = {
     this._imgStyle = null;
     this._origSrc = null;
     this._origAlt = '';
+    this._inCell = false;
   },
 
   // ---- presses ----
@@ -164,7 +169,7 @@ const ImageResizeHandler = {
     margin = Math.max(0, Math.min(margin, limit - width));
     const wrapper = this._wrapper;
     wrapper.style.width = width + 'px';
-    if (margin > 0 || !inCell(this._img)) wrapper.style.marginLeft = margin + 'px';
+    if (margin > 0 || !this._inCell) wrapper.style.marginLeft = margin + 'px';
     wrapper.setAttribute('data-size', Math.round(width) + ' × auto');
     wrapper.classList.add('resizing');
   },
@@ -264,8 +269,8 @@ const ImageResizeHandler = {
     this.deselect();
     for (const img of preview.querySelectorAll('img')) {
       if (img.closest('.svg-view-wrapper, .img-resize-wrapper') || this._bound.has(img)) continue;
+      // Bound once per element; the mark stays off the element, which is document content.
       this._bound.add(img);
-      img.dataset.resizeListenerBound = 'true';
       img.addEventListener('dragstart', (e) => e.preventDefault());
       img.addEventListener('mousedown', (e) => this.onImagePress(e, img));
     }

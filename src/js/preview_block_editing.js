@@ -11,6 +11,7 @@
 
 const { htmlToMarkdown, documentReferences, blockKind, writesBackFaithfully } = Features.lazy('Preview',
   ['htmlToMarkdown', 'documentReferences', 'blockKind', 'writesBackFaithfully']);
+const { unwrapLinkedImages } = Features.lazy('Render', ['unwrapLinkedImages']);
 
 const SPLIT_MARKER = '\uE000ENTER\uE001';
 const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
@@ -138,7 +139,9 @@ function startEditing(block, point, selectAll) {
   pie.isDummyBlock = block.classList.contains('dummy-tail-block');
   pie.isDummyEmptyLine = block.classList.contains('dummy-empty-line');
   pie.currentSourceInfo = null;
+  // The page's furniture leaves the edited block: only its own content is edited and read.
   block.querySelectorAll('.drag-handle').forEach((h) => h.remove());
+  unwrapLinkedImages(block);
   const dummy = pie.isDummyBlock || pie.isDummyEmptyLine;
   if (!dummy) {
     const location = pie.findSourceLocation(block.textContent, isTextWrapper(block) ? 'LI' : block.tagName, block);

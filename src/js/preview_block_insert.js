@@ -14,6 +14,8 @@ const ZWSP = '\u200B';
 const BLOCK_TYPES = new Set(['heading', 'list', 'block', 'table', 'toc', 'template']);
 const OPEN_DELAY_MS = 50;
 
+const { textWithoutImageBars } = Features.lazy('Render', ['textWithoutImageBars']);
+
 const pie = () => Features.get('PreviewInlineEdit');
 const normalized = (text) => String(text == null ? '' : text).replace(/\r\n?/g, '\n');
 const lineIndexAt = (text, offset) => text.slice(0, offset).split('\n').length - 1;
@@ -41,7 +43,7 @@ const isBlockItem = (action, item) => action === 'insert-text-block' || BLOCK_TY
 // the tail block; null when the block's source is not found.
 function insertionPoint(block, text) {
   if (block.classList.contains('dummy-tail-block')) return text.length;
-  const visible = block.textContent.replace(ZERO_WIDTH, '').trim();
+  const visible = textWithoutImageBars(block).replace(ZERO_WIDTH, '').trim();
   const location = pie().findSourceLocation(visible, block.tagName, block);
   if (location && Number.isInteger(location.end)) return Math.min(location.end, text.length);
   return visible ? null : text.length;

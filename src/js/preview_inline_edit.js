@@ -152,6 +152,21 @@ function syncEditorCursor(line) {
   }
 }
 
+// Brings a block into the pane's view by scrolling up or down only: blocks are
+// as wide as the text column, which may be wider than the pane, and a sideways
+// scroll would carry the fold markers and drag handles left of them away.
+function revealBlock(el) {
+  const pane = Page.element('previewPane');
+  if (!pane) return;
+  const box = el.getBoundingClientRect();
+  const top = pane.getBoundingClientRect().top + pane.clientTop;
+  const bottom = top + pane.clientHeight;
+  let delta = 0;
+  if (box.top < top) delta = box.top - top;
+  else if (box.bottom > bottom) delta = Math.min(box.bottom - bottom, box.top - top);
+  if (delta) pane.scrollTo({ top: pane.scrollTop + delta, left: pane.scrollLeft, behavior: 'smooth' });
+}
+
 function startFocus(element, syncToEditor = true, keepSelection = false, skipScroll = false) {
   if (!element) return;
   if (keepSelection) clearFocus();
@@ -168,7 +183,7 @@ function startFocus(element, syncToEditor = true, keepSelection = false, skipScr
     state.selectionAnchorElement = el;
   }
   markListParent(el);
-  if (!skipScroll && el.scrollIntoView) el.scrollIntoView({ behavior: 'smooth', block: 'nearest' });
+  if (!skipScroll) revealBlock(el);
   if (syncToEditor) syncEditorCursor(state.focusedLineIndex);
 }
 

@@ -28,7 +28,7 @@ after(async () => { await host?.close(); });
 
 test('a flowchart and a drawing render in the host', async () => {
   await host.execute(`
-    AppState.viewMode = 'preview';
+    AppState.viewMode = 'preview-only';
     if (typeof applyViewMode === 'function') applyViewMode();
     setEditorText(arguments[0]);
     return render(true);`, [DOC.join('\n')]);

@@ -44,7 +44,8 @@ after(async () => {
 });
 
 test('relative, absolute and file: images all show', async () => {
-  await host.execute('return render(true)');
+  // A first start shows the source editor alone; the images load in the shown preview.
+  await host.execute("AppState.viewMode = 'split'; applyViewMode(); return render(true)");
   const shown = await until(() => host.execute(`
     const imgs = [...document.querySelectorAll('#preview img')];
     if (imgs.length !== 3 || !imgs.every((img) => img.complete && img.naturalWidth > 0)) return null;

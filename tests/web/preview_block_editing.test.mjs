@@ -118,7 +118,7 @@ test('Escape restores the block, formula rendered again, and writes nothing', { 
   await opened.page.keyboard.type(' changed');
   await opened.page.keyboard.press('Escape');
   const after = await opened.page.evaluate(() => ({ editing: PreviewInlineEdit.isEditing,
-    katex: !!document.querySelector('#preview p .katex'), editable: !!document.querySelector('#preview [contenteditable]') }));
+    katex: !!document.querySelector('#preview p .katex'), editable: !!document.querySelector('#preview [contenteditable]:not([contenteditable="false"])') }));
   assert.deepEqual(after, { editing: false, katex: true, editable: false });
   assert.equal(await source(), 'Area $\\pi r^2$ here\n');
 });

@@ -32,6 +32,9 @@ async function load(text) {
     if (PreviewInlineEdit.isEditing) PreviewInlineEdit.cleanup();
     PreviewInlineEdit.clearSelection();
     PreviewInlineEdit.restoreFocusLine = null;
+    // An earlier document's relative images leave the folder banner, which the
+    // pointer tests' coordinates do not expect above the blocks.
+    document.querySelectorAll('.image-access-warning-container').forEach((banner) => banner.remove());
     resetEditor(doc);
     await render(true);
     // An earlier undo's cursor follow would focus a block of the new document.
@@ -200,6 +203,10 @@ async function imageBox(selector = '#preview img') {
   return page.locator(selector).first().boundingBox({ timeout: 15000 });
 }
 
+// The selection made again after the write's render: the drag's own wrapper
+// stays until that render ends, so the render must be over first.
+const reselected = () => settle(page, () => !window._renderPromise && !!document.querySelector('#preview .img-resize-wrapper'));
+
 async function drag(from, to) {
   await page.mouse.move(from.x, from.y);
   await page.mouse.down();
@@ -221,7 +228,7 @@ test('an image widened by 100 px from 200 writes width 300; a click only selects
   await drag(start, { x: start.x + 100, y: start.y });
   await settle(page, () => /width="300"/.test(getEditorText()));
   assert.equal((await source()).split('\n')[2], `<img src="${PIXEL}" width="300" alt="say &quot;hi&quot;">`);
-  await settle(page, () => !!document.querySelector('#preview .img-resize-wrapper'));
+  await reselected();
   assert.equal(await page.locator('#preview .img-resize-wrapper').count(), 1, 'the image is selected again');
   await page.evaluate(() => execUndo());
   assert.match(await source(), /width="200"/, 'one undo step');
@@ -235,12 +242,12 @@ test('an image widened by 100 px from 200 writes width 300; a click only selects
   await drag({ x: se.x + 5, y: se.y + 5 }, { x: se.x - 1000, y: se.y + 5 });
   await settle(page, () => /width="50"/.test(getEditorText()));
   assert.equal(await source(), `<img src="${PNG}" width="50" alt="Pic">\n`);
-  await settle(page, () => !!document.querySelector('#preview .img-resize-wrapper'));
+  await reselected();
   const small = await page.locator('#preview .img-resize-wrapper').boundingBox();
   await drag({ x: small.x + 25, y: small.y + 10 }, { x: small.x + 85, y: small.y + 12 });
   await settle(page, () => /margin-left:60px/.test(getEditorText()));
   assert.equal(await source(), `<img src="${PNG}" width="50" style="margin-left:60px" alt="Pic">\n`);
-  await settle(page, () => !!document.querySelector('#preview .img-resize-wrapper'));
+  await reselected();
   const shifted = await page.locator('#preview .img-resize-wrapper').boundingBox();
   await drag({ x: shifted.x + 25, y: shifted.y + 10 }, { x: shifted.x - 200, y: shifted.y + 12 });
   await settle(page, () => !/style=/.test(getEditorText()));

@@ -279,7 +279,11 @@ test('a double click on a cell of the focused table edits that cell; a table edi
   await show('para 1\n\n| a | b |\n|---|---|\n| 1 | 2 |\n');
   const edits = await page.evaluate(() => {
     window.__cells = [];
-    window.TableEditor = { startCellEdit: (cell) => window.__cells.push(cell.textContent.trim()) };
+    // Like the real one, the edit drops the copy button the pointer brought into the cell.
+    window.TableEditor = { startCellEdit: (cell) => {
+      cell.querySelectorAll('.table-cell-copy-btn').forEach((b) => b.remove());
+      window.__cells.push(cell.textContent.trim());
+    } };
     return window.__cells;
   });
   assert.deepEqual(edits, []);

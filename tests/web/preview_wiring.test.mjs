@@ -302,13 +302,22 @@ test('a click left of a heading folds its section; drag handles move and merge b
 });
 
 test('table cells get the one copy button; fold markers toggle blocks; a double click opens a drawing', async () => {
+  // The pointer rests away from the preview, so no real hover moves the button while the case hovers by events.
+  await page.mouse.move(1, 1);
   await show(page, '| a | b |\n|---|---|\n| one | two |\n\n```js\nx\n```\n\n```svg\n<svg width="10" height="10"></svg>\n```');
   const cells = await page.evaluate(async () => {
     window.__copied = [];
     Object.defineProperty(navigator, 'clipboard', { configurable: true,
       value: { writeText: async (text) => { window.__copied.push(text); } } });
-    const [, , one, two] = document.querySelectorAll('#preview td, #preview th');
+    const [narrow, , one, two] = document.querySelectorAll('#preview td, #preview th');
     const over = (el) => el.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }));
+    // In a one-letter cell the button leaves the letter free: a press there reaches the cell.
+    over(narrow);
+    const letter = document.createRange();
+    letter.selectNodeContents(narrow.firstChild);
+    const box = letter.getBoundingClientRect();
+    const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+    const letterFree = !!narrow.querySelector('.table-cell-copy-btn') && hit === narrow;
     over(one);
     const inOne = one.querySelectorAll('.table-cell-copy-btn').length;
     over(two);
@@ -325,10 +334,11 @@ test('table cells get the one copy button; fold markers toggle blocks; a double 
     two.classList.remove('table-cell-editing');
     over(two);
     over(document.body);
-    return { inOne, moved, copied: window.__copied, label: label === t('code.copiedButton'), whileEditing,
+    return { letterFree, inOne, moved, copied: window.__copied, label: label === t('code.copiedButton'), whileEditing,
       afterLeaving: document.querySelectorAll('.table-cell-copy-btn').length };
   });
-  assert.deepEqual(cells, { inOne: 1, moved: [0, 1], copied: ['two'], label: true, whileEditing: 0, afterLeaving: 0 });
+  assert.deepEqual(cells, { letterFree: true, inOne: 1, moved: [0, 1], copied: ['two'], label: true, whileEditing: 0,
+    afterLeaving: 0 });
 
   const folds = await page.evaluate(() => {
     window.__edits = [];

@@ -163,7 +163,7 @@ test('document ids cannot shadow globals or take the page\'s own ids', async () 
     '<div id="AnnotationLayer">a</div>',
     '<div id="preview">b</div>',
     '<img name="isTableEditing" src="data:image/gif;base64,R0lGODlhAQABAAAAACw=">',
-    '<a id="mermaid">c</a>',
+    '<a id="mermaid">c</a> <a id="jspdf">c2</a>',
     '<p id="plain-anchor">d</p>',
     '[to the layer](#AnnotationLayer) [to the anchor](#plain-anchor) <a href="#preview">to preview</a>',
     '<svg><defs><marker id="arrowHead"/><linearGradient id="Fill"/></defs>'
@@ -173,7 +173,9 @@ test('document ids cannot shadow globals or take the page\'s own ids', async () 
   const got = await page.evaluate(() => ({
     probe: typeof AnnotationLayer,
     probeFn: typeof isTableEditing,
-    mermaid: typeof mermaid,
+    // the diagram library is on the page and stays itself; a library the page has not loaded stays absent
+    mermaid: typeof mermaid.render === 'function' && !(mermaid instanceof Element),
+    absentLibrary: typeof jspdf,
     previewStillPage: document.getElementById('preview') === DOM.preview,
     ids: Array.from(DOM.preview.querySelectorAll('[id]')).map((e) => e.id),
     links: Array.from(DOM.preview.querySelectorAll('a[href]')).map((a) => [a.getAttribute('href'), a.getAttribute('data-original-href')]),
@@ -182,9 +184,10 @@ test('document ids cannot shadow globals or take the page\'s own ids', async () 
   }));
   assert.equal(got.probe, 'undefined');
   assert.equal(got.probeFn, 'undefined');
-  assert.equal(got.mermaid, 'undefined');
+  assert.equal(got.mermaid, true);
+  assert.equal(got.absentLibrary, 'undefined');
   assert.equal(got.previewStillPage, true);
-  assert.deepEqual(got.ids, ['user-content-AnnotationLayer', 'user-content-preview', 'user-content-mermaid', 'plain-anchor',
+  assert.deepEqual(got.ids, ['user-content-AnnotationLayer', 'user-content-preview', 'user-content-mermaid', 'user-content-jspdf', 'plain-anchor',
     'user-content-arrowHead', 'user-content-Fill']);
   // references follow the renamed ids; the raw addresses stay as written
   assert.deepEqual(got.links, [
@@ -198,10 +201,13 @@ test('code blocks: wrappers, labels, edit buttons and line numbers', async () =>
   const fences = [['js', 'a()'], ['foo', 'b'], ['', 'c'], ['mermaid', '%% note\ngraph TD\nA-->B'], ['mermaid', 'pie\n"a": 1']];
   await page.evaluate(() => { AppState.config.lineNumbers = true; });
   await renderText(page, fences.map(([l, c]) => '```' + l + '\n' + c + '\n```').join('\n\n'), true);
+  // A Mermaid block keeps its wrapper and controls; its diagram stands in place of the code.
   const got = await page.evaluate(() => Array.from(DOM.preview.querySelectorAll('.code-block-wrapper')).map((w) => {
     const label = w.querySelector('.code-controls > .language-label');
-    return [w.dataset.codeIndex, label.textContent, label.dataset.language, !!w.querySelector('.code-edit-btn'),
-      w.querySelector('.copy-btn').dataset.codeText, w.querySelector('pre').classList.contains('line-numbers'),
+    const pre = w.querySelector(':scope > pre');
+    return [w.dataset.codeIndex, label.textContent, label.dataset.language,
+      !!w.querySelector('.code-controls > .code-edit-btn:not(.btn-expand-mermaid)'), w.querySelector('.copy-btn').dataset.codeText,
+      pre ? pre.classList.contains('line-numbers') : !!w.querySelector(':scope > .mermaid-diagram-wrapper > svg') && 'diagram',
       w.parentElement.tagName];
   }));
   await page.evaluate(() => { AppState.config.lineNumbers = false; });
@@ -209,8 +215,8 @@ test('code blocks: wrappers, labels, edit buttons and line numbers', async () =>
     ['0', 'JavaScript', 'js', true, 'a()', true, 'DETAILS'],
     ['1', 'FOO', 'foo', true, 'b', true, 'DETAILS'],
     ['2', 'NONE', 'text', true, 'c', true, 'DETAILS'],
-    ['3', 'MERMAID', 'mermaid', true, '%% note\ngraph TD\nA-->B', true, 'DETAILS'],
-    ['4', 'MERMAID', 'mermaid', false, 'pie\n"a": 1', true, 'DETAILS'],
+    ['3', 'MERMAID', 'mermaid', true, '%% note\ngraph TD\nA-->B', 'diagram', 'DETAILS'],
+    ['4', 'MERMAID', 'mermaid', false, 'pie\n"a": 1', 'diagram', 'DETAILS'],
   ]);
 });
 

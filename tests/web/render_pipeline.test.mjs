@@ -88,7 +88,8 @@ test('a change typed while a fast path waits for image work is still rendered', 
     for (const end = Date.now() + 10000; !late && Date.now() < end;) await new Promise((r) => setTimeout(r, 5));
     await late;
     delete window.processImages;
-    return DOM.preview.children[1].textContent.trim();
+    // The image's control bar is no text of the block.
+    return Render.textWithoutImageBars(DOM.preview.children[1]).trim();
   });
   assert.equal(text, 'three');
 });

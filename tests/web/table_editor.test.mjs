@@ -181,9 +181,11 @@ test('presses select: Shift a rectangle, Ctrl toggles the active cell away, a do
   const cell = (r, c) => `#preview table tbody tr:nth-child(${r}) td:nth-child(${c})`;
   await page.click(cell(1, 1));
   await page.click(cell(2, 2), { modifiers: ['Shift'] });
+  // A cell's text without the copy button that follows the pointer into it.
   const texts = () => page.evaluate(() => ({
-    selected: TableEditor.selectedCells.map((c) => c.textContent.trim()),
-    active: TableEditor.activeCellElement && TableEditor.activeCellElement.textContent.trim(),
+    selected: TableEditor.selectedCells.map((c) => Features.call('Tables.cellContent', c).textContent.trim()),
+    active: TableEditor.activeCellElement
+      && Features.call('Tables.cellContent', TableEditor.activeCellElement).textContent.trim(),
     block: PreviewInlineEdit.focusedElement && PreviewInlineEdit.focusedElement.tagName,
   }));
   assert.deepEqual(await texts(), { selected: ['1', '2', '4', '5'], active: '1', block: 'TABLE' });

@@ -223,6 +223,6 @@ function processFoldableElements(root) {
 }
 
 Features.provide({ getLanguageLabel, codeText, getPrismObserver, resetPrismObserver, wrapInDetails, processFoldableElements });
-Features.extend('Render', { processCodeBlocks, watchPendingHighlights, ensureDrawingWrappers, isEditableMermaid,
+Features.extend('Render', { makeButton, processCodeBlocks, watchPendingHighlights, ensureDrawingWrappers, isEditableMermaid,
   mermaidHeadLine });
 })();

@@ -11,8 +11,8 @@
 (function () {
 'use strict';
 
-const { sanitizeDrawing, renderMessage, renderConfig, previewElement } = Features.lazy('Render',
-  ['sanitizeDrawing', 'renderMessage', 'renderConfig', 'previewElement']);
+const { sanitizeDrawing, renderMessage, renderConfig, previewElement, makeButton } = Features.lazy('Render',
+  ['sanitizeDrawing', 'renderMessage', 'renderConfig', 'previewElement', 'makeButton']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const DEFAULT_TARGET_WIDTH = 820;
@@ -134,15 +134,6 @@ function sizeDrawing(svg, wrapper, target) {
 }
 
 // ---- control bar ----
-
-function makeButton(doc, cls, text, title) {
-  const button = doc.createElement('button');
-  button.type = 'button';
-  button.className = cls;
-  button.textContent = text;
-  button.title = title;
-  return button;
-}
 
 function addDrawingButtons(codeWrapper) {
   const controls = codeWrapper && codeWrapper.querySelector(':scope > .code-controls');

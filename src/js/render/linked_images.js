@@ -5,11 +5,15 @@
 // buttons and `attachImageExportListeners` every save button. The raster
 // images' reload and edit buttons belong to the paint overlay
 // (`attachExternalPaintListeners`), which reloads through `Render.reloadImage`.
+// The bar is page furniture, never document text: `Render.textWithoutImageBars`
+// reads a block's text without it, `Render.unwrapLinkedImages` gives a block
+// about to be edited its bare images back, and `Render.imageHolder` is the
+// element that stands in the image's place in its block.
 
 (function () {
 'use strict';
 
-const { reloadImage, isAbsolutePath } = Features.lazy('Render', ['reloadImage', 'isAbsolutePath']);
+const { reloadImage, isAbsolutePath, makeButton } = Features.lazy('Render', ['reloadImage', 'isAbsolutePath', 'makeButton']);
 
 const WRAPPER_CLASSES = ['svg-external-container', 'raster-external-container'];
 const SVG_EDITOR_MIN_WIDTH = 820;
@@ -40,11 +44,7 @@ function sourceData(img) {
 }
 
 function barButton(doc, cls, text, title, data) {
-  const button = doc.createElement('button');
-  button.type = 'button';
-  button.className = 'code-edit-btn ' + cls;
-  button.textContent = text;
-  button.title = title;
+  const button = makeButton(doc, 'code-edit-btn ' + cls, text, title);
   for (const [name, value] of Object.entries(data)) button.setAttribute(name, value);
   return button;
 }
@@ -87,6 +87,31 @@ function processExternalImages(root) {
     if (!parent || WRAPPER_CLASSES.some((c) => parent.classList.contains(c))) return;
     const kind = imageKind(img);
     if (kind) wrapImage(img, kind);
+  });
+}
+
+const WRAPPER_SELECTOR = WRAPPER_CLASSES.map((c) => '.' + c).join(', ');
+const BAR_SELECTOR = WRAPPER_CLASSES.map((c) => '.' + c + ' > .code-controls').join(', ');
+
+// The wrapper around a linked image, else the image itself.
+function imageHolder(img) {
+  const parent = img.parentElement;
+  return parent && WRAPPER_CLASSES.some((c) => parent.classList.contains(c)) ? parent : img;
+}
+
+// The text of an element as the document holds it: the bars' labels left out.
+function textWithoutImageBars(el) {
+  if (!el.querySelector(BAR_SELECTOR)) return el.textContent;
+  const copy = el.cloneNode(true);
+  copy.querySelectorAll(BAR_SELECTOR).forEach((bar) => bar.remove());
+  return copy.textContent;
+}
+
+// Each wrapper under root replaced by what it holds, the bar dropped.
+function unwrapLinkedImages(root) {
+  root.querySelectorAll(WRAPPER_SELECTOR).forEach((wrapper) => {
+    wrapper.querySelectorAll(':scope > .code-controls').forEach((bar) => bar.remove());
+    wrapper.replaceWith(...wrapper.childNodes);
   });
 }
 
@@ -276,5 +301,5 @@ function attachImageExportListeners() {
 }
 
 Features.provide({ processExternalImages, attachExternalSVGListeners, attachImageExportListeners });
-Features.extend('Render', { imageKind, defaultImageName });
+Features.extend('Render', { imageKind, defaultImageName, imageHolder, textWithoutImageBars, unwrapLinkedImages });
 })();

@@ -12,7 +12,7 @@
 (function () {
 'use strict';
 
-const { sanitizeDrawing, renderMessage } = Features.lazy('Render', ['sanitizeDrawing', 'renderMessage']);
+const { sanitizeDrawing, renderMessage, makeButton } = Features.lazy('Render', ['sanitizeDrawing', 'renderMessage', 'makeButton']);
 
 const MERMAID_CONFIG = {
   startOnLoad: false,
@@ -79,15 +79,6 @@ function diagramSvg(svgText) {
 }
 
 // ---- one block ----
-
-function makeButton(doc, cls, text, title) {
-  const button = doc.createElement('button');
-  button.type = 'button';
-  button.className = cls;
-  button.textContent = text;
-  button.title = title;
-  return button;
-}
 
 function diagramWrapper(doc, svg, codeWrapper, pre) {
   const wrapper = doc.createElement('div');

@@ -377,8 +377,11 @@ function guardIdReferences(root) {
 // Identifier-like ids are the dangerous ones; an id that names nothing on the
 // window today may still be probed by a feature that is not loaded. Heading ids
 // are lower case, so only lower-case probe names reach them (the libraries' own
-// globals; a loaded library cannot be shadowed, so its name stays usable);
-// every other identifier-like id with a capital letter is treated as a probe.
+// globals); every other identifier-like id with a capital letter is treated as
+// a probe. A library's name is avoided whether or not the library is on the
+// page: an element could take the name before a library that loads later, or
+// on a page (an export) that lacks it, and a document keeps the same ids on
+// every page ("name in window" is also true for a name an element holds).
 const LOWER_CASE_PAGE_GLOBALS = new Set(['t', 'md', 'mermaid', 'katex', 'jsyaml', 'markdownit', 'texmath',
   'html2canvas', 'jspdf', 'docx', 'paper', 'opentype', 'canvg', 'mathlive']);
 
@@ -389,7 +392,7 @@ const MODULE_SYSTEM_NAMES = new Set(['exports', 'module', 'define', 'require']);
 function isProbedGlobalName(id) {
   if (id !== id.toLowerCase()) return true;
   if (MODULE_SYSTEM_NAMES.has(id)) return true;
-  return LOWER_CASE_PAGE_GLOBALS.has(id) && !(id in window);
+  return LOWER_CASE_PAGE_GLOBALS.has(id);
 }
 
 Features.extend('Render', { sanitizeRendered, sanitizeMarkup, isDocumentIdAllowed, sanitizeDrawing });

@@ -16,23 +16,12 @@ const toast = (key, fallback, kind) => Features.call('showToast', message(key, f
 
 // Without the asynchronous clipboard (an origin the engine does not trust),
 // the copy command of the page inside the same click.
-function copyCommand(text) {
-  const area = document.createElement('textarea');
-  area.value = text;
-  area.setAttribute('readonly', '');
-  area.style.cssText = 'position:fixed;left:-9999px;top:0;opacity:0';
-  document.body.appendChild(area);
-  area.select();
-  let done = false;
-  try { done = document.execCommand('copy'); } catch (e) { done = false; }
-  area.remove();
-  return done;
-}
+const { copyThroughTextArea } = Features.lazy('Workspace', ['copyThroughTextArea']);
 
 function writeClipboard(text) {
   const clip = navigator.clipboard;
   if (clip && typeof clip.writeText === 'function') return clip.writeText(text);
-  return copyCommand(text) ? Promise.resolve() : Promise.reject(new Error('clipboard unavailable'));
+  return copyThroughTextArea(text) ? Promise.resolve() : Promise.reject(new Error('clipboard unavailable'));
 }
 
 function readClipboard() {

@@ -156,4 +156,5 @@ if (document.readyState === 'loading') document.addEventListener('DOMContentLoad
 else initTableCellCopy();
 
 Features.provide({ attachCopyButtonListeners, fallbackCopy, initTableCellCopy });
+Features.extend('Workspace', { copyThroughTextArea });
 })();
