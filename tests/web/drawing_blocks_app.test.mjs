@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
 let b;
@@ -13,12 +13,7 @@ let page;
 before(async () => {
   if (skip) return;
   b = await startBrowser();
-  ({ page } = await openAppPage(b));
-  await untilStarted(page);
-  await page.evaluate(() => {
-    AppState.viewMode = 'split';
-    if (Features.has('applyViewMode')) Features.call('applyViewMode');
-  });
+  ({ page } = await openSplitAppPage(b));
 });
 after(async () => { await b?.close(); });
 

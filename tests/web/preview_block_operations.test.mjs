@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
 let b;
@@ -15,14 +15,8 @@ let page;
 before(async () => {
   if (skip) return;
   b = await startBrowser();
-  ({ page } = await b.openPage({ timeout: 90000,
+  ({ page } = await openSplitAppPage(b, { timeout: 90000,
     setup: (context) => context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: b.url }) }));
-  await untilStarted(page);
-  await page.evaluate(() => {
-    AppState.viewMode = 'split';
-    if (Features.has('applyViewMode')) Features.call('applyViewMode');
-    else document.querySelector('main.split').classList.remove('editor-only', 'preview-only');
-  });
 });
 after(async () => { await b?.close(); });
 
@@ -271,6 +265,9 @@ test('an image dragged down moves its block; dropped on the middle of another im
   await page.mouse.down();
   await page.mouse.move(a.x + 20, a.y + 60, { steps: 3 });
   await page.mouse.move(a.x + 20, target.y + target.height / 2, { steps: 3 });
+  // The indicator follows the pointer's last move once the page has handled it.
+  await page.waitForFunction(() => /dashed/.test(document.getElementById('img-vdrop-indicator')?.style.border || ''),
+    null, { timeout: 5000 }).catch(() => {});
   const indicator = await page.evaluate(() => document.getElementById('img-vdrop-indicator').style.border);
   await page.mouse.up();
   assert.match(indicator, /dashed/, 'the middle of an image block shows the merge box');

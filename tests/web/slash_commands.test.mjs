@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
 let b;
@@ -15,12 +15,9 @@ let page;
 before(async () => {
   if (skip) return;
   b = await startBrowser();
-  ({ page } = await openAppPage(b));
-  await untilStarted(page);
+  ({ page } = await openSplitAppPage(b));
   await page.evaluate(() => {
     I18n.setLang('en');
-    AppState.viewMode = 'split';
-    if (Features.has('applyViewMode')) Features.call('applyViewMode');
   });
 });
 after(async () => { await b?.close(); });

@@ -7,7 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
 let b;
@@ -15,12 +15,8 @@ let page;
 before(async () => {
   if (skip) return;
   b = await startBrowser();
-  ({ page } = await openAppPage(b));
-  await untilStarted(page);
+  ({ page } = await openSplitAppPage(b));
   await page.evaluate(() => {
-    AppState.viewMode = 'split';
-    if (Features.has('applyViewMode')) Features.call('applyViewMode');
-    else document.querySelector('main.split').classList.remove('editor-only', 'preview-only');
     // Every write of the table editor passes here: counted by the tests.
     const write = window.updateEditorRange;
     window.__writes = 0;

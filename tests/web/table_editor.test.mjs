@@ -6,7 +6,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
 
 const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
 let b;
@@ -14,13 +14,7 @@ let page;
 before(async () => {
   if (skip) return;
   b = await startBrowser();
-  ({ page } = await openAppPage(b));
-  await untilStarted(page);
-  await page.evaluate(() => {
-    AppState.viewMode = 'split';
-    if (Features.has('applyViewMode')) Features.call('applyViewMode');
-    else document.querySelector('main.split').classList.remove('editor-only', 'preview-only');
-  });
+  ({ page } = await openSplitAppPage(b));
 });
 after(async () => { await b?.close(); });
 

@@ -6,7 +6,7 @@ import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { scripts, scriptTags } from '../page_manifest.mjs';
-import { settle } from './harness.mjs';
+import { settle, untilStarted } from './harness.mjs';
 
 const SRC = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', 'src');
 
@@ -79,6 +79,19 @@ export async function openWorkspace(b, { scripts = WORKSPACE_SCRIPTS, clock = fa
 // The application page itself, with the same patient time-outs.
 export function openAppPage(b, opts = {}) {
   return b.openPage({ timeout: 90000, ...opts });
+}
+
+// The application page once started, showing the editor and the preview side
+// by side (the view the preview's own tests work in).
+export async function openSplitAppPage(b, opts = {}) {
+  const opened = await openAppPage(b, opts);
+  await untilStarted(opened.page);
+  await opened.page.evaluate(() => {
+    AppState.viewMode = 'split';
+    if (Features.has('applyViewMode')) Features.call('applyViewMode');
+    else document.querySelector('main.split').classList.remove('editor-only', 'preview-only');
+  });
+  return opened;
 }
 
 // Starts the editor with a text (needs the editor bundle and editor_core.js).
