@@ -111,6 +111,27 @@ test('a right press beside a selected shape keeps the selection within 2 px, sel
   }
 });
 
+test('a selected shape is recognised across nodes a write-back replaced, never across a copy and its original', async () => {
+  const got = await run(() => {
+    const rec = drawing(`<rect id="a" x="0" y="0" width="9" height="9"/><rect id="copy" data-original-id="a" x="20" y="0" width="9" height="9"/>
+      <rect id="s" data-sync-id="sync-3" x="40" y="0" width="9" height="9"/><g id="g2" data-original-id="old"><rect id="inner" x="60" y="0" width="9" height="9"/></g>`);
+    const detached = (attrs) => { const n = document.createElementNS('http://www.w3.org/2000/svg', 'rect'); for (const [k, v] of Object.entries(attrs)) n.setAttribute(k, v); return n; };
+    const node = (id) => document.getElementById(id);
+    const cases = [
+      ['replaced node, same id', detached({ id: 'a' }), 'a', true],
+      ['copy and original, both on the canvas', node('a'), 'copy', false],
+      ['replaced node, same sync id', detached({ 'data-sync-id': 'sync-3' }), 's', true],
+      ['replaced group found by its original id holds the press', detached({ id: 'old' }), 'inner', true],
+      ['unrelated', detached({ id: 'zzz' }), 'a', false],
+    ];
+    return cases.map(([name, sel, target, want]) => {
+      rec.selectedElements = new Set([SVG(sel)]);
+      return [name, SvgKit.countsAsSelected(rec, node(target), node(target)), want];
+    });
+  });
+  for (const [name, is, want] of got) assert.equal(is, want, name);
+});
+
 test('a press on a selected shape decides at the release: reduce, remove with Ctrl, nothing after a drag', async () => {
   const cases = [
     ['still', [], [['select', 'a', false]]],
