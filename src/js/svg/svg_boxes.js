@@ -169,7 +169,8 @@ function patchGroupInstance(el) {
   else if (SvgKit.isGradientGroup(node)) patchInstanceBoxes(el, (n) => childWithClass(n, CLASS.gradientStroke));
 }
 
-// Every svg.js group: a shape-text group answers bbox and rbox with its
+// Every svg.js group (patched once, at load or, when the library comes
+// later, at the first wrapping): a shape-text group answers bbox and rbox with its
 // background shape's (same arguments), every other one as the library does.
 function patchGroupClass() {
   const SVG = window.SVG;
@@ -193,6 +194,6 @@ patchGroupClass();
 
 Features.provide({ clearBoxCache });
 Features.extend('SvgKit', {
-  ZERO_BOX: ZERO, cleanBoxOf, backgroundShapeOf, ownMatrix, transformBox, patchGroupInstance,
+  ZERO_BOX: ZERO, patchGroupClass, cleanBoxOf, backgroundShapeOf, ownMatrix, transformBox, patchGroupInstance,
 });
 })();

@@ -40,6 +40,7 @@ class SvgShape {
   init() {
     const el = this.el;
     const node = this.node;
+    SvgKit.patchGroupClass();
     if (tagOf(node) === 'g') {
       SvgKit.patchGroupInstance(el);
       node.setAttribute('pointer-events', 'all');
