@@ -72,6 +72,8 @@ const FEATURE_NAMES = [
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
+  // drawing editor: geometry helpers, snapping and the canvas view
+  'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
 ];
