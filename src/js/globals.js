@@ -74,6 +74,8 @@ const FEATURE_NAMES = [
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
   // drawing editor: geometry helpers, snapping and the canvas view
   'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
+  // ... and the later drawing parts they call when present
+  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
 ];
