@@ -80,6 +80,11 @@ const FEATURE_NAMES = [
   'customToolbar', 'arrowToolbar', 'colorToolbar', 'styleToolbar', 'shadowToolbar', 'SVGTextAlignmentToolbar',
   'SVGFontToolbar', 'SVGLineToolbar', 'cssToolbar', 'gradientToolbar', 'airbrushToolbar', 'animationTransformToolbar',
   'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
+  'makeInteractive', 'selectElement', 'deselectElement', 'deselectAll', 'scheduleSelectionUIUpdate', 'updateSVGSourceHighlight',
+  'scheduleSVGSourceHighlightUpdate', 'svgEscapeHandler', 'svgDeleteKeyHandler', 'exitEditOnClickOutside',
+  'updateTransformToolbarValues', 'handleTransformChange', 'findElementByIndex', 'wrapShape', 'SVGConnectorManager', 'SVGUtils',
+  'SVGClipboard', 'SVGToolbar', 'syncChanges', 'copySelectedElements', 'pasteElements', 'deleteSelectedElements',
+  'groupSelectedElements', 'ungroupSelectedElements', 'updateSVGFloatingToolbar', 'getSVGValidChildren', 'isSVGInternalElement',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
@@ -91,6 +96,10 @@ const FEATURE_NAMES = [
   'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
   // ... and the later drawing parts they call when present
   'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
+  // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
+  'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',
+  'updateTransformToolbarValues', 'syncChanges', 'SVGToolbar', 'SVGUtils', 'SVGTextAlignmentToolbar', 'updateAnimationBadges',
+  'SvgRotationHandler', 'SvgRadiusHandler', 'SvgPolylineHandler', 'SvgBubbleHandler',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
 ];

@@ -264,5 +264,24 @@ const TransformBaking = Object.freeze({
   _bakePolylineFromSource(matrix) { return bakePolylineFromSource(Matrix.fromAny(matrix), this.node || this.el.node); },
 });
 
+// The standard shapes (and their subclasses) bake through these methods.
+const StandardShape = Features.get('StandardShape');
+if (StandardShape) {
+  for (const [name, method] of Object.entries(TransformBaking)) {
+    if (!Object.prototype.hasOwnProperty.call(StandardShape.prototype, name)) StandardShape.prototype[name] = method;
+  }
+}
+
+// Bakes an element (svg.js element or node) through its wrapper, or as a
+// plain element when it has none (closing an edit commits every selected one).
+function bakeElement(el) {
+  const node = el && (el.node || el);
+  if (!node || node.nodeType !== 1) return;
+  const shape = shapeOf(node);
+  if (shape && typeof shape.bakeTransformation === 'function') shape.bakeTransformation();
+  else bakeTransformation({ node, el: node.instance || null });
+}
+
+Features.provide({ bakeTransformation: bakeElement });
 Features.extend('SvgKit', { TransformBaking, bakeTransformation, updateAttributesUsingMatrix, shapeOfNode: shapeOf });
 })();
