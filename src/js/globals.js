@@ -92,6 +92,10 @@ const FEATURE_NAMES = [
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
+  // drawing editor: geometry helpers, snapping and the canvas view
+  'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
+  // ... and the later drawing parts they call when present
+  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
   // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
   'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',
   'updateTransformToolbarValues', 'syncChanges', 'SVGToolbar', 'SVGUtils', 'SVGTextAlignmentToolbar', 'updateAnimationBadges',
