@@ -65,6 +65,8 @@ const FEATURE_NAMES = [
   // drawings, diagrams, pages, annotations, collaboration
   'Drawings', 'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
   'importImageAsBase64', 'MermaidBase', 'SvgAnimationManager',
+  // drawing editor: geometry helpers (with the constant-size handles)
+  'SVGUtils',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
