@@ -65,8 +65,6 @@ const FEATURE_NAMES = [
   // drawings, diagrams, pages, annotations, collaboration
   'Drawings', 'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
   'importImageAsBase64', 'MermaidBase', 'SvgAnimationManager',
-  // drawing editor: geometry helpers (with the constant-size handles)
-  'SVGUtils',
   // drawing editor: its namespace, the edit lifecycle, block text and write-back, and what the edit calls of its other parts
   'SvgEditor', 'isSVGInternalElement', 'getSVGValidChildren', 'getSvgBlockInfo', 'serializeLiveSvgNode', 'formatSVGCode',
   '_svgImageBackups', 'syncChanges', 'schedulePartialSync', 'startSVGUndoTracking',
@@ -87,6 +85,10 @@ const FEATURE_NAMES = [
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
+  // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
+  'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
+  // drawing editor: geometry helpers, snapping and the canvas view
+  'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
 ];
