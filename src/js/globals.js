@@ -80,6 +80,11 @@ const FEATURE_NAMES = [
   'customToolbar', 'arrowToolbar', 'colorToolbar', 'styleToolbar', 'shadowToolbar', 'SVGTextAlignmentToolbar',
   'SVGFontToolbar', 'SVGLineToolbar', 'cssToolbar', 'gradientToolbar', 'airbrushToolbar', 'animationTransformToolbar',
   'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
+  'makeInteractive', 'selectElement', 'deselectElement', 'deselectAll', 'scheduleSelectionUIUpdate', 'updateSVGSourceHighlight',
+  'scheduleSVGSourceHighlightUpdate', 'svgEscapeHandler', 'svgDeleteKeyHandler', 'exitEditOnClickOutside',
+  'updateTransformToolbarValues', 'handleTransformChange', 'findElementByIndex', 'wrapShape', 'SVGConnectorManager', 'SVGUtils',
+  'SVGClipboard', 'SVGToolbar', 'syncChanges', 'copySelectedElements', 'pasteElements', 'deleteSelectedElements',
+  'groupSelectedElements', 'ungroupSelectedElements', 'updateSVGFloatingToolbar', 'getSVGValidChildren', 'isSVGInternalElement',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
@@ -89,6 +94,10 @@ const FEATURE_NAMES = [
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
   // drawing editor: geometry helpers, snapping and the canvas view
   'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
+  // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
+  'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',
+  'updateTransformToolbarValues', 'syncChanges', 'SVGToolbar', 'SVGUtils', 'SVGTextAlignmentToolbar', 'updateAnimationBadges',
+  'SvgRotationHandler', 'SvgRadiusHandler', 'SvgPolylineHandler', 'SvgBubbleHandler',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
 ];
