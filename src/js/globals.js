@@ -70,11 +70,36 @@ const FEATURE_NAMES = [
   'updateTransformToolbarValues', 'handleTransformChange', 'findElementByIndex', 'wrapShape', 'SVGConnectorManager', 'SVGUtils',
   'SVGClipboard', 'SVGToolbar', 'syncChanges', 'copySelectedElements', 'pasteElements', 'deleteSelectedElements',
   'groupSelectedElements', 'ungroupSelectedElements', 'updateSVGFloatingToolbar', 'getSVGValidChildren', 'isSVGInternalElement',
+  // drawing editor: its namespace, the edit lifecycle, block text and write-back, and what the edit calls of its other parts
+  'SvgEditor', 'isSVGInternalElement', 'getSVGValidChildren', 'getSvgBlockInfo', 'serializeLiveSvgNode', 'formatSVGCode',
+  '_svgImageBackups', 'syncChanges', 'schedulePartialSync', 'startSVGUndoTracking',
+  'svgEscapeHandler', 'svgDeleteKeyHandler', 'makeInteractive', 'selectElement', 'deselectAll', 'updateSVGSourceHighlight',
+  'updateTransformToolbarValues', 'handleTransformChange', 'handleContextMenu', 'initMarqueeSelect', 'updateGrid',
+  'updateRulers', 'showDoneButton', 'hideDoneButton', 'showSVGExpandedView', 'closeSVGExpandedView', 'bakeTransformation',
+  'SVGToolbar', 'CanvasShape', 'SVGContainerManager', 'svgFloatingToolbar',
+  'createCustomToolbar', 'createArrowToolbar', 'createColorToolbar', 'createStyleToolbar', 'createShadowToolbar',
+  'createGridToolbar', 'createTransformToolbar', 'createPathOpToolbar', 'createAlignToolbar', 'createTextAlignToolbar',
+  'createFontToolbar', 'createLineToolbar', 'createCSSToolbar', 'createGradientToolbar', 'createAirbrushToolbar',
+  'createAnimationTransformToolbar', 'createAnimationStyleToolbar', 'createAnimationTimingToolbar',
+  'createAnimationPathToolbar', 'createAnimationListToolbar',
+  'customToolbar', 'arrowToolbar', 'colorToolbar', 'styleToolbar', 'shadowToolbar', 'SVGTextAlignmentToolbar',
+  'SVGFontToolbar', 'SVGLineToolbar', 'cssToolbar', 'gradientToolbar', 'airbrushToolbar', 'animationTransformToolbar',
+  'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
+  // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
+  'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
+  // drawing editor: geometry helpers, snapping and the canvas view
+  'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
+  // ... and the later drawing parts they call when present
+  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
+  // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
+  'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',
+  'updateTransformToolbarValues', 'syncChanges', 'SVGToolbar', 'SVGUtils', 'SVGTextAlignmentToolbar', 'updateAnimationBadges',
+  'SvgRotationHandler', 'SvgRadiusHandler', 'SvgPolylineHandler', 'SvgBubbleHandler',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
 ];
