@@ -70,6 +70,9 @@ const FEATURE_NAMES = [
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
+  // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
+  'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGUtils', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
+  'customToolbar', 'arrowToolbar', 'airbrushToolbar',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
 ];
