@@ -70,8 +70,12 @@ const FEATURE_NAMES = [
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
+  // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
+  'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
+  // drawing editor: geometry helpers, snapping and the canvas view
+  'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
   // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
-  'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGUtils', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
+  'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
   'customToolbar', 'arrowToolbar', 'airbrushToolbar',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
