@@ -5,15 +5,14 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle } from './harness.mjs';
-import { scripts, scriptTags, group } from '../page_manifest.mjs';
+import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const PAGE = 'toolbar-base-fixture.html';
-const OWN = group('svg').filter((f) => /svg_(toolbar|tool_defaults|base_tool|shape|bubble|text_tool|container_tool|lasso|palette)/.test(f));
 const html = `<!DOCTYPE html><html><head><meta charset="utf-8">
 <link rel="stylesheet" href="css/style.css"><link rel="stylesheet" href="css/color_picker.css">
 <link rel="stylesheet" href="css/svg_toolbar.css"></head>
 <body style="margin:0"><div id="box" style="position:absolute;left:300px;top:100px;width:600px;height:400px"></div>
-${scriptTags(scripts('base', 'color', ...OWN), { base: '' })}
+${scriptTags(scripts('base', 'color', 'svg'), { base: '' })}
 <script>
 class DemoBar extends SVGToolbarBase {
   build() {
