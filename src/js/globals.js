@@ -65,6 +65,11 @@ const FEATURE_NAMES = [
   // drawings, diagrams, pages, annotations, collaboration
   'Drawings', 'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
   'importImageAsBase64', 'MermaidBase', 'SvgAnimationManager',
+  'makeInteractive', 'selectElement', 'deselectElement', 'deselectAll', 'scheduleSelectionUIUpdate', 'updateSVGSourceHighlight',
+  'scheduleSVGSourceHighlightUpdate', 'svgEscapeHandler', 'svgDeleteKeyHandler', 'exitEditOnClickOutside',
+  'updateTransformToolbarValues', 'handleTransformChange', 'findElementByIndex', 'wrapShape', 'SVGConnectorManager', 'SVGUtils',
+  'SVGClipboard', 'SVGToolbar', 'syncChanges', 'copySelectedElements', 'pasteElements', 'deleteSelectedElements',
+  'groupSelectedElements', 'ungroupSelectedElements', 'updateSVGFloatingToolbar', 'getSVGValidChildren', 'isSVGInternalElement',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
@@ -77,6 +82,10 @@ const FEATURE_NAMES = [
   // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
   'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
   'customToolbar', 'arrowToolbar', 'airbrushToolbar',
+  // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
+  'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',
+  'updateTransformToolbarValues', 'syncChanges', 'SVGToolbar', 'SVGUtils', 'SVGTextAlignmentToolbar', 'updateAnimationBadges',
+  'SvgRotationHandler', 'SvgRadiusHandler', 'SvgPolylineHandler', 'SvgBubbleHandler',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
 ];

@@ -88,7 +88,6 @@ const CLASS = freeze({
   canvasProxy: 'svg-canvas-proxy',
   gradientStroke: 'svg-gradient-stroke',
   containerBg: 'container-bg',
-  connectorData: 'connector-data',
   selected: 'svg-edit-selected',
   selectGroup: 'svg-select-group',
   selectGroupAlt: 'svg_select_group',
@@ -106,6 +105,11 @@ const CLASS = freeze({
   orthogonalEndpointHandle: 'orthogonal-endpoint-handle',
   bezControlPoint: 'bez-control-point',
   arrowSizeHandle: 'arrow-size-handle',
+});
+
+// Tags of the editor's own records inside drawing elements.
+const TAG = freeze({
+  connectorData: 'connector-data',   // mirror elements of a line's connector record
 });
 
 // The kinds of `data-tool-id`.
@@ -268,7 +272,7 @@ function wrapperClassName(node) {
 }
 
 Features.extend('SvgKit', {
-  ATTR, ATTR_PREFIX, SYNC_ID_PREFIX, TRUE, CLASS, KIND, CUSTOM_KIND_PREFIX, BLOCK_ARROW_KINDS, LINE_PATH_KINDS, LABEL,
+  ATTR, ATTR_PREFIX, SYNC_ID_PREFIX, TRUE, CLASS, TAG, KIND, CUSTOM_KIND_PREFIX, BLOCK_ARROW_KINDS, LINE_PATH_KINDS, LABEL,
   DEFAULTS, NON_DRAWING_TAGS, NOT_BACKGROUND_TAGS, ARROW_PARAMS,
   isBlockArrowKind, arrowAttr, arrowDefaults, arrowResizeMinimums, readArrowParams, clampArrowResize,
   clampArrowMarkers, toolIdOf, isLocked, isInternal, isCustomKind, isHitArea, isContainerNode,

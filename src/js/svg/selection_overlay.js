@@ -1,0 +1,204 @@
+// The selection overlay of a selected shape kept in step with its element:
+// finding the select plug-in's overlay group, caching and classing its
+// resize handles, rescaling them to their constant screen size when the zoom
+// changes, retrying while the plug-in or the layout is not ready yet, and
+// the per-shape handle objects (rotation, radius, polyline, bubble), each
+// made only when its class is on the page. Called through the wrappers'
+// `syncSelectionHandlers` and `clearSelectionUI`; reads `currentEditingSVG`.
+
+(function () {
+'use strict';
+
+const { ATTR, CLASS, KIND, TRUE } = SvgKit;
+
+const RETRY_MS = 30;
+const SCALE_RETRY_MS = 50;
+const MAX_RETRIES = 3;
+const RETRY_SELECTION_LIMIT = 5;    // handle rescans retried only for small selections
+// The plug-in's outline is no handle either.
+const NOT_RESIZE_HANDLES = [CLASS.selectShape, CLASS.polylineHandle, CLASS.midpointHandle, CLASS.orthogonalMidpointHandle,
+  CLASS.orthogonalEndpointHandle, CLASS.bezControlPoint, CLASS.arrowSizeHandle, CLASS.selectBoundingRect];
+const HANDLE_CLASSES = [CLASS.selectHandle, CLASS.rotationHandle, CLASS.radiusHandle];
+
+// The handle objects of a wrapper: field, class name, change callback.
+const HANDLES = {
+  rotation: ['_rotationHandler', 'SvgRotationHandler', () => commit],
+  radius: ['_radiusHandler', 'SvgRadiusHandler', () => commit],
+  polyline: ['_polylineHandler', 'SvgPolylineHandler', (h) => (isFinal = false) => {
+    const line = h.obj && h.obj.activeElement;
+    Features.call('SVGToolbar.updateArrowMarkers', line);
+    Features.call('updateTransformToolbarValues');
+    Features.call('syncChanges', true, null, isFinal, line && line.id ? line.id() : undefined);
+  }],
+  bubble: ['_bubbleHandler', 'SvgBubbleHandler', (h) => (isFinal = false) => {
+    if (h.obj && h.obj.activeElement) Features.call('updateTransformToolbarValues');
+    Features.call('syncChanges', true, null, isFinal);
+  }],
+};
+
+function commit(isFinal = false) { Features.call('syncChanges', true, null, isFinal); }
+
+const record = () => Features.get('currentEditingSVG');
+const tagOf = (node) => String(node.tagName).toLowerCase();
+const has = (node, cls) => node.classList && node.classList.contains(cls);
+const isLocked = (node) => node.getAttribute(ATTR.locked) === TRUE;
+
+// Whether the wrapper draws a line without a box (no rectangular handles).
+const isPolyline = (shape) => { const P = Features.get('PolylineShape'); return !!P && shape instanceof P; };
+const isOpenPolyline = (shape) => isPolyline(shape) && shape.isOpenPolyline();
+const isOpenLine = (shape) => tagOf(shape.node) === 'line' || isOpenPolyline(shape);
+
+// The overlay groups of the element's select plug-in.
+function overlayGroups(shape, rec) {
+  const handler = shape.el.remember('_selectHandler');
+  const own = handler && (handler.nested || handler.group || handler.selection);
+  if (own) return { handler, groups: [own.node || own] };
+  const root = rec.draw && rec.draw.node;
+  const id = shape.node.id;
+  let groups = [];
+  if (root && id) {
+    groups = [...root.querySelectorAll('g')].filter((g) => String(g.getAttribute('class') || '').includes('select')
+      && g.instance && g.instance.el && g.instance.el.node && g.instance.el.node.id === id);
+  }
+  if (!handler) return { handler: null, groups };
+  if (!groups.length) {
+    const container = rec.container;
+    const found = new Set(container.querySelectorAll('.' + CLASS.selectGroupAlt + ', .' + CLASS.selectGroup));
+    for (const s of container.querySelectorAll('.' + CLASS.selectShape)) if (s.parentNode) found.add(s.parentNode);
+    groups = [...found];
+  }
+  return { handler, groups };
+}
+
+function collectHandles(group) {
+  return [...group.querySelectorAll('circle, rect')].filter((n) => !NOT_RESIZE_HANDLES.some((c) => has(n, c)));
+}
+
+function classHandle(n) {
+  const cls = n.getAttribute('class') || '';
+  if (cls && HANDLE_CLASSES.some((c) => has(n, c))) return;
+  n.classList.add(CLASS.selectHandle);
+  if (!cls.includes('-handle')) n.classList.add(CLASS.selectPointHandle);
+}
+
+// Retries of one kind are never stacked; each gives up after three.
+function retry(holder, countKey, flagKey, delay, run) {
+  if (holder[flagKey]) return;
+  const count = holder[countKey] || 0;
+  if (count >= MAX_RETRIES) { holder[countKey] = 0; return; }
+  holder[countKey] = count + 1;
+  holder[flagKey] = true;
+  setTimeout(() => { holder[flagKey] = false; run(); }, delay);
+}
+
+// One overlay group brought in step: class, handle cache, scaling.
+function syncGroup(shape, group, zoom, force, rec, again) {
+  if (!has(group, CLASS.selectGroup) && !has(group, CLASS.selectGroupAlt)) group.classList.add(CLASS.selectGroup);
+  const stray = group.instance && group.instance.remember && group.instance.remember('_shapeInstance');
+  if (stray) { stray.destroy(); group.removeAttribute('pointer-events'); }
+  const wantsRects = !isOpenLine(shape);
+  let handles = group._cachedHandles;
+  const stale = !handles || !handles.length || group._cachedChildrenCount !== group.children.length
+    || !handles[0].isConnected || (wantsRects && !handles.some((n) => tagOf(n) === 'rect'));
+  if (stale) {
+    handles = collectHandles(group);
+    group._cachedHandles = handles;
+    group._cachedChildrenCount = group.children.length;
+    const missing = wantsRects ? !handles.some((n) => tagOf(n) === 'rect') : !handles.length;
+    if (missing && rec.selectedElements && rec.selectedElements.size <= RETRY_SELECTION_LIMIT) {
+      retry(group, '_rescanRetryCount', '_rescanRetryScheduled', RETRY_MS, () => again(true));
+    } else if (!missing) group._rescanRetryCount = 0;
+    handles.forEach(classHandle);
+  }
+  const rescale = group._lastZoomVal !== zoom || stale || force || shape._isResizing;
+  if (rescale && !shape._isDragging) {
+    group._lastZoomVal = zoom;
+    const scale = Features.fn('SVGUtils.updateHandleScaling');
+    const failed = scale ? handles.map((h) => scale(h, zoom)).some((ok) => ok === false) : false;
+    if (failed) retry(group, '_syncRetryCount', '_syncRetryScheduled', SCALE_RETRY_MS, () => again(true));
+    else group._syncRetryCount = 0;
+  }
+}
+
+// Creates (once) and updates one handle object, when its class is on the page.
+function updateHandle(shape, which, container, group, box) {
+  const [field, className, callbackOf] = HANDLES[which];
+  if (!shape[field]) {
+    const Handler = Features.get(className);
+    if (typeof Handler !== 'function') return;
+    const holder = { obj: null };
+    shape[field] = new Handler(container, callbackOf(holder));
+    holder.obj = shape[field];
+  }
+  if (typeof shape[field].update === 'function') shape[field].update(group, shape.node, box);
+}
+
+function hideHandle(shape, which) {
+  const field = HANDLES[which][0];
+  if (shape[field] && typeof shape[field].hide === 'function') shape[field].hide();
+}
+
+// The per-shape handle objects of the shape.
+function syncHandleObjects(shape, container, group, box) {
+  const polyline = isPolyline(shape);
+  const open = isOpenPolyline(shape);
+  if (open) {
+    hideHandle(shape, 'radius');
+    hideHandle(shape, 'bubble');
+    updateHandle(shape, 'rotation', container, group, box);
+  } else {
+    updateHandle(shape, 'rotation', container, group, box);
+    updateHandle(shape, 'radius', container, group, box);
+  }
+  if (polyline) updateHandle(shape, 'polyline', container, group, box);
+  if (!open) updateHandle(shape, 'bubble', container, group, box);
+}
+
+function inShapeTextGroup(node) {
+  const kind = (n) => n && n.getAttribute && n.getAttribute(ATTR.toolId);
+  return kind(node) === KIND.shapeTextGroup || kind(node.parentNode) === KIND.shapeTextGroup;
+}
+
+// Keeps the overlay and the handle objects of a selected shape in step.
+function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
+  const node = shape.node;
+  if (!node.isConnected) return;
+  if (!shape._isDragging && !shape._isResizing && !cachedBBox) Features.call('clearBoxCache', shape.el);
+  const handler = shape.el.remember('_selectHandler');
+  if ((shape._isResizing || shape._isDragging || force) && handler && typeof handler.mutationHandler === 'function') {
+    try { handler.mutationHandler(); } catch (err) { console.warn('[syncSelectionHandlers] Sync mutationHandler failed:', err); }
+  }
+  const rec = record();
+  if (!rec || !rec.container) return;
+  const found = overlayGroups(shape, rec);
+  if (!found.handler && !found.groups.length) return;
+  if (isLocked(node)) { shape.clearSelectionUI(); return; }
+  if (!found.groups.length) {
+    retry(shape, '_syncRetryCount1', '_syncRetryScheduled', RETRY_MS, () => shape.syncSelectionHandlers(cachedBBox, force));
+    return;
+  }
+  shape._syncRetryCount1 = 0;
+  const box = cachedBBox || shape.getCleanBBox();
+  const zoom = Number(rec.zoom) > 0 ? Number(rec.zoom) : 100;
+  const groups = found.groups.filter((g) => g.isConnected);
+  for (const group of groups) {
+    syncGroup(shape, group, zoom, force, rec, (f) => shape.syncSelectionHandlers(null, f));
+  }
+  if (groups[0] && rec.draw && rec.draw.node && groups[0].parentNode) groups[0].parentNode.appendChild(groups[0]);
+  syncHandleObjects(shape, rec.container, groups[0] || null, box);
+  if (inShapeTextGroup(node)) Features.call('SVGTextAlignmentToolbar.updateTextPosition', shape.el, true);
+  Features.call('updateAnimationBadges');
+}
+
+// Hides and drops the handle objects and the spacing indicators.
+function clearShapeHandles(shape) {
+  for (const [field] of Object.values(HANDLES)) {
+    if (shape[field] && typeof shape[field].hide === 'function') shape[field].hide();
+    shape[field] = null;
+  }
+  const rec = record();
+  if (rec && typeof rec.hideSpacingIndicators === 'function') rec.hideSpacingIndicators();
+}
+
+Features.extend('SvgKit', { syncSelectionHandlers, clearShapeHandles });
+})();

@@ -1,0 +1,252 @@
+// The transform toolbar's numbers (X, Y, W, H, angle) for the selection of the
+// open drawing, or for the paper when nothing is selected, and the edits typed
+// into it; and the paper rewrite that follows a resize of the canvas proxy.
+// Reads currentEditingSVG (selection, paper box, canvas root); every change is
+// committed with syncChanges as one undo step.
+//
+// The paper box shown and typed is the canvas root's viewBox (baseX, baseY,
+// baseWidth, baseHeight): with nothing selected a typed value sets that box,
+// and the proxy shows the same x and y with its own width and height, so that
+// a shown value typed back changes nothing.
+
+(function () {
+'use strict';
+
+const { svgNodeOf } = Features.lazy('Drawings', ['svgNodeOf']);
+
+const DEFAULT_INSET = 4;
+const DEFAULT_PAPER = { w: 820, h: 350 };
+const MIN_PROXY_SIZE = 10;
+
+const editRecord = () => window.currentEditingSVG || null;
+const round1 = (v) => { const n = Math.round(Number(v) * 10) / 10; return Number.isFinite(n) ? n : 0; };
+const insetOf = (edit) => (Number.isFinite(Number(edit.canvasInset)) && edit.canvasInset !== null ? Number(edit.canvasInset) : DEFAULT_INSET);
+
+function isProxy(edit, w) {
+  const node = svgNodeOf(w);
+  return !!node && (node === svgNodeOf(edit.canvasProxy) || node.classList.contains('svg-canvas-proxy'));
+}
+
+function numberAttr(node, name) {
+  return Number(node.getAttribute(name)) || 0;
+}
+
+// The element's box in its parent's coordinates: its own box through its own
+// transform (the axis-aligned box around it).
+function elementBox(edit, w) {
+  const node = svgNodeOf(w);
+  if (isProxy(edit, w)) {
+    const inset = insetOf(edit);
+    return { x: numberAttr(node, 'x') - inset, y: numberAttr(node, 'y') - inset,
+      w: numberAttr(node, 'width'), h: numberAttr(node, 'height') };
+  }
+  const box = node.getBBox();
+  const m = matrixOf(node);
+  const corners = [[box.x, box.y], [box.x + box.width, box.y], [box.x, box.y + box.height],
+    [box.x + box.width, box.y + box.height]].map(([x, y]) => [m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f]);
+  const xs = corners.map((c) => c[0]);
+  const ys = corners.map((c) => c[1]);
+  return { x: Math.min(...xs), y: Math.min(...ys), w: Math.max(...xs) - Math.min(...xs), h: Math.max(...ys) - Math.min(...ys) };
+}
+
+function matrixOf(node) {
+  const list = node.transform && node.transform.baseVal;
+  const item = list && list.numberOfItems ? list.consolidate() : null;
+  return item ? item.matrix : { a: 1, b: 0, c: 0, d: 1, e: 0, f: 0 };
+}
+
+function angleOf(node) {
+  const m = matrixOf(node);
+  const deg = Math.atan2(m.b, m.a) * 180 / Math.PI;
+  return Math.abs(deg) < 1e-9 ? 0 : deg;
+}
+
+function measure(edit, w) {
+  try {
+    const box = elementBox(edit, w);
+    return { x: round1(box.x), y: round1(box.y), w: round1(box.w), h: round1(box.h),
+      angle: isProxy(edit, w) ? 0 : round1(angleOf(svgNodeOf(w))) };
+  } catch (e) {
+    console.warn('[updateTransformToolbarValues] measuring failed', e);
+    return { x: 0, y: 0, w: 0, h: 0, angle: 0 };
+  }
+}
+
+function commonValue(values) {
+  if (!values.length) return 0;
+  return values.every((v) => v === values[0]) ? values[0] : '';
+}
+
+function selectionValues(edit) {
+  const root = svgNodeOf(edit.draw);
+  const live = Array.from(edit.selectedElements).filter((w) => {
+    const node = svgNodeOf(w);
+    return node && node.isConnected && (!root || root.contains(node));
+  });
+  const boxes = live.map((w) => measure(edit, w));
+  const record = {};
+  for (const field of ['x', 'y', 'w', 'h', 'angle']) record[field] = commonValue(boxes.map((b) => b[field]));
+  return record;
+}
+
+function paperValues(edit) {
+  return {
+    x: round1(edit.baseX || 0), y: round1(edit.baseY || 0),
+    w: round1(edit.baseWidth || DEFAULT_PAPER.w), h: round1(edit.baseHeight || DEFAULT_PAPER.h), angle: 0,
+  };
+}
+
+function updateTransformToolbarValues() {
+  const edit = editRecord();
+  const bar = edit && edit.transformToolbar;
+  if (!bar || typeof bar.updateValues !== 'function') return;
+  const empty = !edit.selectedElements || edit.selectedElements.size === 0;
+  bar.updateValues(empty ? paperValues(edit) : selectionValues(edit));
+}
+
+// ---- the paper ----
+
+function setPaper(edit, box) {
+  const root = svgNodeOf(edit.draw);
+  root.setAttribute('width', String(box.w));
+  root.setAttribute('height', String(box.h));
+  root.setAttribute('viewBox', [box.x, box.y, box.w, box.h].join(' '));
+}
+
+function commitPaper(edit, box) {
+  edit.baseWidth = box.w;
+  edit.baseHeight = box.h;
+  edit.baseX = box.x;
+  edit.baseY = box.y;
+  Features.call('syncChanges', false, { w: box.w, h: box.h, x: box.x, y: box.y });
+}
+
+// The event that ends a resize of the canvas proxy: the paper follows the proxy.
+function paperRewriteFromResize(e) {
+  const edit = editRecord();
+  if (!edit || edit._syncingToEditor || !edit.draw || !edit.canvasProxy) return;
+  const inset = insetOf(edit);
+  const proxy = svgNodeOf(edit.canvasProxy);
+  const given = e && e.detail && e.detail.box;
+  const src = given ? { x: given.x, y: given.y, w: given.width, h: given.height }
+    : { x: numberAttr(proxy, 'x'), y: numberAttr(proxy, 'y'), w: numberAttr(proxy, 'width'), h: numberAttr(proxy, 'height') };
+  const box = { w: Math.round(src.w + 2 * inset), h: Math.round(src.h + 2 * inset),
+    x: Math.round(src.x - inset), y: Math.round(src.y - inset) };
+  setPaper(edit, box);
+  if (edit.container && edit.container.style) { edit.container.style.width = ''; edit.container.style.height = ''; }
+  updateTransformToolbarValues();
+  commitPaper(edit, box);
+}
+
+function currentViewBox(edit) {
+  const root = svgNodeOf(edit.draw);
+  const parts = String(root.getAttribute('viewBox') || '').split(/[\s,]+/).map(Number);
+  if (parts.length === 4 && parts.every(Number.isFinite)) return { x: parts[0], y: parts[1], w: parts[2], h: parts[3] };
+  return { x: edit.baseX || 0, y: edit.baseY || 0, w: edit.baseWidth || DEFAULT_PAPER.w, h: edit.baseHeight || DEFAULT_PAPER.h };
+}
+
+function placeProxy(edit, box) {
+  const proxy = svgNodeOf(edit.canvasProxy);
+  if (!proxy) return;
+  const inset = insetOf(edit);
+  proxy.setAttribute('x', String(box.x + inset));
+  proxy.setAttribute('y', String(box.y + inset));
+  proxy.setAttribute('width', String(Math.max(MIN_PROXY_SIZE, box.w - 2 * inset)));
+  proxy.setAttribute('height', String(Math.max(MIN_PROXY_SIZE, box.h - 2 * inset)));
+}
+
+// A typed paper value: the box shown is the viewBox, and so is the box typed.
+// The new paper record goes out through the dimensions override, so the next
+// zoom or pan does not fall back to the old size.
+function changePaper(edit, field, value) {
+  const box = currentViewBox(edit);
+  if (field === 'x') box.x = value;
+  else if (field === 'y') box.y = value;
+  else if (field === 'w') box.w = Math.max(MIN_PROXY_SIZE, value);
+  else if (field === 'h') box.h = Math.max(MIN_PROXY_SIZE, value);
+  else return;
+  setPaper(edit, box);
+  placeProxy(edit, box);
+  commitPaper(edit, box);
+}
+
+// ---- the selection ----
+
+function translateBy(node, dx, dy) {
+  if (!dx && !dy) return;
+  const m = matrixOf(node);
+  const moved = `matrix(${m.a},${m.b},${m.c},${m.d},${m.e + dx},${m.f + dy})`;
+  node.setAttribute('transform', moved);
+}
+
+function rotateTo(node, deg) {
+  const box = node.getBBox();
+  const cx = box.x + box.width / 2;
+  const cy = box.y + box.height / 2;
+  const m = matrixOf(node);
+  const current = Math.atan2(m.b, m.a) * 180 / Math.PI;
+  const root = node.ownerSVGElement;
+  if (!root) return;
+  // The rotation about the box centre, in the element's parent coordinates.
+  const centre = { x: m.a * cx + m.c * cy + m.e, y: m.b * cx + m.d * cy + m.f };
+  const turn = root.createSVGMatrix().translate(centre.x, centre.y).rotate(deg - current).translate(-centre.x, -centre.y);
+  const base = root.createSVGMatrix();
+  Object.assign(base, { a: m.a, b: m.b, c: m.c, d: m.d, e: m.e, f: m.f });
+  const r = turn.multiply(base);
+  node.setAttribute('transform', `matrix(${r.a},${r.b},${r.c},${r.d},${r.e},${r.f})`);
+}
+
+function followElement(w) {
+  Features.call('SVGConnectorManager.updateConnectionsFromElement', w);
+  const shape = typeof w.remember === 'function' ? w.remember('_shapeInstance') : null;
+  if (shape && typeof shape.syncSelectionHandlers === 'function') shape.syncSelectionHandlers();
+}
+
+function changeProxy(edit, w, field, value) {
+  const node = svgNodeOf(w);
+  const inset = insetOf(edit);
+  if (field === 'x') node.setAttribute('x', String(value + inset));
+  else if (field === 'y') node.setAttribute('y', String(value + inset));
+  else if (field === 'w') node.setAttribute('width', String(Math.max(MIN_PROXY_SIZE, value)));
+  else if (field === 'h') node.setAttribute('height', String(Math.max(MIN_PROXY_SIZE, value)));
+  else return;
+  const ended = new CustomEvent('resize', { detail: { event: { type: 'mouseup' }, handler: null } });
+  if (typeof w.dispatch === 'function') w.dispatch('resize', ended.detail);
+  else node.dispatchEvent(ended);
+}
+
+function changeElement(edit, w, field, value) {
+  const node = svgNodeOf(w);
+  if (field === 'angle') { rotateTo(node, value); followElement(w); return; }
+  const box = elementBox(edit, w);
+  if (field === 'x') translateBy(node, value - box.x, 0);
+  else if (field === 'y') translateBy(node, 0, value - box.y);
+  else if (field === 'w' || field === 'h') {
+    if (typeof w[field === 'w' ? 'width' : 'height'] === 'function') w[field === 'w' ? 'width' : 'height'](value);
+    Features.call('SVGUtils.refreshPathMetadata', w);
+  } else return;
+  followElement(w);
+}
+
+function handleTransformChange(field, value) {
+  const edit = editRecord();
+  const number = Number(value);
+  if (!edit || value === '' || value === null || !Number.isFinite(number)) return;
+  const selected = Array.from(edit.selectedElements || []);
+  if (!selected.length) { changePaper(edit, field, number); return; }
+  for (const w of selected) {
+    const node = svgNodeOf(w);
+    if (!node || node.getAttribute('data-locked') === 'true') continue;
+    if (isProxy(edit, w)) { if (field !== 'angle') changeProxy(edit, w, field, number); continue; }
+    changeElement(edit, w, field, number);
+  }
+  Features.call('syncChanges', false);
+  for (const w of selected) {
+    const shape = typeof w.remember === 'function' ? w.remember('_shapeInstance') : null;
+    if (shape && typeof shape.applySelectionUI === 'function') shape.applySelectionUI();
+  }
+}
+
+Features.provide({ updateTransformToolbarValues, handleTransformChange });
+Features.extend('Drawings', { paperRewriteFromResize });
+})();
