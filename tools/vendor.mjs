@@ -35,6 +35,7 @@ export const VENDOR = [
   ['prismjs/plugins/line-numbers/prism-line-numbers.min.css', 'prism/plugins/prism-line-numbers.min.css'],
   ['prismjs/themes', 'prism/themes'],
   ['mermaid/dist/mermaid.min.js', 'mermaid/mermaid.min.js'],
+  ['@svgdotjs/svg.js/dist/svg.min.js', 'svgjs/svg.min.js'],
 ];
 
 function copyRow([from, to, ...alternatives]) {

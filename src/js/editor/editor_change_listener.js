@@ -90,9 +90,13 @@ function shiftAnnotationAnchors(update) {
 
 // ---- render, drawing and search refresh ------------------------------------
 
-function isDrawingWriteBack() {
+// The canvas's own write: during its dispatch, or, while its echo lock is up,
+// a change made only of its "svg-edit" transactions (text typed meanwhile is
+// the user's and goes on to the preview and the canvas).
+function isDrawingWriteBack(update) {
   const edit = window.currentEditingSVG;
-  return !!window._isDispatchingSvgSync || !!(edit && edit._syncingToEditor);
+  if (window._isDispatchingSvgSync) return true;
+  return !!(edit && edit._syncingToEditor) && update.transactions.every((tr) => tr.isUserEvent('svg-edit'));
 }
 
 function drawingIsEdited() {
@@ -163,7 +167,7 @@ function refreshUndoButtonsFrom(state, cm) {
 function handleDocumentChange(update, cm) {
   const annotationSync = update.transactions.some((tr) => tr.isUserEvent('annotation-sync'));
   if (!annotationSync) shiftAnnotationAnchors(update);
-  const writeBack = isDrawingWriteBack();
+  const writeBack = isDrawingWriteBack(update);
   const isUndo = update.transactions.some((tr) => tr.isUserEvent('undo') || tr.isUserEvent('redo'));
   if (isUndo) window._lastUndoRequestTime = performance.now();
   mirrorDocument();

@@ -36,7 +36,7 @@ function onDrawingDoubleClick(event) {
   if (window._svgEditorStarting) return;
   const edit = Features.get('currentEditingSVG');
   if (edit && edit.container === container) return;
-  Features.call('startSVGEdit', container, container.getAttribute('data-svg-index'));
+  Features.call('startSVGEdit', container, parseInt(container.getAttribute('data-svg-index'), 10));
 }
 
 function drawingInside(details) {

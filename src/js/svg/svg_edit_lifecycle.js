@@ -1,0 +1,431 @@
+// Opening and closing a drawing edit. `startSVGEdit(container, svgIndex)` turns
+// the preview's rendered drawing in `container` (a `.svg-view-wrapper`) into the
+// live canvas in place: it installs the edit record `currentEditingSVG` (the one
+// state of an edit, null when none), marks the code block's buttons, adopts the
+// root with the drawing library, starts the view, the toolbars in their slots,
+// the input handlers and the mutation observer, and after 300 ms ends the
+// initialisation (writing the paper attributes of a drawing that had none).
+// A start on the same drawing in a new container (after a render) reconnects,
+// keeping the record and the selection. `stopSVGEdit(skipRender)` writes the
+// drawing back and takes everything down again. The parts of the edit that
+// other files build are reached through the feature registry and the
+// `SvgEditor` namespace, each skipped while it is not on the page.
+
+(function () {
+'use strict';
+
+const INIT_DELAY_MS = 300;
+const SCROLL_ALIGN_DELAY_MS = 150;
+const PAPER_ATTRIBUTES = ['width', 'height', 'viewBox', 'data-paper-width', 'data-paper-height', 'data-paper-x',
+  'data-paper-y', 'data-paper-zoom', 'data-paper-offx', 'data-paper-offy'];
+const DATA_IMAGE = 'data:image/';
+
+let record = null;
+window._svgEditorStarting = false;
+
+Features.provideLive('currentEditingSVG', () => record, (value) => { record = value || null; });
+
+const ns = () => window.SvgEditor || {};
+// A member of the drawing editor's namespace, called when present.
+function hook(name, ...args) {
+  const fn = ns()[name];
+  return typeof fn === 'function' ? fn(...args) : undefined;
+}
+
+function previewWidth() {
+  return Number(AppState.config && AppState.config.previewWidth) || 820;
+}
+
+// ---- the root ----
+
+function backupImages(root) {
+  root.querySelectorAll('image').forEach((img) => {
+    if (img.hasAttribute('data-is-proxy')) return;
+    const href = img.getAttribute('href') || img.getAttribute('xlink:href')
+      || img.getAttributeNS(ns().XLINK_NS || 'http://www.w3.org/1999/xlink', 'href');
+    if (href && href.startsWith(DATA_IMAGE)) img.setAttribute('data-original-href-backup', href);
+  });
+}
+
+// The root's opening tag as the block stores it (the renderer adds paper
+// attributes to every preview root, so the stored text tells whether the
+// drawing still needs them).
+function storedRootTag(svgIndex) {
+  const info = Features.call('getSvgBlockInfo', Features.call('getEditorText') || '', svgIndex);
+  const m = info && info.content.match(/<svg\b[^>]*>/i);
+  return m ? m[0] : null;
+}
+
+// The block's lines as the source holds them now (fences included).
+function storedBlockText(svgIndex) {
+  const text = String(Features.call('getEditorText') || '');
+  const info = Features.call('getSvgBlockInfo', text, svgIndex);
+  return info ? text.replace(/\r\n?/g, '\n').split('\n').slice(info.startLine, info.endLine + 1).join('\n') : undefined;
+}
+
+// Gives a root without a paper record its paper attributes; true when it did.
+function normaliseRoot(root, svgIndex) {
+  const live = root.outerHTML.split('\n')[0];
+  const stored = storedRootTag(svgIndex);
+  const needs = !root.hasAttribute('data-paper-width') || (stored !== null && !/\sdata-paper-width\s*=/.test(stored));
+  if (!needs) return false;
+  const tag = stored !== null && !/\sdata-paper-width\s*=/.test(stored) ? stored : live;
+  const result = Features.call('normalizeSVGTagForPreviewWidth', tag, previewWidth());
+  if (!result || !result.changed) return false;
+  const parsed = new DOMParser().parseFromString(result.line.replace(/\s*\/?>$/, '/>'), 'image/svg+xml').documentElement;
+  if (!parsed || parsed.localName !== 'svg') return false;
+  for (const name of PAPER_ATTRIBUTES) {
+    if (parsed.hasAttribute(name)) root.setAttribute(name, parsed.getAttribute(name));
+  }
+  return true;
+}
+
+// Earlier wrapper objects and hit areas of a canvas that was edited before.
+function clearStaleState(root) {
+  const walk = (el) => {
+    for (const child of Array.from(el.children)) walk(child);
+    if (el.instance) {
+      try { el.instance.off(); } catch (e) { /* a half-built wrapper */ }
+      try { delete el.instance; } catch (e) { el.instance = undefined; }
+    }
+  };
+  walk(root);
+  root.querySelectorAll('.svg-interaction-hitarea').forEach((el) => el.remove());
+}
+
+function adoptRoot(root) {
+  const wrapped = hook('keepTextSpans', root, (node) => window.SVG(node)) || window.SVG(root);
+  root.classList.add('svg-editable');
+  return wrapped;
+}
+
+// ---- listeners ----
+
+function on(target, type, handler, options) {
+  if (typeof handler === 'function') target.addEventListener(type, handler, options);
+}
+
+function off(target, type, handler, options) {
+  if (typeof handler === 'function') target.removeEventListener(type, handler, options);
+}
+
+function attachKeyHandlers(edit, container, svgIndex) {
+  edit._escapeHandler = Features.get('svgEscapeHandler') || null;
+  edit._deleteHandler = Features.get('svgDeleteKeyHandler') || null;
+  edit.keyMonitor = ns().keyMonitor || null;
+  on(document, 'keydown', edit._escapeHandler);
+  on(document, 'keydown', edit._deleteHandler);
+  on(document, 'keydown', edit.keyMonitor);
+  on(document, 'keyup', edit.keyMonitor);
+  edit._contextMenuHandler = (e) => Features.call('handleContextMenu', e, container, svgIndex);
+  container.addEventListener('contextmenu', edit._contextMenuHandler);
+}
+
+function attachCanvasHandlers(edit, container, root) {
+  edit.keyboardHandler = ns().keyboardHandler || null;
+  edit.pasteHandler = ns().pasteHandler || null;
+  on(document, 'keydown', edit.keyboardHandler);
+  on(document, 'paste', edit.pasteHandler, true);
+  const view = hook('viewHandlers', edit) || {};
+  edit._wheelHandler = view.wheel || null;
+  edit._panMousedownHandler = view.panDown || null;
+  edit._panMouseupHandler = view.panUp || null;
+  on(container, 'wheel', edit._wheelHandler, { passive: false });
+  on(container, 'mousedown', edit._panMousedownHandler, true);
+  on(window, 'mouseup', edit._panMouseupHandler);
+  if (typeof view.panMove === 'function') {
+    container._panningBound = view.panMove;
+    window.addEventListener('mousemove', view.panMove);
+  }
+  edit.draw.on('mousedown.svgcanvaspress', (e) => pressOnPaper(edit, e));
+  edit.lazyInitHandler = ns().lazyInitHandler || null;
+  on(root, 'pointerover', edit.lazyInitHandler, { passive: true });
+  on(root, 'mouseover', edit.lazyInitHandler, { passive: true });
+  on(root, 'pointerdown', edit.lazyInitHandler, true);
+  on(root, 'mousedown', edit.lazyInitHandler, true);
+}
+
+// A press on the empty paper selects the paper's proxy (select tool only).
+function pressOnPaper(edit, e) {
+  const proxy = edit.canvasProxy && (edit.canvasProxy.node || edit.canvasProxy);
+  if (e.target !== edit.draw.node && e.target !== proxy) return;
+  if (edit.isSpacePressed || edit.isPanning) return;
+  const tool = Features.value('SVGToolbar.currentTool');
+  if (tool !== undefined && tool !== 'select') return;
+  if (edit.canvasProxy) Features.call('selectElement', edit.canvasProxy);
+}
+
+function detachHandlers(edit) {
+  const container = edit.container;
+  off(document, 'keydown', edit._escapeHandler);
+  off(document, 'keydown', edit._deleteHandler);
+  off(document, 'keydown', edit.keyMonitor);
+  off(document, 'keyup', edit.keyMonitor);
+  off(document, 'keydown', edit.keyboardHandler);
+  off(document, 'paste', edit.pasteHandler, true);
+  const root = edit.draw && edit.draw.node;
+  if (root) {
+    off(root, 'pointerover', edit.lazyInitHandler, { passive: true });
+    off(root, 'mouseover', edit.lazyInitHandler, { passive: true });
+    off(root, 'pointerdown', edit.lazyInitHandler, true);
+    off(root, 'mousedown', edit.lazyInitHandler, true);
+    off(root, 'mousedown', edit._marqueeDownHandler, true);
+  }
+  if (container) {
+    off(container, 'wheel', edit._wheelHandler, { passive: false });
+    off(container, 'mousedown', edit._panMousedownHandler, true);
+    off(container, 'contextmenu', edit._contextMenuHandler);
+    off(window, 'mousemove', container._panningBound);
+    delete container._panningBound;
+  }
+  off(window, 'mouseup', edit._panMouseupHandler);
+}
+
+function stopObservers(edit) {
+  hook('stopObserver', edit);
+  if (edit.resizeObserver) edit.resizeObserver.disconnect();
+  edit.resizeObserver = null;
+}
+
+function watchContainerSize(edit, container) {
+  if (edit.resizeObserver || typeof ResizeObserver !== 'function') return;
+  let frame = null;
+  edit.resizeObserver = new ResizeObserver(() => {
+    if (frame) return;
+    frame = requestAnimationFrame(() => {
+      frame = null;
+      if (record !== edit || !edit.draw) return;
+      Features.call('updateGrid', edit.draw);
+      Features.call('updateRulers', edit.draw);
+      hook('drawAnimationBadges', edit);
+      for (const el of edit.selectedElements) {
+        const shape = el && typeof el.remember === 'function' ? el.remember('_shapeInstance') : null;
+        if (shape && typeof shape.syncSelectionHandlers === 'function') shape.syncSelectionHandlers(null, true);
+      }
+    });
+  });
+  edit.resizeObserver.observe(container);
+}
+
+// ---- start ----
+
+function newRecord(container, svgIndex) {
+  return { container, svgIndex, selectedElements: new Set(), draw: null };
+}
+
+function setUpCanvas(edit, container, svgIndex, targets) {
+  const root = container.querySelector('svg');
+  if (!root) return;
+  backupImages(root);
+  const normalised = normaliseRoot(root, svgIndex);
+  clearStaleState(root);
+  edit.draw = adoptRoot(root);
+  restoreSelection(edit, targets);
+  Object.assign(edit, { zoom: 100, offX: 0, offY: 0, isPanning: false, panStartX: 0, panStartY: 0,
+    isSpacePressed: false, guidesGroup: null });
+  hook('startView', edit, root);
+  hook('createEditToolbars', edit, 'before');
+  root.style.overflow = 'visible';
+  drawPaper(edit, root);
+  hook('createEditToolbars', edit, 'after');
+  edit.draw.on('dragmove.global resize.global rotate.global', () => Features.call('updateTransformToolbarValues'));
+  Features.call('updateGrid', edit.draw);
+  keepPaperBehind(edit, root);
+  Features.call('showDoneButton', container);
+  attachCanvasHandlers(edit, container, root);
+  Features.call('initMarqueeSelect', edit, edit.draw);
+  hook('startObserver', edit);
+  makeLabelledShapesInteractive(root);
+  watchContainerSize(edit, container);
+  edit._skipNextZoomSync = true;
+  if (typeof edit.setZoom === 'function') edit.setZoom(edit.zoom || 100);
+  Features.call('startAllSvgAnimations', container);
+  return normalised;
+}
+
+function drawPaper(edit, root) {
+  const paper = hook('drawPaper', edit, root);
+  if (!paper) return;
+  edit.canvasBorder = paper.border || null;
+  edit.canvasProxy = paper.proxy || null;
+  edit.canvasInset = paper.inset === undefined ? 4 : paper.inset;
+  const CanvasShape = Features.get('CanvasShape');
+  if (CanvasShape && edit.canvasProxy) {
+    const shape = new CanvasShape(edit.canvasProxy);
+    if (typeof shape.init === 'function') shape.init();
+  }
+}
+
+function keepPaperBehind(edit, root) {
+  const node = (el) => (el && el.node) || el;
+  const border = node(edit.canvasBorder);
+  const proxy = node(edit.canvasProxy);
+  if (border && border.parentNode === root) root.insertBefore(border, root.firstChild);
+  if (proxy && proxy.parentNode === root) root.insertBefore(proxy, root.firstChild);
+}
+
+function makeLabelledShapesInteractive(root) {
+  root.querySelectorAll('g[data-tool-id="shape-text-group"]').forEach((g) => {
+    const el = window.SVG(g);
+    let shape = el.remember('_shapeInstance');
+    if (!shape) {
+      Features.call('makeInteractive', el);
+      shape = el.remember('_shapeInstance');
+    }
+    if (shape && typeof shape.applyTextWrap === 'function') shape.applyTextWrap();
+  });
+}
+
+function selectionTargets(edit) {
+  const root = edit.draw && edit.draw.node;
+  const targets = [];
+  for (const el of edit.selectedElements) {
+    const node = el && (el.node || el);
+    if (node && node.nodeType === 1 && root) targets.push(hook('selectionTarget', node, root));
+  }
+  edit.selectedElements = new Set();
+  return targets.filter(Boolean);
+}
+
+function restoreSelection(edit, targets) {
+  for (const target of targets || []) {
+    const node = hook('findSelectionTarget', edit.draw.node, target);
+    if (node && node.isConnected) Features.call('selectElement', window.SVG(node), true, true);
+  }
+}
+
+// Ends the initialisation of `edit` (the record's 300 ms timer).
+function endInitialisation(edit, normalised) {
+  if (record !== edit) return;
+  edit._initializing = false;
+  if (edit.draw) Features.call('SVGContainerManager.restoreContainersFromDOM', edit.draw);
+  hook('drawAnimationBadges', edit);
+  if (normalised) Features.call('syncChanges', true, null, true);
+}
+
+function takeDownForReconnect(edit) {
+  stopObservers(edit);
+  hook('destroyEditToolbars', edit);
+  hook('removeToolbarElements', edit);
+  detachHandlers(edit);
+}
+
+function startSVGEdit(container, svgIndex) {
+  if (window._svgEditorStarting) {
+    console.log('[startSVGEdit] Blocked: Already starting an SVG editor.');
+    return;
+  }
+  const index = parseInt(svgIndex, 10);
+  if (!container || !Number.isInteger(index)) return;
+  const existing = record && !record._isAnnotationLayerMock ? record : null;
+  const same = !!existing && existing.svgIndex === index;
+  if (same && existing.container === container && document.body.contains(container) && existing.draw) return;
+  const reconnect = same && !!existing.draw;
+  const targets = reconnect ? selectionTargets(existing) : [];
+  window._svgEditorStarting = true;
+  try {
+    if (record && !reconnect) stopSVGEdit(true);
+    let edit = existing;
+    if (reconnect) takeDownForReconnect(edit);
+    else {
+      edit = newRecord(container, index);
+      edit._lastBlockText = storedBlockText(index);
+    }
+    edit._initializing = true;
+    edit.container = container;
+    record = edit;
+    container.classList.add('svg-editing');
+    container.style.userSelect = 'none';
+    hook('markEditButtons', container, { onDone: () => stopSVGEdit(), onExpand: () => Features.call('showSVGExpandedView') });
+    attachKeyHandlers(edit, container, index);
+    const normalised = setUpCanvas(edit, container, index, targets);
+    setTimeout(() => endInitialisation(edit, normalised), INIT_DELAY_MS);
+  } catch (e) {
+    console.error('[startSVGEdit] failed:', e);
+  } finally {
+    window._svgEditorStarting = false;
+  }
+}
+
+// ---- stop ----
+
+function shapeOf(el) {
+  return el && typeof el.remember === 'function' ? el.remember('_shapeInstance') : null;
+}
+
+function releaseSelection(edit) {
+  try {
+    for (const el of edit.selectedElements) {
+      Features.call('bakeTransformation', el);
+      const shape = shapeOf(el);
+      if (shape) {
+        if (typeof shape.clearSelectionUI === 'function') shape.clearSelectionUI();
+        if (typeof shape.clearControlMarkers === 'function') shape.clearControlMarkers();
+      }
+      if (typeof el.select === 'function') el.select(false);
+      if (typeof el.resize === 'function') el.resize(false);
+      if (typeof el.off === 'function') el.off('.selection');
+    }
+    Features.call('syncChanges', false);
+    edit.selectedElements.clear();
+  } catch (e) {
+    console.error('[stopSVGEdit] selection clean-up failed:', e);
+  }
+}
+
+function releaseElements(edit, root) {
+  if (edit.guidesGroup && typeof edit.guidesGroup.remove === 'function') edit.guidesGroup.remove();
+  edit.guidesGroup = null;
+  root.querySelectorAll('.svg-interaction-hitarea').forEach((el) => el.remove());
+  for (const node of root.querySelectorAll('*')) {
+    const el = node.instance;
+    if (!el) continue;
+    try {
+      if (typeof el.draggable === 'function') el.draggable(false);
+      if (typeof el.select === 'function') el.select(false);
+      if (typeof el.resize === 'function') el.resize(false);
+      el.off();
+    } catch (e) { /* an element the library cannot switch off */ }
+  }
+}
+
+function removeCanvasLayers(edit, root) {
+  root.querySelectorAll('.svg-grid-lines, .svg-grid-line, .svg-grid-pattern, .svg-grid-rect').forEach((el) => el.remove());
+  if (!edit.container) return;
+  edit.container.querySelectorAll('canvas.svg-grid-canvas, canvas.svg-ruler-canvas, .svg-animation-badge-overlay')
+    .forEach((el) => el.remove());
+}
+
+function stopSVGEdit(skipRender = false) {
+  const edit = record;
+  if (!edit) return;
+  const root = edit.draw && edit.draw.node;
+  stopObservers(edit);
+  if (edit.expandedViewData) Features.call('closeSVGExpandedView');
+  if (Features.value('SvgTextEditor.activeEditor')) Features.call('SvgTextEditor.cancelAndClose');
+  if (edit.draw) {
+    edit.draw.off();
+    if (root) root.style.overflow = '';
+  }
+  hook('destroyEditToolbars', edit);
+  if (root) removeCanvasLayers(edit, root);
+  if (edit.selectedElements && edit.selectedElements.size) releaseSelection(edit);
+  else if (root) Features.call('syncChanges', false);
+  if (root) releaseElements(edit, root);
+  hook('removeToolbarElements', edit);
+  if (edit.container) {
+    edit.container.classList.remove('svg-editing');
+    edit.container.style.userSelect = '';
+  }
+  if (root) root.classList.remove('svg-editable');
+  hook('restoreEditButtons', edit.container);
+  Features.call('hideDoneButton');
+  detachHandlers(edit);
+  record = null;
+  window._svgEditorStarting = false;
+  if (!skipRender) Features.call('render', true);
+  setTimeout(() => Features.call('syncEditorFromPreview'), SCROLL_ALIGN_DELAY_MS);
+}
+
+Features.provide({ startSVGEdit, stopSVGEdit });
+})();

@@ -1,0 +1,197 @@
+// The text a live drawing is written back as: `serializeLiveSvgNode` walks the
+// canvas tree once and builds the markup directly, leaving out the editor's own
+// overlays (grid, guides, handles, hit areas, selection frames, paper frame and
+// proxy), empty groups, comments, editor-only classes and attributes, rounding
+// numbers to three decimals, putting the kept data address back on embedded
+// images and declaring the XLink namespace where an `xlink:` name is written.
+// It reads only nodeType, nodeName, attributes, childNodes and nodeValue, so the
+// same rules serve the live canvas and a parsed block text (the fast path of
+// svg_sync_fast_path.js writes through it too, so both paths escape alike).
+// The layout into lines is svg_format.js.
+
+(function () {
+'use strict';
+
+const { imageBackup } = Features.lazy('SvgEditor', ['imageBackup']);
+
+const ELEMENT_NODE = 1;
+const TEXT_NODE = 3;
+const CDATA_NODE = 4;
+const XLINK_NS = 'http://www.w3.org/1999/xlink';
+
+// Elements left out whole, by class token.
+const IGNORE_CLASSES = new Set(['svg-interaction-hitarea', 'svg_interaction', 'svg-canvas-proxy', 'svg-grid-lines',
+  'svg-grid-pattern', 'svg-grid-rect', 'svg-grid-line', 'svg_select_group', 'svg-select-group', 'svg-select-group-canvas',
+  'rotation-handle-group', 'radius-handle-group', 'polyline-handle-group', 'bubble-handle-group', 'svg-snap-guides',
+  'svg-control-marker', 'svg-canvas-border', 'svg-ruler', 'svg-select-handle', 'svg_select_handle', 'svg_select_shape',
+  'rotation-handle', 'svg_select_handle_rot', 'svg-grad-control-ui', 'svg-grad-control-handle', 'container-glow',
+  'svg-connector-overlay']);
+const IGNORE_CLASS_PARTS = ['svg-select', 'svg_select', 'select-handle', 'select_handle', 'rotation-handle'];
+
+// Class tokens dropped from kept elements: selection and hover marks.
+const DROPPED_CLASS_PARTS = ['svg_select', 'svg-interaction'];
+const DROPPED_CLASSES = new Set(['svg-editable', 'isSelected', 'svg-edit-selected', 'svg-list-hover-highlight']);
+
+const DROPPED_EVERYWHERE = new Set(['data-svg-camel-fixed', 'data-original-href-backup']);
+const KEPT_ON_ROOT_AND_GROUPS = new Set(['data-is-proxy', 'data-is-canvas', 'data-locked']);
+const SELF_CLOSING = new Set(['rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'path', 'image', 'use', 'pattern']);
+
+// ---- editor-only content ----
+
+function classTokens(el) {
+  const value = attr(el, 'class');
+  return value ? value.split(/\s+/).filter(Boolean) : [];
+}
+
+function attr(el, name) {
+  for (const a of Array.from(el.attributes || [])) if (a.name === name) return a.value;
+  return null;
+}
+
+function isOmittedElement(el) {
+  if (attr(el, 'data-internal') === 'true' || attr(el, 'id') === 'grid-group') return true;
+  return classTokens(el).some((token) => IGNORE_CLASSES.has(token) || IGNORE_CLASS_PARTS.some((p) => token.includes(p)));
+}
+
+// A class value without the editor's marks; null when nothing is left.
+function cleanClass(value) {
+  const kept = String(value || '').split(/\s+/).filter((token) => token && !DROPPED_CLASSES.has(token)
+    && !DROPPED_CLASS_PARTS.some((p) => token.includes(p)));
+  return kept.length ? kept.join(' ') : null;
+}
+
+// True for an attribute the text never holds, on an element of that name.
+function isDroppedAttribute(name, tag, isRoot) {
+  if (DROPPED_EVERYWHERE.has(name)) return true;
+  return KEPT_ON_ROOT_AND_GROUPS.has(name) && !isRoot && tag !== 'g';
+}
+
+// ---- numbers ----
+
+const DECIMAL = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?$/;
+const NUMBER = /[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/g;
+const LEADING_NUMBER = /^[+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?/;
+const WHOLE_VALUE = new Set(['x', 'y', 'width', 'height', 'cx', 'cy', 'r', 'rx', 'ry', 'x1', 'y1', 'x2', 'y2']);
+const NUMBER_LISTS = new Set(['d', 'points', 'data-poly-points', 'stroke-dasharray', 'viewbox']);
+const LEADING_UNIT = new Set(['font-size', 'stroke-width', 'letter-spacing']);
+
+function round3(n) {
+  const r = Math.round(n * 1000) / 1000;
+  return String(Object.is(r, -0) ? 0 : r);
+}
+
+const roundNumbers = (value) => value.replace(NUMBER, (m) => round3(parseFloat(m)));
+
+// The attribute value as the text holds it: numbers to three decimals.
+function roundAttribute(name, value) {
+  const key = String(name).toLowerCase();
+  const v = String(value);
+  if (WHOLE_VALUE.has(key)) return DECIMAL.test(v) ? round3(parseFloat(v)) : v;
+  if (NUMBER_LISTS.has(key) || key.startsWith('data-arrow-')) {
+    return v.length < 5000 && v.includes('.') ? roundNumbers(v) : v;
+  }
+  if (key.startsWith('data-')) return v.length < 512 && DECIMAL.test(v) ? round3(parseFloat(v)) : v;
+  if (LEADING_UNIT.has(key)) {
+    const m = v.match(LEADING_NUMBER);
+    if (!m) return v;
+    const n = parseFloat(m[0]);
+    return v.replace(String(n), round3(n));
+  }
+  return v;
+}
+
+// ---- writing ----
+
+function escapeText(text) {
+  return Features.call('escapeHtml', text) || '';
+}
+
+function escapeAttribute(value) {
+  return String(value).replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/"/g, '&quot;')
+    .replace(/\n/g, '&#10;').replace(/\r/g, '&#13;');
+}
+
+function wrapperIndex(node) {
+  const wrapper = node && typeof node.closest === 'function' ? node.closest('.svg-view-wrapper') : null;
+  const n = wrapper ? parseInt(wrapper.getAttribute('data-svg-index'), 10) : NaN;
+  return Number.isInteger(n) ? n : null;
+}
+
+const isEmptyHref = (value) => value === null || value === '' || value === 'null';
+
+// The image's kept data address, when its own link is gone.
+function restoredImageAddress(el, attrs, svgIndex) {
+  const get = (name) => { const a = attrs.find((x) => x.name === name); return a ? a.value : null; };
+  if (!isEmptyHref(get('xlink:href')) || !isEmptyHref(get('href'))) return null;
+  const key = get('id') || get('data-sync-id');
+  return (key && imageBackup(svgIndex, key)) || get('data-original-href-backup') || null;
+}
+
+// [{ name, value }] of the element as written, in the element's order.
+function writtenAttributes(el, tag, isRoot, options, ctx) {
+  let attrs = Array.from(el.attributes || [], (a) => ({ name: a.name, value: a.value }));
+  if (isRoot && options.rootOptions) {
+    for (const [name, value] of Object.entries(options.rootOptions)) {
+      const found = attrs.find((a) => a.name === name);
+      if (found) found.value = String(value);
+      else attrs.push({ name, value: String(value) });
+    }
+  }
+  if (tag === 'image') {
+    const address = restoredImageAddress(el, attrs, ctx.svgIndex);
+    if (address) {
+      const link = attrs.find((a) => a.name === 'xlink:href');
+      if (link) link.value = address; else attrs.push({ name: 'xlink:href', value: address });
+    }
+  }
+  const out = [];
+  for (const a of attrs) {
+    if (isDroppedAttribute(a.name, tag, isRoot)) continue;
+    let value = a.value;
+    if (a.name === 'class') {
+      value = cleanClass(value);
+      if (value === null) continue;
+    }
+    if (!options.skipRounding) value = roundAttribute(a.name, value);
+    if (a.name.startsWith('xlink:')) ctx.usesXlink = true;
+    out.push({ name: a.name, value });
+  }
+  return out;
+}
+
+function openingTag(name, attrs) {
+  return '<' + name + attrs.map((a) => ' ' + a.name + '="' + escapeAttribute(a.value) + '"').join('');
+}
+
+function writeElement(el, isRoot, options, ctx) {
+  if (isOmittedElement(el)) return '';
+  const name = el.nodeName;
+  const tag = name.toLowerCase();
+  const children = Array.from(el.childNodes || []);
+  if (tag === 'g' && !children.length) return '';
+  const attrs = writtenAttributes(el, tag, isRoot, options, ctx);
+  if (!children.length && SELF_CLOSING.has(tag)) return openingTag(name, attrs) + ' />';
+  const inner = children.map((child) => writeNode(child, false, options, ctx)).join('');
+  if (isRoot && ctx.usesXlink && !attrs.some((a) => a.name === 'xmlns:xlink')) {
+    attrs.push({ name: 'xmlns:xlink', value: XLINK_NS });
+  }
+  return openingTag(name, attrs) + '>' + inner + '</' + name + '>';
+}
+
+function writeNode(node, isRoot, options, ctx) {
+  if (!node) return '';
+  if (node.nodeType === TEXT_NODE || node.nodeType === CDATA_NODE) return escapeText(node.nodeValue);
+  if (node.nodeType !== ELEMENT_NODE) return '';
+  return writeElement(node, isRoot, options, ctx);
+}
+
+// The text of `node` and everything inside it, without line breaks between tags.
+function serializeLiveSvgNode(node, skipRounding, rootOptions = null, svgIndex = null) {
+  const ctx = { svgIndex: svgIndex === null || svgIndex === undefined ? wrapperIndex(node) : svgIndex, usesXlink: false };
+  return writeNode(node, true, { skipRounding: !!skipRounding, rootOptions }, ctx);
+}
+
+Features.provide({ serializeLiveSvgNode });
+Features.extend('SvgEditor', { isOmittedElement, cleanClass, isDroppedAttribute, roundAttribute, escapeAttribute,
+  XLINK_NS });
+})();

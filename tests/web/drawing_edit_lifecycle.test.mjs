@@ -1,0 +1,104 @@
+// Opening and closing a drawing edit on the application page: the edit
+// record and the code block's buttons, the 300 ms initialisation (nothing is
+// written before it ends; a drawing without a paper record is written once at
+// its end), a second drawing closing the first without a render, and text
+// spans keeping every attribute through the canvas.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, sourceText, undoDepth, pressDone,
+  markdown, onPausedClock, skipWithoutEditor as skip } from './drawing_editor_page.mjs';
+
+let ctx;
+before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
+after(async () => { await ctx?.b.close(); });
+
+const PAPER = 'width="200" height="100" viewBox="0 0 200 100" data-paper-width="200" data-paper-height="100"';
+const drawing = (id, attrs = PAPER) => [`<svg ${attrs}>`, `<rect id="${id}" x="1" y="2" width="10" height="10"/>`, '</svg>'];
+
+test('the edit record, the Done and Expand buttons, and closing gives the bar back', { skip }, async () => {
+  const { page } = ctx;
+  await loadDocument(page, markdown('# A', '', drawing('a'), ''));
+  const before = await page.evaluate(() => document.querySelector('#preview .code-block-wrapper .code-controls').innerHTML);
+  await openDrawing(page, 0);
+  const open = await page.evaluate(() => {
+    const edit = currentEditingSVG;
+    const bar = edit.container.closest('.code-block-wrapper');
+    const shown = Array.from(bar.querySelectorAll('button, .language-label')).filter((el) => el.style.display !== 'none');
+    return { index: edit.svgIndex, initialising: edit._initializing, editing: edit.container.classList.contains('svg-editing'),
+      editable: edit.draw.node.classList.contains('svg-editable'), selection: edit.selectedElements instanceof Set,
+      queue: edit.syncQueue && edit.syncQueue.requiresFullSync === false, shown: shown.map((b) => b.className),
+      internal: isSVGInternalElement(document.createElementNS('http://www.w3.org/2000/svg', 'rect')) };
+  });
+  assert.deepEqual(open, { index: 0, initialising: true, editing: true, editable: true, selection: true, queue: true,
+    shown: ['code-edit-btn btn-svg-expand', 'code-edit-btn svg-done-mode'], internal: false });
+  await pressDone(page);
+  await page.waitForFunction(() => !window.currentEditingSVG && !document.querySelector('#preview .svg-editing'));
+  const after = await page.evaluate(() => document.querySelector('#preview .code-block-wrapper .code-controls').innerHTML);
+  assert.equal(after, before);
+});
+
+test('nothing is written before the initialisation ends; a drawing without paper is written once at its end', { skip }, async () => {
+  const { page } = ctx;
+  const text = markdown('# A', '', drawing('a'), '', drawing('b', 'width="300" height="150"'), '');
+  const CASES = [
+    // [drawing, closed after (ms) or null to stay open, steps expected after 400 ms]
+    [0, 100, 0],
+    [1, 100, 0],
+    [1, null, 1],
+  ];
+  for (const [n, closeAfter, steps] of CASES) {
+    await loadDocument(page, text);
+    await onPausedClock(page, async () => {
+      await openDrawing(page, n);
+      if (closeAfter !== null) {
+        await page.clock.runFor(closeAfter);
+        await page.evaluate(() => stopSVGEdit(true));
+      }
+      await page.clock.runFor(299 - (closeAfter || 0));
+      assert.equal(await undoDepth(page), 0, `drawing ${n}: nothing before 300 ms`);
+      await page.clock.runFor(100);
+    });
+    assert.equal(await undoDepth(page), steps, `drawing ${n} closed after ${closeAfter}`);
+    if (steps) {
+      const written = await sourceText(page);
+      assert.match(written, /<svg [^\n]*data-paper-width="300" data-paper-height="150"/);
+      assert.ok(written.startsWith(markdown('# A', '', drawing('a'), '')), 'the first drawing stays as it was');
+    }
+  }
+});
+
+test('opening a second drawing closes the first without a render', { skip }, async () => {
+  const { page } = ctx;
+  await loadDocument(page, markdown(drawing('a'), '', drawing('b'), ''));
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  const renders = await page.evaluate(async () => {
+    const first = currentEditingSVG;
+    const real = window.render;
+    let count = 0;
+    window.render = (...args) => { count++; return real(...args); };
+    try {
+      startSVGEdit(document.querySelector('#preview .svg-view-wrapper[data-svg-index="1"]'), 1);
+    } finally { window.render = real; }
+    return { count, firstClosed: !first.container.classList.contains('svg-editing'), now: currentEditingSVG.svgIndex,
+      firstButtons: first.container.closest('.code-block-wrapper').querySelectorAll('.svg-done-mode, .btn-svg-expand').length };
+  });
+  assert.deepEqual(renders, { count: 0, firstClosed: true, now: 1, firstButtons: 0 });
+  await page.evaluate(() => stopSVGEdit(true));
+});
+
+test('text spans keep every attribute and the text between them through the canvas', { skip }, async () => {
+  const { page } = ctx;
+  const spans = '<text id="t" x="5" y="9" font-size="12">A<tspan id="s1" x="5" dy="1.2em" style="fill: red" class="k" dx="2">one</tspan>'
+    + '<tspan fill="#00f">two</tspan></text>';
+  await loadDocument(page, markdown([`<svg ${PAPER}>`, spans, '</svg>'], ''));
+  const before = await page.evaluate(() => document.querySelector('#preview svg text').outerHTML);
+  await openDrawing(page, 0);
+  const live = await page.evaluate(() => {
+    const text = currentEditingSVG.draw.node.querySelector('text');
+    SVG(text);
+    return text.outerHTML;
+  });
+  assert.equal(live, before);
+  await page.evaluate(() => stopSVGEdit(true));
+});

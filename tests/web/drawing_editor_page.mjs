@@ -1,0 +1,73 @@
+// The drawing editor's test page: the application page itself (both panes),
+// with helpers to put a Markdown text in, open its drawing N in place as the
+// preview's double click does, read the source and its undo depth, undo in
+// the source, close the edit with its Done button, and wait for the edit's
+// timers on conditions or on the page's paused clock (see harness.mjs
+// `onPausedClock`). Every drawing editor test opens its page through here.
+import { startBrowser, settle, onPausedClock } from './harness.mjs';
+import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+
+export { settle, onPausedClock, hasEditorBundle };
+
+export const skipWithoutEditor = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
+
+// Starts the browser and the page: { b, page, errors }.
+export async function openDrawingEditorPage() {
+  const b = await startBrowser();
+  const { page, errors } = await openSplitAppPage(b);
+  return { b, page, errors };
+}
+
+// A new document with a fresh history, rendered; any open edit is closed first.
+export async function loadDocument(page, text) {
+  await page.evaluate(async (doc) => {
+    if (window.currentEditingSVG) stopSVGEdit(true);
+    resetEditor(doc);
+    await render(true);
+  }, text);
+}
+
+// Opens drawing `n` by a double click on its preview wrapper; resolves once the canvas exists.
+export async function openDrawing(page, n) {
+  await page.evaluate((k) => {
+    const wrapper = document.querySelector(`#preview .svg-view-wrapper[data-svg-index="${k}"]`);
+    if (!wrapper) throw new Error('no drawing ' + k);
+    wrapper.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, cancelable: true }));
+  }, n);
+  await page.waitForFunction((k) => {
+    const edit = window.currentEditingSVG;
+    return !!edit && edit.svgIndex === k && !!edit.draw;
+  }, n, { polling: 20 });
+}
+
+// Resolves once the open edit has ended its initialisation (real time).
+export async function untilInitialised(page) {
+  await page.waitForFunction(() => window.currentEditingSVG && !window.currentEditingSVG._initializing, null, { polling: 20 });
+}
+
+// Resolves once the echo lock of the open edit is down again (real time).
+export async function untilUnlocked(page) {
+  await page.waitForFunction(() => !window.currentEditingSVG || !window.currentEditingSVG._syncingToEditor, null, { polling: 20 });
+}
+
+export const sourceText = (page) => page.evaluate(() => getEditorText());
+
+export const undoDepth = (page) => page.evaluate(() => CM6.undoDepth(editorInstance.state));
+
+// Undo (or redo) in the source editor, as its key does.
+export async function sourceUndo(page, redo = false) {
+  await page.evaluate((r) => { (r ? CM6.redo : CM6.undo)(editorInstance); }, redo);
+}
+
+// Closes the edit with the Done button that replaced the block's Edit button.
+export async function pressDone(page) {
+  await page.evaluate(() => {
+    const done = window.currentEditingSVG.container.closest('.code-block-wrapper').querySelector('.svg-done-mode');
+    done.click();
+  });
+}
+
+// The lines of a document: text lines and drawing blocks given as arrays of body lines.
+export function markdown(...parts) {
+  return parts.map((p) => (Array.isArray(p) ? ['```svg', ...p, '```'].join('\n') : p)).join('\n');
+}
