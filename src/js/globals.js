@@ -99,6 +99,7 @@ const FEATURE_NAMES = [
   // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
   'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
   'customToolbar', 'arrowToolbar', 'airbrushToolbar',
+  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler',
   // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
   'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',
   'updateTransformToolbarValues', 'syncChanges', 'SVGToolbar', 'SVGUtils', 'SVGTextAlignmentToolbar', 'updateAnimationBadges',
