@@ -18,7 +18,10 @@ const drawing = (id, attrs = PAPER) => [`<svg ${attrs}>`, `<rect id="${id}" x="1
 test('the edit record, the Done and Expand buttons, and closing gives the bar back', { skip }, async () => {
   const { page } = ctx;
   await loadDocument(page, markdown('# A', '', drawing('a'), ''));
-  const before = await page.evaluate(() => document.querySelector('#preview .code-block-wrapper .code-controls').innerHTML);
+  // The bar's parts as shown (the copy button's text follows the block, which the close may write).
+  const bar = () => page.evaluate(() => Array.from(document.querySelector('#preview .code-block-wrapper .code-controls').children,
+    (el) => [el.className, el.textContent, el.getAttribute('style'), el.onclick === null, el.getAttributeNames().filter((n) => n.startsWith('data-original')).length]));
+  const before = await bar();
   await openDrawing(page, 0);
   const open = await page.evaluate(() => {
     const edit = currentEditingSVG;
@@ -33,8 +36,8 @@ test('the edit record, the Done and Expand buttons, and closing gives the bar ba
     shown: ['code-edit-btn btn-svg-expand', 'code-edit-btn svg-done-mode'], internal: false });
   await pressDone(page);
   await page.waitForFunction(() => !window.currentEditingSVG && !document.querySelector('#preview .svg-editing'));
-  const after = await page.evaluate(() => document.querySelector('#preview .code-block-wrapper .code-controls').innerHTML);
-  assert.equal(after, before);
+  const after = await bar();
+  assert.deepEqual(after, before);
 });
 
 test('nothing is written before the initialisation ends; a drawing without paper is written once at its end', { skip }, async () => {

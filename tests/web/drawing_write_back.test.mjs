@@ -179,3 +179,30 @@ test('editing the second of three drawings leaves the other two blocks byte for 
   assert.ok(middle.includes('    <rect id="s1" x="1" y="5" width="1" height="1" />'));
   assert.ok(!middle.some((l) => l.includes('loose')), 'the removed element is gone');
 });
+
+test('ids the preview renamed go back to the text under the drawing\'s own names, on both paths', { skip }, async () => {
+  const { page } = ctx;
+  const own = [ROOT, '<defs><linearGradient id="Grad"><stop offset="0" /></linearGradient></defs>',
+    '<rect id="Box" x="1" y="1" width="5" height="5" fill="url(#Grad)" />', '<use href="#Box" x="10" />',
+    '<rect id="user-content-kept" x="2" width="1" height="1" />', '</svg>'];
+  const CASES = [
+    ['full write', 'root.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "circle")).setAttribute("r", "1");'],
+    ['fast path', 'root.querySelector("[id$=Box]").setAttribute("y", "4");'],
+  ];
+  for (const [name, script] of CASES) {
+    await loadDocument(page, markdown(own, ''));
+    const renamed = await page.evaluate(() => document.querySelector('#preview .svg-view-wrapper svg rect').id);
+    assert.equal(renamed, 'user-content-Box', 'the preview renames the id');
+    await openDrawing(page, 0);
+    await untilInitialised(page);
+    if (name === 'fast path') { await page.evaluate(() => syncChanges()); await untilUnlocked(page); }
+    await changeOnCanvas(page, script);
+    const now = await sourceText(page);
+    assert.match(now, /<linearGradient id="Grad">/, name);
+    assert.match(now, /<rect id="Box" x="1" y="[14]" width="5" height="5" fill="url\(#Grad\)" \/>/, name);
+    assert.match(now, /<use href="#Box" x="10" \/>/, name);
+    assert.match(now, /<rect id="user-content-kept" /, name);
+    assert.doesNotMatch(now, /user-content-(Box|Grad)/, name);
+    await page.evaluate(() => stopSVGEdit(true));
+  }
+});

@@ -359,6 +359,11 @@ function releaseElements(edit, root) {
   if (edit.guidesGroup && typeof edit.guidesGroup.remove === 'function') edit.guidesGroup.remove();
   edit.guidesGroup = null;
   root.querySelectorAll('.svg-interaction-hitarea').forEach((el) => el.remove());
+  // The paper frame and proxy too: a stop without a render leaves the preview showing this root.
+  for (const paper of [edit.canvasBorder, edit.canvasProxy]) {
+    const node = paper && (paper.node || paper);
+    if (node && node.parentNode === root) node.remove();
+  }
   for (const node of root.querySelectorAll('*')) {
     const el = node.instance;
     if (!el) continue;
