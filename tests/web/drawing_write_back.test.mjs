@@ -206,3 +206,43 @@ test('ids the preview renamed go back to the text under the drawing\'s own names
     await page.evaluate(() => stopSVGEdit(true));
   }
 });
+
+test('the observer queues canvas changes per frame for a pass that writes nothing; suspended, it queues none', { skip }, async () => {
+  const { page } = ctx;
+  const written = await openWritten(page, markdown(DRAWING, ''));
+  const depth = await undoDepth(page);
+  const seen = await onPausedClock(page, async () => {
+    const queued = async (script) => {
+      await page.evaluate((body) => new Function('edit', body)(currentEditingSVG), script);
+      await page.clock.runFor(20);
+      const ids = await page.evaluate(() => Array.from(currentEditingSVG.syncQueue.changedNodeIds));
+      await page.clock.runFor(60);
+      const after = await page.evaluate(() => currentEditingSVG.syncQueue.changedNodeIds.size);
+      await page.clock.runFor(400); // the pass's echo lock
+      return [ids, after];
+    };
+    return [
+      await queued('edit.draw.node.querySelector("#s5").setAttribute("y", "3");'),
+      await queued('edit.suspendObserver(); edit.draw.node.querySelector("#s6").setAttribute("y", "3");'),
+      await queued('edit.resumeObserver(); edit.draw.node.querySelector("#s7").setAttribute("y", "3");'),
+    ];
+  });
+  assert.deepEqual(seen, [[['s5'], 0], [[], 0], [['s7'], 0]]);
+  assert.equal(await sourceText(page), written, 'a pass without history writes nothing');
+  assert.equal(await undoDepth(page), depth);
+  await page.evaluate(() => stopSVGEdit(true));
+});
+
+test('with the annotation overlay\'s stand-alone record a commit only asks it for its own undo step', { skip }, async () => {
+  const { page } = ctx;
+  await loadDocument(page, markdown(DRAWING, ''));
+  const result = await page.evaluate(() => {
+    let pushed = 0;
+    window.currentEditingSVG = { _isAnnotationLayerMock: true, draw: null, container: document.body, selectedElements: new Set(),
+      pushUndoState: () => { pushed++; } };
+    const text = getEditorText();
+    try { syncChanges(); } finally { window.currentEditingSVG = null; }
+    return { pushed, same: getEditorText() === text };
+  });
+  assert.deepEqual(result, { pushed: 1, same: true });
+});
