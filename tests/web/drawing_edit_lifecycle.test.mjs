@@ -186,3 +186,21 @@ test('editor overlays are told from drawing elements; index paths skip them', { 
   assert.deepEqual(result, { tests: [true, true, true, false, false, false, false], children: ['g'], none: 0,
     path: [0, 0], back: true, unusable: [-1, 0] });
 });
+
+test('a render while a drawing is edited keeps the live canvas in its place', { skip }, async (t) => {
+  const { page } = ctx;
+  if (!(await page.evaluate(() => Features.has('isSVGEditing')))) { t.skip('no edit probe on the page'); return; }
+  await loadDocument(page, markdown('# A', '', drawing('a'), '', 'tail'));
+  await openDrawing(page, 0);
+  const kept = await page.evaluate(async () => {
+    const edit = currentEditingSVG;
+    const container = edit.container;
+    const doc = editorInstance.state.doc;
+    editorInstance.dispatch({ changes: { from: doc.length, insert: ' more' } });
+    await render(true);
+    return { same: currentEditingSVG === edit, inPreview: document.getElementById('preview').contains(container),
+      draw: edit.draw.node.parentNode === container, tail: document.getElementById('preview').textContent.includes('tail more') };
+  });
+  assert.deepEqual(kept, { same: true, inPreview: true, draw: true, tail: true });
+  await page.evaluate(() => stopSVGEdit(true));
+});
