@@ -98,7 +98,8 @@ test('the open canvas: its overlays stay out, the eye hides and writes back once
 
 test('clicking an entry of another drawing opens it; clicking one of the open drawing selects it', async () => {
   const { page } = opened;
-  await openDrawing(page, TWO, 0);
+  // A text of its own: the preview keeps rendered drawings by their text.
+  await openDrawing(page, TWO.replace('r="5"', 'r="6"'), 0);
   await page.evaluate(() => toggleSvgList(true));
   await settle(page, (sel) => document.getElementById('svg-list-panel').getBoundingClientRect().right <= window.innerWidth + 1 &&
     document.querySelector(sel) && !document.querySelector(sel + ' .id-field').readOnly, row('0', 'c1'));

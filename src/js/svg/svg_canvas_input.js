@@ -2,10 +2,10 @@
 // monitor (modifier keys and the space bar into the edit record), the
 // keyboard handler (Ctrl+C, F2, arrow-key nudges), the paste router and the
 // lazy set-up that gives canvas elements their shape objects when the pointer
-// first reaches them. The edit's start attaches them (SvgEditor.keyMonitor,
-// keyboardHandler, pasteHandler, lazyInitHandler) and keeps them in the edit
-// record for its stop; each works on whatever currentEditingSVG is when its
-// event arrives.
+// first reaches them. `Drawings.attachCanvasInput(edit)`, called by the
+// edit's start, keeps them in the edit record (keyMonitor, keyboardHandler,
+// pasteHandler, lazyInitHandler) and `detachCanvasInput(edit)` removes them;
+// each works on whatever currentEditingSVG is when its event arrives.
 
 (function () {
 'use strict';
@@ -212,5 +212,44 @@ function makeLazyInit() {
   };
 }
 
-Features.extend('SvgEditor', { keyMonitor, keyboardHandler, pasteHandler, lazyInitHandler: makeLazyInit() });
+// ---- attach and detach ----
+
+function attachCanvasInput(edit) {
+  if (!edit) return;
+  detachCanvasInput(edit);
+  edit.keyMonitor = keyMonitor;
+  edit.keyboardHandler = keyboardHandler;
+  edit.pasteHandler = pasteHandler;
+  edit.lazyInitHandler = makeLazyInit();
+  document.addEventListener('keydown', keyMonitor);
+  document.addEventListener('keyup', keyMonitor);
+  document.addEventListener('keydown', keyboardHandler);
+  document.addEventListener('paste', pasteHandler, true);
+  const root = svgNodeOf(edit.draw);
+  if (!root) return;
+  root.addEventListener('pointerover', edit.lazyInitHandler, { passive: true });
+  root.addEventListener('mouseover', edit.lazyInitHandler, { passive: true });
+  root.addEventListener('pointerdown', edit.lazyInitHandler, true);
+  root.addEventListener('mousedown', edit.lazyInitHandler, true);
+}
+
+function detachCanvasInput(edit) {
+  if (!edit) return;
+  if (edit.keyMonitor) {
+    document.removeEventListener('keydown', edit.keyMonitor);
+    document.removeEventListener('keyup', edit.keyMonitor);
+  }
+  if (edit.keyboardHandler) document.removeEventListener('keydown', edit.keyboardHandler);
+  if (edit.pasteHandler) document.removeEventListener('paste', edit.pasteHandler, true);
+  const root = svgNodeOf(edit.draw);
+  if (root && edit.lazyInitHandler) {
+    root.removeEventListener('pointerover', edit.lazyInitHandler, { passive: true });
+    root.removeEventListener('mouseover', edit.lazyInitHandler, { passive: true });
+    root.removeEventListener('pointerdown', edit.lazyInitHandler, true);
+    root.removeEventListener('mousedown', edit.lazyInitHandler, true);
+  }
+  edit.keyMonitor = edit.keyboardHandler = edit.pasteHandler = edit.lazyInitHandler = null;
+}
+
+Features.extend('Drawings', { attachCanvasInput, detachCanvasInput });
 })();
