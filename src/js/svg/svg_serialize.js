@@ -164,7 +164,12 @@ function writtenAttributes(el, tag, isRoot, options, ctx) {
   return out;
 }
 
-function openingTag(name, attrs) {
+// Namespace declarations come first: an XML reader keeps them apart from the
+// other attributes, so a block read back lists them in that order.
+const isNamespaceDeclaration = (a) => a.name === 'xmlns' || a.name.startsWith('xmlns:');
+
+function openingTag(name, list) {
+  const attrs = list.filter(isNamespaceDeclaration).concat(list.filter((a) => !isNamespaceDeclaration(a)));
   return '<' + name + attrs.map((a) => ' ' + a.name + '="' + escapeAttribute(a.value) + '"').join('');
 }
 
