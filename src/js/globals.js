@@ -94,6 +94,8 @@ const FEATURE_NAMES = [
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
   // drawing editor: geometry helpers, snapping and the canvas view
   'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
+  // ... and the later drawing parts they call when present
+  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler',
   // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
   'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',
   'updateTransformToolbarValues', 'syncChanges', 'SVGToolbar', 'SVGUtils', 'SVGTextAlignmentToolbar', 'updateAnimationBadges',
