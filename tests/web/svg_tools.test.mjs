@@ -254,6 +254,8 @@ test('text and container tools: the baseline below the click, the container at l
   await pick(page, 'text');
   assert.equal(await page.evaluate(() => currentEditingSVG.container.style.cursor), 'text');
   const depth = await undoDepth(page);
+  // A release over the palette ends no press on the canvas: no text.
+  await page.click('#svg-main-toolbar [data-tool="text"]');
   await stroke(page, [150, 100]);
   assert.deepEqual(await drawn(page, ['x', 'y', 'font-size', 'fill', 'data-tool-id']),
     [{ tag: 'text', x: '150', y: '117.6', 'font-size': '20', fill: '#000000', 'data-tool-id': 'text' }]);
