@@ -141,7 +141,8 @@ test('a press on a selected shape decides at the release: reduce, remove with Ct
     for (const k of keys) await opened.page.keyboard.down(k);
     await mouse().move(c.x, c.y);
     await mouse().down();
-    if (name === 'dragged') await run(() => SVG(document.getElementById('a')).fire('dragmove'));
+    // The drag plug-in reports every movement while pressed, even below the move threshold.
+    if (name === 'dragged') await mouse().move(c.x + 1, c.y);
     await mouse().up();
     for (const k of keys) await opened.page.keyboard.up(k);
     assert.deepEqual(await run(() => calls), want, name);
@@ -149,14 +150,15 @@ test('a press on a selected shape decides at the release: reduce, remove with Ct
 });
 
 test('Shift on an unselected shape with nothing selected: beyond 3 px a marquee starts at the press, else the shape is added', async () => {
-  for (const [dist, want] of [[4, { tool: 'lasso', press: [50, 50, true], calls: [], moved: false }],
+  for (const [dist, want] of [[4, { tool: 'lasso', press: [50, 50, true, 50, 50], calls: [], moved: false }],
     [3, { tool: null, press: null, calls: [['select', 'a', true]], moved: false }]]) {
     await run(() => {
       drawing('<rect id="a" x="20" y="20" width="60" height="60" fill="#00f"/>');
       wrap('a');
       window.toolLog = { tool: null, press: null };
-      window.SVGToolbar = { setTool: (t) => { toolLog.tool = t; },
-        tools: { lasso: { onMouseDown: (e) => { toolLog.press = [e.clientX, e.clientY, e.shiftKey]; } } } };
+      const lasso = { mousedown: (e, p) => { toolLog.press = [e.clientX, e.clientY, e.shiftKey, Math.round(p.x), Math.round(p.y)]; } };
+      window.SVGToolbar = { setTool(t) { toolLog.tool = t; this.activeToolInstance = lasso; }, activeToolInstance: null,
+        draw: currentEditingSVG.draw };
     });
     await opened.page.keyboard.down('Shift');
     await mouse().move(50, 50);
