@@ -227,6 +227,22 @@ test('hit areas are at least 16 screen pixels wide on lines and follow the point
   assert.equal(got.after, 8);
 });
 
+test('a press on a line\'s hit area selects the line and reaches the line\'s own press listeners once', async () => {
+  for (const [offset, want] of [[6, [['select', 'ln', false]]], [12, []]]) {
+    const got = await run((o) => {
+      drawing('<line id="ln" x1="20" y1="100" x2="300" y2="100" stroke="#000" stroke-width="1"/>');
+      wrap('ln');
+      window.forwarded = 0;
+      document.getElementById('ln').addEventListener('mousedown', (e) => { if (e._forwardedFromHitArea) forwarded++; });
+      return { x: 150, y: 100 + o };
+    }, offset);
+    await mouse().move(got.x, got.y);
+    await mouse().down();
+    await mouse().up();
+    assert.deepEqual(await run(() => [calls, forwarded]), [want, want.length], `${offset} px off the line`);
+  }
+});
+
 test('shape-text groups measure as their background; clean boxes leave helpers out and follow text paths', async () => {
   const got = await run(() => {
     drawing(`<g id="stg" data-tool-id="shape-text-group"><rect x="10" y="10" width="50" height="20"/>
