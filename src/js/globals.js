@@ -94,9 +94,12 @@ const FEATURE_NAMES = [
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
   // drawing editor: geometry helpers, snapping and the canvas view
   'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
+  // ... and the later drawing parts they call when present
+  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
   // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
   'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
   'customToolbar', 'arrowToolbar', 'airbrushToolbar',
+  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler',
   // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
   'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',
   'updateTransformToolbarValues', 'syncChanges', 'SVGToolbar', 'SVGUtils', 'SVGTextAlignmentToolbar', 'updateAnimationBadges',

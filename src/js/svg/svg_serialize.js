@@ -48,9 +48,14 @@ function attr(el, name) {
   return null;
 }
 
+// The selection mark a selected drawing element carries: the element stays,
+// only the mark goes (with the class tokens below).
+const SELECTION_MARKS = new Set(['svg_select_isSelected']);
+
 function isOmittedElement(el) {
   if (attr(el, 'data-internal') === 'true' || attr(el, 'id') === 'grid-group') return true;
-  return classTokens(el).some((token) => IGNORE_CLASSES.has(token) || IGNORE_CLASS_PARTS.some((p) => token.includes(p)));
+  return classTokens(el).some((token) => IGNORE_CLASSES.has(token)
+    || (!SELECTION_MARKS.has(token) && IGNORE_CLASS_PARTS.some((p) => token.includes(p))));
 }
 
 // A class value without the editor's marks; null when nothing is left.
@@ -159,7 +164,12 @@ function writtenAttributes(el, tag, isRoot, options, ctx) {
   return out;
 }
 
-function openingTag(name, attrs) {
+// Namespace declarations come first: an XML reader keeps them apart from the
+// other attributes, so a block read back lists them in that order.
+const isNamespaceDeclaration = (a) => a.name === 'xmlns' || a.name.startsWith('xmlns:');
+
+function openingTag(name, list) {
+  const attrs = list.filter(isNamespaceDeclaration).concat(list.filter((a) => !isNamespaceDeclaration(a)));
   return '<' + name + attrs.map((a) => ' ' + a.name + '="' + escapeAttribute(a.value) + '"').join('');
 }
 

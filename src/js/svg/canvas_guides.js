@@ -1,0 +1,95 @@
+// Snap guides and equal-spacing marks of the open drawing: dashed red lines
+// across the view at the coordinates snapping found, and gap lines with
+// arrowheads and an equals sign, in two editor-only groups in front of the
+// drawing (kept on the edit record, made again when a repaint dropped them).
+// Strokes keep their screen width at every zoom.
+
+(function () {
+'use strict';
+
+const { viewBoxOf } = window.SvgKit;
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const COLOUR = '#ff4444';
+
+const rootOf = (record) => (record.draw && record.draw.node) || (record.container && record.container.querySelector('svg'));
+const unit = (record) => 1 / ((record.zoom || 100) / 100);
+
+// The record's group of `cls` inside the current root, made when missing.
+function groupOf(record, field, cls) {
+  const root = rootOf(record);
+  if (!root) return null;
+  let g = record[field];
+  g = g && (g.node || g);
+  if (!g || g.parentNode !== root) {
+    g = document.createElementNS(SVG_NS, 'g');
+    g.setAttribute('class', cls);
+    g.setAttribute('data-internal', 'true');
+    g.setAttribute('pointer-events', 'none');
+    root.appendChild(g);
+    record[field] = g;
+  }
+  while (g.firstChild) g.firstChild.remove();
+  root.appendChild(g);
+  return g;
+}
+
+function line(g, x1, y1, x2, y2, width, dash) {
+  const l = document.createElementNS(SVG_NS, 'line');
+  for (const [k, v] of Object.entries({ x1, y1, x2, y2, stroke: COLOUR, 'stroke-width': width })) l.setAttribute(k, String(v));
+  if (dash) l.setAttribute('stroke-dasharray', dash);
+  g.appendChild(l);
+}
+
+function polyline(g, points, width) {
+  const p = document.createElementNS(SVG_NS, 'polyline');
+  p.setAttribute('points', points.map((q) => q.join(',')).join(' '));
+  p.setAttribute('fill', 'none');
+  p.setAttribute('stroke', COLOUR);
+  p.setAttribute('stroke-width', String(width));
+  g.appendChild(p);
+}
+
+function showGuides(record, guidesV = [], guidesH = []) {
+  const g = groupOf(record, 'guidesGroup', 'svg-snap-guides');
+  if (!g) return;
+  const vb = viewBoxOf(rootOf(record).getAttribute('viewBox'));
+  const w = unit(record);
+  for (const x of guidesV || []) line(g, x, vb.y, x, vb.y + vb.height, w, '4,4');
+  for (const y of guidesH || []) line(g, vb.x, y, vb.x + vb.width, y, w, '4,4');
+}
+
+function clearGroup(record, field) {
+  const g = record[field] && (record[field].node || record[field]);
+  if (g) while (g.firstChild) g.firstChild.remove();
+}
+
+const hideGuides = (record) => clearGroup(record, 'guidesGroup');
+const hideSpacingIndicators = (record) => clearGroup(record, 'spacingGroup');
+
+function spacingMark(g, s, w, a, e) {
+  const { x1, y1, x2, y2 } = s;
+  line(g, x1, y1, x2, y2, w);
+  if (s.axis === 'x') {
+    polyline(g, [[x1 + a, y1 - a], [x1, y1], [x1 + a, y1 + a]], w);
+    polyline(g, [[x2 - a, y2 - a], [x2, y2], [x2 - a, y2 + a]], w);
+    const cx = (x1 + x2) / 2;
+    line(g, cx - e, y1 - e, cx + e, y1 - e, w);
+    line(g, cx - e, y1 + e, cx + e, y1 + e, w);
+  } else {
+    polyline(g, [[x1 - a, y1 + a], [x1, y1], [x1 + a, y1 + a]], w);
+    polyline(g, [[x2 - a, y2 - a], [x2, y2], [x2 + a, y2 - a]], w);
+    const cy = (y1 + y2) / 2;
+    line(g, x1 - e, cy - e, x1 - e, cy + e, w);
+    line(g, x1 + e, cy - e, x1 + e, cy + e, w);
+  }
+}
+
+function showSpacingIndicators(record, spacings = []) {
+  const g = groupOf(record, 'spacingGroup', 'svg-spacing-indicators');
+  if (!g) return;
+  const w = unit(record);
+  for (const s of spacings || []) spacingMark(g, s, w, 4 * w, 3 * w);
+}
+
+Features.extend('SvgKit', { showGuides, hideGuides, showSpacingIndicators, hideSpacingIndicators });
+})();
