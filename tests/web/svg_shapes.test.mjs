@@ -7,17 +7,13 @@
 // functions, plug-ins and handle classes are recording doubles here.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import { startBrowser, settle } from './harness.mjs';
 import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const PAGE = 'svg-shapes-fixture.html';
-const LIB = 'svg-shapes-lib.js';
-const libPath = new URL('../../node_modules/@svgdotjs/svg.js/dist/svg.js', import.meta.url);
 const html = `<!DOCTYPE html><html><head><meta charset="utf-8"></head>
 <body style="margin:0"><div id="box" style="position:absolute;left:0;top:0;width:600px;height:400px"></div>
-<script src="/${LIB}"></script>
-${scriptTags(scripts('base', 'svg'))}</body></html>`;
+${scriptTags(scripts('lib/svgjs/svg.min.js', 'base', 'svg'))}</body></html>`;
 
 let b;
 let opened;
@@ -25,10 +21,7 @@ before(async () => {
   b = await startBrowser();
   opened = await b.openPage({
     path: PAGE, timeout: 90000,
-    setup: async (ctx) => {
-      await ctx.route('**/' + PAGE, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: html }));
-      await ctx.route('**/' + LIB, (r) => r.fulfill({ contentType: 'text/javascript', body: fs.readFileSync(libPath, 'utf8') }));
-    },
+    setup: (ctx) => ctx.route('**/' + PAGE, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: html })),
   });
   await opened.page.evaluate(() => {
     // A drawing on the page with an edit record and recording selection doubles.
@@ -277,7 +270,8 @@ test('selection UI: plug-in options by class, no resize on locked shapes, handle
       made.length = 0;
       s.applySelectionUI();
       out[id] = { log, made: made.filter((m) => m[0] === 'update').map((m) => m[1]),
-        classes: [...g.children].map((n) => n.getAttribute('class')) };
+        classes: [...g.children].map((n) => ['svg_select_shape', 'polyline-handle', 'svg-select-handle', 'select-point-handle']
+          .filter((c) => n.classList.contains(c)).join(' ')) };
       s.clearSelectionUI();
       out[id].cleared = [s._rotationHandler, s._radiusHandler, s._polylineHandler, s._bubbleHandler].every((h) => h === null || h === undefined);
     }
