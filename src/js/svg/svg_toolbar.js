@@ -56,6 +56,7 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
   init(container, draw) {
     this.container = container;
     this.draw = draw;
+    if (typeof this.loadCustomTools === 'function') this.loadCustomTools();
     this.toolDefaults = builtInToolDefaults();
     this.loadToolDefaults();
     this.toolMap = {};
