@@ -13,6 +13,7 @@ const SvgShape = Features.get('SvgShape');
 class StandardShape extends SvgShape {
   init() {
     super.init();
+    ['_wireMove', '_wireResize'].forEach((wire) => { if (this[wire]) this[wire](); });
   }
 
   // The element's own drawing without editor helpers.

@@ -2,16 +2,16 @@
 // monitor (modifier keys and the space bar into the edit record), the
 // keyboard handler (Ctrl+C, F2, arrow-key nudges), the paste router and the
 // lazy set-up that gives canvas elements their shape objects when the pointer
-// first reaches them. `attachCanvasInput(edit)` keeps them in the edit record
-// (keyMonitor, keyboardHandler, pasteHandler, lazyInitHandler) and
-// `detachCanvasInput(edit)` removes them; each handler works on whatever
-// currentEditingSVG is when its event arrives.
+// first reaches them. `Drawings.attachCanvasInput(edit)`, called by the
+// edit's start, keeps them in the edit record (keyMonitor, keyboardHandler,
+// pasteHandler, lazyInitHandler) and `detachCanvasInput(edit)` removes them;
+// each works on whatever currentEditingSVG is when its event arrives.
 
 (function () {
 'use strict';
 
-const { canvasHasKeyboard, isTypingTarget, shapeOfNode, svgNodeOf } = Features.lazy('Drawings',
-  ['canvasHasKeyboard', 'isTypingTarget', 'shapeOfNode', 'svgNodeOf']);
+const { canvasHasKeyboard, isTypingTarget, shapeOfNode, domNode: svgNodeOf } = Features.lazy('SvgEditor',
+  ['canvasHasKeyboard', 'isTypingTarget', 'shapeOfNode', 'domNode']);
 
 const NUDGE = 1;
 const NUDGE_SHIFT = 10;

@@ -1,0 +1,465 @@
+// Moving shapes: the drag wiring of every `StandardShape`. The drag plug-in
+// sends `beforedrag`, `dragmove` (always cancelled here) and `dragend`; one
+// `MoveGesture` per drag moves the whole selection (with the labels of the
+// moved shapes and the shapes a dragged connector joins) by one offset, after
+// 3 screen pixels, with the Shift axis lock, grid or guide snapping and, under
+// Ctrl, a copy made at the threshold. Only transforms change during the drag;
+// at the release they are baked into the geometry and the drawing is written
+// back once. Reads the edit record `currentEditingSVG` and the grid settings.
+
+(function () {
+'use strict';
+
+const StandardShape = Features.get('StandardShape');
+const { ATTR } = SvgKit;
+
+const START_PX = 3;          // screen pixels before a press becomes a move
+const LOCK_PX = 15;          // screen pixels after which the Shift axis is kept
+const TEXT_PATH_FALLBACK = 1000;
+
+const record = () => Features.get('currentEditingSVG');
+const shapeOf = (el) => (el && typeof el.remember === 'function' ? el.remember('_shapeInstance') : null);
+const nodeOf = (el) => (el && el.node ? el.node : el);
+const rootOf = (rec) => (rec && rec.draw ? rec.draw.node : null);
+
+function matrixOf(node) {
+  const list = node.transform && node.transform.baseVal;
+  const item = list && list.numberOfItems ? list.consolidate() : null;
+  const m = item ? item.matrix : null;
+  return m ? new DOMMatrix([m.a, m.b, m.c, m.d, m.e, m.f]) : new DOMMatrix();
+}
+
+const num = (v) => String(Math.round(v * 1000) / 1000);
+const matrixText = (m, dx, dy) => `matrix(${[m.a, m.b, m.c, m.d, m.e + dx, m.f + dy].map(num).join(',')})`;
+
+function callRecord(rec, name, ...args) {
+  if (rec && typeof rec[name] === 'function') return rec[name](...args);
+  return undefined;
+}
+
+function containers(method, ...args) {
+  return Features.call('SVGContainerManager.' + method, ...args);
+}
+
+// ---- whom a drag moves --------------------------------------------------------
+
+function byId(rec, id) {
+  if (!id) return null;
+  const root = rootOf(rec);
+  const found = root ? Array.from(root.querySelectorAll('[id]')).find((n) => n.id === id) : null;
+  return found && found.isConnected ? found : null;
+}
+
+function connectionTargets(node) {
+  const text = node.getAttribute(ATTR.connections);
+  if (!text) return [];
+  try {
+    const data = JSON.parse(text);
+    const list = Array.isArray(data) ? data : [data];
+    return list.map((c) => c && c.targetId).filter(Boolean);
+  } catch (_) {
+    console.warn('Failed to parse data-connections', node.id);
+    return [];
+  }
+}
+
+// The nodes a drag of `selected` moves, in order, each once: the selection,
+// the labels and shapes linked to them, and the shapes a connector joins.
+function movedNodes(rec, selected) {
+  const out = [];
+  const add = (node) => { if (node && node.isConnected && !out.includes(node)) out.push(node); };
+  const addLinked = (node) => {
+    add(byId(rec, node.getAttribute('data-associated-shape-id')));
+    add(byId(rec, node.getAttribute('data-associated-text-id')));
+  };
+  for (const node of selected) {
+    add(node);
+    addLinked(node);
+    for (const id of connectionTargets(node)) {
+      let target = byId(rec, id);
+      if (!target) continue;
+      const group = target.parentNode && target.parentNode.closest && target.parentNode.closest('g[data-tool-id="shape-text-group"]');
+      if (group) target = group;
+      add(target);
+      addLinked(target);
+    }
+  }
+  return out;
+}
+
+function textPathState(node) {
+  const tp = node.querySelector && node.querySelector('textPath');
+  if (String(node.tagName).toLowerCase() !== 'text' || !tp) return null;
+  const attr = tp.getAttribute('startOffset') || '0%';
+  const href = tp.getAttribute('href') || tp.getAttribute('xlink:href') || '';
+  let path = null;
+  try { path = href ? node.ownerSVGElement.querySelector(href) : null; } catch (_) { path = null; }
+  if (!path && href.startsWith('#')) path = document.getElementById(href.slice(1));
+  let length = TEXT_PATH_FALLBACK;
+  try { length = path ? path.getTotalLength() || TEXT_PATH_FALLBACK : TEXT_PATH_FALLBACK; } catch (_) { /* keep the fallback */ }
+  return { startOffsetAttr: attr, startOffset: parseFloat(attr) || 0, textPathElement: tp, textPathNode: path, textPathLength: length };
+}
+
+function stateOf(node) {
+  const element = SVG(node);
+  const matrix = matrixOf(node);
+  return { element, node, matrix, rbox: SvgKit.ownSnapBox(node), latestDx: 0, latestDy: 0, ...textPathState(node) };
+}
+
+// ---- duplicate under Ctrl --------------------------------------------------
+
+const rand = () => Math.floor(Math.random() * 10000);
+
+function freshId(base) {
+  let id = base;
+  while (document.getElementById(id)) id = base + '_' + rand();
+  return id;
+}
+
+// Rewrites the links inside the copies to the copies' ids.
+function remapReferences(nodes, ids) {
+  const swap = (text) => text.replace(/#([^\s)"',;]+)/g, (m, id) => (ids.has(id) ? '#' + ids.get(id) : m));
+  for (const root of nodes) {
+    for (const n of [root, ...root.querySelectorAll('*')]) {
+      for (const a of Array.from(n.attributes)) {
+        let value = a.value;
+        if (a.name === 'data-associated-text-id' || a.name === 'data-associated-shape-id') {
+          if (ids.has(value)) value = ids.get(value);
+        } else if (a.name === ATTR.connections) {
+          value = value.replace(/"([^"]+)"/g, (m, id) => (ids.has(id) ? `"${ids.get(id)}"` : m));
+        } else if (value.includes('#')) {
+          value = swap(value);
+        }
+        if (value !== a.value) n.setAttribute(a.name, value);
+      }
+    }
+  }
+}
+
+// Copies `nodes` (with the separate labels they link), each appended to its
+// original's parent with fresh ids; the copies are selected instead.
+function duplicate(rec, nodes) {
+  const order = (a, b) => (a.parentNode === b.parentNode
+    ? Array.prototype.indexOf.call(a.parentNode.children, a) - Array.prototype.indexOf.call(b.parentNode.children, b) : 0);
+  const originals = nodes.slice().sort(order);
+  for (const node of originals.slice()) {
+    const label = byId(rec, node.getAttribute('data-associated-text-id'));
+    if (label && !originals.includes(label) && !node.contains(label)) originals.push(label);
+  }
+  Features.call('deselectAll');
+  const ids = new Map();
+  const copies = originals.map((node) => {
+    const copy = node.cloneNode(true);
+    copy.querySelectorAll('.svg-interaction-hitarea').forEach((h) => h.remove());
+    for (const n of [copy, ...copy.querySelectorAll('*')]) {
+      n.classList.remove('svg-edit-selected');
+      n.removeAttribute('data-is-dragging');
+      n.style.removeProperty('will-change');
+    }
+    if (node.id) ids.set(node.id, freshId('SvgjsClone' + Date.now() + rand()));
+    copy.querySelectorAll('[id]').forEach((n) => ids.set(n.id, freshId(n.id + '_c' + rand())));
+    return { node, copy };
+  });
+  for (const { node, copy } of copies) {
+    if (node.id) copy.id = ids.get(node.id);
+    else copy.id = freshId('SvgjsClone' + Date.now() + rand());
+    copy.querySelectorAll('[id]').forEach((n) => { if (ids.has(n.id)) n.id = ids.get(n.id); });
+  }
+  remapReferences(copies.map((c) => c.copy), ids);
+  const labelIds = new Set(copies.map((c) => c.copy.getAttribute('data-associated-text-id')).filter(Boolean));
+  copies.forEach(({ node, copy }, i) => {
+    node.parentNode.appendChild(copy);
+    const el = SVG(copy);
+    Features.call('makeInteractive', el);
+    if (labelIds.has(copy.id)) return;
+    Features.call('selectElement', el, i > 0);
+  });
+  return copies.map((c) => c.copy);
+}
+
+// ---- the gesture ---------------------------------------------------------------
+
+class MoveGesture {
+  constructor(shape, rec, e) {
+    this.shape = shape;
+    this.rec = rec;
+    const ev = e.detail.event;
+    this.startDragX = ev.clientX;
+    this.startDragY = ev.clientY;
+    this.selectionStates = new Map();
+    this.snapTargets = null;
+    this.latestPt = null;
+    this.moved = false;
+    this.copyPending = !!(rec.isCtrlPressed || ev.ctrlKey);
+    this.framePending = false;
+  }
+
+  // Press accepted: select, flag, collect.
+  enter(ev) {
+    const rec = this.rec;
+    const target = SvgKit.selectionTargetOf(this.shape.node);
+    const selected = Array.from(rec.selectedElements || []).map(nodeOf);
+    if (!selected.includes(target)) {
+      const multi = !!(ev.shiftKey || ev.ctrlKey || rec.isShiftPressed || rec.isCtrlPressed);
+      Features.call('selectElement', target.instance || SVG(target), multi);
+    }
+    this.collect();
+    containers('onDragStart', this.shape.el);
+    this.shape._dragLockAxis = null;
+    this.shape._dragLockAxisFinalized = false;
+    this.shape._isActuallyMoved = false;
+  }
+
+  selectedNodes() {
+    const rec = this.rec;
+    const proxy = rec.canvasProxy ? nodeOf(rec.canvasProxy) : null;
+    return Array.from(rec.selectedElements || []).map(nodeOf).filter((n) => n && n !== proxy && n.isConnected);
+  }
+
+  collect() {
+    this.release();
+    this.selectionStates = new Map();
+    for (const node of movedNodes(this.rec, this.selectedNodes())) this.selectionStates.set(node, stateOf(node));
+    for (const state of this.selectionStates.values()) {
+      const shape = shapeOf(state.element);
+      if (shape) shape._isDragging = true;
+      state.node.style.setProperty('will-change', 'transform');
+      state.node.setAttribute('data-is-dragging', 'true');
+      const handler = state.element.remember('_selectHandler');
+      if (handler && handler.observer) handler.observer.disconnect();
+    }
+    this.snapTargets = null;
+  }
+
+  // Marks of a drag taken off every state (before a copy takes over, and at the end).
+  release() {
+    for (const state of this.selectionStates.values()) {
+      const shape = shapeOf(state.element);
+      if (shape) shape._isDragging = false;
+      state.node.style.removeProperty('will-change');
+      state.node.removeAttribute('data-is-dragging');
+      const handler = state.element.remember('_selectHandler');
+      if (handler && handler.observer && state.node.isConnected) handler.observer.observe(state.node, { attributes: true });
+    }
+  }
+
+  reference() {
+    return (this.selectionStates.get(this.shape.node) || this.selectionStates.values().next().value || {}).rbox;
+  }
+
+  move(ev) {
+    if (ev.clientX === undefined) return;
+    const rec = this.rec;
+    const draw = rec.draw;
+    const p = draw.point(ev.clientX, ev.clientY);
+    const sp = draw.point(this.startDragX, this.startDragY);
+    const screen = Math.hypot(ev.clientX - this.startDragX, ev.clientY - this.startDragY);
+    if (screen >= START_PX && !this.moved) {
+      this.moved = true;
+      this.shape._isActuallyMoved = true;
+      if (this.copyPending) {
+        this.copyPending = false;
+        duplicate(rec, this.selectedNodes());
+        this.collect();
+      }
+    }
+    this.latestPt = p;
+    if (!this.moved) return;
+    let dx = p.x - sp.x;
+    let dy = p.y - sp.y;
+    [dx, dy] = this.lockAxis(ev, screen, dx, dy, ev.clientX - this.startDragX, ev.clientY - this.startDragY);
+    [dx, dy] = this.snap(ev, dx, dy);
+    for (const state of this.selectionStates.values()) this.apply(state, dx, dy);
+    containers('onDragMove', this.shape.el, dx, dy, p);
+    this.scheduleFrame();
+  }
+
+  // The axis is chosen from the screen offset (sx, sy): the same choice as in
+  // canvas units on a uniformly scaled canvas, without the rounding noise of
+  // the mapping, so that a tie always locks horizontally.
+  lockAxis(ev, screen, dx, dy, sx, sy) {
+    const shape = this.shape;
+    const shift = !!(this.rec.isShiftPressed || ev.shiftKey);
+    if (!shift) {
+      shape._dragLockAxis = null;
+      shape._dragLockAxisFinalized = false;
+      return [dx, dy];
+    }
+    if (!shape._dragLockAxisFinalized) {
+      shape._dragLockAxis = Math.abs(sx) >= Math.abs(sy) ? 'h' : 'v';
+      if (screen >= LOCK_PX) shape._dragLockAxisFinalized = true;
+    }
+    return shape._dragLockAxis === 'h' ? [dx, 0] : [0, dy];
+  }
+
+  snap(ev, dx, dy) {
+    const rec = this.rec;
+    const grid = !!Features.call('SVGUtils.isSnapEnabled', ev);
+    if (!this.snapTargets) this.snapTargets = SvgKit.collectSnapTargets(rootOf(rec), Array.from(this.selectionStates.keys()), rec);
+    const ref = this.reference();
+    if (!ref) return [dx, dy];
+    if (grid) {
+      this.hideGuides();
+      const snapped = SvgKit.gridSnapMove(ref, dx, dy, AppState.config ? AppState.config.grid : undefined);
+      return [snapped.dx, snapped.dy];
+    }
+    const box = SvgKit.boxOf(ref.x + dx, ref.y + dy, ref.width, ref.height);
+    const found = SvgKit.smartSnapMove(box, this.snapTargets, SvgKit.snapThreshold(rec.zoom));
+    if (!found) {
+      this.hideGuides();
+      return [dx, dy];
+    }
+    callRecord(rec, 'showGuides', found.guidesV, found.guidesH);
+    callRecord(rec, 'showSpacingIndicators', found.spacings);
+    return [dx + found.dx, dy + found.dy];
+  }
+
+  hideGuides() {
+    callRecord(this.rec, 'hideGuides');
+    callRecord(this.rec, 'hideSpacingIndicators');
+  }
+
+  apply(state, dx, dy) {
+    if (!state.node.isConnected) this.relink(state);
+    if (state.textPathElement && !(state.textPathNode && this.selectionStates.has(state.textPathNode))) {
+      this.slide(state, dx, dy);
+      return;
+    }
+    state.node.setAttribute('transform', matrixText(state.matrix, dx, dy));
+    state.latestDx = dx;
+    state.latestDy = dy;
+  }
+
+  // A node a write-back replaced is found again by its id.
+  relink(state) {
+    const fresh = state.node.id ? byId(this.rec, state.node.id) : null;
+    if (!fresh) return;
+    const oldShape = shapeOf(state.element);
+    this.selectionStates.delete(state.node);
+    state.node = fresh;
+    state.element = SVG(fresh);
+    this.selectionStates.set(fresh, state);
+    const shape = shapeOf(state.element) || oldShape;
+    if (shape) shape._isDragging = true;
+    fresh.setAttribute('data-is-dragging', 'true');
+  }
+
+  // A text laid along a path slides along it instead of moving.
+  slide(state, dx, dy) {
+    const path = state.textPathNode;
+    const loops = Math.max(1, parseFloat(path && path.getAttribute('data-loops')) || 1);
+    const length = state.textPathLength;
+    const percent = String(state.startOffsetAttr).trim().endsWith('%');
+    const span = percent ? 100 / loops : length / loops;
+    let value = state.startOffset + (percent ? ((dx + dy) / length) * 100 : dx + dy);
+    value = ((value % span) + span) % span;
+    if (loops > 1) value += Math.floor(loops / 2) * span;
+    state.textPathElement.setAttribute('startOffset', value.toFixed(2) + (percent ? '%' : ''));
+    state.latestDx = dx;
+    state.latestDy = dy;
+  }
+
+  scheduleFrame() {
+    if (this.framePending) return;
+    this.framePending = true;
+    requestAnimationFrame(() => {
+      this.framePending = false;
+      this.frame();
+    });
+  }
+
+  // Once per frame: hit areas, handles and bound lines follow.
+  frame() {
+    for (const state of this.selectionStates.values()) {
+      const shape = shapeOf(state.element);
+      const hit = shape && shape.hitArea ? nodeOf(shape.hitArea) : null;
+      const transform = state.node.getAttribute('transform');
+      if (hit && transform) hit.setAttribute('transform', transform);
+      if (shape && typeof shape.syncSelectionHandlers === 'function') shape.syncSelectionHandlers(null, true);
+      Features.call('SVGConnectorManager.updateConnectionsFromElement', state.element);
+    }
+    Features.call('updateSVGFloatingToolbar');
+  }
+
+  end() {
+    const rec = this.rec;
+    const root = rootOf(rec);
+    Features.call('SVGUtils.stopHandleScaleLoop', root);
+    this.hideGuides();
+    rec._isOperationInProgress = false;
+    callRecord(rec, 'resumeObserver');
+    const states = Array.from(this.selectionStates.values());
+    this.release();
+    for (const state of states) {
+      if (!this.moved || !state.node.isConnected) continue;
+      if (!state.textPathElement || this.selectionStates.has(state.textPathNode)) {
+        state.node.setAttribute('transform', matrixText(state.matrix, state.latestDx, state.latestDy));
+      }
+      Features.call('SvgAnimationManager.updateTransformOriginOnElementChange', state.element, state.latestDx, state.latestDy, 1, 1);
+      const shape = shapeOf(state.element);
+      if (!shape) continue;
+      if (typeof shape.bakeTransformation === 'function') shape.bakeTransformation(true);
+      shape.syncStrokeTextScale();
+      shape.updateHitArea();
+      shape.syncSelectionHandlers(null, true);
+    }
+    containers('handleDragEnd', this.shape.el, this.latestPt);
+    if (this.moved) Features.call('syncChanges', true, null, true);
+    this.selectionStates = new Map();
+    Features.call('updateTransformToolbarValues');
+  }
+}
+
+// ---- the wiring ------------------------------------------------------------------
+
+function refused(rec, node) {
+  return !rec || !!window._inGradientEditMode || node.getAttribute(ATTR.locked) === 'true';
+}
+
+Object.assign(StandardShape.prototype, {
+  _wireMove() {
+    const el = this.el;
+    el.draggable();
+    el.off('beforedrag.move');
+    el.off('dragmove.move');
+    el.off('dragend');
+    el.on('beforedrag.move', (e) => this._onBeforeDrag(e));
+    el.on('dragmove.move', (e) => this._onDragMove(e));
+    el.on('dragend.move', () => this._onDragEnd());
+  },
+
+  _onBeforeDrag(e) {
+    const rec = record();
+    if (refused(rec, this.node)) {
+      e.preventDefault();
+      return;
+    }
+    const ev = e.detail && e.detail.event;
+    Features.call('SVGUtils.startHandleScaleLoop', rootOf(rec), 'drag');
+    callRecord(rec, 'suspendObserver');
+    rec._isOperationInProgress = true;
+    this._moveGesture = null;
+    if (!ev || ev.clientX === undefined) return;
+    this._moveGesture = new MoveGesture(this, rec, e);
+    this._moveGesture.enter(ev);
+  },
+
+  _onDragMove(e) {
+    e.preventDefault();
+    if (this._moveGesture) this._moveGesture.move(e.detail.event);
+  },
+
+  _onDragEnd() {
+    const gesture = this._moveGesture;
+    this._moveGesture = null;
+    if (gesture) { gesture.end(); return; }
+    const rec = record();
+    if (!rec) return;
+    Features.call('SVGUtils.stopHandleScaleLoop', rootOf(rec));
+    rec._isOperationInProgress = false;
+    callRecord(rec, 'resumeObserver');
+  },
+});
+
+Features.extend('SvgKit', { movedNodes, duplicateForDrag: duplicate });
+})();

@@ -1,0 +1,148 @@
+// Moving shapes on an open drawing of the application page: the 3 px start,
+// the Shift axis lock, grid snapping of the moved edges, Ctrl copies made at
+// the threshold with their own ids and labels, refusals, and one undo step
+// per drag.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, sourceText, undoDepth,
+  markdown, settle, skipWithoutEditor as skip } from './drawing_editor_page.mjs';
+
+let ctx;
+before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
+after(async () => { await ctx?.b.close(); });
+
+const PAPER = 'width="400" height="300" viewBox="0 0 400 300" data-paper-width="400" data-paper-height="300"';
+const RECT = '<rect id="a" data-tool-id="rect" x="40" y="40" width="60" height="40" fill="#ccc"/>';
+const LABELLED = ['<g id="grp" data-tool-id="shape-text-group">',
+  '<rect id="bg" data-tool-id="rect" x="200" y="40" width="60" height="40" fill="#ccc" data-associated-text-id="lbl"/>',
+  '<text id="lbl" x="230" y="60" data-associated-shape-id="bg">Hi</text>', '</g>'];
+
+// Opens a document with one drawing of `body` lines; grid snapping as given.
+async function openWith(page, body, { snap = 'never', grid = 15 } = {}) {
+  await loadDocument(page, markdown('# A', '', [`<svg ${PAPER}>`, ...body, '</svg>'], ''));
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  await untilUnlocked(page);
+  await page.evaluate(({ snap, grid }) => {
+    AppState.config.svgGridSnap = snap;
+    AppState.config.grid = { ...(AppState.config.grid || {}), size: grid, showV: true, showH: true };
+  }, { snap, grid });
+  // The canvas input (key monitor, lazy shape set-up) where the edit start did not attach it.
+  await page.evaluate(() => { if (!currentEditingSVG.lazyInitHandler) Drawings.attachCanvasInput(currentEditingSVG); });
+}
+
+// The client point of canvas point (x, y).
+const screenOf = (page, x, y) => page.evaluate(([px, py]) => {
+  const m = currentEditingSVG.draw.node.getScreenCTM();
+  return [m.a * px + m.c * py + m.e, m.b * px + m.d * py + m.f];
+}, [x, y]);
+
+async function drag(page, [x, y], path, { keys = [] } = {}) {
+  const [sx, sy] = await screenOf(page, x, y);
+  for (const k of keys) await page.keyboard.down(k);
+  await page.mouse.move(sx, sy);
+  await page.mouse.down();
+  for (const [dx, dy] of path) await page.mouse.move(sx + dx, sy + dy);
+  await page.mouse.up();
+  for (const k of keys) await page.keyboard.up(k);
+  await untilUnlocked(page);
+}
+
+const rectOf = (page, id) => page.evaluate((i) => {
+  const n = currentEditingSVG.draw.node.querySelector('#' + i);
+  const b = n.getBBox();
+  const m = n.transform.baseVal.consolidate();
+  const e = m ? m.matrix.e : 0;
+  const f = m ? m.matrix.f : 0;
+  return [Math.round((b.x + e) * 100) / 100, Math.round((b.y + f) * 100) / 100];
+}, id);
+
+test('a drag moves from 3 screen pixels on and is one undo step; Shift locks the axis', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [RECT]);
+  const zoom = await page.evaluate(() => currentEditingSVG.draw.node.getScreenCTM().a);
+  // [case, pointer path in screen pixels, keys, expected canvas offset of the rect (or null: unchanged)]
+  const CASES = [
+    ['2 px is no move', [[1, 1], [2, 0]], [], null],
+    ['3 px moves', [[3, 0]], [], [3, 0]],
+    ['Shift: the larger axis is locked', [[20, 5]], ['Shift'], [20, 0]],
+    ['Shift: the lock is kept after 15 px', [[20, 5], [20, 40]], ['Shift'], [20, 0]],
+    ['Shift: a tie locks horizontally', [[10, 10]], ['Shift'], [10, 0]],
+    ['Shift: vertical below 15 px chosen afresh', [[2, 8], [12, 3], [3, 30]], ['Shift'], [0, 30]],
+  ];
+  for (const [name, path, keys, want] of CASES) {
+    const [x0, y0] = await rectOf(page, 'a');
+    const text0 = await sourceText(page);
+    const depth0 = await undoDepth(page);
+    await drag(page, [x0 + 30, y0 + 20], path, { keys });
+    const [x1, y1] = await rectOf(page, 'a');
+    if (!want) {
+      assert.deepEqual([x1, y1], [x0, y0], name);
+      assert.equal(await sourceText(page), text0, name + ': nothing written');
+      assert.equal(await undoDepth(page), depth0, name);
+      continue;
+    }
+    const got = [Math.round((x1 - x0) * zoom * 10) / 10, Math.round((y1 - y0) * zoom * 10) / 10];
+    assert.deepEqual(got, want, name);
+    assert.equal(await undoDepth(page), depth0 + 1, name + ': one undo step');
+    assert.notEqual(await sourceText(page), text0, name + ': written');
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('grid snapping moves the nearer edge onto the grid', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [RECT.replace('x="40"', 'x="10"')], { snap: 'always', grid: 15 });
+  const zoom = await page.evaluate(() => currentEditingSVG.draw.node.getScreenCTM().a);
+  // 60 wide at x 10: dx 3 gives left 15 (offset 5) or right 75 (offset 5); a tie goes to the right edge: 5.
+  await drag(page, [40, 60], [[1, 0], [3 * zoom, 0]]);
+  assert.deepEqual(await rectOf(page, 'a'), [15, 35], 'y 40 to 80: the bottom edge wins the tie');
+  assert.deepEqual(errors, []);
+});
+
+test('Ctrl copies at the threshold only; copies have their own ids and labels', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [RECT, ...LABELLED]);
+  // A Ctrl+click adds to the selection and leaves the drawing as it is.
+  const text0 = await sourceText(page);
+  await drag(page, [70, 60], [[1, 0]], { keys: ['Control'] });
+  const count = () => page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('rect[data-tool-id]:not(.svg-interaction-hitarea):not(.svg-canvas-proxy)').length);
+  assert.equal(await count(), 2, 'no copy from a click');
+  assert.equal(await sourceText(page), text0);
+  // A Ctrl-drag of the labelled shape moves a copy and leaves the original.
+  await page.evaluate(() => deselectAll());
+  const depth0 = await undoDepth(page);
+  await drag(page, [230, 70], [[5, 0], [40, 100]], { keys: ['Control'] });
+  assert.ok(await settle(page, () => currentEditingSVG.draw.node.querySelectorAll('rect[data-tool-id]:not(.svg-interaction-hitarea):not(.svg-canvas-proxy)').length === 3));
+  const got = await page.evaluate(() => {
+    const root = currentEditingSVG.draw.node;
+    const groups = [...root.querySelectorAll('g[data-tool-id="shape-text-group"]')];
+    const copy = groups.find((g) => g.id !== 'grp');
+    const bg = copy.querySelector('rect');
+    const label = copy.querySelector('text');
+    const ids = [...root.querySelectorAll('[id]')].map((n) => n.id);
+    return { copyId: copy.id, bgLink: bg.getAttribute('data-associated-text-id'), labelId: label.id,
+      labelLink: label.getAttribute('data-associated-shape-id'), bgId: bg.id, unique: new Set(ids).size === ids.length,
+      original: root.querySelector('#bg').getAttribute('x') };
+  });
+  assert.match(got.copyId, /^SvgjsClone/);
+  assert.notEqual(got.labelId, 'lbl');
+  assert.equal(got.bgLink, got.labelId, 'the copy names its own label');
+  assert.equal(got.labelLink, got.bgId);
+  assert.ok(got.unique, 'ids stay unique');
+  assert.equal(got.original, '200', 'the original stays');
+  assert.equal(await undoDepth(page), depth0 + 1);
+  assert.match(await sourceText(page), /SvgjsClone/);
+  assert.deepEqual(errors, []);
+});
+
+test('a locked shape starts no drag', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [RECT.replace('/>', ' data-locked="true"/>')]);
+  const text0 = await sourceText(page);
+  await drag(page, [70, 60], [[10, 0], [30, 10]]);
+  assert.deepEqual(await rectOf(page, 'a'), [40, 40]);
+  assert.equal(await sourceText(page), text0);
+  assert.equal(await page.evaluate(() => !!currentEditingSVG._isOperationInProgress), false);
+  assert.deepEqual(errors, []);
+});
