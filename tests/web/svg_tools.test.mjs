@@ -299,6 +299,7 @@ test('an edit ended with another tool current starts the next on select', { skip
   await stroke(page, [100, 150], [150, 200]);
   assert.deepEqual(await drawn(page), []);
   await openWith(page);
+  await page.evaluate(() => SVGToolbar.init(currentEditingSVG.container, currentEditingSVG.draw));
   const got = await page.evaluate(() => ({ tool: SVGToolbar.currentTool,
     active: [...document.querySelectorAll('#svg-main-toolbar [data-tool].active')].map((b) => b.dataset.tool),
     bars: document.querySelectorAll('#svg-main-toolbar').length }));
