@@ -16,7 +16,7 @@ after(async () => { await ctx?.b.close(); });
 
 const ROOT = '<svg width="400" height="100" viewBox="0 0 400 100" data-paper-width="400" data-paper-height="100">';
 const shapes = (n) => Array.from({ length: n }, (_, i) => `<rect id="s${i}" x="${i}" y="0" width="1" height="1" />`);
-const DRAWING = [ROOT, ...shapes(60), '<rect x="0.12345" y="1" width="2" height="2" />',
+const DRAWING = [ROOT, ...shapes(60), '<rect class="loose" x="0.12345" y="1" width="2" height="2" />',
   '<text id="t" x="1" y="9">it&#039;s &quot;q&quot; &amp; more</text>', '<polyline id="p" points="0,0 1,1" />', '</svg>'];
 
 // Opens drawing `n` of `text` and commits it once, so the block holds the
@@ -78,7 +78,7 @@ test('the fast path writes only the changed lines; the full write takes the rest
     // [name, canvas change, lines that change (0-based in the document), full write]
     ['two shapes by attribute', 'root.querySelector("#s1").setAttribute("y", "5"); root.querySelector("#s2").setAttribute("y", "6");', [4, 5], false],
     ['sixty shapes', 'for (let i = 0; i < 60; i++) root.querySelector("#s" + i).setAttribute("y", "7");', null, true],
-    ['an element without an id', 'root.querySelector("#s1").setAttribute("y", "5"); root.querySelector("rect:not([id])").setAttribute("y", "8");', null, true],
+    ['an element without an id', 'root.querySelector("#s1").setAttribute("y", "5"); root.querySelector("rect.loose").setAttribute("y", "8");', null, true],
     ['an element added', 'root.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "circle")).setAttribute("r", "2");', null, true],
   ];
   for (const [name, script, lines, full] of CASES) {
@@ -97,7 +97,7 @@ test('the fast path writes only the changed lines; the full write takes the rest
     const now = await sourceText(page);
     if (lines) assert.deepEqual(lineDiff(written, now), lines, name);
     assert.equal(wholeCanvas, full, name);
-    if (name === 'an element without an id') assert.match(now, /<rect x="0.123" y="8"/);
+    if (name === 'an element without an id') assert.match(now, /<rect class="loose" x="0.123" y="8"/);
     await page.evaluate(() => stopSVGEdit(true));
   }
 });
@@ -166,7 +166,7 @@ test('editing the second of three drawings leaves the other two blocks byte for 
   await loadDocument(page, text);
   await openDrawing(page, 1);
   await untilInitialised(page);
-  await changeOnCanvas(page, 'root.querySelector("#s1").setAttribute("y", "5"); root.querySelector("rect:not([id])").remove();');
+  await changeOnCanvas(page, 'root.querySelector("#s1").setAttribute("y", "5"); root.querySelector("rect.loose").remove();');
   await page.evaluate(() => stopSVGEdit(true));
   const now = await sourceText(page);
   const first = markdown('# A', '', other(1), '');
@@ -177,4 +177,32 @@ test('editing the second of three drawings leaves the other two blocks byte for 
   assert.deepEqual(middle.slice(0, 3), ['', '- item', '']);
   assert.ok(middle.slice(3).every((l) => !l.trim() || l.startsWith('  ')), 'the edited block keeps its indentation');
   assert.ok(middle.includes('    <rect id="s1" x="1" y="5" width="1" height="1" />'));
+  assert.ok(!middle.some((l) => l.includes('loose')), 'the removed element is gone');
+});
+
+test('ids the preview renamed go back to the text under the drawing\'s own names, on both paths', { skip }, async () => {
+  const { page } = ctx;
+  const own = [ROOT, '<defs><linearGradient id="Grad"><stop offset="0" /></linearGradient></defs>',
+    '<rect id="Box" x="1" y="1" width="5" height="5" fill="url(#Grad)" />', '<use href="#Box" x="10" />',
+    '<rect id="user-content-kept" x="2" width="1" height="1" />', '</svg>'];
+  const CASES = [
+    ['full write', 'root.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "circle")).setAttribute("r", "1");'],
+    ['fast path', 'root.querySelector("[id$=Box]").setAttribute("y", "4");'],
+  ];
+  for (const [name, script] of CASES) {
+    await loadDocument(page, markdown(own, ''));
+    const renamed = await page.evaluate(() => document.querySelector('#preview .svg-view-wrapper svg rect').id);
+    assert.equal(renamed, 'user-content-Box', 'the preview renames the id');
+    await openDrawing(page, 0);
+    await untilInitialised(page);
+    if (name === 'fast path') { await page.evaluate(() => syncChanges()); await untilUnlocked(page); }
+    await changeOnCanvas(page, script);
+    const now = await sourceText(page);
+    assert.match(now, /<linearGradient id="Grad">/, name);
+    assert.match(now, /<rect id="Box" x="1" y="[14]" width="5" height="5" fill="url\(#Grad\)" \/>/, name);
+    assert.match(now, /<use href="#Box" x="10" \/>/, name);
+    assert.match(now, /<rect id="user-content-kept" /, name);
+    assert.doesNotMatch(now, /user-content-(Box|Grad)/, name);
+    await page.evaluate(() => stopSVGEdit(true));
+  }
 });
