@@ -141,7 +141,8 @@ test('a press on a selected shape decides at the release: reduce, remove with Ct
     for (const k of keys) await opened.page.keyboard.down(k);
     await mouse().move(c.x, c.y);
     await mouse().down();
-    if (name === 'dragged') await run(() => SVG(document.getElementById('a')).fire('dragmove'));
+    // The drag plug-in reports every movement while pressed, even below the move threshold.
+    if (name === 'dragged') await mouse().move(c.x + 1, c.y);
     await mouse().up();
     for (const k of keys) await opened.page.keyboard.up(k);
     assert.deepEqual(await run(() => calls), want, name);
@@ -149,14 +150,15 @@ test('a press on a selected shape decides at the release: reduce, remove with Ct
 });
 
 test('Shift on an unselected shape with nothing selected: beyond 3 px a marquee starts at the press, else the shape is added', async () => {
-  for (const [dist, want] of [[4, { tool: 'lasso', press: [50, 50, true], calls: [], moved: false }],
+  for (const [dist, want] of [[4, { tool: 'lasso', press: [50, 50, true, 50, 50], calls: [], moved: false }],
     [3, { tool: null, press: null, calls: [['select', 'a', true]], moved: false }]]) {
     await run(() => {
       drawing('<rect id="a" x="20" y="20" width="60" height="60" fill="#00f"/>');
       wrap('a');
       window.toolLog = { tool: null, press: null };
-      window.SVGToolbar = { setTool: (t) => { toolLog.tool = t; },
-        tools: { lasso: { onMouseDown: (e) => { toolLog.press = [e.clientX, e.clientY, e.shiftKey]; } } } };
+      const lasso = { mousedown: (e, p) => { toolLog.press = [e.clientX, e.clientY, e.shiftKey, Math.round(p.x), Math.round(p.y)]; } };
+      window.SVGToolbar = { setTool(t) { toolLog.tool = t; this.activeToolInstance = lasso; }, activeToolInstance: null,
+        draw: currentEditingSVG.draw };
     });
     await opened.page.keyboard.down('Shift');
     await mouse().move(50, 50);
@@ -223,6 +225,22 @@ test('hit areas are at least 16 screen pixels wide on lines and follow the point
     ['cp', 64, 'all', 'transparent', 'all'],
   ]);
   assert.equal(got.after, 8);
+});
+
+test('a press on a line\'s hit area selects the line and reaches the line\'s own press listeners once', async () => {
+  for (const [offset, want] of [[6, [['select', 'ln', false]]], [12, []]]) {
+    const got = await run((o) => {
+      drawing('<line id="ln" x1="20" y1="100" x2="300" y2="100" stroke="#000" stroke-width="1"/>');
+      wrap('ln');
+      window.forwarded = 0;
+      document.getElementById('ln').addEventListener('mousedown', (e) => { if (e._forwardedFromHitArea) forwarded++; });
+      return { x: 150, y: 100 + o };
+    }, offset);
+    await mouse().move(got.x, got.y);
+    await mouse().down();
+    await mouse().up();
+    assert.deepEqual(await run(() => [calls, forwarded]), [want, want.length], `${offset} px off the line`);
+  }
 });
 
 test('shape-text groups measure as their background; clean boxes leave helpers out and follow text paths', async () => {

@@ -267,14 +267,17 @@ class MoveGesture {
     if (!this.moved) return;
     let dx = p.x - sp.x;
     let dy = p.y - sp.y;
-    [dx, dy] = this.lockAxis(ev, screen, dx, dy);
+    [dx, dy] = this.lockAxis(ev, screen, dx, dy, ev.clientX - this.startDragX, ev.clientY - this.startDragY);
     [dx, dy] = this.snap(ev, dx, dy);
     for (const state of this.selectionStates.values()) this.apply(state, dx, dy);
     containers('onDragMove', this.shape.el, dx, dy, p);
     this.scheduleFrame();
   }
 
-  lockAxis(ev, screen, dx, dy) {
+  // The axis is chosen from the screen offset (sx, sy): the same choice as in
+  // canvas units on a uniformly scaled canvas, without the rounding noise of
+  // the mapping, so that a tie always locks horizontally.
+  lockAxis(ev, screen, dx, dy, sx, sy) {
     const shape = this.shape;
     const shift = !!(this.rec.isShiftPressed || ev.shiftKey);
     if (!shift) {
@@ -283,7 +286,7 @@ class MoveGesture {
       return [dx, dy];
     }
     if (!shape._dragLockAxisFinalized) {
-      shape._dragLockAxis = Math.abs(dx) >= Math.abs(dy) ? 'h' : 'v';
+      shape._dragLockAxis = Math.abs(sx) >= Math.abs(sy) ? 'h' : 'v';
       if (screen >= LOCK_PX) shape._dragLockAxisFinalized = true;
     }
     return shape._dragLockAxis === 'h' ? [dx, 0] : [0, dy];
