@@ -32,8 +32,8 @@ test('without drawings the list shows "No elements"', async () => {
   const { page } = opened;
   await loadDocument(page, '# Nothing drawn\n\ntext\n');
   await page.evaluate(() => toggleSvgList(true));
-  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#svg-list-content > *'), (n) => n.textContent)),
-    ['No elements']);
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#svg-list-content > *'),
+    (n) => [n.getAttribute('data-i18n'), n.textContent === t('svgList.empty')])), [['svgList.empty', true]]);
 });
 
 test('saved drawings list their elements; overlays, grid ids and empty library groups are left out but counted', async () => {
@@ -99,7 +99,9 @@ test('the open canvas: its overlays stay out, the eye hides and writes back once
 test('clicking an entry of another drawing opens it; clicking one of the open drawing selects it', async () => {
   const { page } = opened;
   await openDrawing(page, TWO, 0);
-  await page.evaluate(() => buildSvgList());
+  await page.evaluate(() => toggleSvgList(true));
+  await settle(page, (sel) => document.getElementById('svg-list-panel').getBoundingClientRect().right <= window.innerWidth + 1 &&
+    document.querySelector(sel) && !document.querySelector(sel + ' .id-field').readOnly, row('0', 'c1'));
   await page.click(row('0', 'c1') + ' .type-icon');
   assert.deepEqual(await page.evaluate(() => Array.from(currentEditingSVG.selectedElements, (w) => w.node.id)), ['c1']);
   await page.click(row('1', 'e2') + ' .type-icon');

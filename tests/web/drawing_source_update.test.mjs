@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settle } from './harness.mjs';
-import { sourceUndo } from './drawing_editor_page.mjs';
+import { sourceUndo, untilUnlocked } from './drawing_editor_page.mjs';
 import { openDrawingPage, openDrawing } from './drawing_selection_fixture.mjs';
 
 let opened;
@@ -17,17 +17,22 @@ const doc = (...lines) => ['Intro', '', '```svg', ROOT, ...lines, '</svg>', '```
 const SHAPES = ['<rect id="a" x="10" y="10" width="20" height="20" fill="red"/>',
   '<circle id="c" cx="100" cy="100" r="10" fill="green"/>'];
 
-// Replaces the first `from` in the source with `to`, as typing does, and runs
-// the canvas update at once (the editor would 420 ms later).
+// Replaces the first match of `from` (a text, or a RegExp's source given as
+// { re }) in the source with `to` ("$&" is the match), as typing does, and
+// runs the canvas update at once (the editor would 420 ms later).
 async function typeInSource(page, from, to) {
-  await page.evaluate(([a, z]) => {
+  return page.evaluate(([a, z]) => {
     const text = getEditorText();
-    const at = text.indexOf(a);
-    if (at < 0) throw new Error('not in the source: ' + a);
-    editorInstance.dispatch({ changes: { from: at, to: at + a.length, insert: z }, userEvent: 'input.type' });
+    const m = typeof a === 'string' ? { index: text.indexOf(a), 0: a } : new RegExp(a.re).exec(text);
+    if (!m || m.index < 0) throw new Error('not in the source: ' + JSON.stringify(a));
+    const insert = z.split('$&').join(m[0]);
+    editorInstance.dispatch({ changes: { from: m.index, to: m.index + m[0].length, insert }, userEvent: 'input.type' });
     updateSVGFromEditor();
+    return m[0];
   }, [from, to]);
 }
+
+const CIRCLE = { re: '\\n\\s*<circle[^>]*id="c"[^>]*>(\\s*</circle>)?' };
 
 const canvas = (page) => page.evaluate(() => getSVGValidChildren(currentEditingSVG.draw.node).map((n) => n.id || n.localName));
 
@@ -59,11 +64,11 @@ test('typed changes patch the canvas by id: attributes in place, order, removal'
     return [a.getAttribute('fill'), !!a.__same];
   }), ['blue', true], 'the element is patched in place');
 
-  await typeInSource(page, SHAPES[1], '');
-  await typeInSource(page, '<rect id="a"', SHAPES[1] + '\n<rect id="a"');
+  const circle = await typeInSource(page, CIRCLE, '');
+  await typeInSource(page, { re: '\\n\\s*<rect[^>]*id="a"' }, circle + '$&');
   assert.deepEqual(await canvas(page), ['c', 'a']);
 
-  await typeInSource(page, SHAPES[1], '');
+  await typeInSource(page, CIRCLE, '');
   assert.deepEqual(await canvas(page), ['a']);
   assert.equal(await page.evaluate(() => !!currentEditingSVG.canvasProxy.node.isConnected), true);
 });
@@ -71,13 +76,13 @@ test('typed changes patch the canvas by id: attributes in place, order, removal'
 test('a block without ids is repainted and keeps its paper; a paper zoom in the source reaches the record', async () => {
   const { page } = opened;
   await openDrawing(page, doc('<rect x="10" y="10" width="20" height="20"/>'));
-  await typeInSource(page, '<rect x="10"', '<ellipse cx="50" cy="50" rx="5" ry="5"/><rect x="10"');
+  await typeInSource(page, { re: '<rect[^>]*x="10"' }, '<ellipse cx="50" cy="50" rx="5" ry="5"/>$&');
   const got = await page.evaluate(() => {
     const root = currentEditingSVG.draw.node;
     return { kinds: getSVGValidChildren(root).map((n) => n.localName), proxy: currentEditingSVG.canvasProxy.node.parentNode === root };
   });
   assert.deepEqual(got, { kinds: ['ellipse', 'rect'], proxy: true });
-  await typeInSource(page, ROOT, ROOT.replace('<svg ', '<svg data-paper-width="400" data-paper-height="300" data-paper-zoom="150" '));
+  await typeInSource(page, { re: 'data-paper-zoom="[^"]*"' }, 'data-paper-zoom="150"');
   assert.equal(await page.evaluate(() => currentEditingSVG.zoom), 150);
 });
 
@@ -85,12 +90,12 @@ test('broken markup, or markup with event handlers and script addresses, never r
   const { page } = opened;
   await openDrawing(page, doc(...SHAPES));
   const before = await page.evaluate(() => currentEditingSVG.draw.node.innerHTML);
-  await typeInSource(page, '<circle id="c"', '<circle id="c" <<');
+  await typeInSource(page, { re: '<circle[^>]*id="c"' }, '$& <<');
   assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.innerHTML), before, 'broken markup changes nothing');
-  await typeInSource(page, '<circle id="c" <<', '<circle id="c"');
+  await typeInSource(page, ' <<', '');
 
-  await typeInSource(page, '<rect id="a"', '<rect id="a" onclick="window.__hit = 1" onmouseover="window.__hit = 2"');
-  await typeInSource(page, '</svg>\n```', '<a id="lnk" href="javascript:window.__hit=3"><text id="tx" x="5" y="5">go</text></a>\n' +
+  await typeInSource(page, { re: '<rect[^>]*id="a"' }, '$& onclick="window.__hit = 1" onmouseover="window.__hit = 2"');
+  await typeInSource(page, { re: '</svg>\\n```' }, '<a id="lnk" href="javascript:window.__hit=3"><text id="tx" x="5" y="5">go</text></a>\n' +
     '<image id="im" href="javascript:window.__hit=4" x="0" y="0" width="5" height="5"/>\n<script>window.__hit = 5</script>\n</svg>\n```');
   const unsafe = await page.evaluate(() => {
     const root = currentEditingSVG.draw.node;
@@ -109,10 +114,11 @@ test('broken markup, or markup with event handlers and script addresses, never r
 test('no update runs while a shape is dragged; it follows once the drag is over', async () => {
   const { page } = opened;
   await openDrawing(page, doc(...SHAPES));
-  await page.evaluate(() => {
-    selectElement(document.getElementById('a'), false);
-    SVG(document.getElementById('a')).remember('_shapeInstance')._isDragging = true;
-  });
+  await page.evaluate(() => selectElement(document.getElementById('a'), false));
+  // The selection marks reach the canvas observer, whose write comes first.
+  await settle(page, () => currentEditingSVG._syncingToEditor, null, { timeout: 2000 });
+  await untilUnlocked(page);
+  await page.evaluate(() => { SVG(document.getElementById('a')).remember('_shapeInstance')._isDragging = true; });
   await typeInSource(page, 'fill="red"', 'fill="blue"');
   assert.equal(await page.evaluate(() => document.getElementById('a').getAttribute('fill')), 'red');
   await page.evaluate(() => { SVG(document.getElementById('a')).remember('_shapeInstance')._isDragging = false; });

@@ -12,6 +12,7 @@
 const { drawingBlocks } = Features.lazy('Drawings', ['drawingBlocks']);
 const { domNode: svgNodeOf, shapeOfNode, selectionTarget, findSelectionTarget } = Features.lazy('SvgEditor',
   ['domNode', 'shapeOfNode', 'selectionTarget', 'findSelectionTarget']);
+const noteSourceApplied = (edit) => Features.call('SvgEditor.noteSourceApplied', edit);
 const { sanitizeDrawing } = Features.lazy('Render', ['sanitizeDrawing']);
 
 const TAG = '[updateSVGFromEditor]';
@@ -333,6 +334,7 @@ function updateSVGFromEditor() {
   window.isScrolling = true;
   try {
     if (refresh(edit, root)) {
+      noteSourceApplied(edit);
       restoreSelection(edit, root, targets);
       Features.call('buildSvgList');
     }
