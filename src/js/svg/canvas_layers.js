@@ -7,7 +7,7 @@
 (function () {
 'use strict';
 
-const { viewBoxOf } = window.SvgKit;
+const { viewBoxOf, gridSetting } = window.SvgKit;
 
 const BAND = 20;
 const TICKS = { minor: 4, medium: 8, major: 12 };
@@ -63,14 +63,12 @@ function updateGrid(draw) {
   root.querySelectorAll('.svg-grid-pattern, .svg-grid-lines, .svg-grid-line, .svg-grid-rect').forEach((n) => n.remove());
   const container = containerOf(root);
   if (!container) return;
-  const grid = (AppState.config && AppState.config.grid) || { size: 15, showV: true, showH: true };
+  const grid = gridSetting() || { size: 15, showV: true, showH: true };
   const showV = grid.showV !== false; const showH = grid.showH !== false;
   const existing = container.querySelector(':scope > canvas.svg-grid-canvas');
   if (!showV && !showH) { if (existing) existing.style.display = 'none'; return; }
   const { canvas, ctx, w, h } = layer(container, root, 'svg-grid-canvas', 0);
   canvas.style.display = '';
-  const edit = openEdit();
-  if (edit && edit.paperGrid && edit.container === container) edit.paperGrid = { size: grid.size, majorInterval: grid.majorInterval };
   const size = Number(grid.size) > 0 ? Number(grid.size) : 15;
   const major = Number(grid.majorInterval) > 0 ? Number(grid.majorInterval) : 5;
   const vb = viewBoxOf(root.getAttribute('viewBox'));

@@ -11,7 +11,7 @@
 (function () {
 'use strict';
 
-const { readPaperRecord, paperRootAttributes, viewBoxOf } = window.SvgKit;
+const { readPaperRecord, paperRootAttributes, viewBoxOf, gridSetting } = window.SvgKit;
 const { showGuides, hideGuides, showSpacingIndicators, hideSpacingIndicators } = Features.lazy('SvgKit',
   ['showGuides', 'hideGuides', 'showSpacingIndicators', 'hideSpacingIndicators']);
 
@@ -36,9 +36,8 @@ const hook = (name, ...args) => {
 // instead of whatever the rendered root or the page's setting holds.
 function applyDrawingGrid(record, fromRoot) {
   if (!record.paperGrid) record.paperGrid = fromRoot ? { ...fromRoot } : null;
-  if (!record.paperGrid) return;
-  if (!AppState.config) AppState.config = {};
-  AppState.config.grid = { size: 15, showV: true, showH: true, majorInterval: 5, ...(AppState.config.grid || {}), ...record.paperGrid };
+  record._gridConfig = null;
+  gridSetting();
 }
 
 function startView(record, root) {
@@ -137,7 +136,7 @@ function applyWheelInput(record) {
   if (openEdit() !== record || !rootOf(record)) return;
   let changed = false;
   if (record._targetZoom !== undefined && record._targetZoom !== null) {
-    const rect = record.container.getBoundingClientRect();
+    const rect = rootOf(record).getBoundingClientRect();
     const vb = currentViewBox(record);
     const mx = record._zoomMouseX; const my = record._zoomMouseY;
     const px = vb.x + (mx / rect.width) * vb.width;
@@ -161,8 +160,11 @@ function onWheel(record, e) {
   if (e.ctrlKey) {
     const base = record._targetZoom ?? record.zoom;
     record._targetZoom = clampZoom(base * (e.deltaY < 0 ? 1.1 : 0.9));
-    record._zoomMouseX = e.clientX - rect.left;
-    record._zoomMouseY = e.clientY - rect.top;
+    // Measured against the root itself, so that a container taller than the
+    // drawing (a line box, a border) does not shift the point off the pointer.
+    const own = rootOf(record).getBoundingClientRect();
+    record._zoomMouseX = e.clientX - own.left;
+    record._zoomMouseY = e.clientY - own.top;
   } else if (e.shiftKey) {
     const base = record._targetOffX ?? record.offX;
     record._targetOffX = base + (e.deltaY || e.deltaX) * (vb.width / rect.width);
@@ -242,8 +244,7 @@ function drawPaper(record, root) {
 function paperRootOptions(record, overrideDims) {
   const root = rootOf(record);
   const live = root ? viewBoxOf(root.getAttribute('viewBox')) : { x: 0, y: 0, width: 0, height: 0 };
-  const grid = AppState.config ? AppState.config.grid : null;
-  if (grid && record.paperGrid) record.paperGrid = { size: grid.size, majorInterval: grid.majorInterval };
+  const grid = gridSetting();
   return paperRootAttributes(record, live, previewWidth(), grid, overrideDims);
 }
 

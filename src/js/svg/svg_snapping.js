@@ -14,7 +14,27 @@ const DEFAULT_GRID = 15;
 const DEFAULT_THRESHOLD = 5;
 
 const editRecord = () => Features.get('currentEditingSVG') || null;
-const gridSetting = () => (AppState.config ? AppState.config.grid : null);
+const GRID_DEFAULTS = { size: DEFAULT_GRID, showV: true, showH: true, majorInterval: 5 };
+
+// The grid setting in force. While a drawing with its own grid is open, the
+// edit record keeps that grid (`paperGrid`): a render that replaced the
+// page's settings record (front matter overrides start again from the saved
+// settings) gets the drawing's grid put back; otherwise the record follows
+// changes made to the setting (the grid toolbar).
+function gridSetting() {
+  const config = AppState.config;
+  if (!config) return null;
+  const rec = editRecord();
+  if (rec && rec.paperGrid) {
+    if (rec._gridConfig !== config) {
+      config.grid = { ...GRID_DEFAULTS, ...(config.grid || {}), ...rec.paperGrid };
+      rec._gridConfig = config;
+    } else if (config.grid) {
+      rec.paperGrid = { size: config.grid.size, majorInterval: config.grid.majorInterval };
+    }
+  }
+  return config.grid || null;
+}
 
 function altHeld(e) {
   const rec = editRecord();
@@ -215,5 +235,5 @@ function collectSnapTargets(root, movingNodes, record = editRecord()) {
 Features.extend('SVGUtils', {
   isSnapEnabled, snapPointToGrid, snapPointToGridIfAlt, getSnapLines, findSmartSnap, findResizeSmartSnap,
 });
-Features.extend('SvgKit', { snapThreshold, boxOf, gridSnapMove, smartSnapMove, collectSnapTargets, ownSnapBox: ownBox, resizeMovingEdges: movingEdges });
+Features.extend('SvgKit', { gridSetting, snapThreshold, boxOf, gridSnapMove, smartSnapMove, collectSnapTargets, ownSnapBox: ownBox, resizeMovingEdges: movingEdges });
 })();

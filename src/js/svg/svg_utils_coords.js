@@ -71,7 +71,7 @@ function getLocalPoint(e, elNode) {
   const own = node && node.getScreenCTM ? node.getScreenCTM() : null;
   if (!root || !own) return client;
   let screen = new DOMPoint(client.x, client.y);
-  const grid = AppState.config && AppState.config.grid;
+  const grid = window.SvgKit.gridSetting();
   const rootM = root.getScreenCTM ? root.getScreenCTM() : null;
   if (grid && rootM && SVGUtils.isSnapEnabled(e)) {
     const size = Number(grid.size) > 0 ? Number(grid.size) : 15;
