@@ -4,12 +4,12 @@
 // monitor's space bar, and shapes made on first hover.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle } from './harness.mjs';
+import { settle } from './harness.mjs';
 import { openDrawingPage, openDrawing } from './drawing_selection_fixture.mjs';
 
 let b;
 let opened;
-before(async () => { b = await startBrowser(); opened = await openDrawingPage(b); });
+before(async () => { opened = await openDrawingPage(); b = opened.b; });
 after(async () => { await opened?.context.close(); await b?.close(); });
 
 const block = (body) => 'Intro\n\n```svg\n<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300" width="400" height="300">\n' +
@@ -30,6 +30,7 @@ test('arrow keys nudge the selection by 1 or 10 with one undo step per press; lo
     document.activeElement.blur();
     for (const id of ['a', 'label', 'lk']) selectElement(document.getElementById(id), true);
     selectElement(currentEditingSVG.canvasProxy, true);
+    window.__calls.syncChanges = [];
   });
   const depth = () => page.evaluate(() => CM6.undoDepth(editorInstance.state));
   const start = await depth();

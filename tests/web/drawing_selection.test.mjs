@@ -4,12 +4,12 @@
 // transform toolbar's values and typed changes (the paper included).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle, onPausedClock } from './harness.mjs';
+import { settle, onPausedClock } from './harness.mjs';
 import { openDrawingPage, openDrawing } from './drawing_selection_fixture.mjs';
 
 let b;
 let opened;
-before(async () => { b = await startBrowser(); opened = await openDrawingPage(b); });
+before(async () => { opened = await openDrawingPage(); b = opened.b; });
 after(async () => { await opened?.context.close(); await b?.close(); });
 
 const block = (body) => '# Drawing\n\n```svg\n<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300" width="400" height="300">\n' +
@@ -26,8 +26,8 @@ test('selecting resolves spans and animation wrappers, and refuses hidden elemen
   ].join('\n')));
   await page.evaluate(() => {
     window.__refreshes = 0;
-    window.__ownValues = window.updateTransformToolbarValues;
-    window.updateTransformToolbarValues = () => { window.__refreshes++; };
+    window.__ownFloating = window.updateSVGFloatingToolbar;
+    window.updateSVGFloatingToolbar = (...args) => { window.__refreshes++; if (window.__ownFloating) window.__ownFloating(...args); };
   });
   const cases = [
     // [element to select, arguments after it, selection afterwards]
@@ -53,7 +53,7 @@ test('selecting resolves spans and animation wrappers, and refuses hidden elemen
     await page.clock.runFor(100);
     return [again, await page.evaluate(() => window.__refreshes)];
   });
-  await page.evaluate(() => { window.updateTransformToolbarValues = window.__ownValues; });
+  await page.evaluate(() => { window.updateSVGFloatingToolbar = window.__ownFloating; });
   assert.deepEqual(refreshes, [0, 1], 'a new selection refreshes once, a repeated one not at all');
   await page.evaluate(() => selectElement(document.getElementById('hid'), false, false, false, true));
   assert.ok(await page.evaluate(() => document.getElementById('hid').classList.contains('svg-edit-selected')));
@@ -138,6 +138,7 @@ test('transform values: mixed widths show empty, a typed width sets both, a type
   await openDrawing(page, block('<rect id="a" x="10" y="10" width="20" height="20"/>\n' +
     '<rect id="b" x="50" y="10" width="40" height="20" transform="rotate(30 70 20)"/>'));
   const values = await page.evaluate(() => {
+    if (!currentEditingSVG.transformToolbar) currentEditingSVG.transformToolbar = { updateValues() {} };
     const bar = currentEditingSVG.transformToolbar;
     const shown = [];
     const own = bar.updateValues;

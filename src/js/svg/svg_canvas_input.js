@@ -2,16 +2,16 @@
 // monitor (modifier keys and the space bar into the edit record), the
 // keyboard handler (Ctrl+C, F2, arrow-key nudges), the paste router and the
 // lazy set-up that gives canvas elements their shape objects when the pointer
-// first reaches them. `attachCanvasInput(edit)` keeps them in the edit record
-// (keyMonitor, keyboardHandler, pasteHandler, lazyInitHandler) and
-// `detachCanvasInput(edit)` removes them; each handler works on whatever
-// currentEditingSVG is when its event arrives.
+// first reaches them. The edit's start attaches them (SvgEditor.keyMonitor,
+// keyboardHandler, pasteHandler, lazyInitHandler) and keeps them in the edit
+// record for its stop; each works on whatever currentEditingSVG is when its
+// event arrives.
 
 (function () {
 'use strict';
 
-const { canvasHasKeyboard, isTypingTarget, shapeOfNode, svgNodeOf } = Features.lazy('Drawings',
-  ['canvasHasKeyboard', 'isTypingTarget', 'shapeOfNode', 'svgNodeOf']);
+const { canvasHasKeyboard, isTypingTarget, shapeOfNode, domNode: svgNodeOf } = Features.lazy('SvgEditor',
+  ['canvasHasKeyboard', 'isTypingTarget', 'shapeOfNode', 'domNode']);
 
 const NUDGE = 1;
 const NUDGE_SHIFT = 10;
@@ -212,44 +212,5 @@ function makeLazyInit() {
   };
 }
 
-// ---- attach and detach ----
-
-function attachCanvasInput(edit) {
-  if (!edit) return;
-  detachCanvasInput(edit);
-  edit.keyMonitor = keyMonitor;
-  edit.keyboardHandler = keyboardHandler;
-  edit.pasteHandler = pasteHandler;
-  edit.lazyInitHandler = makeLazyInit();
-  document.addEventListener('keydown', keyMonitor);
-  document.addEventListener('keyup', keyMonitor);
-  document.addEventListener('keydown', keyboardHandler);
-  document.addEventListener('paste', pasteHandler, true);
-  const root = svgNodeOf(edit.draw);
-  if (!root) return;
-  root.addEventListener('pointerover', edit.lazyInitHandler, { passive: true });
-  root.addEventListener('mouseover', edit.lazyInitHandler, { passive: true });
-  root.addEventListener('pointerdown', edit.lazyInitHandler, true);
-  root.addEventListener('mousedown', edit.lazyInitHandler, true);
-}
-
-function detachCanvasInput(edit) {
-  if (!edit) return;
-  if (edit.keyMonitor) {
-    document.removeEventListener('keydown', edit.keyMonitor);
-    document.removeEventListener('keyup', edit.keyMonitor);
-  }
-  if (edit.keyboardHandler) document.removeEventListener('keydown', edit.keyboardHandler);
-  if (edit.pasteHandler) document.removeEventListener('paste', edit.pasteHandler, true);
-  const root = svgNodeOf(edit.draw);
-  if (root && edit.lazyInitHandler) {
-    root.removeEventListener('pointerover', edit.lazyInitHandler, { passive: true });
-    root.removeEventListener('mouseover', edit.lazyInitHandler, { passive: true });
-    root.removeEventListener('pointerdown', edit.lazyInitHandler, true);
-    root.removeEventListener('mousedown', edit.lazyInitHandler, true);
-  }
-  edit.keyMonitor = edit.keyboardHandler = edit.pasteHandler = edit.lazyInitHandler = null;
-}
-
-Features.extend('Drawings', { attachCanvasInput, detachCanvasInput });
+Features.extend('SvgEditor', { keyMonitor, keyboardHandler, pasteHandler, lazyInitHandler: makeLazyInit() });
 })();

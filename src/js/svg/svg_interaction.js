@@ -10,7 +10,7 @@
 (function () {
 'use strict';
 
-const { paperRewriteFromResize } = Features.lazy('Drawings', ['paperRewriteFromResize']);
+const { paperRewriteFromResize } = Features.lazy('SvgEditor', ['paperRewriteFromResize']);
 
 const SELECTION_UI_DELAY_MS = 15;
 const SOURCE_HIGHLIGHT_DELAY_MS = 50;
@@ -479,5 +479,5 @@ Features.provide({
   updateSVGSourceHighlight, scheduleSVGSourceHighlightUpdate, svgEscapeHandler, svgDeleteKeyHandler,
   exitEditOnClickOutside,
 });
-Features.extend('Drawings', { canvasHasKeyboard, isTypingTarget, shapeOfNode, svgNodeOf: nodeOf });
+Features.extend('SvgEditor', { canvasHasKeyboard, isTypingTarget, shapeOfNode });
 })();

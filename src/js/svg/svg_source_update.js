@@ -9,7 +9,10 @@
 (function () {
 'use strict';
 
-const { drawingBlocks, svgNodeOf, shapeOfNode } = Features.lazy('Drawings', ['drawingBlocks', 'svgNodeOf', 'shapeOfNode']);
+const { drawingBlocks } = Features.lazy('Drawings', ['drawingBlocks']);
+const { domNode: svgNodeOf, shapeOfNode, selectionTarget, findSelectionTarget } = Features.lazy('SvgEditor',
+  ['domNode', 'shapeOfNode', 'selectionTarget', 'findSelectionTarget']);
+const noteSourceApplied = (edit) => Features.call('SvgEditor.noteSourceApplied', edit);
 const { sanitizeDrawing } = Features.lazy('Render', ['sanitizeDrawing']);
 
 const TAG = '[updateSVGFromEditor]';
@@ -240,47 +243,19 @@ function repaintCanvas(root, parsed) {
 
 // ---- the selection ----
 
-function validChildren(parent) {
-  const fn = Features.get('getSVGValidChildren');
-  if (fn) return fn(parent);
-  return parent ? Array.from(parent.children) : [];
-}
-
-function indexPath(root, node) {
-  const path = [];
-  for (let n = node; n && n !== root; n = n.parentNode) {
-    if (!n.parentNode) return null;
-    path.unshift(validChildren(n.parentNode).indexOf(n));
-  }
-  return path;
-}
-
 function selectionTargets(edit, root) {
   const targets = [];
   for (const w of edit.selectedElements || []) {
     const node = svgNodeOf(w);
-    if (node && node.isConnected && root.contains(node)) targets.push({ id: node.id, path: indexPath(root, node) });
+    if (node && node.isConnected && root.contains(node)) targets.push(selectionTarget(node, root));
   }
   return targets;
-}
-
-function findTarget(root, target) {
-  let node = root;
-  for (const index of target.path || [-1]) {
-    const kids = validChildren(node);
-    if (index < 0 || index >= kids.length) { node = null; break; }
-    node = kids[index];
-  }
-  if ((!node || node === root) && target.id && !target.id.startsWith('Svgjs')) {
-    node = Array.from(root.querySelectorAll('[id]')).find((n) => n.id === target.id) || null;
-  }
-  return node && node !== root ? node : null;
 }
 
 function restoreSelection(edit, root, targets) {
   let restored = 0;
   for (const target of targets) {
-    const node = findTarget(root, target);
+    const node = findSelectionTarget(root, target);
     if (!node || !window.SVG) continue;
     const w = window.SVG(node);
     const stale = w.remember('_shapeInstance');
@@ -359,6 +334,7 @@ function updateSVGFromEditor() {
   window.isScrolling = true;
   try {
     if (refresh(edit, root)) {
+      noteSourceApplied(edit);
       restoreSelection(edit, root, targets);
       Features.call('buildSvgList');
     }

@@ -12,7 +12,7 @@
 (function () {
 'use strict';
 
-const { svgNodeOf } = Features.lazy('Drawings', ['svgNodeOf']);
+const { domNode: svgNodeOf } = Features.lazy('SvgEditor', ['domNode']);
 
 const DEFAULT_INSET = 4;
 const DEFAULT_PAPER = { w: 820, h: 350 };
@@ -248,5 +248,5 @@ function handleTransformChange(field, value) {
 }
 
 Features.provide({ updateTransformToolbarValues, handleTransformChange });
-Features.extend('Drawings', { paperRewriteFromResize });
+Features.extend('SvgEditor', { paperRewriteFromResize });
 })();
