@@ -7,17 +7,13 @@
 // functions, plug-ins and handle classes are recording doubles here.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import { startBrowser, settle } from './harness.mjs';
 import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const PAGE = 'svg-shapes-fixture.html';
-const LIB = 'svg-shapes-lib.js';
-const libPath = new URL('../../node_modules/@svgdotjs/svg.js/dist/svg.js', import.meta.url);
 const html = `<!DOCTYPE html><html><head><meta charset="utf-8"></head>
 <body style="margin:0"><div id="box" style="position:absolute;left:0;top:0;width:600px;height:400px"></div>
-<script src="/${LIB}"></script>
-${scriptTags(scripts('base', 'svg'))}</body></html>`;
+${scriptTags(scripts('lib/svgjs/svg.min.js', 'base', 'svg'))}</body></html>`;
 
 let b;
 let opened;
@@ -25,10 +21,7 @@ before(async () => {
   b = await startBrowser();
   opened = await b.openPage({
     path: PAGE, timeout: 90000,
-    setup: async (ctx) => {
-      await ctx.route('**/' + PAGE, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: html }));
-      await ctx.route('**/' + LIB, (r) => r.fulfill({ contentType: 'text/javascript', body: fs.readFileSync(libPath, 'utf8') }));
-    },
+    setup: (ctx) => ctx.route('**/' + PAGE, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: html })),
   });
   await opened.page.evaluate(() => {
     // A drawing on the page with an edit record and recording selection doubles.
@@ -148,7 +141,8 @@ test('a press on a selected shape decides at the release: reduce, remove with Ct
     for (const k of keys) await opened.page.keyboard.down(k);
     await mouse().move(c.x, c.y);
     await mouse().down();
-    if (name === 'dragged') await run(() => SVG(document.getElementById('a')).fire('dragmove'));
+    // The drag plug-in reports every movement while pressed, even below the move threshold.
+    if (name === 'dragged') await mouse().move(c.x + 1, c.y);
     await mouse().up();
     for (const k of keys) await opened.page.keyboard.up(k);
     assert.deepEqual(await run(() => calls), want, name);
@@ -156,14 +150,15 @@ test('a press on a selected shape decides at the release: reduce, remove with Ct
 });
 
 test('Shift on an unselected shape with nothing selected: beyond 3 px a marquee starts at the press, else the shape is added', async () => {
-  for (const [dist, want] of [[4, { tool: 'lasso', press: [50, 50, true], calls: [], moved: false }],
+  for (const [dist, want] of [[4, { tool: 'lasso', press: [50, 50, true, 50, 50], calls: [], moved: false }],
     [3, { tool: null, press: null, calls: [['select', 'a', true]], moved: false }]]) {
     await run(() => {
       drawing('<rect id="a" x="20" y="20" width="60" height="60" fill="#00f"/>');
       wrap('a');
       window.toolLog = { tool: null, press: null };
-      window.SVGToolbar = { setTool: (t) => { toolLog.tool = t; },
-        tools: { lasso: { onMouseDown: (e) => { toolLog.press = [e.clientX, e.clientY, e.shiftKey]; } } } };
+      const lasso = { mousedown: (e, p) => { toolLog.press = [e.clientX, e.clientY, e.shiftKey, Math.round(p.x), Math.round(p.y)]; } };
+      window.SVGToolbar = { setTool(t) { toolLog.tool = t; this.activeToolInstance = lasso; }, activeToolInstance: null,
+        draw: currentEditingSVG.draw };
     });
     await opened.page.keyboard.down('Shift');
     await mouse().move(50, 50);
@@ -232,6 +227,22 @@ test('hit areas are at least 16 screen pixels wide on lines and follow the point
   assert.equal(got.after, 8);
 });
 
+test('a press on a line\'s hit area selects the line and reaches the line\'s own press listeners once', async () => {
+  for (const [offset, want] of [[6, [['select', 'ln', false]]], [12, []]]) {
+    const got = await run((o) => {
+      drawing('<line id="ln" x1="20" y1="100" x2="300" y2="100" stroke="#000" stroke-width="1"/>');
+      wrap('ln');
+      window.forwarded = 0;
+      document.getElementById('ln').addEventListener('mousedown', (e) => { if (e._forwardedFromHitArea) forwarded++; });
+      return { x: 150, y: 100 + o };
+    }, offset);
+    await mouse().move(got.x, got.y);
+    await mouse().down();
+    await mouse().up();
+    assert.deepEqual(await run(() => [calls, forwarded]), [want, want.length], `${offset} px off the line`);
+  }
+});
+
 test('shape-text groups measure as their background; clean boxes leave helpers out and follow text paths', async () => {
   const got = await run(() => {
     drawing(`<g id="stg" data-tool-id="shape-text-group"><rect x="10" y="10" width="50" height="20"/>
@@ -277,7 +288,8 @@ test('selection UI: plug-in options by class, no resize on locked shapes, handle
       made.length = 0;
       s.applySelectionUI();
       out[id] = { log, made: made.filter((m) => m[0] === 'update').map((m) => m[1]),
-        classes: [...g.children].map((n) => n.getAttribute('class')) };
+        classes: [...g.children].map((n) => ['svg_select_shape', 'polyline-handle', 'svg-select-handle', 'select-point-handle']
+          .filter((c) => n.classList.contains(c)).join(' ')) };
       s.clearSelectionUI();
       out[id].cleared = [s._rotationHandler, s._radiusHandler, s._polylineHandler, s._bubbleHandler].every((h) => h === null || h === undefined);
     }

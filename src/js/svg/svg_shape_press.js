@@ -114,10 +114,15 @@ function decideAtRelease(el, target, multi) {
 
 // A Shift press on an unselected shape with nothing selected: a move of more
 // than 3 px starts a marquee at the press point; a still release adds the shape.
-function lassoOrAdd(el, target, e) {
+function lassoOrAdd(shape, target, e) {
   const start = { x: e.clientX, y: e.clientY };
+  const node = shape.node;
   let lasso = false;
-  el.on('beforedrag.lasso_guard', (ev) => ev.preventDefault());
+  // Runs before every other beforedrag listener of the element (capture at
+  // the target comes first) and keeps them from starting a move.
+  const guard = (ev) => { ev.preventDefault(); ev.stopImmediatePropagation(); };
+  shape._preventDragMode = true;
+  node.addEventListener('beforedrag', guard, true);
   const onMove = (ev) => {
     if (lasso || Math.hypot(ev.clientX - start.x, ev.clientY - start.y) <= LASSO_DISTANCE) return;
     lasso = true;
@@ -125,7 +130,8 @@ function lassoOrAdd(el, target, e) {
   };
   const onUp = () => {
     window.removeEventListener('mousemove', onMove, true);
-    el.off('beforedrag.lasso_guard');
+    node.removeEventListener('beforedrag', guard, true);
+    shape._preventDragMode = false;
     if (!lasso) Features.call('selectElement', svgElementOf(target), true);
   };
   window.addEventListener('mousemove', onMove, true);
@@ -136,11 +142,11 @@ function startLasso(start) {
   const toolbar = Features.get('SVGToolbar');
   if (!toolbar || typeof toolbar.setTool !== 'function') return;
   toolbar.setTool('lasso');
-  const tool = toolbar.tools && toolbar.tools.lasso ? toolbar.tools.lasso
-    : toolbar.currentTool || toolbar.activeTool;
+  const tool = toolbar.activeToolInstance || (toolbar.toolMap && toolbar.toolMap.lasso);
+  if (!tool || typeof tool.mousedown !== 'function') return;
   const press = new MouseEvent('mousedown', { clientX: start.x, clientY: start.y, shiftKey: true, buttons: 1, bubbles: true });
-  const point = toolbar.draw && toolbar.draw.point ? toolbar.draw.point(start.x, start.y) : null;
-  if (tool && typeof tool.onMouseDown === 'function') tool.onMouseDown(press, point);
+  const p = toolbar.draw && toolbar.draw.point ? toolbar.draw.point(start.x, start.y) : null;
+  tool.mousedown(press, p ? { x: p.x, y: p.y } : null);
 }
 
 // The press decision of a wrapper (`onMouseDown`).
@@ -162,7 +168,7 @@ function press(shape, e) {
   if (e.button === 2 && rightPressKeeps(rec, target, node, e)) return;
   const multi = !!(e.shiftKey || e.ctrlKey || rec.isShiftPressed || rec.isCtrlPressed);
   if (countsAsSelected(rec, target, node)) decideAtRelease(shape.el, target, multi);
-  else if ((e.shiftKey || rec.isShiftPressed) && rec.selectedElements.size === 0) lassoOrAdd(shape.el, target, e);
+  else if ((e.shiftKey || rec.isShiftPressed) && rec.selectedElements.size === 0) lassoOrAdd(shape, target, e);
   else Features.call('selectElement', svgElementOf(target), multi);
   shape._resizeState = null;
 }

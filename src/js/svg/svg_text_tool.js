@@ -12,11 +12,14 @@ const BASELINE = 0.88;
 
 class TextTool extends BaseTool {
   getCursor() { return 'text'; }
-  mousedown() {}
+  // Only a release that ends a press on the canvas places a text (not one on
+  // a toolbar button while the tool is current).
+  mousedown(e, point) { this.startPoint = point; }
   mousemove() {}
 
   mouseup(e, point) {
-    if (!this.draw || !point) return;
+    if (!this.draw || !point || !this.startPoint) return;
+    this.startPoint = null;
     const size = this.getNumberProp('fontSize', 20);
     const el = this.draw.plain(' ');
     el.attr({

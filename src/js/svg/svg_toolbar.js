@@ -56,6 +56,7 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
   init(container, draw) {
     this.container = container;
     this.draw = draw;
+    if (typeof this.loadCustomTools === 'function') this.loadCustomTools();
     this.toolDefaults = builtInToolDefaults();
     this.loadToolDefaults();
     this.toolMap = {};
@@ -107,6 +108,7 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
     if (id === this.currentTool) return;
     const leaving = this.activeToolInstance;
     if (leaving) leaving._hoverConnectorCache = null;
+    this.hideConnectors();
     if (String(id).startsWith('custom_') && !this.toolMap[id] && typeof Tools.CustomTool === 'function') {
       this.toolMap[id] = new Tools.CustomTool(this, id);
     }
@@ -123,6 +125,10 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
       this.container.style.cursor = tool ? tool.getCursor() : 'default';
     }
     if (id !== 'select') Features.call('deselectAll');
+  }
+
+  hideConnectors() {
+    if (this.draw) Features.call('SVGConnectorManager.hideAllConnectors', this.draw);
   }
 
   point(e) {
@@ -161,6 +167,7 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
       if (tool && typeof tool.cancel === 'function') tool.cancel();
     });
     this.listen(root, 'mouseleave', () => {
+      this.hideConnectors();
       if (this.activeToolInstance) this.activeToolInstance._hoverConnectorCache = null;
     });
   }
@@ -199,6 +206,7 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
       tool.activeElement = null;
       tool._connectorCache = null;
     }
+    this.hideConnectors();
     if (this.toolbarElement) this.toolbarElement.remove();
     this.toolbarElement = null;
     this.contentArea = null;
