@@ -65,6 +65,11 @@ const FEATURE_NAMES = [
   // drawings, diagrams, pages, annotations, collaboration
   'Drawings', 'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
   'importImageAsBase64', 'MermaidBase', 'SvgAnimationManager',
+  'makeInteractive', 'selectElement', 'deselectElement', 'deselectAll', 'scheduleSelectionUIUpdate', 'updateSVGSourceHighlight',
+  'scheduleSVGSourceHighlightUpdate', 'svgEscapeHandler', 'svgDeleteKeyHandler', 'exitEditOnClickOutside',
+  'updateTransformToolbarValues', 'handleTransformChange', 'findElementByIndex', 'wrapShape', 'SVGConnectorManager', 'SVGUtils',
+  'SVGClipboard', 'SVGToolbar', 'syncChanges', 'copySelectedElements', 'pasteElements', 'deleteSelectedElements',
+  'groupSelectedElements', 'ungroupSelectedElements', 'updateSVGFloatingToolbar', 'getSVGValidChildren', 'isSVGInternalElement',
   // drawing editor: its namespace, the edit lifecycle, block text and write-back, and what the edit calls of its other parts
   'SvgEditor', 'isSVGInternalElement', 'getSVGValidChildren', 'getSvgBlockInfo', 'serializeLiveSvgNode', 'formatSVGCode',
   '_svgImageBackups', 'syncChanges', 'schedulePartialSync', 'startSVGUndoTracking',
@@ -80,11 +85,6 @@ const FEATURE_NAMES = [
   'customToolbar', 'arrowToolbar', 'colorToolbar', 'styleToolbar', 'shadowToolbar', 'SVGTextAlignmentToolbar',
   'SVGFontToolbar', 'SVGLineToolbar', 'cssToolbar', 'gradientToolbar', 'airbrushToolbar', 'animationTransformToolbar',
   'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
-  'makeInteractive', 'selectElement', 'deselectElement', 'deselectAll', 'scheduleSelectionUIUpdate', 'updateSVGSourceHighlight',
-  'scheduleSVGSourceHighlightUpdate', 'svgEscapeHandler', 'svgDeleteKeyHandler', 'exitEditOnClickOutside',
-  'updateTransformToolbarValues', 'handleTransformChange', 'findElementByIndex', 'wrapShape', 'SVGConnectorManager', 'SVGUtils',
-  'SVGClipboard', 'SVGToolbar', 'syncChanges', 'copySelectedElements', 'pasteElements', 'deleteSelectedElements',
-  'groupSelectedElements', 'ungroupSelectedElements', 'updateSVGFloatingToolbar', 'getSVGValidChildren', 'isSVGInternalElement',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
@@ -95,6 +95,10 @@ const FEATURE_NAMES = [
   // drawing editor: geometry helpers, snapping and the canvas view
   'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
   // ... and the later drawing parts they call when present
+  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
+  // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
+  'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
+  'customToolbar', 'arrowToolbar', 'airbrushToolbar',
   'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler',
   // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
   'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',

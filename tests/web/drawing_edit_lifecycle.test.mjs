@@ -18,11 +18,14 @@ const drawing = (id, attrs = PAPER) => [`<svg ${attrs}>`, `<rect id="${id}" x="1
 test('the edit record, the Done and Expand buttons, and closing gives the bar back', { skip }, async () => {
   const { page } = ctx;
   await loadDocument(page, markdown('# A', '', drawing('a'), ''));
-  const before = await page.evaluate(() => document.querySelector('#preview .code-block-wrapper .code-controls').innerHTML);
+  // The bar's parts as shown (the copy button's text follows the block, which the close may write).
+  const bar = () => page.evaluate(() => Array.from(document.querySelector('#preview .code-block-wrapper .code-controls').children,
+    (el) => [el.className, el.textContent, el.getAttribute('style'), el.onclick === null, el.getAttributeNames().filter((n) => n.startsWith('data-original')).length]));
+  const before = await bar();
   await openDrawing(page, 0);
   const open = await page.evaluate(() => {
     const edit = currentEditingSVG;
-    const bar = edit.container.closest('.code-block-wrapper');
+    const bar = edit.container.closest('.code-block-wrapper').querySelector('.code-controls');
     const shown = Array.from(bar.querySelectorAll('button, .language-label')).filter((el) => el.style.display !== 'none');
     return { index: edit.svgIndex, initialising: edit._initializing, editing: edit.container.classList.contains('svg-editing'),
       editable: edit.draw.node.classList.contains('svg-editable'), selection: edit.selectedElements instanceof Set,
@@ -33,8 +36,8 @@ test('the edit record, the Done and Expand buttons, and closing gives the bar ba
     shown: ['code-edit-btn btn-svg-expand', 'code-edit-btn svg-done-mode'], internal: false });
   await pressDone(page);
   await page.waitForFunction(() => !window.currentEditingSVG && !document.querySelector('#preview .svg-editing'));
-  const after = await page.evaluate(() => document.querySelector('#preview .code-block-wrapper .code-controls').innerHTML);
-  assert.equal(after, before);
+  const after = await bar();
+  assert.deepEqual(after, before);
 });
 
 test('nothing is written before the initialisation ends; a drawing without paper is written once at its end', { skip }, async () => {
@@ -101,4 +104,55 @@ test('text spans keep every attribute and the text between them through the canv
   });
   assert.equal(live, before);
   await page.evaluate(() => stopSVGEdit(true));
+});
+
+test('Escape anywhere in the page, the source editor too, closes the edit and renders', { skip }, async (t) => {
+  const { page } = ctx;
+  if (!(await page.evaluate(() => Features.has('svgEscapeHandler')))) { t.skip('no canvas escape handler on the page'); return; }
+  for (const target of ['body', '.cm-content']) {
+    await loadDocument(page, markdown(drawing('a'), ''));
+    await openDrawing(page, 0);
+    const rendered = await page.evaluate(async (selector) => {
+      const real = window.render;
+      let renders = 0;
+      window.render = (...args) => { renders++; return real(...args); };
+      try {
+        document.querySelector(selector).dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', code: 'Escape', bubbles: true }));
+      } finally { window.render = real; }
+      return { renders, open: !!window.currentEditingSVG };
+    }, target);
+    assert.deepEqual(rendered, { renders: 1, open: false }, target);
+  }
+});
+
+test('a start in a new container of the same drawing reconnects, keeping the record and the selection', { skip }, async (t) => {
+  const { page } = ctx;
+  if (!(await page.evaluate(() => Features.has('selectElement')))) { t.skip('no selection on the page'); return; }
+  const CASES = [
+    // [name, how the new container's drawing differs, selected ids expected]
+    ['by index path', '', ['b']],
+    ['by id where the path no longer leads to it', 'root.insertBefore(root.querySelector("#b"), root.querySelector("#a"));', ['b']],
+  ];
+  for (const [name, change, want] of CASES) {
+    await loadDocument(page, markdown([`<svg ${PAPER}>`, '<rect id="a" width="5" height="5"/>', '<g><rect id="b" width="5" height="5"/></g>', '</svg>'], ''));
+    await openDrawing(page, 0);
+    await untilInitialised(page);
+    const result = await page.evaluate((body) => {
+      const edit = currentEditingSVG;
+      selectElement(SVG(edit.draw.node.querySelector('#b')), false, true);
+      const old = edit.container;
+      const fresh = old.cloneNode(true);
+      fresh.classList.remove('svg-editing');
+      const root = fresh.querySelector('svg');
+      root.querySelectorAll('.svg-interaction-hitarea, .svg-canvas-proxy, .svg-canvas-border, [data-internal="true"]').forEach((el) => el.remove());
+      new Function('root', body)(root);
+      old.replaceWith(fresh);
+      startSVGEdit(fresh, 0);
+      const now = currentEditingSVG;
+      return { same: now === edit, container: now.container === fresh,
+        selected: Array.from(now.selectedElements, (el) => el.node.id), inNew: Array.from(now.selectedElements).every((el) => fresh.contains(el.node)) };
+    }, change);
+    assert.deepEqual(result, { same: true, container: true, selected: want, inNew: true }, name);
+    await page.evaluate(() => stopSVGEdit(true));
+  }
 });

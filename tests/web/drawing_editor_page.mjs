@@ -22,6 +22,8 @@ export async function openDrawingEditorPage() {
 export async function loadDocument(page, text) {
   await page.evaluate(async (doc) => {
     if (window.currentEditingSVG) stopSVGEdit(true);
+    // A canvas changes its preview element in place; start from a fresh preview.
+    document.getElementById('preview').replaceChildren();
     resetEditor(doc);
     await render(true);
   }, text);

@@ -27,6 +27,7 @@ export async function openDrawing(page, markdown, index = 0) {
     if (window.currentEditingSVG) Features.call('stopSVGEdit');
     window.currentEditingSVG = null;
     setEditorText(text);
+    clearTimeout(debounceTimer); // rendered here, once
     await render(true);
     const container = document.querySelectorAll('.svg-view-wrapper')[index];
     if (Features.has('startSVGEdit')) { await Features.call('startSVGEdit', container, index); return; }

@@ -112,20 +112,16 @@ function off(target, type, handler, options) {
 function attachKeyHandlers(edit, container, svgIndex) {
   edit._escapeHandler = Features.get('svgEscapeHandler') || null;
   edit._deleteHandler = Features.get('svgDeleteKeyHandler') || null;
-  edit.keyMonitor = ns().keyMonitor || null;
   on(document, 'keydown', edit._escapeHandler);
   on(document, 'keydown', edit._deleteHandler);
-  on(document, 'keydown', edit.keyMonitor);
-  on(document, 'keyup', edit.keyMonitor);
   edit._contextMenuHandler = (e) => Features.call('handleContextMenu', e, container, svgIndex);
   container.addEventListener('contextmenu', edit._contextMenuHandler);
 }
 
+// The key monitor, the keyboard and paste handlers and the lazy set-up of
+// shapes (kept in the record by the canvas input's own file).
 function attachCanvasHandlers(edit, container, root) {
-  edit.keyboardHandler = ns().keyboardHandler || null;
-  edit.pasteHandler = ns().pasteHandler || null;
-  on(document, 'keydown', edit.keyboardHandler);
-  on(document, 'paste', edit.pasteHandler, true);
+  Features.call('Drawings.attachCanvasInput', edit);
   const view = hook('viewHandlers', edit) || {};
   edit._wheelHandler = view.wheel || null;
   edit._panMousedownHandler = view.panDown || null;
@@ -138,11 +134,6 @@ function attachCanvasHandlers(edit, container, root) {
     window.addEventListener('mousemove', view.panMove);
   }
   edit.draw.on('mousedown.svgcanvaspress', (e) => pressOnPaper(edit, e));
-  edit.lazyInitHandler = ns().lazyInitHandler || null;
-  on(root, 'pointerover', edit.lazyInitHandler, { passive: true });
-  on(root, 'mouseover', edit.lazyInitHandler, { passive: true });
-  on(root, 'pointerdown', edit.lazyInitHandler, true);
-  on(root, 'mousedown', edit.lazyInitHandler, true);
 }
 
 // A press on the empty paper selects the paper's proxy (select tool only).
@@ -159,18 +150,9 @@ function detachHandlers(edit) {
   const container = edit.container;
   off(document, 'keydown', edit._escapeHandler);
   off(document, 'keydown', edit._deleteHandler);
-  off(document, 'keydown', edit.keyMonitor);
-  off(document, 'keyup', edit.keyMonitor);
-  off(document, 'keydown', edit.keyboardHandler);
-  off(document, 'paste', edit.pasteHandler, true);
+  Features.call('Drawings.detachCanvasInput', edit);
   const root = edit.draw && edit.draw.node;
-  if (root) {
-    off(root, 'pointerover', edit.lazyInitHandler, { passive: true });
-    off(root, 'mouseover', edit.lazyInitHandler, { passive: true });
-    off(root, 'pointerdown', edit.lazyInitHandler, true);
-    off(root, 'mousedown', edit.lazyInitHandler, true);
-    off(root, 'mousedown', edit._marqueeDownHandler, true);
-  }
+  if (root) off(root, 'mousedown', edit._marqueeDownHandler, true);
   if (container) {
     off(container, 'wheel', edit._wheelHandler, { passive: false });
     off(container, 'mousedown', edit._panMousedownHandler, true);
@@ -197,7 +179,7 @@ function watchContainerSize(edit, container) {
       if (record !== edit || !edit.draw) return;
       Features.call('updateGrid', edit.draw);
       Features.call('updateRulers', edit.draw);
-      hook('drawAnimationBadges', edit);
+      Features.call('updateAnimationBadges');
       for (const el of edit.selectedElements) {
         const shape = el && typeof el.remember === 'function' ? el.remember('_shapeInstance') : null;
         if (shape && typeof shape.syncSelectionHandlers === 'function') shape.syncSelectionHandlers(null, true);
@@ -299,7 +281,7 @@ function endInitialisation(edit, normalised) {
   if (record !== edit) return;
   edit._initializing = false;
   if (edit.draw) Features.call('SVGContainerManager.restoreContainersFromDOM', edit.draw);
-  hook('drawAnimationBadges', edit);
+  Features.call('updateAnimationBadges');
   if (normalised) Features.call('syncChanges', true, null, true);
 }
 
@@ -377,6 +359,11 @@ function releaseElements(edit, root) {
   if (edit.guidesGroup && typeof edit.guidesGroup.remove === 'function') edit.guidesGroup.remove();
   edit.guidesGroup = null;
   root.querySelectorAll('.svg-interaction-hitarea').forEach((el) => el.remove());
+  // The paper frame and proxy too: a stop without a render leaves the preview showing this root.
+  for (const paper of [edit.canvasBorder, edit.canvasProxy]) {
+    const node = paper && (paper.node || paper);
+    if (node && node.parentNode === root) node.remove();
+  }
   for (const node of root.querySelectorAll('*')) {
     const el = node.instance;
     if (!el) continue;

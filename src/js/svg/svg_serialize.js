@@ -105,6 +105,36 @@ function roundAttribute(name, value) {
   return v;
 }
 
+// ---- ids as the text holds them ----
+//
+// The preview renames a drawing's ids that would shadow page names (the
+// prefix "user-content-", render/sanitizer.js) and points the references at
+// the new names. The text keeps the drawing's own names: such a rename is
+// undone for ids and references when written back.
+
+const GUARD_PREFIX = 'user-content-';
+const REFERENCE_ATTRS = new Set(['fill', 'stroke', 'filter', 'clip-path', 'mask', 'marker-start', 'marker-mid', 'marker-end', 'style']);
+const URL_REFERENCE = /url\(\s*(['"]?)#([^'")\s]+)\1\s*\)/g;
+
+// The drawing's own name of an id the preview may have renamed.
+function textId(value) {
+  const allowed = Features.fn('Render.isDocumentIdAllowed');
+  const v = String(value);
+  if (!allowed || !v.startsWith(GUARD_PREFIX)) return v;
+  const own = v.slice(GUARD_PREFIX.length);
+  return own && !allowed(own) ? own : v;
+}
+
+// An attribute value with the preview's renames undone (ids and references).
+function textName(name, value) {
+  if (name === 'id') return textId(value);
+  if ((name === 'href' || name === 'xlink:href') && String(value).startsWith('#')) return '#' + textId(String(value).slice(1));
+  if (REFERENCE_ATTRS.has(name) && String(value).includes('url(')) {
+    return String(value).replace(URL_REFERENCE, (m, quote, ref) => 'url(' + quote + '#' + textId(ref) + quote + ')');
+  }
+  return value;
+}
+
 // ---- writing ----
 
 function escapeText(text) {
@@ -157,6 +187,7 @@ function writtenAttributes(el, tag, isRoot, options, ctx) {
       value = cleanClass(value);
       if (value === null) continue;
     }
+    value = textName(a.name, value);
     if (!options.skipRounding) value = roundAttribute(a.name, value);
     if (a.name.startsWith('xlink:')) ctx.usesXlink = true;
     out.push({ name: a.name, value });
@@ -164,7 +195,12 @@ function writtenAttributes(el, tag, isRoot, options, ctx) {
   return out;
 }
 
-function openingTag(name, attrs) {
+// Namespace declarations come first: an XML reader keeps them apart from the
+// other attributes, so a block read back lists them in that order.
+const isNamespaceDeclaration = (a) => a.name === 'xmlns' || a.name.startsWith('xmlns:');
+
+function openingTag(name, list) {
+  const attrs = list.filter(isNamespaceDeclaration).concat(list.filter((a) => !isNamespaceDeclaration(a)));
   return '<' + name + attrs.map((a) => ' ' + a.name + '="' + escapeAttribute(a.value) + '"').join('');
 }
 
@@ -198,5 +234,5 @@ function serializeLiveSvgNode(node, skipRounding, rootOptions = null, svgIndex =
 
 Features.provide({ serializeLiveSvgNode });
 Features.extend('SvgEditor', { isOmittedElement, cleanClass, isDroppedAttribute, roundAttribute, escapeAttribute,
-  XLINK_NS });
+  textId, textName, XLINK_NS });
 })();

@@ -141,8 +141,7 @@ function syncChanges(silent = true, overrideDims = null, addToHistory = true, ch
   if (!done) fullWrite(edit, overrideDims, addToHistory);
   clearQueue(edit);
   Features.call('updateTransformToolbarValues');
-  const badges = window.SvgEditor && window.SvgEditor.drawAnimationBadges;
-  if (typeof badges === 'function') badges(edit);
+  Features.call('updateAnimationBadges');
   console.debug('[syncChanges] ' + (performance.now() - started).toFixed(1) + ' ms');
 }
 

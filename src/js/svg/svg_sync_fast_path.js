@@ -10,8 +10,9 @@
 (function () {
 'use strict';
 
-const { rememberBlockImages, imageBackup, isDroppedAttribute, cleanClass, writtenBlock } = Features.lazy('SvgEditor',
-  ['rememberBlockImages', 'imageBackup', 'isDroppedAttribute', 'cleanClass', 'writtenBlock']);
+const { rememberBlockImages, imageBackup, isDroppedAttribute, cleanClass, writtenBlock, textId, textName } =
+  Features.lazy('SvgEditor', ['rememberBlockImages', 'imageBackup', 'isDroppedAttribute', 'cleanClass', 'writtenBlock',
+    'textId', 'textName']);
 const { ROOT_ID, XLINK_NS } = SvgEditor;
 const getSvgBlockInfo = (...args) => Features.call('getSvgBlockInfo', ...args);
 const serializeLiveSvgNode = (...args) => Features.call('serializeLiveSvgNode', ...args);
@@ -42,7 +43,7 @@ function findById(root, id) {
 function pairFor(liveRoot, parsedRoot, id) {
   if (id === ROOT_ID) return [liveRoot, parsedRoot];
   const live = findById(liveRoot, id);
-  const parsed = findById(parsedRoot, id);
+  const parsed = findById(parsedRoot, textId(id));
   return [live, parsed];
 }
 
@@ -71,7 +72,7 @@ function copyAttributes(live, parsed, isRoot) {
       changed = setIfDifferent(parsed, 'class', cls) || changed;
       continue;
     }
-    const value = fastValue(a.name, a.value);
+    const value = fastValue(a.name, textName(a.name, a.value));
     if (a.name === 'xlink:href' || (a.namespaceURI && a.namespaceURI.endsWith('xlink'))) {
       if (parsed.getAttributeNS(a.namespaceURI, a.localName) !== value) {
         parsed.setAttributeNS(a.namespaceURI, a.name, value);
