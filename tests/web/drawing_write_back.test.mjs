@@ -246,3 +246,28 @@ test('with the annotation overlay\'s stand-alone record a commit only asks it fo
   });
   assert.deepEqual(result, { pushed: 1, same: true });
 });
+
+test('a folded group in the block stays folded through a full write', { skip }, async () => {
+  const { page } = ctx;
+  const group = [ROOT, '  <g id="grp">', '    <rect id="in" x="1" y="1" width="2" height="2" />', '  </g>', '  <rect id="out" x="5" y="5" width="2" height="2" />', '</svg>'];
+  await openWritten(page, markdown('# A', group, ''));
+  const folded = () => page.evaluate(() => {
+    const state = editorInstance.state;
+    const lines = [];
+    CM6.foldedRanges(state).between(0, state.doc.length, (from) => { lines.push(state.doc.lineAt(from).text.trim()); });
+    return lines;
+  });
+  await page.waitForFunction(() => {
+    const state = editorInstance.state;
+    const line = Array.from({ length: state.doc.lines }, (_, i) => state.doc.line(i + 1)).find((l) => l.text.includes('id="grp"'));
+    const range = line && CM6.foldable(state, line.from, line.to);
+    if (range) editorInstance.dispatch({ effects: CM6.foldEffect.of(range) });
+    return !!range;
+  }, null, { polling: 20 });
+  assert.deepEqual(await folded(), ['<g id="grp">']);
+  await changeOnCanvas(page, 'root.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "circle")).setAttribute("r", "1");');
+  assert.match(await sourceText(page), /<circle r="1" \/>/);
+  await page.waitForFunction(() => CM6.foldedRanges(editorInstance.state).size > 0, null, { polling: 20 });
+  assert.deepEqual(await folded(), ['<g id="grp">']);
+  await page.evaluate(() => stopSVGEdit(true));
+});
