@@ -65,7 +65,18 @@ const CASES = [
     () => { const r = SvgKit.smartSnapMove(box(62, 2, 40, 20), pair, 5); return [r.dx, r.dy, r.guidesH]; }, [-2, -2, [0]]],
   ['switched-off guides leave only spacing', { smartSnap: { edges: false } },
     () => { const r = SvgKit.smartSnapMove(box(62, 2, 40, 20), pair, 5); return [r.dx, r.dy]; }, [-2, 0]],
+  ['a drag with grid snap on goes to the grid and hides the guides', { svgGridSnap: 'always' },
+    () => { const rec = guideRecord(); const d = SvgKit.snapMoveDelta({ altKey: false }, box(7, 0, 33, 10), 3, 0, pair, rec); return [d, rec.shown]; },
+    [{ dx: 5, dy: 0 }, null]],
+  ['a drag without it catches a guide and shows it', { svgGridSnap: 'alt' },
+    () => { const rec = guideRecord(); const d = SvgKit.snapMoveDelta({ altKey: false }, box(0, 300, 30, 10), 3, 0, pair, rec); return [d, rec.shown]; },
+    [{ dx: 0, dy: 0 }, [[0], []]]],
 ];
+
+function guideRecord() {
+  return { zoom: 100, shown: 'never', showGuides(v, h) { this.shown = [v, h]; }, hideGuides() { this.shown = null; },
+    showSpacingIndicators() {}, hideSpacingIndicators() {} };
+}
 
 test('snapping rules', () => {
   for (const [name, config, call, want, record] of CASES) assert.deepEqual(withConfig(config, call, record), want, name);

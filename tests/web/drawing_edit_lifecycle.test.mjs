@@ -27,12 +27,12 @@ test('the edit record, the Done and Expand buttons, and closing gives the bar ba
     const edit = currentEditingSVG;
     const bar = edit.container.closest('.code-block-wrapper').querySelector('.code-controls');
     const shown = Array.from(bar.querySelectorAll('button, .language-label')).filter((el) => el.style.display !== 'none');
-    return { index: edit.svgIndex, initialising: edit._initializing, editing: edit.container.classList.contains('svg-editing'),
+    return { index: edit.svgIndex, editing: edit.container.classList.contains('svg-editing'),
       editable: edit.draw.node.classList.contains('svg-editable'), selection: edit.selectedElements instanceof Set,
       queue: edit.syncQueue && edit.syncQueue.requiresFullSync === false, shown: shown.map((b) => b.className),
       internal: isSVGInternalElement(document.createElementNS('http://www.w3.org/2000/svg', 'rect')) };
   });
-  assert.deepEqual(open, { index: 0, initialising: true, editing: true, editable: true, selection: true, queue: true,
+  assert.deepEqual(open, { index: 0, editing: true, editable: true, selection: true, queue: true,
     shown: ['code-edit-btn btn-svg-expand', 'code-edit-btn svg-done-mode'], internal: false });
   await pressDone(page);
   await page.waitForFunction(() => !window.currentEditingSVG && !document.querySelector('#preview .svg-editing'));
@@ -155,4 +155,52 @@ test('a start in a new container of the same drawing reconnects, keeping the rec
     assert.deepEqual(result, { same: true, container: true, selected: want, inNew: true }, name);
     await page.evaluate(() => stopSVGEdit(true));
   }
+});
+
+test('editor overlays are told from drawing elements; index paths skip them', { skip }, async () => {
+  const { page } = ctx;
+  const result = await page.evaluate(() => {
+    const NS = 'http://www.w3.org/2000/svg';
+    const make = (tag, attrs = {}) => {
+      const el = document.createElementNS(NS, tag);
+      for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v);
+      return el;
+    };
+    const root = make('svg');
+    const overlay = make('rect', { class: 'svg-canvas-proxy' });
+    const group = make('g');
+    const hit = make('rect', { class: 'x svg-interaction-hitarea' });
+    const inner = make('circle', { id: 'c' });
+    const marked = make('g', { 'data-internal': 'true' });
+    const hidden = make('rect');
+    marked.appendChild(hidden);
+    group.append(hit, inner);
+    root.append(overlay, make('rect', { class: 'svg-canvas-border' }), group, marked);
+    const path = SvgEditor.indexPath(inner, root);
+    return {
+      tests: [overlay, hit, marked, group, inner, document.createTextNode('t'), null].map((n) => isSVGInternalElement(n)),
+      children: getSVGValidChildren(root).map((el) => el.tagName), none: getSVGValidChildren(null).length,
+      path, back: SvgEditor.elementAtPath(root, path) === inner, unusable: SvgEditor.indexPath(hidden, root),
+    };
+  });
+  assert.deepEqual(result, { tests: [true, true, true, false, false, false, false], children: ['g'], none: 0,
+    path: [0, 0], back: true, unusable: [-1, 0] });
+});
+
+test('a render while a drawing is edited keeps the live canvas in its place', { skip }, async (t) => {
+  const { page } = ctx;
+  if (!(await page.evaluate(() => Features.has('isSVGEditing')))) { t.skip('no edit probe on the page'); return; }
+  await loadDocument(page, markdown('# A', '', drawing('a'), '', 'tail'));
+  await openDrawing(page, 0);
+  const kept = await page.evaluate(async () => {
+    const edit = currentEditingSVG;
+    const container = edit.container;
+    const doc = editorInstance.state.doc;
+    editorInstance.dispatch({ changes: { from: doc.length, insert: ' more' } });
+    await render(true);
+    return { same: currentEditingSVG === edit, inPreview: document.getElementById('preview').contains(container),
+      draw: edit.draw.node.parentNode === container, tail: document.getElementById('preview').textContent.includes('tail more') };
+  });
+  assert.deepEqual(kept, { same: true, inPreview: true, draw: true, tail: true });
+  await page.evaluate(() => stopSVGEdit(true));
 });

@@ -4,58 +4,12 @@
 // per drag.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, sourceText, undoDepth,
-  markdown, settle, skipWithoutEditor as skip } from './drawing_editor_page.mjs';
+import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, RECT, LABELLED, openWith, drag,
+  rectOf } from './drawing_gesture_page.mjs';
 
 let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
 after(async () => { await ctx?.b.close(); });
-
-const PAPER = 'width="400" height="300" viewBox="0 0 400 300" data-paper-width="400" data-paper-height="300"';
-const RECT = '<rect id="a" data-tool-id="rect" x="40" y="40" width="60" height="40" fill="#ccc"/>';
-const LABELLED = ['<g id="grp" data-tool-id="shape-text-group">',
-  '<rect id="bg" data-tool-id="rect" x="200" y="40" width="60" height="40" fill="#ccc" data-associated-text-id="lbl"/>',
-  '<text id="lbl" x="230" y="60" data-associated-shape-id="bg">Hi</text>', '</g>'];
-
-// Opens a document with one drawing of `body` lines; grid snapping as given.
-async function openWith(page, body, { snap = 'never', grid = 15 } = {}) {
-  await loadDocument(page, markdown('# A', '', [`<svg ${PAPER}>`, ...body, '</svg>'], ''));
-  await openDrawing(page, 0);
-  await untilInitialised(page);
-  await untilUnlocked(page);
-  await page.evaluate(({ snap, grid }) => {
-    AppState.config.svgGridSnap = snap;
-    AppState.config.grid = { ...(AppState.config.grid || {}), size: grid, showV: true, showH: true };
-  }, { snap, grid });
-  // The canvas input (key monitor, lazy shape set-up) where the edit start did not attach it.
-  await page.evaluate(() => { if (!currentEditingSVG.lazyInitHandler) Drawings.attachCanvasInput(currentEditingSVG); });
-}
-
-// The client point of canvas point (x, y).
-const screenOf = (page, x, y) => page.evaluate(([px, py]) => {
-  const m = currentEditingSVG.draw.node.getScreenCTM();
-  return [m.a * px + m.c * py + m.e, m.b * px + m.d * py + m.f];
-}, [x, y]);
-
-async function drag(page, [x, y], path, { keys = [] } = {}) {
-  const [sx, sy] = await screenOf(page, x, y);
-  for (const k of keys) await page.keyboard.down(k);
-  await page.mouse.move(sx, sy);
-  await page.mouse.down();
-  for (const [dx, dy] of path) await page.mouse.move(sx + dx, sy + dy);
-  await page.mouse.up();
-  for (const k of keys) await page.keyboard.up(k);
-  await untilUnlocked(page);
-}
-
-const rectOf = (page, id) => page.evaluate((i) => {
-  const n = currentEditingSVG.draw.node.querySelector('#' + i);
-  const b = n.getBBox();
-  const m = n.transform.baseVal.consolidate();
-  const e = m ? m.matrix.e : 0;
-  const f = m ? m.matrix.f : 0;
-  return [Math.round((b.x + e) * 100) / 100, Math.round((b.y + f) * 100) / 100];
-}, id);
 
 test('a drag moves from 3 screen pixels on and is one undo step; Shift locks the axis', { skip }, async () => {
   const { page, errors } = ctx;

@@ -206,3 +206,68 @@ test('ids the preview renamed go back to the text under the drawing\'s own names
     await page.evaluate(() => stopSVGEdit(true));
   }
 });
+
+test('the observer queues canvas changes per frame for a pass that writes nothing; suspended, it queues none', { skip }, async () => {
+  const { page } = ctx;
+  const written = await openWritten(page, markdown(DRAWING, ''));
+  const depth = await undoDepth(page);
+  const seen = await onPausedClock(page, async () => {
+    const queued = async (script) => {
+      await page.evaluate((body) => new Function('edit', body)(currentEditingSVG), script);
+      await page.clock.runFor(20);
+      const ids = await page.evaluate(() => Array.from(currentEditingSVG.syncQueue.changedNodeIds));
+      await page.clock.runFor(60);
+      const after = await page.evaluate(() => currentEditingSVG.syncQueue.changedNodeIds.size);
+      await page.clock.runFor(400); // the pass's echo lock
+      return [ids, after];
+    };
+    return [
+      await queued('edit.draw.node.querySelector("#s5").setAttribute("y", "3");'),
+      await queued('edit.suspendObserver(); edit.draw.node.querySelector("#s6").setAttribute("y", "3");'),
+      await queued('edit.resumeObserver(); edit.draw.node.querySelector("#s7").setAttribute("y", "3");'),
+    ];
+  });
+  assert.deepEqual(seen, [[['s5'], 0], [[], 0], [['s7'], 0]]);
+  assert.equal(await sourceText(page), written, 'a pass without history writes nothing');
+  assert.equal(await undoDepth(page), depth);
+  await page.evaluate(() => stopSVGEdit(true));
+});
+
+test('with the annotation overlay\'s stand-alone record a commit only asks it for its own undo step', { skip }, async () => {
+  const { page } = ctx;
+  await loadDocument(page, markdown(DRAWING, ''));
+  const result = await page.evaluate(() => {
+    let pushed = 0;
+    window.currentEditingSVG = { _isAnnotationLayerMock: true, draw: null, container: document.body, selectedElements: new Set(),
+      pushUndoState: () => { pushed++; } };
+    const text = getEditorText();
+    try { syncChanges(); } finally { window.currentEditingSVG = null; }
+    return { pushed, same: getEditorText() === text };
+  });
+  assert.deepEqual(result, { pushed: 1, same: true });
+});
+
+test('a folded group in the block stays folded through a full write', { skip }, async () => {
+  const { page } = ctx;
+  const group = [ROOT, '  <g id="grp">', '    <rect id="in" x="1" y="1" width="2" height="2" />', '  </g>', '  <rect id="out" x="5" y="5" width="2" height="2" />', '</svg>'];
+  await openWritten(page, markdown('# A', group, ''));
+  const folded = () => page.evaluate(() => {
+    const state = editorInstance.state;
+    const lines = [];
+    CM6.foldedRanges(state).between(0, state.doc.length, (from) => { lines.push(state.doc.lineAt(from).text.trim()); });
+    return lines;
+  });
+  await page.waitForFunction(() => {
+    const state = editorInstance.state;
+    const line = Array.from({ length: state.doc.lines }, (_, i) => state.doc.line(i + 1)).find((l) => l.text.includes('id="grp"'));
+    const range = line && CM6.foldable(state, line.from, line.to);
+    if (range) editorInstance.dispatch({ effects: CM6.foldEffect.of(range) });
+    return !!range;
+  }, null, { polling: 20 });
+  assert.deepEqual(await folded(), ['<g id="grp">']);
+  await changeOnCanvas(page, 'root.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "circle")).setAttribute("r", "1");');
+  assert.match(await sourceText(page), /<circle r="1" \/>/);
+  await page.waitForFunction(() => CM6.foldedRanges(editorInstance.state).size > 0, null, { polling: 20 });
+  assert.deepEqual(await folded(), ['<g id="grp">']);
+  await page.evaluate(() => stopSVGEdit(true));
+});

@@ -12,7 +12,8 @@ let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
 after(async () => { await ctx?.b.close(); });
 
-const PAPER = 'width="400" height="300" viewBox="0 0 400 300" data-paper-width="400" data-paper-height="300"';
+// As wide as the preview's drawings, so one unit is one screen pixel at 100 %.
+const PAPER = 'width="820" height="400" viewBox="0 0 820 400" data-paper-width="820" data-paper-height="400"';
 
 // Each document's drawing has a text of its own, so no earlier rendering of
 // the same text (and canvas) is taken up again.
@@ -56,7 +57,7 @@ async function stroke(page, from, ...path) {
 
 // The drawing's own elements (no overlays), as tag and the asked attributes.
 const drawn = (page, attrs = []) => page.evaluate((names) => [...currentEditingSVG.draw.node.children]
-  .filter((n) => !isSVGInternalElement(n) && !n.classList.contains('svg-lasso-rect'))
+  .filter((n) => !isSVGInternalElement(n) && ![...n.classList].some((c) => /^svg[_-]select|^svg-lasso-rect$/.test(c)))
   .map((n) => Object.fromEntries([['tag', n.localName], ...names.map((a) => [a, n.getAttribute(a)])])), attrs);
 
 // Shift held or let go: the key itself, and the edit record's flag as the
@@ -222,7 +223,7 @@ test('the lasso selects only what it wholly encloses, groups whole, never overla
 
   // The whole paper: the proxy, frame and grid stay out.
   await pick(page, 'lasso');
-  await stroke(page, [1, 1], [200, 150], [399, 299]);
+  await stroke(page, [1, 1], [200, 150], [819, 399]);
   assert.deepEqual(await selected(), ['away', 'grp', 'half', 'in', 'moved']);
   // 2 × 2 units select nothing.
   await pick(page, 'lasso');
@@ -298,6 +299,7 @@ test('an edit ended with another tool current starts the next on select', { skip
   await stroke(page, [100, 150], [150, 200]);
   assert.deepEqual(await drawn(page), []);
   await openWith(page);
+  await page.evaluate(() => SVGToolbar.init(currentEditingSVG.container, currentEditingSVG.draw));
   const got = await page.evaluate(() => ({ tool: SVGToolbar.currentTool,
     active: [...document.querySelectorAll('#svg-main-toolbar [data-tool].active')].map((b) => b.dataset.tool),
     bars: document.querySelectorAll('#svg-main-toolbar').length }));

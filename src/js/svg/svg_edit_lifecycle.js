@@ -196,7 +196,7 @@ function newRecord(container, svgIndex) {
 }
 
 function setUpCanvas(edit, container, svgIndex, targets) {
-  const root = container.querySelector('svg');
+  const root = container.querySelector(':scope > svg') || container.querySelector('svg');
   if (!root) return;
   backupImages(root);
   const normalised = normaliseRoot(root, svgIndex);

@@ -170,6 +170,28 @@ function smartSnapMove(box, targets, threshold, switches = (AppState.config && A
   return out;
 }
 
+// The snapped movement of one pointer move of a shape drag: the grid when
+// grid snap is on for the event (no guides), else the smart guides within
+// the zoom's threshold, shown (or hidden) on the edit record.
+function snapMoveDelta(e, box, dx, dy, targets, record = editRecord()) {
+  const grid = gridSetting();
+  if (isSnapEnabled(e) && grid && gridSize(grid) > 0) {
+    if (record && typeof record.hideGuides === 'function') { record.hideGuides(); record.hideSpacingIndicators(); }
+    return gridSnapMove(box, dx, dy, grid);
+  }
+  const moved = boxOf(box.x + dx, box.y + dy, box.width, box.height);
+  const snap = smartSnapMove(moved, targets || [], snapThreshold(record && record.zoom));
+  if (record && typeof record.showGuides === 'function') {
+    if (snap) {
+      record.showGuides(snap.guidesV, snap.guidesH);
+      record.showSpacingIndicators(snap.spacings);
+    } else {
+      record.hideGuides(); record.hideSpacingIndicators();
+    }
+  }
+  return snap ? { dx: dx + snap.dx, dy: dy + snap.dy } : { dx, dy };
+}
+
 // ---- snap targets --------------------------------------------------------------
 
 const SKIP_CLASSES = ['svg_select', 'svg-canvas-proxy', 'svg-snap-guides', 'svg-control-marker', 'handle-group', 'hitarea', 'svg-grid'];
@@ -235,5 +257,5 @@ function collectSnapTargets(root, movingNodes, record = editRecord()) {
 Features.extend('SVGUtils', {
   isSnapEnabled, snapPointToGrid, snapPointToGridIfAlt, getSnapLines, findSmartSnap, findResizeSmartSnap,
 });
-Features.extend('SvgKit', { gridSetting, snapThreshold, boxOf, gridSnapMove, smartSnapMove, collectSnapTargets, ownSnapBox: ownBox, resizeMovingEdges: movingEdges });
+Features.extend('SvgKit', { gridSetting, snapMoveDelta, snapThreshold, boxOf, gridSnapMove, smartSnapMove, collectSnapTargets, ownSnapBox: ownBox, resizeMovingEdges: movingEdges });
 })();

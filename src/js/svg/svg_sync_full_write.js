@@ -53,7 +53,7 @@ function rootOptions(edit, overrideDims) {
 
 // The written block of the whole live drawing, or null without a block.
 function fullBlock(edit, text, overrideDims) {
-  const root = edit.container && edit.container.querySelector('svg');
+  const root = (edit.draw && edit.draw.node) || (edit.container && edit.container.querySelector(':scope > svg'));
   if (!root) return null;
   const info = Features.call('getSvgBlockInfo', text, edit.svgIndex);
   if (!info) return null;

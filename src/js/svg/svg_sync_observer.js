@@ -53,8 +53,10 @@ function changesDrawing(nodes) {
   return Array.from(nodes).some((n) => n.nodeType === 1 && !isEditorOnly(n, IGNORED_NODE_CLASS_PARTS));
 }
 
+// The canvas root: the adopted drawing (the container also holds toolbars with icons of their own).
 function rootOf(record) {
-  return record.draw && record.draw.node ? record.draw.node : (record.container && record.container.querySelector('svg'));
+  if (record.draw && record.draw.node) return record.draw.node;
+  return record.container ? record.container.querySelector(':scope > svg') || record.container.querySelector('svg') : null;
 }
 
 // The element id an attribute change counts for: the element's, or its nearest ancestor's with one.
@@ -136,7 +138,7 @@ function schedulePartialSync() {
 }
 
 function observe(record) {
-  const root = record.container && record.container.querySelector('svg');
+  const root = rootOf(record);
   if (root && record.syncObserver) record.syncObserver.observe(root, OBSERVER_OPTIONS);
 }
 

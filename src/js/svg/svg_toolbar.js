@@ -66,6 +66,8 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
     }
     this.currentTool = 'select';
     this.activeToolInstance = this.toolMap.select;
+    // A second init without destroy (a reconnected edit) keeps one bar.
+    if (this.toolbarElement) this.toolbarElement.remove();
     this.buildToolbar();
     this.bindEvents();
   }
