@@ -100,3 +100,26 @@ test('a locked shape starts no drag', { skip }, async () => {
   assert.equal(await page.evaluate(() => !!currentEditingSVG._isOperationInProgress), false);
   assert.deepEqual(errors, []);
 });
+
+test('dragging a connector line moves the shapes it joins; a line bound to a moved shape is no snap target', { skip }, async () => {
+  const { page, errors } = ctx;
+  const B = RECT.replace('id="a"', 'id="b"').replace('x="40"', 'x="220"');
+  const LINE = `<line id="ln" data-tool-id="line" x1="100" y1="60" x2="220" y2="60" stroke="#000" stroke-width="6" data-connections='[{"targetId":"a"},{"targetId":"b"}]'/>`;
+  await openWith(page, [RECT, B, LINE]);
+  const targets = await page.evaluate(() => {
+    const root = currentEditingSVG.draw.node;
+    const list = SvgKit.collectSnapTargets(root, [root.querySelector('#a')], currentEditingSVG);
+    return list.length;
+  });
+  assert.equal(targets, 2, 'the paper and b; the line bound to a is left out');
+  const before = [await rectOf(page, 'a'), await rectOf(page, 'b')];
+  const depth0 = await undoDepth(page);
+  await drag(page, [160, 60], [[5, 0], [30, 0]]);
+  const after = [await rectOf(page, 'a'), await rectOf(page, 'b')];
+  const zoom = await page.evaluate(() => currentEditingSVG.draw.node.getScreenCTM().a);
+  const dx = after.map((p, i) => Math.round((p[0] - before[i][0]) * zoom));
+  assert.deepEqual(dx, [30, 30], 'both shapes moved by the drag');
+  assert.deepEqual(after.map((p) => p[1]), before.map((p) => p[1]));
+  assert.equal(await undoDepth(page), depth0 + 1);
+  assert.deepEqual(errors, []);
+});
