@@ -124,6 +124,28 @@ test('Space-drag and middle-button drag pan and select nothing', { skip }, async
   };
   assert.deepEqual(await pan('left', true), { dx: 40, dy: 20, selected: 0, panning: false });
   assert.deepEqual(await pan('middle', false), { dx: 40, dy: 20, selected: 0, panning: false });
+
+  // The wheel pans down, Shift+wheel across; each view update fires zoomchange.
+  const wheelPan = async (shift) => {
+    const before = await page.evaluate(() => {
+      const e = currentEditingSVG;
+      window.__zooms = [];
+      e.draw.node.addEventListener('zoomchange', (ev) => window.__zooms.push(ev.detail.zoom), { once: true });
+      return [e.offX, e.offY];
+    });
+    await page.mouse.move(...r);
+    if (shift) await page.keyboard.down('Shift');
+    await page.mouse.wheel(0, 82);
+    if (shift) await page.keyboard.up('Shift');
+    await settle(page, () => window.__zooms.length > 0);
+    return page.evaluate((b) => {
+      const e = currentEditingSVG;
+      const s = e.baseWidth / e.container.getBoundingClientRect().width;
+      return { dx: Math.round((e.offX - b[0]) / s), dy: Math.round((e.offY - b[1]) / s), zooms: window.__zooms };
+    }, before);
+  };
+  assert.deepEqual(await wheelPan(false), { dx: 0, dy: 82, zooms: [100] });
+  assert.deepEqual(await wheelPan(true), { dx: 82, dy: 0, zooms: [100] });
 });
 
 test('grid and ruler layers follow their settings at the pixel ratio; guides stay out of the text', { skip }, async () => {

@@ -32,13 +32,17 @@ function ownerRoot(node) {
 
 const plain = (p) => (Array.isArray(p) ? { x: p[0], y: p[1] } : { x: p.x, y: p.y });
 
-// The matrix from an element's local space to its root's user space.
+// The matrix from an element's local space to its root's user space, from
+// the transforms of the element and its ancestors (no screen matrix, so the
+// page's zoom cannot drift it).
 function matrixToRoot(node, root) {
-  if (node === root) return new DOMMatrix();
-  if (typeof node.getTransformToElement === 'function') return node.getTransformToElement(root);
-  const own = node.getScreenCTM(); const rootM = root.getScreenCTM();
-  if (own && rootM) return rootM.inverse().multiply(own);
-  return node.getCTM ? DOMMatrix.fromMatrix(node.getCTM()) : new DOMMatrix();
+  let m = new DOMMatrix();
+  for (let n = node; n && n !== root && n.nodeType === 1; n = n.parentNode) {
+    const list = n.transform && n.transform.baseVal;
+    const item = list && list.numberOfItems ? list.consolidate() : null;
+    if (item) m = DOMMatrix.fromMatrix(item.matrix).multiply(m);
+  }
+  return m;
 }
 
 // An element-local point in the overlay's local space (plain { x, y }).
@@ -51,10 +55,7 @@ function mapLocalToOverlay(point, elNode, overlay) {
     const toRoot = matrixToRoot(node, root);
     let q = new DOMPoint(p.x, p.y).matrixTransform(toRoot);
     const ov = nodeOf(overlay);
-    if (ov && ov !== root && typeof ov.getCTM === 'function') {
-      const ovM = matrixToRoot(ov, root);
-      if (ovM) q = q.matrixTransform(ovM.inverse());
-    }
+    if (ov && ov !== root && ov.nodeType === 1) q = q.matrixTransform(matrixToRoot(ov, root).inverse());
     return { x: q.x, y: q.y };
   } catch (err) {
     console.warn('[SVGUtils] mapLocalToOverlay failed:', err);
