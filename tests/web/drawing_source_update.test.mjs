@@ -92,7 +92,7 @@ test('broken markup, or markup with event handlers and script addresses, never r
   const before = await page.evaluate(() => currentEditingSVG.draw.node.innerHTML);
   await typeInSource(page, { re: '<circle[^>]*id="c"' }, '$& <<');
   assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.innerHTML), before, 'broken markup changes nothing');
-  await typeInSource(page, ' <<', '');
+  await openDrawing(page, doc(...SHAPES));
 
   await typeInSource(page, { re: '<rect[^>]*id="a"' }, '$& onclick="window.__hit = 1" onmouseover="window.__hit = 2"');
   await typeInSource(page, { re: '</svg>\\n```' }, '<a id="lnk" href="javascript:window.__hit=3"><text id="tx" x="5" y="5">go</text></a>\n' +
