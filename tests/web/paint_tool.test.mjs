@@ -447,6 +447,49 @@ test('toolbar and status bar: 23 items in seven groups, hidden items leave the s
   assert.deepEqual(got.active, ['brush']);
 }));
 
+test('keys: the text box keeps its spaces and blank text draws nothing; Delete removes the active shape; a page field keeps its keys until the canvas is pressed', () => withPage(async (page) => {
+  await page.evaluate(() => {
+    window.tool = mk({ editableShapes: true });
+    const field = document.createElement('input');
+    field.id = 'field';
+    document.body.appendChild(field);
+    tool.setTool('text');
+    drag(tool, [[10, 10]]);
+  });
+  await settle(page, () => document.activeElement === tool.textEditor);
+  await page.keyboard.type('   ');
+  const blank = await page.evaluate(() => {
+    const state = { text: tool.textEditor.textContent, space: tool.isSpacePressed };
+    drag(tool, [[10, 60]]);
+    return { ...state, steps: tool.history.length, ink: px(tool, 12, 12)[3] };
+  });
+  assert.deepEqual(blank, { text: '   ', space: false, steps: 1, ink: 0 });
+  await settle(page, () => document.activeElement === tool.textEditor);
+  await page.keyboard.type('H');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('H');
+  const typed = await page.evaluate(() => {
+    tool.setTool('rect');
+    const ink = (y0) => { let n = 0; for (let y = y0; y < y0 + 20; y++) for (let x = 10; x < 25; x++) n += px(tool, x, y)[3] > 0; return n > 0; };
+    return { steps: tool.history.length, lines: [ink(60), ink(84)] };
+  });
+  assert.deepEqual(typed, { steps: 2, lines: [true, true] });
+
+  const shapes = await page.evaluate(() => {
+    drag(tool, [[100, 10], [150, 40]]);
+    document.getElementById('field').focus();
+    key({ key: 'Delete' });
+    const whileField = tool.shapes.length;
+    drag(tool, [[180, 80]]);
+    drag(tool, [[120, 20]]);
+    const focusTaken = document.activeElement === tool.wrapper;
+    key({ key: 'Delete' });
+    tool.undo();
+    return { whileField, focusTaken, after: tool.shapes.length, active: tool.activeShape };
+  });
+  assert.deepEqual(shapes, { whileField: 1, focusTaken: true, after: 0, active: null });
+}));
+
 test('a destroyed or removed tool takes no more keys, releases or pastes from the page', () => withPage(async (page) => {
   const got = await page.evaluate(() => {
     // A tool with a stroke and a selection, ended by `end`, then Ctrl+Z, C, V.

@@ -65,6 +65,7 @@ class PaintLibrary {
     this._wireInput();
     if (this._toolbar) this._toolbar.toolChanged(this.currentTool);
     this._updateCursor();
+    this._takeFocus();
     this.saveState();
     if (refused) this._refuseSize();
   }

@@ -16,6 +16,9 @@ function element(tag, className, parent) {
 
 function buildElements(tool) {
   const wrapper = element('div', 'paint-wrapper');
+  // Focusable, so that a press on the canvas takes the keys from a text
+  // field elsewhere in the page (the source editor behind an overlay).
+  wrapper.tabIndex = -1;
   const viewport = element('div', 'paint-viewport', wrapper);
   const layer = element('div', 'paint-canvas-wrap', viewport);
   const canvas = element('canvas', 'paint-canvas', layer);
