@@ -400,6 +400,31 @@ test('the image is encoded in the type of a file name or MIME type; JPEG is back
   assert.deepEqual(got.bytes.map((b) => b.slice(0, 2)), [[0xff, 0xd8], [0x52, 0x49], [0x89, 0x50]]);
 }));
 
+test('saveOverwrite asks for a file once, then writes to it silently in the type of its name; a cancelled picker says nothing', () => withPage(async (page) => {
+  const got = await page.evaluate(async () => {
+    const written = [];
+    let asked = 0;
+    let answer = () => ({ name: 'photo.jpg', createWritable: async () => ({ write: async (blob) => written.push(blob.type), close: async () => {} }) });
+    window.showSaveFilePicker = async () => { asked++; return answer(); };
+    const tool = mk();
+    const results = [await tool.saveOverwrite(), await tool.saveOverwrite()];
+    const saved = notices();
+    const askedOnce = asked;
+    const quiet = mk();
+    answer = () => { throw new DOMException('cancelled', 'AbortError'); };
+    const cancelled = await quiet.saveOverwrite();
+    const afterCancel = notices().length;
+    answer = () => { throw new Error('disk full'); };
+    const failed = await quiet.saveOverwrite();
+    return { results, asked: askedOnce, written, saved, cancelled, afterCancel, failed, last: notices().pop() };
+  });
+  assert.deepEqual(got.results, [true, true]);
+  assert.equal(got.asked, 1);
+  assert.deepEqual(got.written, ['image/jpeg', 'image/jpeg']);
+  assert.deepEqual(got.saved, ['✅ 保存しました', '✅ 保存しました']);
+  assert.deepEqual([got.cancelled, got.afterCancel, got.failed, got.last], [false, 2, false, '保存中にエラーが発生しました']);
+}, { expected: /disk full|saveOverwrite/ }));
+
 test('the status bar\'s save bakes the shapes and commits a floating selection and an open text box before handing over the image', () => withPage(async (page) => {
   const got = await page.evaluate(async () => {
     let saved = null;

@@ -119,7 +119,14 @@ class PaintLibrary {
   _saveAction(actions) {
     if (this.editableShapes) this.bakeShapes();
     this.commitPending();
-    if (typeof actions.onSave === 'function') actions.onSave(this.getImageData(actions.saveType || 'image/png'));
+    if (typeof actions.onSave !== 'function') return;
+    let data;
+    try { data = this.getImageData(actions.saveType || 'image/png'); } catch (e) {
+      console.error('[PaintLibrary.save]', e);
+      Kit.notify(this, Kit.say('paint.toast.saveError'));
+      return;
+    }
+    actions.onSave(data);
   }
 }
 

@@ -33,6 +33,11 @@ function buildElements(tool) {
     el.dataset.dirs = dirs;
     return el;
   };
+  // A press on a button leaves the focus where it is, so that Space held
+  // afterwards pans instead of pressing the button again.
+  wrapper.addEventListener('mousedown', (e) => {
+    if (e.target instanceof Element && e.target.closest('button')) e.preventDefault();
+  });
   Object.assign(tool, {
     wrapper, viewport, canvasWrap: layer, canvas, overlayCanvas: overlay, textEditor, resizeHandles: handles,
     resizeHandleElements: [handle('br', 'se'), handle('bm', 's'), handle('rm', 'e')],
