@@ -5,12 +5,14 @@
 // flip, the internal and system clipboards, lifting and committing a
 // selection, canvas size checks, the resize handles at a zoom, images that
 // must not taint the canvas, encoding in a file's type, the save action and
-// a destroyed or removed tool leaving the page's keys alone.
+// a destroyed or removed tool leaving the page's keys alone, and the
+// demonstration page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
+import { readFileSync } from 'node:fs';
 import { startBrowser, settle } from './harness.mjs';
-import { scripts, scriptTags } from '../page_manifest.mjs';
+import { scripts, scriptTags, SRC } from '../page_manifest.mjs';
 
 const PAGE = 'paint-tool-fixture.html';
 const html = `<!DOCTYPE html><html><head><meta charset="utf-8">
@@ -544,3 +546,22 @@ test('a destroyed or removed tool takes no more keys, releases or pastes from th
   assert.deepEqual({ ...got.removed, listeners: 0 }, { seen: [false, false, false], paste: false, step: 1, clip: false, listeners: 0 });
   assert.equal(got.left, 0);
 }));
+
+test('the demonstration page loads the scripts the tool needs and embeds it three ways', async () => {
+  const listed = [...readFileSync(new URL('paint.html', SRC), 'utf8').matchAll(/<script src="([^"]+)"/g)].map((m) => m[1]);
+  assert.deepEqual(listed, [...scripts('base', 'color', 'paint'), 'js/paint/paint_demo.js']);
+  const { page, context, errors } = await b.openPage({ path: 'paint.html', timeout: 90000 });
+  try {
+    const wrappers = () => page.evaluate(() => document.querySelectorAll('.paint-wrapper').length);
+    assert.equal(await wrappers(), 2);
+    await page.click('#demo-controls [data-tool="fill"]');
+    assert.equal(await page.evaluate(() => document.querySelector('#demo-custom .paint-overlay-canvas').style.cursor), 'cell');
+    await page.click('#demo-open');
+    assert.equal(await wrappers(), 3);
+    await page.click('#demo-popup .paint-status-save');
+    const after = await page.evaluate(() => ({ src: document.getElementById('demo-result').src.slice(0, 15), hidden: document.getElementById('demo-popup').hidden }));
+    assert.deepEqual(after, { src: 'data:image/png;', hidden: true });
+    assert.equal(await wrappers(), 2);
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
