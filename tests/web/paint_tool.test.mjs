@@ -12,6 +12,7 @@ import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
 import { readFileSync } from 'node:fs';
 import { startBrowser, settle } from './harness.mjs';
+import { openSplitAppPage } from './workspace_page.mjs';
 import { scripts, scriptTags, SRC } from '../page_manifest.mjs';
 
 const PAGE = 'paint-tool-fixture.html';
@@ -562,6 +563,35 @@ test('the demonstration page loads the scripts the tool needs and embeds it thre
     const after = await page.evaluate(() => ({ src: document.getElementById('demo-result').src.slice(0, 15), hidden: document.getElementById('demo-popup').hidden }));
     assert.deepEqual(after, { src: 'data:image/png;', hidden: true });
     assert.equal(await wrappers(), 2);
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
+
+test('on the application page Ctrl+Z undoes the open paint tool, not the source behind it, and the source again once the tool is gone', async () => {
+  const { page, context, errors } = await openSplitAppPage(b);
+  try {
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' typed');
+    const typed = await page.evaluate(() => getEditorText());
+    await page.evaluate(() => {
+      const box = document.createElement('div');
+      box.style.cssText = 'position:fixed;left:0;top:0;z-index:100000';
+      document.body.appendChild(box);
+      window.tool = new PaintLibrary({ container: box, width: 200, height: 100 });
+      const r = tool.canvasWrap.getBoundingClientRect();
+      const at = (x) => ({ clientX: r.left + x, clientY: r.top + 50, bubbles: true, cancelable: true });
+      tool.overlayCanvas.dispatchEvent(new MouseEvent('mousedown', at(10)));
+      window.dispatchEvent(new MouseEvent('mouseup', at(90)));
+    });
+    await page.keyboard.press('Control+z');
+    const open = await page.evaluate(() => ({ step: tool.historyStep, text: getEditorText() }));
+    assert.deepEqual(open, { step: 0, text: typed });
+    await page.evaluate(() => tool.destroy());
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+z');
+    assert.equal(await settle(page, (t) => getEditorText() !== t, typed), true);
+    assert.deepEqual(await page.evaluate(() => tool.historyStep), 0);
     assert.deepEqual(errors, []);
   } finally { await context.close(); }
 });
