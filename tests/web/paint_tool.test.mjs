@@ -350,12 +350,12 @@ test('a resize handle dragged at zoom 2 grows the canvas by half the pointer mov
   await page.mouse.down();
   await page.mouse.move(start.br[0] + 50, start.br[1] + 50, { steps: 2 });
   await page.mouse.move(start.br[0] + 100, start.br[1] + 100, { steps: 2 });
-  const during = await page.evaluate(() => ({ bitmap: tool.canvas.width, layer: tool.canvasWrap.style.width,
+  const during = await page.evaluate(() => ({ bitmap: tool.canvas.width, shown: tool.canvas.getBoundingClientRect().width, layer: tool.canvasWrap.style.width,
     fields: [...document.querySelectorAll('.paint-status-input')].map((i) => i.value), resizing: tool.wrapper.classList.contains('paint-resizing') }));
   await page.mouse.up();
   const grown = await page.evaluate((steps) => ({ size: [tool.width, tool.height, tool.canvas.width, tool.canvas.height],
     kept: px(tool, 119, 79), added: px(tool, 160, 120)[3], steps: tool.history.length - steps }), start.steps);
-  assert.deepEqual(during, { bitmap: 120, layer: '170px', fields: ['170', '130'], resizing: true });
+  assert.deepEqual(during, { bitmap: 120, shown: 240, layer: '170px', fields: ['170', '130'], resizing: true });
   assert.deepEqual(grown, { size: [170, 130, 170, 130], kept: [0, 0, 0, 255], added: 0, steps: 1 });
 
   const rm = await page.evaluate(() => { tool.resetTransform(); return centre('rm'); });

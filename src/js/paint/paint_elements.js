@@ -55,9 +55,12 @@ function sizeElements(tool, w, h, { bitmaps = false } = {}) {
     el.style.height = h + 'px';
   }
   if (!bitmaps) return;
+  // The canvases keep their own size while a handle drag resizes the layer.
   for (const c of [tool.canvas, tool.overlayCanvas]) {
     c.width = w;
     c.height = h;
+    c.style.width = w + 'px';
+    c.style.height = h + 'px';
   }
 }
 
