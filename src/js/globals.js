@@ -106,6 +106,8 @@ const FEATURE_NAMES = [
   'SvgRotationHandler', 'SvgRadiusHandler', 'SvgPolylineHandler', 'SvgBubbleHandler',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
+  // paint tool (PaintKit: the paint tool's own helpers and method groups)
+  'PaintKit', 'PaintLibrary',
 ];
 
 // The page's singleton objects of later releases. A script may declare one
