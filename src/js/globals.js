@@ -72,6 +72,8 @@ const FEATURE_NAMES = [
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
+  // raster paint editor
+  'PaintLibrary',
 ];
 
 // The page's singleton objects of later releases. A script may declare one
