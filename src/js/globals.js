@@ -72,8 +72,8 @@ const FEATURE_NAMES = [
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
   // colour picker (ColorKit: the colour model and the picker's own helpers)
   'ColorKit', 'ColorPickerUI',
-  // raster paint editor
-  'PaintLibrary',
+  // paint tool (PaintKit: the paint tool's own helpers and method groups)
+  'PaintKit', 'PaintLibrary',
 ];
 
 // The page's singleton objects of later releases. A script may declare one

@@ -30,9 +30,9 @@ const SECTIONS = ['app', 'image', 'editor', 'mermaid', 'paint', 'toolbar', 'outl
 
 // [record path, texts in English, texts in Japanese]
 const COUNTS = [
-  ['', 851, 849],
+  ['', 853, 851],
   ['app', 8, 8], ['image', 1, 1], ['image.toast', 1, 1], ['editor', 19, 19], ['mermaid', 3, 3],
-  ['paint', 41, 41], ['paint.tool', 25, 25], ['paint.status', 5, 5], ['paint.toast', 9, 9],
+  ['paint', 43, 43], ['paint.tool', 25, 25], ['paint.status', 5, 5], ['paint.toast', 11, 11],
   ['paint.confirm', 2, 2], ['toolbar', 27, 27], ['outlineMenu', 3, 3], ['fileMenu', 6, 6],
   ['exportMenu', 10, 10], ['slide', 1, 1], ['settings', 77, 77], ['mermaidEditor', 8, 8],
   ['outline', 1, 1], ['svgList', 14, 16], ['help', 23, 23], ['dialog', 11, 11],
@@ -165,6 +165,7 @@ test('texts with parameters keep their {{name}} placeholders', () => {
     ['collab.editorLock.progress', ['{{progress}}']],
     ['commentPanel.unread', ['{{count}}']],
     ['paint.confirm.resizeCanvas', ['{{height}}', '{{width}}']],
+    ['paint.toast.sizeTooLarge', ['{{max}}']],
     ['app.codeExpanded', ['{{fileName}}']],
     ['toast.fileNotUtf8Text', ['{{name}}']],
   ];

@@ -84,7 +84,9 @@ I18n.register('en', 'English', {
       "saved": "✅ Saved successfully",
       "saveError": "An error occurred while saving",
       "openError": "An error occurred while opening the file",
-      "minSizeError": "Size must be at least 50px"
+      "minSizeError": "Size must be at least 50px",
+      "sizeTooLarge": "The canvas can be at most {{max}}px on each side",
+      "imageBlocked": "This image cannot be loaded (it is missing, or its source does not allow reading it)"
     },
     "confirm": {
       "clearCanvas": "Are you sure you want to clear the canvas?",

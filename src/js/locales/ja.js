@@ -84,7 +84,9 @@ I18n.register('ja', '日本語', {
       "saved": "✅ 保存しました",
       "saveError": "保存中にエラーが発生しました",
       "openError": "ファイルを開く際にエラーが発生しました",
-      "minSizeError": "サイズは50px以上にしてください"
+      "minSizeError": "サイズは50px以上にしてください",
+      "sizeTooLarge": "キャンバスは一辺 {{max}}px までです",
+      "imageBlocked": "この画像は読み込めません (見つからないか、読み込み元が読み取りを許可していません)"
     },
     "confirm": {
       "clearCanvas": "キャンバスを消去してもよろしいですか？",
