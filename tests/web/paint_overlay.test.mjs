@@ -7,22 +7,15 @@
 // outside the document's folder is refused and offered as a download.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
 import { startBrowser, settle } from './harness.mjs';
 import { openSplitAppPage } from './workspace_page.mjs';
 import { hostDouble } from './host_double.mjs';
-
-const PAINT_DOUBLE = readFileSync(new URL('./fixtures/paint_double.js', import.meta.url), 'utf8');
 
 let b;
 before(async () => { b = await startBrowser(); });
 after(async () => { await b?.close(); });
 
-async function openPage(config) {
-  const opened = await openSplitAppPage(b, { initScript: hostDouble(config) });
-  await opened.page.addScriptTag({ content: PAINT_DOUBLE });
-  return opened;
-}
+const openPage = (config) => openSplitAppPage(b, { initScript: hostDouble(config) });
 
 async function show(page, text) {
   await page.evaluate(async (t) => {

@@ -2,8 +2,8 @@
 // `attachExternalPaintListeners` binds the reload and edit buttons of the PNG,
 // JPEG and WebP images' control bars (linked_images.js puts the addresses on
 // them). Edit opens `PaintLibrary` in the page's overlay (`paint-overlay-bg`,
-// `paint-overlay-container`) with the image loaded as bytes, so that its
-// canvas stays readable; the colour picker chooses its colours. Saving goes to
+// `paint-overlay-container`) with the image loaded so that its canvas stays
+// readable; the colour picker chooses its colours. Saving goes to
 // `Render.savePaintedImage` (paint_save.js). Closing lets the editor and the
 // picker go (`destroy`), so that no key or pointer handler of theirs outlives
 // the overlay.
@@ -11,9 +11,8 @@
 (function () {
 'use strict';
 
-const { reloadImage, savePaintedImage, closePaintConfirmation, paintHostFolder, hostImagePath,
-  paintImageType } = Features.lazy('Render', ['reloadImage', 'savePaintedImage', 'closePaintConfirmation', 'paintHostFolder',
-  'hostImagePath', 'paintImageType']);
+const { reloadImage, savePaintedImage, closePaintConfirmation, paintHostFolder, hostImagePath } = Features.lazy('Render',
+  ['reloadImage', 'savePaintedImage', 'closePaintConfirmation', 'paintHostFolder', 'hostImagePath']);
 
 const WIDTH_SHARE = 0.88;
 const HEIGHT_SHARE = 0.85;
@@ -69,35 +68,22 @@ function failLaunch(s, err) {
 
 // ---- the image -------------------------------------------------------------
 
-// A data address as it is; a local file on the host road read through the
-// bridge; anything else (asset, web, blob) fetched. Either way the picture
-// reaches the editor as a data address, so that its canvas is not tainted. A
-// web server that does not let the page read the image fails here, with its
-// reason.
-async function untaintedSource(data) {
-  const address = data.load;
-  if (address.startsWith('data:')) return address;
+// The picture for the editor. A local file on the host road is read through
+// the bridge, so that the canvas is never tainted by the asset scheme; any
+// other address goes to the editor, which loads it untainted or fails with
+// its reason.
+async function editorSource(data) {
   const host = Page.host();
   const local = data.raw && !/^(data:|blob:)/i.test(data.raw) && !Page.isWebAddress(data.raw);
-  let blob;
+  if (!host || !local || data.load.startsWith('data:')) return data.load;
   try {
-    blob = host && local ? await hostFileBlob(host, data.raw) : await fetchedBlob(address);
+    const path = await hostImagePath(host, data.raw, await paintHostFolder(host));
+    if (!path) throw new Error('the document has no folder');
+    const type = Features.call('PaintLibrary.imageTypeOf', path) || '';
+    return new Blob([await host.fs.readFile(path)], { type });
   } catch (err) {
-    throw new Error('the image could not be read (' + Page.errorText(err) + '): ' + (local ? data.raw : address));
+    throw new Error('the image could not be read (' + Page.errorText(err) + '): ' + data.raw);
   }
-  return Features.call('fileToDataUrl', blob);
-}
-
-async function hostFileBlob(host, raw) {
-  const path = await hostImagePath(host, raw, await paintHostFolder(host));
-  if (!path) throw new Error('the document has no folder');
-  return new Blob([await host.fs.readFile(path)], { type: paintImageType(path) });
-}
-
-async function fetchedBlob(address) {
-  const reply = await fetch(address);
-  if (!reply.ok) throw new Error('HTTP ' + reply.status);
-  return reply.blob();
 }
 
 function buttonData(button) {
@@ -130,11 +116,12 @@ function editorOptions(s) {
     toolbar: true,
     editableShapes: true,
     toolbarItems: { savePng: false, save: false, close: false },
-    actionButtons: true,
-    cancelText: 'キャンセル',
-    saveText: '保存',
-    onCancel: () => { if (session === s) closeOverlay(); },
-    onSave: (edited) => onSave(s, edited),
+    actionButtons: {
+      cancelText: 'キャンセル',
+      saveText: '保存',
+      onCancel: () => { if (session === s) closeOverlay(); },
+      onSave: (edited) => onSave(s, edited),
+    },
     onColorPickerRequest: (color, element) => {
       if (!s.picker) return;
       if (color && s.picker.color && typeof s.picker.color.parse === 'function') {
@@ -150,7 +137,8 @@ function onSave(s, edited) {
   if (session !== s || s.saving) return undefined;
   s.saving = true;
   const close = () => { if (session === s) closeOverlay(); };
-  return savePaintedImage({ raw: s.data.raw, embedded: s.data.embedded, edited, canvas: s.paint.getCanvas(), close })
+  const encode = (name) => s.paint.getImageBlob(name);
+  return savePaintedImage({ raw: s.data.raw, embedded: s.data.embedded, edited, encode, close })
     .finally(() => { s.saving = false; });
 }
 
@@ -176,7 +164,7 @@ async function openOverlay(button) {
   try {
     s.picker = createPicker(s);
     s.paint = new Paint(editorOptions(s));
-    const source = await untaintedSource(data);
+    const source = await editorSource(data);
     if (session !== s) return;
     await s.paint.loadImage(source);
   } catch (err) {

@@ -1,7 +1,7 @@
 // Where a picture painted in the paint overlay goes back to. The overlay hands
 // over the button's addresses (`data-target-src`, `data-base64-src`), the
-// edited picture as a PNG data address and the paint canvas; this file
-// chooses the road: an image embedded in the Markdown as a data address is
+// edited picture as a PNG data address and the paint editor's encoder; this
+// file chooses the road: an image embedded in the Markdown as a data address is
 // replaced inside the source as one undo step; a file beside the document is
 // overwritten after a confirmation that names the whole path (host road: only
 // inside the document's folder, through the bridge's file write; browser
@@ -15,7 +15,6 @@
 const { reloadImage, isAbsolutePath, fileAddressToPath } = Features.lazy('Render',
   ['reloadImage', 'isAbsolutePath', 'fileAddressToPath']);
 
-const JPEG_QUALITY = 0.92;
 const CONFIRM_Z = 200001;
 const BASE64_IMAGE = /!\[[^\]]*\]\((data:image\/[a-z+]+;base64,[A-Za-z0-9+/=]+)/g;
 
@@ -75,36 +74,7 @@ function saveEmbedded(source, edited) {
   }
 }
 
-// ---- encoding --------------------------------------------------------------
-
-function imageTypeOf(name) {
-  const ext = (name.split('.').pop() || '').toLowerCase();
-  if (ext === 'jpg' || ext === 'jpeg') return 'image/jpeg';
-  if (ext === 'webp') return 'image/webp';
-  return 'image/png';
-}
-
-// The canvas in `type`; a JPEG gets a white ground under transparent pixels.
-// An engine that cannot write the type fails instead of giving PNG bytes.
-function encodeCanvas(canvas, type) {
-  let source = canvas;
-  if (type === 'image/jpeg') {
-    source = document.createElement('canvas');
-    source.width = canvas.width;
-    source.height = canvas.height;
-    const ctx = source.getContext('2d');
-    ctx.fillStyle = '#ffffff';
-    ctx.fillRect(0, 0, source.width, source.height);
-    ctx.drawImage(canvas, 0, 0);
-  }
-  return new Promise((resolve, reject) => {
-    source.toBlob((blob) => {
-      if (!blob) reject(new Error('the picture could not be encoded as ' + type));
-      else if (blob.type !== type) reject(new Error('this engine cannot write ' + type + ' files'));
-      else resolve(blob);
-    }, type, JPEG_QUALITY);
-  });
-}
+// ---- downloads -----------------------------------------------------------
 
 function dataAddressBlob(address) {
   const comma = address.indexOf(',');
@@ -270,9 +240,11 @@ function failed(err, name, edited, close) {
   download(edited, name);
 }
 
-// Saves the edited picture where the image came from. `close` closes the
-// overlay; the canvas is encoded at once, before the overlay lets it go.
-function savePaintedImage({ raw, embedded, edited, canvas, close }) {
+// Saves the edited picture where the image came from. `encode(name)` gives
+// the picture as a Blob in the type of the file name's extension (or fails
+// where the engine cannot write that type); it is called at once, before the
+// overlay lets the editor go. `close` closes the overlay.
+function savePaintedImage({ raw, embedded, edited, encode, close }) {
   if (embedded) {
     close();
     saveEmbedded(embedded, edited);
@@ -283,12 +255,17 @@ function savePaintedImage({ raw, embedded, edited, canvas, close }) {
     return Promise.resolve();
   }
   const name = decoded(raw).split(/[/\\]/).pop();
-  const encoded = encodeCanvas(canvas, imageTypeOf(name));
+  let encoded;
+  try {
+    encoded = Promise.resolve(encode(name));
+  } catch (err) {
+    encoded = Promise.reject(err);
+  }
   encoded.catch(() => {}); // reported where it is awaited
   const host = Page.host();
   return host ? overwriteOnHost(host, raw, name, encoded, edited, close) : overwriteInBrowser(raw, name, encoded, edited, close);
 }
 
 Features.extend('Render', { savePaintedImage, embeddedImageChange, closePaintConfirmation: closeConfirmation,
-  paintHostFolder: hostFolder, paintImageType: imageTypeOf });
+  paintHostFolder: hostFolder });
 })();
