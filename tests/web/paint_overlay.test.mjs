@@ -79,6 +79,12 @@ test('an embedded image saved back is one undo step; closing lets the source edi
   }
 
   await openOverlay(page, 0);
+  // The editor fits the window: its save button can be pressed where it stands.
+  assert.ok(await page.evaluate(() => {
+    const save = [...document.querySelectorAll('#paint-overlay-container button')].find((x) => x.textContent === '保存');
+    const r = save.getBoundingClientRect();
+    return document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2) === save;
+  }), 'the save button is on screen');
   await paintAndSave(page);
   await settle(page, (t) => getEditorText() !== t, text);
   const saved = await editorText(page);
