@@ -3,8 +3,9 @@
 // step, and once the overlay is closed the source editor's Ctrl+Z reaches the
 // source again; Escape and the dimmed background close without saving; a file
 // beside the document is overwritten only after the confirmation that names
-// its whole path as text, and in the type of its extension; a linked file
-// outside the document's folder is refused and offered as a download.
+// its whole path as text, and in the type of its extension, on the host road
+// and through a granted folder handle; a linked file outside the document's
+// folder is refused and offered as a download.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle } from './harness.mjs';
@@ -99,6 +100,24 @@ test('an embedded image saved back is one undo step; closing lets the source edi
   await page.click('.cm-content');
   await page.keyboard.press('Control+z');
   assert.ok(await settle(page, (t) => getEditorText() === t, text), 'one undo gives the text before the save back');
+
+  // Finding the image in the text: the source itself, else the only Base64
+  // image, else the first whose address holds the source's first 50 characters.
+  const a = 'data:image/png;base64,' + 'A'.repeat(60);
+  const a2 = 'data:image/png;base64,' + 'A'.repeat(50) + 'B'.repeat(10);
+  const c = 'data:image/jpeg;base64,' + 'C'.repeat(60);
+  const cases = [
+    ['source present', `x ![](${c}) ![](${a})`, a, 'x ![](' + c + ') ![](NEW)'],
+    ['only image', `![i](${c}) tail`, a, '![i](NEW) tail'],
+    ['first by head', `![](${c}) ![](${a2}) ![](${a2}B)`, a, `![](${c}) ![](NEW) ![](${a2}B)`],
+    ['none matches', `![](${c}) ![](${c})`, a, null],
+    ['no image', 'text', a, null],
+  ];
+  const results = await page.evaluate((list) => list.map(([, text, source]) => {
+    const change = Render.embeddedImageChange(text, source, 'NEW');
+    return change && text.slice(0, change.from) + change.insert + text.slice(change.to);
+  }), cases);
+  assert.deepEqual(results, cases.map((row) => row[3]), cases.map((row) => row[0]).join(', '));
 });
 
 test('a linked file: the confirmation names its path as text, Cancel writes nothing, OK writes its own type; outside the folder is refused', async () => {
@@ -158,4 +177,35 @@ test('a linked file: the confirmation names its path as text, Cancel writes noth
   const failure = await toastText(page);
   assert.ok(failure.startsWith(await page.evaluate(() => Page.text('error.saveFailedMsg'))), failure);
   assert.match(failure, /outside the document's folder: \.\.\/outside\.png/);
+});
+
+test('browser road: a .jpg file of the granted folder receives JPEG bytes after the confirmation', async () => {
+  const { page } = await openSplitAppPage(b);
+  const jpeg = await picture(page, 'image/jpeg', '#00ff00');
+  const head = () => page.evaluate(async () => {
+    const root = await navigator.storage.getDirectory();
+    const file = await (await (await root.getDirectoryHandle('img')).getFileHandle('p.jpg')).getFile();
+    return [...new Uint8Array(await file.arrayBuffer())];
+  });
+  await page.evaluate(async (address) => {
+    const root = await navigator.storage.getDirectory();
+    const folder = await root.getDirectoryHandle('img', { create: true });
+    const writable = await (await folder.getFileHandle('p.jpg', { create: true })).createWritable();
+    await writable.write(Uint8Array.from(atob(address.split(',')[1]), (c) => c.charCodeAt(0)));
+    await writable.close();
+    AppState.fileDirectory = root;
+  }, jpeg);
+  await show(page, '![p](img/p.jpg)\n');
+  const before = await head();
+  await openOverlay(page, 0);
+  await paintAndSave(page);
+  await settle(page, () => !!document.querySelector('.paint-confirm'));
+  assert.equal(await page.evaluate(() => document.querySelector('.paint-confirm-path').textContent), 'img/p.jpg');
+  await page.click('.paint-confirm-ok');
+  const done = await page.evaluate(() => Page.text('toast.fileOverwritten'));
+  assert.ok(await settle(page, (t) => document.getElementById('toast').textContent === t, done), await toastText(page));
+  const after = await head();
+  assert.deepEqual(after.slice(0, 3), [0xff, 0xd8, 0xff]);
+  assert.notDeepEqual(after, before);
+  assert.equal(await overlayOpen(page), false);
 });
