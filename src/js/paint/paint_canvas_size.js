@@ -8,8 +8,8 @@
 (function () {
 'use strict';
 
-const { MIN_SIDE, MAX_SIDE, canHold, sizeElements, say, notify } = Features.lazy('PaintKit',
-  ['MIN_SIDE', 'MAX_SIDE', 'canHold', 'sizeElements', 'say', 'notify']);
+const Kit = Features.get('PaintKit');
+const { canHold, sizeElements, say, notify } = Features.lazy('PaintKit', ['canHold', 'sizeElements', 'say', 'notify']);
 
 // Whether the canvas's bitmap really is usable at its size: engines that run
 // out of room leave a canvas that draws nothing.
@@ -25,7 +25,7 @@ function bitmapWorks(ctx, w, h) {
 
 const canvasSizeMethods = {
   _refuseSize() {
-    notify(this, say('paint.toast.sizeTooLarge', { max: MAX_SIDE }));
+    notify(this, say('paint.toast.sizeTooLarge', { max: Kit.MAX_SIDE }));
     return false;
   },
 
@@ -81,7 +81,7 @@ const canvasSizeMethods = {
   _applySizeFields(widthText, heightText) {
     const w = parseInt(widthText, 10);
     const h = parseInt(heightText, 10);
-    if (!(w >= MIN_SIDE) || !(h >= MIN_SIDE)) {
+    if (!(w >= Kit.MIN_SIDE) || !(h >= Kit.MIN_SIDE)) {
       notify(this, say('paint.toast.minSizeError'));
       return false;
     }
@@ -104,7 +104,7 @@ const canvasSizeMethods = {
     const start = { x: e.clientX, y: e.clientY, w: this.width, h: this.height };
     let size = { w: start.w, h: start.h };
     this.wrapper.classList.add('paint-resizing');
-    const sideOf = (from, moved) => Math.min(MAX_SIDE, Math.max(MIN_SIDE, Math.round(from + moved / this.zoom)));
+    const sideOf = (from, moved) => Math.min(Kit.MAX_SIDE, Math.max(Kit.MIN_SIDE, Math.round(from + moved / this.zoom)));
     const move = (ev) => {
       ev.preventDefault();
       size = {

@@ -10,8 +10,8 @@
 'use strict';
 
 const Kit = Features.get('PaintKit');
-const { spanBox, traceShape, handlePoints, handleAt, inside, resizeBox, HANDLE_SIZE } = Features.lazy('PaintKit',
-  ['spanBox', 'traceShape', 'handlePoints', 'handleAt', 'inside', 'resizeBox', 'HANDLE_SIZE']);
+const { spanBox, traceShape, handlePoints, handleAt, inside, resizeBox } = Features.lazy('PaintKit',
+  ['spanBox', 'traceShape', 'handlePoints', 'handleAt', 'inside', 'resizeBox']);
 
 function drawShape(ctx, shape) {
   ctx.save();
@@ -32,11 +32,12 @@ function drawActiveFrame(ctx, shape) {
   ctx.lineWidth = 1;
   ctx.strokeRect(shape.x, shape.y, shape.w, shape.h);
   ctx.setLineDash([]);
+  const size = Kit.HANDLE_SIZE;
   ctx.fillStyle = '#fff';
   ctx.strokeStyle = '#2b6cb0';
   for (const p of handlePoints(shape)) {
-    ctx.fillRect(p.x - HANDLE_SIZE / 2, p.y - HANDLE_SIZE / 2, HANDLE_SIZE, HANDLE_SIZE);
-    ctx.strokeRect(p.x - HANDLE_SIZE / 2, p.y - HANDLE_SIZE / 2, HANDLE_SIZE, HANDLE_SIZE);
+    ctx.fillRect(p.x - size / 2, p.y - size / 2, size, size);
+    ctx.strokeRect(p.x - size / 2, p.y - size / 2, size, size);
   }
   ctx.restore();
 }

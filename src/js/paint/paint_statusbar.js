@@ -6,11 +6,12 @@
 (function () {
 'use strict';
 
-const { element, say, MIN_SIDE, MAX_SIDE } = Features.lazy('PaintKit', ['element', 'say', 'MIN_SIDE', 'MAX_SIDE']);
+const Kit = Features.get('PaintKit');
+const { element, say } = Features.lazy('PaintKit', ['element', 'say']);
 
 function sizeField(parent, value, titleKey) {
   const input = element('input', 'paint-status-input', parent);
-  Object.assign(input, { type: 'number', min: String(MIN_SIDE), max: String(MAX_SIDE), value: String(value) });
+  Object.assign(input, { type: 'number', min: String(Kit.MIN_SIDE), max: String(Kit.MAX_SIDE), value: String(value) });
   input.title = say(titleKey);
   return input;
 }

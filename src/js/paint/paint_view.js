@@ -8,7 +8,8 @@
 
 const MIN_ZOOM = 0.1;
 const MAX_ZOOM = 20;
-const { HANDLE_CURSORS, handleAt, inside } = Features.lazy('PaintKit', ['HANDLE_CURSORS', 'handleAt', 'inside']);
+const Kit = Features.get('PaintKit');
+const { handleAt, inside } = Features.lazy('PaintKit', ['handleAt', 'inside']);
 
 function svgCursor(body, s, fallback) {
   const hot = Math.round(s / 2);
@@ -70,7 +71,7 @@ const viewMethods = {
     const shape = this.activeShape;
     if (shape && point && !this._gesture) {
       const dir = handleAt(shape, point.x, point.y);
-      if (dir) return HANDLE_CURSORS[dir];
+      if (dir) return Kit.HANDLE_CURSORS[dir];
       if (inside(shape, point.x, point.y)) return 'move';
     }
     const tool = this.currentTool;
