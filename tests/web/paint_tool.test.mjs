@@ -5,12 +5,15 @@
 // flip, the internal and system clipboards, lifting and committing a
 // selection, canvas size checks, the resize handles at a zoom, images that
 // must not taint the canvas, encoding in a file's type, the save action and
-// a destroyed or removed tool leaving the page's keys alone.
+// a destroyed or removed tool leaving the page's keys alone, and the
+// demonstration page.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createServer } from 'node:http';
+import { readFileSync } from 'node:fs';
 import { startBrowser, settle } from './harness.mjs';
-import { scripts, scriptTags } from '../page_manifest.mjs';
+import { openSplitAppPage } from './workspace_page.mjs';
+import { scripts, scriptTags, SRC } from '../page_manifest.mjs';
 
 const PAGE = 'paint-tool-fixture.html';
 const html = `<!DOCTYPE html><html><head><meta charset="utf-8">
@@ -347,12 +350,12 @@ test('a resize handle dragged at zoom 2 grows the canvas by half the pointer mov
   await page.mouse.down();
   await page.mouse.move(start.br[0] + 50, start.br[1] + 50, { steps: 2 });
   await page.mouse.move(start.br[0] + 100, start.br[1] + 100, { steps: 2 });
-  const during = await page.evaluate(() => ({ bitmap: tool.canvas.width, layer: tool.canvasWrap.style.width,
+  const during = await page.evaluate(() => ({ bitmap: tool.canvas.width, shown: tool.canvas.getBoundingClientRect().width, layer: tool.canvasWrap.style.width,
     fields: [...document.querySelectorAll('.paint-status-input')].map((i) => i.value), resizing: tool.wrapper.classList.contains('paint-resizing') }));
   await page.mouse.up();
   const grown = await page.evaluate((steps) => ({ size: [tool.width, tool.height, tool.canvas.width, tool.canvas.height],
     kept: px(tool, 119, 79), added: px(tool, 160, 120)[3], steps: tool.history.length - steps }), start.steps);
-  assert.deepEqual(during, { bitmap: 120, layer: '170px', fields: ['170', '130'], resizing: true });
+  assert.deepEqual(during, { bitmap: 120, shown: 240, layer: '170px', fields: ['170', '130'], resizing: true });
   assert.deepEqual(grown, { size: [170, 130, 170, 130], kept: [0, 0, 0, 255], added: 0, steps: 1 });
 
   const rm = await page.evaluate(() => { tool.resetTransform(); return centre('rm'); });
@@ -399,6 +402,31 @@ test('the image is encoded in the type of a file name or MIME type; JPEG is back
   assert.deepEqual(got.blobTypes, ['image/jpeg', 'image/webp', 'image/png']);
   assert.deepEqual(got.bytes.map((b) => b.slice(0, 2)), [[0xff, 0xd8], [0x52, 0x49], [0x89, 0x50]]);
 }));
+
+test('saveOverwrite asks for a file once, then writes to it silently in the type of its name; a cancelled picker says nothing', () => withPage(async (page) => {
+  const got = await page.evaluate(async () => {
+    const written = [];
+    let asked = 0;
+    let answer = () => ({ name: 'photo.jpg', createWritable: async () => ({ write: async (blob) => written.push(blob.type), close: async () => {} }) });
+    window.showSaveFilePicker = async () => { asked++; return answer(); };
+    const tool = mk();
+    const results = [await tool.saveOverwrite(), await tool.saveOverwrite()];
+    const saved = notices();
+    const askedOnce = asked;
+    const quiet = mk();
+    answer = () => { throw new DOMException('cancelled', 'AbortError'); };
+    const cancelled = await quiet.saveOverwrite();
+    const afterCancel = notices().length;
+    answer = () => { throw new Error('disk full'); };
+    const failed = await quiet.saveOverwrite();
+    return { results, asked: askedOnce, written, saved, cancelled, afterCancel, failed, last: notices().pop() };
+  });
+  assert.deepEqual(got.results, [true, true]);
+  assert.equal(got.asked, 1);
+  assert.deepEqual(got.written, ['image/jpeg', 'image/jpeg']);
+  assert.deepEqual(got.saved, ['✅ 保存しました', '✅ 保存しました']);
+  assert.deepEqual([got.cancelled, got.afterCancel, got.failed, got.last], [false, 2, false, '保存中にエラーが発生しました']);
+}, { expected: /disk full|saveOverwrite/ }));
 
 test('the status bar\'s save bakes the shapes and commits a floating selection and an open text box before handing over the image', () => withPage(async (page) => {
   const got = await page.evaluate(async () => {
@@ -447,6 +475,49 @@ test('toolbar and status bar: 23 items in seven groups, hidden items leave the s
   assert.deepEqual(got.active, ['brush']);
 }));
 
+test('keys: the text box keeps its spaces and blank text draws nothing; Delete removes the active shape; a page field keeps its keys until the canvas is pressed', () => withPage(async (page) => {
+  await page.evaluate(() => {
+    window.tool = mk({ editableShapes: true });
+    const field = document.createElement('input');
+    field.id = 'field';
+    document.body.appendChild(field);
+    tool.setTool('text');
+    drag(tool, [[10, 10]]);
+  });
+  await settle(page, () => document.activeElement === tool.textEditor);
+  await page.keyboard.type('   ');
+  const blank = await page.evaluate(() => {
+    const state = { text: tool.textEditor.textContent, space: tool.isSpacePressed };
+    drag(tool, [[10, 60]]);
+    return { ...state, steps: tool.history.length, ink: px(tool, 12, 12)[3] };
+  });
+  assert.deepEqual(blank, { text: '   ', space: false, steps: 1, ink: 0 });
+  await settle(page, () => document.activeElement === tool.textEditor);
+  await page.keyboard.type('H');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('H');
+  const typed = await page.evaluate(() => {
+    tool.setTool('rect');
+    const ink = (y0) => { let n = 0; for (let y = y0; y < y0 + 20; y++) for (let x = 10; x < 25; x++) n += px(tool, x, y)[3] > 0; return n > 0; };
+    return { steps: tool.history.length, lines: [ink(60), ink(84)] };
+  });
+  assert.deepEqual(typed, { steps: 2, lines: [true, true] });
+
+  const shapes = await page.evaluate(() => {
+    drag(tool, [[100, 10], [150, 40]]);
+    document.getElementById('field').focus();
+    key({ key: 'Delete' });
+    const whileField = tool.shapes.length;
+    drag(tool, [[180, 80]]);
+    drag(tool, [[120, 20]]);
+    const focusTaken = document.activeElement === tool.wrapper;
+    key({ key: 'Delete' });
+    tool.undo();
+    return { whileField, focusTaken, after: tool.shapes.length, active: tool.activeShape };
+  });
+  assert.deepEqual(shapes, { whileField: 1, focusTaken: true, after: 0, active: null });
+}));
+
 test('a destroyed or removed tool takes no more keys, releases or pastes from the page', () => withPage(async (page) => {
   const got = await page.evaluate(() => {
     // A tool with a stroke and a selection, ended by `end`, then Ctrl+Z, C, V.
@@ -476,3 +547,51 @@ test('a destroyed or removed tool takes no more keys, releases or pastes from th
   assert.deepEqual({ ...got.removed, listeners: 0 }, { seen: [false, false, false], paste: false, step: 1, clip: false, listeners: 0 });
   assert.equal(got.left, 0);
 }));
+
+test('the demonstration page loads the scripts the tool needs and embeds it three ways', async () => {
+  const listed = [...readFileSync(new URL('paint.html', SRC), 'utf8').matchAll(/<script src="([^"]+)"/g)].map((m) => m[1]);
+  assert.deepEqual(listed, [...scripts('base', 'color', 'paint'), 'js/paint/paint_demo.js']);
+  const { page, context, errors } = await b.openPage({ path: 'paint.html', timeout: 90000 });
+  try {
+    const wrappers = () => page.evaluate(() => document.querySelectorAll('.paint-wrapper').length);
+    assert.equal(await wrappers(), 2);
+    await page.click('#demo-controls [data-tool="fill"]');
+    assert.equal(await page.evaluate(() => document.querySelector('#demo-custom .paint-overlay-canvas').style.cursor), 'cell');
+    await page.click('#demo-open');
+    assert.equal(await wrappers(), 3);
+    await page.click('#demo-popup .paint-status-save');
+    const after = await page.evaluate(() => ({ src: document.getElementById('demo-result').src.slice(0, 15), hidden: document.getElementById('demo-popup').hidden }));
+    assert.deepEqual(after, { src: 'data:image/png;', hidden: true });
+    assert.equal(await wrappers(), 2);
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});
+
+test('on the application page Ctrl+Z undoes the open paint tool, not the source behind it, and the source again once the tool is gone', async () => {
+  const { page, context, errors } = await openSplitAppPage(b);
+  try {
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' typed');
+    const typed = await page.evaluate(() => getEditorText());
+    await page.evaluate(() => {
+      const box = document.createElement('div');
+      box.style.cssText = 'position:fixed;left:0;top:0;z-index:100000';
+      document.body.appendChild(box);
+      window.tool = new PaintLibrary({ container: box, width: 200, height: 100 });
+      const r = tool.canvasWrap.getBoundingClientRect();
+      const at = (x) => ({ clientX: r.left + x, clientY: r.top + 50, bubbles: true, cancelable: true });
+      tool.overlayCanvas.dispatchEvent(new MouseEvent('mousedown', at(10)));
+      window.dispatchEvent(new MouseEvent('mouseup', at(90)));
+    });
+    await page.keyboard.press('Control+z');
+    const open = await page.evaluate(() => ({ step: tool.historyStep, text: getEditorText() }));
+    assert.deepEqual(open, { step: 0, text: typed });
+    await page.evaluate(() => tool.destroy());
+    await page.click('.cm-content');
+    await page.keyboard.press('Control+z');
+    assert.equal(await settle(page, (t) => getEditorText() !== t, typed), true);
+    assert.deepEqual(await page.evaluate(() => tool.historyStep), 0);
+    assert.deepEqual(errors, []);
+  } finally { await context.close(); }
+});

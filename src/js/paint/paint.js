@@ -65,6 +65,7 @@ class PaintLibrary {
     this._wireInput();
     if (this._toolbar) this._toolbar.toolChanged(this.currentTool);
     this._updateCursor();
+    this._takeFocus();
     this.saveState();
     if (refused) this._refuseSize();
   }
@@ -118,7 +119,14 @@ class PaintLibrary {
   _saveAction(actions) {
     if (this.editableShapes) this.bakeShapes();
     this.commitPending();
-    if (typeof actions.onSave === 'function') actions.onSave(this.getImageData(actions.saveType || 'image/png'));
+    if (typeof actions.onSave !== 'function') return;
+    let data;
+    try { data = this.getImageData(actions.saveType || 'image/png'); } catch (e) {
+      console.error('[PaintLibrary.save]', e);
+      Kit.notify(this, Kit.say('paint.toast.saveError'));
+      return;
+    }
+    actions.onSave(data);
   }
 }
 

@@ -16,6 +16,9 @@ function element(tag, className, parent) {
 
 function buildElements(tool) {
   const wrapper = element('div', 'paint-wrapper');
+  // Focusable, so that a press on the canvas takes the keys from a text
+  // field elsewhere in the page (the source editor behind an overlay).
+  wrapper.tabIndex = -1;
   const viewport = element('div', 'paint-viewport', wrapper);
   const layer = element('div', 'paint-canvas-wrap', viewport);
   const canvas = element('canvas', 'paint-canvas', layer);
@@ -30,6 +33,11 @@ function buildElements(tool) {
     el.dataset.dirs = dirs;
     return el;
   };
+  // A press on a button leaves the focus where it is, so that Space held
+  // afterwards pans instead of pressing the button again.
+  wrapper.addEventListener('mousedown', (e) => {
+    if (e.target instanceof Element && e.target.closest('button')) e.preventDefault();
+  });
   Object.assign(tool, {
     wrapper, viewport, canvasWrap: layer, canvas, overlayCanvas: overlay, textEditor, resizeHandles: handles,
     resizeHandleElements: [handle('br', 'se'), handle('bm', 's'), handle('rm', 'e')],
@@ -47,9 +55,12 @@ function sizeElements(tool, w, h, { bitmaps = false } = {}) {
     el.style.height = h + 'px';
   }
   if (!bitmaps) return;
+  // The canvases keep their own size while a handle drag resizes the layer.
   for (const c of [tool.canvas, tool.overlayCanvas]) {
     c.width = w;
     c.height = h;
+    c.style.width = w + 'px';
+    c.style.height = h + 'px';
   }
 }
 

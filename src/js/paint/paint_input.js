@@ -42,7 +42,11 @@ const inputMethods = {
     this._wireResizeHandles();
   },
 
-  // The text box, or any other field of the page, has the keys.
+  _takeFocus() {
+    if (document.activeElement !== this.wrapper) this.wrapper.focus({ preventScroll: true });
+  },
+
+  // The text box, or any other text field of the page, has the keys.
   _typing() {
     const el = document.activeElement;
     if (!el || el === document.body) return false;
@@ -54,6 +58,7 @@ const inputMethods = {
     if (e.target === this.textEditor) return;
     e.preventDefault();
     if (e.button !== undefined && e.button !== 0 && e.button !== 1) return;
+    this._takeFocus();
     this._press(this._canvasPoint(pointer.clientX, pointer.clientY), pointer, e.button === 1);
   },
 

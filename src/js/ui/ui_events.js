@@ -11,7 +11,7 @@ const callPageFunction = Features.call;
 
 function isEditableTarget(target) {
   if (!target || !(target instanceof Element)) return false;
-  if (target.closest('.cm-editor')) return true;
+  if (target.closest('.cm-editor, .paint-wrapper')) return true; // a paint tool keeps its own undo keys
   const tag = target.tagName;
   return tag === 'INPUT' || tag === 'TEXTAREA' || target.isContentEditable;
 }
