@@ -267,5 +267,5 @@ async function processLinks(root) {
 }
 
 Features.provide({ processImages, showImageAccessWarning, processLinks });
-Features.extend('Render', { refreshImages, reloadImage, fileAddressToPath, isAbsolutePath });
+Features.extend('Render', { refreshImages, reloadImage, fileAddressToPath, isAbsolutePath, hostImagePath });
 })();
