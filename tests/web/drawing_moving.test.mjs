@@ -123,3 +123,27 @@ test('dragging a connector line moves the shapes it joins; a line bound to a mov
   assert.equal(await undoDepth(page), depth0 + 1);
   assert.deepEqual(errors, []);
 });
+
+test('a text laid along a three-loop path slides and stays within the middle loop', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<path id="p" data-tool-id="path" d="M20,150 L380,150" data-loops="3" stroke="#999" fill="none"/>',
+    '<text id="t" data-tool-id="text" font-size="40"><textPath href="#p" startOffset="40%">MMMM</textPath></text>']);
+  const box = await page.evaluate(() => {
+    const r = currentEditingSVG.draw.node.querySelector('text').getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];
+  });
+  const offsets = [];
+  for (const dx of [60, 200]) {
+    await page.mouse.move(box[0], box[1]);
+    await page.mouse.down();
+    await page.mouse.move(box[0] + 5, box[1]);
+    await page.mouse.move(box[0] + dx, box[1]);
+    await page.mouse.up();
+    await settle(page, () => !currentEditingSVG._isOperationInProgress && !currentEditingSVG._syncingToEditor);
+    offsets.push(await page.evaluate(() => parseFloat(currentEditingSVG.draw.node.querySelector('text textPath').getAttribute('startOffset'))));
+  }
+  assert.notEqual(offsets[0], 40, 'it slid');
+  for (const v of offsets) assert.ok(v >= 33.33 && v < 66.67, `within the middle loop: ${offsets}`);
+  assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelector('text').getAttribute('transform')), null);
+  assert.deepEqual(errors, []);
+});

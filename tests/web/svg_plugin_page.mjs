@@ -16,15 +16,12 @@ export const PLUGIN_SCRIPTS = ['js/svg/plugins/svg_draggable.js', 'js/svg/plugin
   'js/svg/plugins/svg_resize.js'];
 
 function pageHtml(extra) {
-  const own = scripts('base', ...PLUGIN_SCRIPTS, 'js/svg/svg_handle_scaling.js', ...extra);
-  const plugins = scriptTags(own.filter((s) => s.includes('/plugins/')), { base: '' });
-  const rest = scriptTags(own.filter((s) => !s.includes('/plugins/')), { base: '' });
+  const own = scriptTags(scripts('base', ...PLUGIN_SCRIPTS, 'js/svg/svg_handle_scaling.js', ...extra), { base: '' });
   return `<!DOCTYPE html><html><head><meta charset="utf-8"><link rel="stylesheet" href="css/style.css">
 <style>body{margin:0} #wrap{position:absolute;left:0;top:0}</style></head><body>
 <div id="wrap"><svg id="canvas" xmlns="http://www.w3.org/2000/svg" viewBox="0 0 400 300" width="400" height="300"></svg></div>
 <script src="${SVGJS}"></script>
-${plugins}
-${rest}
+${own}
 </body></html>`;
 }
 
