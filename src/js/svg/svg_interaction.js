@@ -3,9 +3,9 @@
 // currentEditingSVG.selectedElements of svg.js wrappers, keyed by DOM node),
 // the per-element selection machinery (handles, resize and transform
 // listeners), one debounced refresh of every toolbar that shows the selection
-// and the source editor's marks of the selected and hovered tags, and the
-// Escape and Delete keys of a drawing edit. The paper rewrite through the
-// canvas proxy and the transform toolbar live in svg_transform_values.js.
+// and the source editor's marks of the selected and hovered tags. The
+// Escape and Delete keys are in svg_edit_keys.js, the paper rewrite through
+// the canvas proxy and the transform toolbar in svg_transform_values.js.
 
 (function () {
 'use strict';
@@ -412,72 +412,13 @@ function scheduleSVGSourceHighlightUpdate() {
   highlightTimer = setTimeout(() => { highlightTimer = null; updateSVGSourceHighlight(); }, SOURCE_HIGHLIGHT_DELAY_MS);
 }
 
-// ---- keys and clicks ----
-
-function isTypingTarget(target) {
-  if (!target || target.nodeType !== 1) return false;
-  return target.tagName === 'INPUT' || target.tagName === 'TEXTAREA' || target.tagName === 'SELECT' ||
-    !!target.isContentEditable;
-}
-
-// True while the keyboard belongs to the canvas: the focus is on the page
-// body, on an element around the drawing (the preview pane), or on a control
-// of the drawing editor that is no text field. Typing in the source editor or
-// in any field of the page never acts on the canvas.
-function canvasHasKeyboard(edit) {
-  const active = document.activeElement;
-  if (!active || active === document.body || active === document.documentElement) return true;
-  if (isTypingTarget(active)) return false;
-  const container = edit && edit.container;
-  if (container && active.contains && active.contains(container)) return true;
-  return !!(active.closest && active.closest('.svg-editor-container, .svg-toolbar, .svg-list-panel')) ||
-    !!(container && container.contains(active));
-}
-
-function anyDialogOpen() {
-  return !!document.querySelector('dialog[open]');
-}
-
-function svgEscapeHandler(e) {
-  if (e.key !== 'Escape' || !editRecord()) return;
-  Features.call('stopSVGEdit');
-}
-
-function isDeletable(edit, w) {
-  const node = nodeOf(w);
-  return !!node && node !== nodeOf(edit.canvasProxy) && !node.classList.contains('svg-canvas-proxy') &&
-    node.getAttribute('data-locked') !== 'true';
-}
-
-function svgDeleteKeyHandler(e) {
-  const edit = editRecord();
-  if (!edit || (e.key !== 'Delete' && e.key !== 'Backspace')) return;
-  const target = e.target;
-  if (isTypingTarget(target) || (target && target.closest && target.closest('dialog')) || anyDialogOpen()) return;
-  if (!canvasHasKeyboard(edit)) return;
-  if (!Array.from(edit.selectedElements || []).some((w) => isDeletable(edit, w))) return;
-  e.preventDefault();
-  Features.call('deleteSelectedElements');
-}
-
-function exitEditOnClickOutside(e) {
-  const edit = editRecord();
-  const target = e && e.target;
-  if (!edit || !target || !target.closest) return;
-  if (edit.container && edit.container.contains(target)) return;
-  if (target.closest('.svg-toolbar, .svg-editing')) return;
-  if (document.querySelector('.svg-property-dialog')) return;
-  Features.call('stopSVGEdit');
-}
-
 function isSVGEditing() {
   return !!window.currentEditingSVG;
 }
 
 Features.provide({
   isSVGEditing, makeInteractive, selectElement, deselectElement, deselectAll, scheduleSelectionUIUpdate,
-  updateSVGSourceHighlight, scheduleSVGSourceHighlightUpdate, svgEscapeHandler, svgDeleteKeyHandler,
-  exitEditOnClickOutside,
+  updateSVGSourceHighlight, scheduleSVGSourceHighlightUpdate,
 });
-Features.extend('SvgEditor', { canvasHasKeyboard, isTypingTarget, shapeOfNode });
+Features.extend('SvgEditor', { shapeOfNode });
 })();
