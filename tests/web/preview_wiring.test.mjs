@@ -372,5 +372,5 @@ test('table cells get the one copy button; fold markers toggle blocks; a double 
     delete window.startSVGEdit;
     return { inside, closed, reopened: code.open, edits: window.__edits, drawingOpen };
   });
-  assert.deepEqual(folds, { inside: true, closed: true, reopened: true, edits: [['svg-view-wrapper', '0']], drawingOpen: true });
+  assert.deepEqual(folds, { inside: true, closed: true, reopened: true, edits: [['svg-view-wrapper', 0]], drawingOpen: true });
 });
