@@ -62,6 +62,24 @@ test('a canvas change is one undo step; an unchanged commit adds none; undo in t
   await page.evaluate(() => stopSVGEdit(true));
 });
 
+test('connector records of lines survive the preview, the canvas and the write-back', { skip }, async () => {
+  const { page } = ctx;
+  const line = ['<polyline id="l" points="0,0 50,50" data-connections="[]">',
+    '<connector-data end="start" target="s1" index="3"></connector-data>', '</polyline>'];
+  await loadDocument(page, markdown([ROOT, ...shapes(2), ...line, '</svg>'], ''));
+  const record = (sel) => page.evaluate((q) => {
+    const el = document.querySelector(q);
+    return el && [el.getAttribute('end'), el.getAttribute('target'), el.getAttribute('index')].join(' ');
+  }, sel);
+  assert.equal(await record('#preview .svg-view-wrapper polyline > connector-data'), 'start s1 3');
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  await page.evaluate(() => syncChanges());
+  await untilUnlocked(page);
+  assert.match(await sourceText(page), /<connector-data end="start" target="s1" index="3">/);
+  await page.evaluate(() => stopSVGEdit(true));
+});
+
 test('undo in the source brings the canvas back', { skip }, async (t) => {
   const { page } = ctx;
   if (!(await page.evaluate(() => Features.has('updateSVGFromEditor')))) { t.skip('no source-to-canvas update on the page'); return; }

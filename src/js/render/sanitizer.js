@@ -47,7 +47,7 @@ const SANITIZE_ATTRS_C = ['rel', 'target', 'class', 'style', 'checked', 'type', 
   'data-writing-mode', 'data-line-spacing', 'data-placeholder-id', 'data-original-text',
   'data-block-hash', 'vector-effect', 'clip-path', 'clip-rule', 'fill-rule', 'offset', 'stop-color',
   'stop-opacity', 'filter', 'gradientUnits', 'stdDeviation', 'in', 'result', 'dur', 'repeatCount',
-  'rotate', 'tabindex', 'data-sync-id'];
+  'rotate', 'tabindex', 'data-sync-id', 'end', 'index'];
 
 const SANITIZE_ATTRS_D = SANITIZE_ATTRS_C.filter((a) => !['data-line-end', 'data-placeholder-id',
   'data-block-hash', 'stdDeviation', 'in', 'result', 'data-sync-id'].includes(a))
@@ -89,6 +89,37 @@ const SANITIZE_PROFILES = {
     ADD_ATTR: SANITIZE_ATTRS_D.concat(DRAWING_ANIMATION_ATTRS),
   },
 };
+
+// ---- connector records ----
+//
+// A line keeps its connections also as `connector-data` children. The
+// sanitiser admits inside an svg only the tags of its own SVG list, whatever a
+// profile adds, so these records would always be dropped: they pass as marked
+// `metadata` elements and get their own name back afterwards.
+const CONNECTOR_TAG = 'connector-data';
+const CONNECTOR_MARK = 'data-connector-record';
+const CONNECTOR_TAG_TEXT = /<(\/?)connector-data(?=[\s/>])/gi;
+
+function maskConnectorText(html) {
+  if (!/connector-data/i.test(html)) return html;
+  return html.replace(CONNECTOR_TAG_TEXT, (m, close) => (close ? '</metadata' : '<metadata ' + CONNECTOR_MARK + '=""'));
+}
+
+function renameElement(el, name, mark) {
+  const copy = el.ownerDocument.createElementNS(el.namespaceURI, name);
+  for (const a of Array.from(el.attributes)) if (a.name !== CONNECTOR_MARK) copy.setAttributeNS(a.namespaceURI, a.name, a.value);
+  if (mark) copy.setAttribute(CONNECTOR_MARK, '');
+  while (el.firstChild) copy.appendChild(el.firstChild);
+  el.replaceWith(copy);
+}
+
+function maskConnectorNodes(root) {
+  for (const el of Array.from(root.getElementsByTagName(CONNECTOR_TAG))) renameElement(el, 'metadata', true);
+}
+
+function unmaskConnectors(root) {
+  for (const el of Array.from(root.querySelectorAll('metadata[' + CONNECTOR_MARK + ']'))) renameElement(el, CONNECTOR_TAG, false);
+}
 
 // One sanitiser instance per profile, configured once: the configuration is not
 // parsed again on every call, and other users of the global instance (its
@@ -159,12 +190,14 @@ function sanitizeDrawing(svg) {
   holder.appendChild(_drawingDocument.importNode(svg, true));
   const copy = holder.firstElementChild;
   dropUnsafeAnimations(copy);
+  maskConnectorNodes(copy);
   try {
     profileSanitizer('drawing', true).sanitize(copy);
   } catch (e) {
     return null; // the root itself is not allowed
   }
   if (holder.firstElementChild !== copy || copy.localName !== 'svg') return null;
+  unmaskConnectors(copy);
   guardDocumentNames(holder);
   guardDocumentStyles(holder);
   copy.remove();
@@ -204,8 +237,13 @@ function dropRemoteMedia(node) {
 // Sanitises the content of `root` (an element of an inert document) with the
 // named profile, in place; fills its formula slots; then guards its ids.
 function sanitizeRendered(root, profile) {
-  if (profile === 'fast') profileSanitizer(profile, true).sanitize(root);
-  else root.replaceChildren(profileSanitizer(profile, false).sanitize(root.innerHTML));
+  if (profile === 'fast') {
+    maskConnectorNodes(root);
+    profileSanitizer(profile, true).sanitize(root);
+  } else {
+    root.replaceChildren(profileSanitizer(profile, false).sanitize(maskConnectorText(root.innerHTML)));
+  }
+  unmaskConnectors(root);
   fillFormulaSlots(root, profile);
   guardDocument(root);
   return root;
@@ -218,9 +256,10 @@ function sanitizeRendered(root, profile) {
 // the line numbers it kept out of the markup); when it answers false, the result
 // is dropped and null returned.
 function sanitizeMarkup(html, profile, amend) {
-  const fragment = profileSanitizer(profile, false).sanitize(html);
+  const fragment = profileSanitizer(profile, false).sanitize(maskConnectorText(html));
   const container = fragment.ownerDocument.createElement('div');
   container.appendChild(fragment);
+  unmaskConnectors(container);
   if (amend && amend(container) === false) return null;
   fillFormulaSlots(container, profile);
   guardDocument(container);
