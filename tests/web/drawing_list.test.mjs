@@ -68,17 +68,20 @@ test('the open canvas: its overlays stay out, the eye hides and writes back once
   assert.ok(live.every((e) => !e.readOnly));
   assert.equal(await page.evaluate((sel) => document.querySelector(sel).classList.contains('selected'), row('0', 'c1')), true);
 
+  // One write-back: the eye commits at once; the observer's later batch finds nothing new.
+  const depth = await page.evaluate(() => CM6.undoDepth(editorInstance.state));
   await page.evaluate(() => { window.__calls.syncChanges = []; });
   await page.click(row('0', 'c1') + ' [data-action="toggle-visibility"]');
   const hidden = await page.evaluate((sel) => ({
     display: document.getElementById('c1').style.display,
     selected: Array.from(currentEditingSVG.selectedElements, (w) => w.node.id),
-    writes: window.__calls.syncChanges.length,
+    written: window.__calls.syncChanges.length > 0,
     visible: document.querySelector(sel).dataset.visible,
   }), row('0', 'c1'));
-  assert.deepEqual(hidden, { display: 'none', selected: ['r1'], writes: 1, visible: 'false' });
-  await settle(page, () => /<circle[^>]*display:\s*none/.test(getEditorText()));
-  assert.match(await page.evaluate(() => getEditorText()), /<circle[^>]*display:\s*none/);
+  assert.deepEqual(hidden, { display: 'none', selected: ['r1'], written: true, visible: 'false' });
+  assert.ok(await settle(page, () => /<circle[^>]*display:\s*none/.test(getEditorText())), 'the hidden circle is written');
+  await settle(page, () => !currentEditingSVG._syncingToEditor);
+  assert.equal(await page.evaluate(() => CM6.undoDepth(editorInstance.state)), depth + 1, 'one undo step');
 
   await page.click(row('0', 'r1') + ' [data-action="toggle-lock"]');
   assert.equal(await page.evaluate(() => document.getElementById('r1').getAttribute('data-locked')), 'true');
