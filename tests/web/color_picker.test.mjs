@@ -23,8 +23,7 @@ after(async () => { await b?.close(); });
 
 async function open() {
   const opened = await b.openPage({
-    path: PAGE, timeout: 90000,
-    setup: (ctx) => ctx.route('**/' + PAGE, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: html })),
+    path: PAGE, html, timeout: 90000,
   });
   await opened.page.evaluate(() => {
     window.reports = [];

@@ -18,7 +18,8 @@ export async function startBrowser() {
     // options: { path = 'index.html', initScript, initArg, viewport, viewMode
     //   (stored before the page starts unless one is stored: 'split' unless given; null stores none),
     //   timeout (default time-outs of the context, ms; page loads wait 120 s
-    //   unless it is given), setup(context) (e.g. routes) }
+    //   unless it is given), html (a fixture page's markup, served under `path`),
+    //   setup(context) (e.g. routes) }
     async openPage(opts = {}) {
       const context = await browser.newContext({ viewport: opts.viewport || { width: 1200, height: 800 } });
       if (opts.timeout) context.setDefaultTimeout(opts.timeout);
@@ -30,6 +31,10 @@ export async function startBrowser() {
         await context.addInitScript((mode) => {
           try { if (!localStorage.getItem('orvane_viewMode')) localStorage.setItem('orvane_viewMode', mode); } catch (_) { /* no storage here */ }
         }, opts.viewMode || 'split');
+      }
+      if (opts.html !== undefined) {
+        const body = opts.html;
+        await context.route('**/' + opts.path, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body }));
       }
       if (opts.setup) await opts.setup(context);
       const page = await context.newPage();

@@ -20,8 +20,7 @@ let opened;
 before(async () => {
   b = await startBrowser();
   opened = await b.openPage({
-    path: PAGE, timeout: 90000,
-    setup: (ctx) => ctx.route('**/' + PAGE, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: html })),
+    path: PAGE, html, timeout: 90000,
   });
   await opened.page.evaluate(() => {
     // A drawing on the page with an edit record and recording selection doubles.

@@ -15,8 +15,7 @@ let b; let page; let errors;
 before(async () => {
   b = await startBrowser();
   ({ page, errors } = await b.openPage({
-    path: PAGE, timeout: 90000,
-    setup: (ctx) => ctx.route('**/' + PAGE, (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: html })),
+    path: PAGE, html, timeout: 90000,
   }));
 });
 after(async () => { await b?.close(); });
