@@ -309,6 +309,9 @@ function onBlur(e) {
     if (!pie.isEditing || pie.editTargetElement !== target || !target.isConnected || pie.isTransitioning) return;
     if (slashMenuOpen() || slashChoiceRunning()) return;
     if (session && session.composing) return;
+    // The window lost the keyboard (another program, or the window manager
+    // refocusing it) while the block kept it: the edit goes on.
+    if (document.activeElement === target) return;
     saveEditing();
   }, 50);
 }

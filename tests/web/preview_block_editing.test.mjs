@@ -227,6 +227,22 @@ test('leaving the block saves it 50 ms later; typing in the tail block appends t
   assert.equal(await source(), 'kept line\n\nappended');
 });
 
+test('a blur after which the block still holds the keyboard (the window lost focus) keeps the edit', { skip }, async () => {
+  await load('kept');
+  await open('p');
+  await opened.page.keyboard.type(' on');
+  await onPausedClock(opened.page, async (page) => {
+    // What the engine sends when the whole window loses and regains focus: the
+    // element's blur without the element losing its place as the active one.
+    await page.evaluate(() => PreviewInlineEdit.editTargetElement.dispatchEvent(new FocusEvent('blur')));
+    await page.clock.runFor(500);
+    assert.deepEqual(await page.evaluate(() => [PreviewInlineEdit.isEditing, getEditorText()]), [true, 'kept']);
+  });
+  await opened.page.keyboard.type(' more');
+  await saved();
+  assert.equal(await source(), 'kept on more');
+});
+
 // [what, document, block, caret in its first text node, document after Enter,
 // the text of the block opened next, or null: the edit ends]
 const SPLITS = [
