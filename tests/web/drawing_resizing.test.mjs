@@ -111,3 +111,29 @@ test('a locked shape refuses a resize and leaves the edit as it was', { skip }, 
   assert.deepEqual(got, { shape: true, refused: true, busy: false, resizing: false });
   assert.deepEqual(errors.filter((e) => !e.includes('LOCK GUARD')), []);
 });
+
+test('an animation origin follows the resize: the old box maps onto the new one', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [rect()]);
+  await page.evaluate(() => {
+    // Stands in for the animation model, which owns the origins.
+    window.__originCalls = [];
+    window.SvgAnimationManager = { updateTransformOriginOnElementChange: (el, ...rest) => window.__originCalls.push([el.node.id, ...rest]) };
+  });
+  try {
+    assert.ok(await selectRect(page));
+    await pullHandle(page, 'r', [[170, 45]]);
+    const calls = await page.evaluate(() => window.__originCalls);
+    assert.equal(calls.length, 1);
+    const [id, dx, dy, sx, sy] = calls[0];
+    const { width } = await state(page);
+    // The written width is rounded to three decimals.
+    const near = (a, b) => Math.abs(a - b) < 1e-3;
+    // The centre of the old box (70, 45) lands on the centre of the new one.
+    assert.deepEqual([id, near(sx * 100, Number(width)), sy, near(70 * sx + dx, 20 + Number(width) / 2), 45 * sy + dy],
+      ['a', true, 1, true, 45]);
+  } finally {
+    await page.evaluate(() => { delete window.SvgAnimationManager; });
+  }
+  assert.deepEqual(errors, []);
+});

@@ -272,6 +272,7 @@ Object.assign(StandardShape.prototype, {
         this._refreshOverlay();
         this._reselectSoon();
         this._finalGridSnap(e, st.side);
+        this._moveAnimationOrigin();
         if (rec) rec._isOperationInProgress = false;
         Features.call('syncChanges', true, null, true);
         Features.call('updateTransformToolbarValues');
@@ -284,6 +285,20 @@ Object.assign(StandardShape.prototype, {
       this._resizeState = null;
       this._isResizing = false;
     }
+  },
+
+  // Animation origins stay on the same spot of the shape: they follow the
+  // change from the box before the resize to the box after the bake and snap.
+  _moveAnimationOrigin() {
+    const before = this._preResizeLocalBBox;
+    if (!before) return;
+    let after = null;
+    try { after = localBoxOf(this.node); } catch (_) { return; }
+    if (!after) return;
+    const sx = before.width ? after.width / before.width : 1;
+    const sy = before.height ? after.height / before.height : 1;
+    Features.call('SvgAnimationManager.updateTransformOriginOnElementChange', this.el,
+      after.x - before.x * sx, after.y - before.y * sy, sx, sy);
   },
 
   _refreshOverlay() {
