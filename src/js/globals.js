@@ -366,6 +366,8 @@ var AppState = {
   frontMatter: {},
   bundledThemes: {},
   customThemes: {},
+  // Settles once loadThemes has filled the two records above.
+  themesLoaded: null,
 };
 
 // DOM member -> element id. A missing element leaves its member null.

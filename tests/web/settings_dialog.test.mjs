@@ -82,6 +82,8 @@ const shownValue = (page, id) => page.evaluate((id) => {
 test('every kind of control survives Save and a reload, and its effect shows at once', async () => {
   const { page, context, errors } = await started();
   try {
+    // The theme list is filled from the themes the page reads at start.
+    await page.evaluate(() => AppState.themesLoaded);
     await page.evaluate(() => openConfig());
     assert.equal(await page.textContent('#cfg-svg-toolbar-opacity-value'), '40', 'the default opacity shows as 40');
     for (const [id, value] of CONTROLS) await setControl(page, id, value);
@@ -113,6 +115,28 @@ test('every kind of control survives Save and a reload, and its effect shows at 
     assert.equal(await page.textContent('#cfg-svg-toolbar-opacity-value'), '55');
     assert.deepEqual(errors, []);
   } finally {
+    await context.close();
+  }
+});
+
+test('the dialog opened before the themes are read fills its theme list once they are; Save keeps the theme meanwhile', async () => {
+  let release;
+  const held = new Promise((ok) => { release = ok; });
+  const { page, context } = await b.openPage({
+    initScript: () => { localStorage.setItem('orvane_config', JSON.stringify({ appTheme: 'dark' })); },
+    setup: (ctx) => ctx.route('**/css/themes/dark.css', async (route) => { await held; await route.continue(); }),
+  });
+  try {
+    await untilStarted(page);
+    await page.evaluate(() => openConfig());
+    assert.equal(await page.evaluate(() => document.getElementById('cfg-app-theme').options.length), 0);
+    await page.evaluate(() => saveConfig());
+    assert.equal((await stored(page)).appTheme, 'dark', 'an empty list stores no empty theme');
+    await page.evaluate(() => openConfig());
+    release();
+    assert.ok(await settle(page, () => document.getElementById('cfg-app-theme').value === 'dark'), 'the list is filled');
+  } finally {
+    release();
     await context.close();
   }
 });

@@ -95,7 +95,14 @@ function openConfig() {
   documentValuesShown = documentOverrides();
   Kit.fillControls(config);
   Kit.fillColorButtons(config, dialog);
-  Kit.fillThemeList(document.getElementById('cfg-app-theme'), config.appTheme);
+  const themeList = document.getElementById('cfg-app-theme');
+  Kit.fillThemeList(themeList, config.appTheme);
+  // Opened before the themes were read: the list is filled once they are.
+  if (themeList && !themeList.options.length && AppState.themesLoaded) {
+    AppState.themesLoaded.then(() => {
+      if (dialog.open && !themeList.options.length) Kit.fillThemeList(themeList, config.appTheme);
+    });
+  }
   fillLanguageList();
   if (!dialog.open) dialog.showModal();
 }
@@ -145,7 +152,8 @@ function recordFromDialog(values) {
   }
   record.colors = Kit.readColorButtons(record.colors);
   const theme = document.getElementById('cfg-app-theme');
-  if (theme) record.appTheme = theme.value;
+  // An empty list (the themes not read yet) keeps the stored theme.
+  if (theme && theme.value) record.appTheme = theme.value;
   return record;
 }
 

@@ -197,7 +197,8 @@ function _settingsStep(name, ...args) {
 function _applyLoadedSettings() {
   for (const step of Steps.list('settings.apply')) _settingsRun(step.name, step.fn);
   const themes = _settingsStep('loadThemes');
-  Promise.resolve(themes).then(() => _settingsStep('applyAppTheme'));
+  AppState.themesLoaded = Promise.resolve(themes);
+  AppState.themesLoaded.then(() => _settingsStep('applyAppTheme'));
   for (const step of Steps.list('settings.applyAfterThemes')) _settingsRun(step.name, step.fn);
 }
 
