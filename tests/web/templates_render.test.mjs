@@ -22,16 +22,10 @@ before(async () => { b = await startBrowser(); });
 after(async () => { await b?.close(); });
 
 async function openTables(extra = '') {
-  const context = await b.browser.newContext();
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(String(e)));
-  const url = b.url + '__templates.html';
   const html = '<!DOCTYPE html><html><head><meta charset="utf-8"></head><body>'
     + scriptTags(TABLES, { base: '' }) + extra + '</body></html>';
-  await page.route(url, (route) => route.fulfill({ contentType: 'text/html; charset=utf-8', body: html }));
-  await page.goto(url, { waitUntil: 'load' });
-  return { page, context, errors };
+  // The harness's page: its navigation time-out allows for a busy machine.
+  return b.openPage({ html, path: '__templates.html', viewMode: null });
 }
 
 test('every drawing template parses as one svg document', async () => {
