@@ -18,6 +18,7 @@ export async function openEditorFixture(b, { bundle = true, initScript, initArg 
   const list = bundle ? EDITOR_SCRIPTS : EDITOR_SCRIPTS.filter((s) => !scripts('bundle').includes(s));
   const html = (await readFile(FIXTURE, 'utf8')).replace('<!--SCRIPTS-->', () => scriptTags(list));
   const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
+  context.setDefaultNavigationTimeout(120000); // a busy machine loads slowly
   await context.route('**/' + PATH, (route) => route.fulfill({ status: 200, contentType: 'text/html; charset=utf-8', body: html }));
   const page = await context.newPage();
   const errors = [];

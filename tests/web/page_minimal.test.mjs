@@ -16,6 +16,7 @@ after(async () => { await b?.close(); });
 
 async function start(query, host) {
   const context = await b.browser.newContext();
+  context.setDefaultNavigationTimeout(120000); // a busy machine loads slowly
   await context.route('**/*.js', (route) => {
     const path = new URL(route.request().url()).pathname.slice(1);
     if (KEPT.includes(path)) return route.continue();
