@@ -1,8 +1,9 @@
 // The selection of an open drawing on the application page: what selecting
 // resolves to and refuses, no handles past the twentieth shape, the source
-// marks of a duplicated id, Delete with only the paper selected, a locked
-// rect's overlay without resize handles, and the transform toolbar's values
-// and typed changes (the paper included).
+// marks of a duplicated id, Delete with only the paper selected, the members
+// of a wrapped group left to it, a locked rect's overlay without resize
+// handles, and the transform toolbar's values and typed changes (the paper
+// included).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settle, onPausedClock } from './harness.mjs';
@@ -132,6 +133,23 @@ test('Delete deletes only a deletable selection, and never while the user types 
     if (!('prevented' in want)) delete got.prevented; // the source editor has its own Delete
     assert.deepEqual(got, want, `${select} with focus on ${focus}`);
   }
+});
+
+test('a member of a shape-wrapped group is left to the group; the toolbar icons of the container change nothing', async () => {
+  const { page } = opened;
+  await openDrawing(page, block('<g id="grp"><rect id="inner" x="10" y="10" width="20" height="20"/></g>\n' +
+    '<rect id="top" x="40" y="10" width="20" height="20"/>'));
+  const wrapped = await page.evaluate(() => {
+    // A toolbar's icon ahead of the canvas in the container.
+    const icon = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    icon.innerHTML = '<g><path d="M0 0h4"/></g>';
+    currentEditingSVG.container.prepend(icon);
+    try {
+      for (const id of ['grp', 'inner', 'top']) makeInteractive(SVG(document.getElementById(id)));
+      return ['grp', 'inner', 'top'].map((id) => !!SVG(document.getElementById(id)).remember('_shapeInstance'));
+    } finally { icon.remove(); }
+  });
+  assert.deepEqual(wrapped, [true, false, true]);
 });
 
 test('a locked rect selected shows its outline but no resize handles; locking and unlocking while selected follow', async () => {
