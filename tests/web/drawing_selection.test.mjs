@@ -1,7 +1,9 @@
 // The selection of an open drawing on the application page: what selecting
 // resolves to and refuses, no handles past the twentieth shape, the source
-// marks of a duplicated id, Delete with only the paper selected, and the
-// transform toolbar's values and typed changes (the paper included).
+// marks of a duplicated id, Delete with only the paper selected, the members
+// of a wrapped group left to it, a locked rect's overlay without resize
+// handles, and the transform toolbar's values and typed changes (the paper
+// included).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settle, onPausedClock } from './harness.mjs';
@@ -131,6 +133,46 @@ test('Delete deletes only a deletable selection, and never while the user types 
     if (!('prevented' in want)) delete got.prevented; // the source editor has its own Delete
     assert.deepEqual(got, want, `${select} with focus on ${focus}`);
   }
+});
+
+test('a member of a shape-wrapped group is left to the group; the toolbar icons of the container change nothing', async () => {
+  const { page } = opened;
+  await openDrawing(page, block('<g id="grp"><rect id="inner" x="10" y="10" width="20" height="20"/></g>\n' +
+    '<rect id="top" x="40" y="10" width="20" height="20"/>'));
+  const wrapped = await page.evaluate(() => {
+    // A toolbar's icon ahead of the canvas in the container.
+    const icon = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    icon.innerHTML = '<g><path d="M0 0h4"/></g>';
+    currentEditingSVG.container.prepend(icon);
+    try {
+      for (const id of ['grp', 'inner', 'top']) makeInteractive(SVG(document.getElementById(id)));
+      return ['grp', 'inner', 'top'].map((id) => !!SVG(document.getElementById(id)).remember('_shapeInstance'));
+    } finally { icon.remove(); }
+  });
+  assert.deepEqual(wrapped, [true, false, true]);
+});
+
+test('a locked rect selected shows its outline but no resize handles; locking and unlocking while selected follow', async () => {
+  const { page } = opened;
+  await openDrawing(page, block('<rect id="a" x="10" y="10" width="20" height="20"/>\n' +
+    '<rect id="locked" data-locked="true" x="40" y="10" width="20" height="20"/>'));
+  const overlay = (id) => page.evaluate((id) => {
+    const group = SVG(document.getElementById(id)).remember('_selectHandler').selection.node;
+    return { outline: group.querySelectorAll('.svg_select_shape').length, handles: group.querySelectorAll('.svg_select_handle').length };
+  }, id);
+  for (const [id, want] of [['a', { outline: 1, handles: 8 }], ['locked', { outline: 1, handles: 0 }]]) {
+    await page.evaluate((id) => selectElement(document.getElementById(id), false), id);
+    assert.deepEqual(await overlay(id), want, id);
+  }
+  // The layer list's lock: set, then written back, which syncs the selected shapes.
+  await page.evaluate(() => {
+    selectElement(document.getElementById('a'), false);
+    document.getElementById('a').setAttribute('data-locked', 'true');
+    syncChanges();
+  });
+  assert.deepEqual(await overlay('a'), { outline: 1, handles: 0 }, 'locked while selected');
+  await page.evaluate(() => { document.getElementById('a').setAttribute('data-locked', 'false'); syncChanges(); });
+  assert.deepEqual(await overlay('a'), { outline: 1, handles: 8 }, 'unlocked while selected');
 });
 
 test('transform values: mixed widths show empty, a typed width sets both, a typed paper box is written with its record', async () => {

@@ -1,6 +1,7 @@
 // Edits of an open drawing's block in the source reaching its canvas: undo
 // after a nudge, patches by id (attributes, order, removal), a repaint that
 // keeps the paper, broken markup and unsafe markup left out, the paper zoom,
+// no catch-up update at a commit after a source edit the canvas has taken,
 // and no update while a shape is being dragged.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -109,6 +110,29 @@ test('broken markup, or markup with event handlers and script addresses, never r
   });
   assert.deepEqual(unsafe, { handlers: 0, scriptAddresses: 0, scripts: 0, rect: true });
   assert.equal(await page.evaluate(() => window.__hit), undefined);
+});
+
+test('a commit after a source edit the canvas has taken brings nothing onto the canvas again', async () => {
+  const { page } = opened;
+  await openDrawing(page, doc(...SHAPES));
+  const got = await page.evaluate(() => {
+    const own = updateSVGFromEditor;
+    let updates = 0;
+    window.updateSVGFromEditor = (...args) => { updates++; return own(...args); };
+    try {
+      const text = getEditorText();
+      const at = text.indexOf('fill="red"');
+      editorInstance.dispatch({ changes: { from: at, to: at + 10, insert: 'fill="blue"' }, userEvent: 'input.type' });
+      updateSVGFromEditor();
+      const applied = updates;
+      document.getElementById('c').setAttribute('fill', 'yellow');
+      syncChanges(true, null, true, 'c');
+      return { applied, updates, a: /<rect[^>]*fill="blue"/.test(getEditorText()), c: /<circle[^>]*fill="yellow"/.test(getEditorText()) };
+    } finally {
+      window.updateSVGFromEditor = own;
+    }
+  });
+  assert.deepEqual(got, { applied: 1, updates: 1, a: true, c: true }, 'the commit writes both changes without a catch-up update');
 });
 
 test('no update runs while a shape is dragged; it follows once the drag is over', async () => {

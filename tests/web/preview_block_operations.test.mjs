@@ -271,7 +271,8 @@ test('an image dragged down moves its block; dropped on the middle of another im
   const indicator = await page.evaluate(() => document.getElementById('img-vdrop-indicator').style.border);
   await page.mouse.up();
   assert.match(indicator, /dashed/, 'the middle of an image block shows the merge box');
-  await settle(page, () => getEditorText().includes('<table'));
+  // The write comes first, its render after: the preview is read once that render is over.
+  await settle(page, () => getEditorText().includes('<table') && !window._renderPromise);
   const text = await source();
   assert.match(text, /<td style="width: 50%;[\s\S]*alt="two"[\s\S]*alt="one"/);
   assert.equal(await page.locator('#preview table img').count(), 2);
@@ -282,7 +283,7 @@ test('an image dragged down moves its block; dropped on the middle of another im
   const c = await imageBox(`#preview img[alt="three"]`);
   const cellImage = await imageBox(`#preview table img[alt="two"]`);
   await drag({ x: c.x + 20, y: c.y + 20 }, { x: c.x + 20, y: cellImage.y + cellImage.height / 2 });
-  await settle(page, () => (getEditorText().match(/<td /g) || []).length === 3);
+  await settle(page, () => (getEditorText().match(/<td /g) || []).length === 3 && !window._renderPromise);
   const merged = await source();
   assert.equal((merged.match(/<table/g) || []).length, 1, 'one table, not a table inside the old one');
   assert.match(merged, /width: 33%;[\s\S]*alt="two"[\s\S]*alt="one"[\s\S]*alt="three"/);

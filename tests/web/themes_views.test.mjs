@@ -2,8 +2,9 @@
 // toggle's cycle with its icons and labels; the dark theme dropping the light
 // theme's colour settings; custom themes winning over built-in ones; the code
 // highlighting sheet swapped without losing the old one on failure or in a
-// race; sizes, widths and the split ratio pushed onto the page; and a page
-// without the theme files still carrying the light theme's variables.
+// race, also when the earlier choice's late load comes after the later one's;
+// sizes, widths and the split ratio pushed onto the page; and a page without
+// the theme files still carrying the light theme's variables.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, untilStarted, settle } from './harness.mjs';
@@ -128,6 +129,42 @@ test('the highlighting sheet is swapped once loaded; a failed one keeps the old,
       await Promise.all([first, second]);
     });
     assert.deepEqual(await links(), ['lib/prism/themes/prism-coy.min.css']);
+  } finally {
+    await context.close();
+  }
+});
+
+test('an earlier highlighting choice that loads just after a later one does not remove the later sheet', async () => {
+  // Both sheets are held until both are asked for, then the later one is let
+  // through first: the earlier one's load event comes when it has been given up.
+  const held = new Map();
+  let armed = false;
+  let bothAsked;
+  const asked = new Promise((resolve) => { bothAsked = resolve; });
+  const { page, context, errors } = await started({
+    setup: (ctx) => ctx.route('**/lib/prism/themes/*.css', (route) => {
+      if (!armed) return route.continue();
+      held.set(new URL(route.request().url()).pathname.split('/').pop(), route);
+      if (held.size === 2) bothAsked();
+    }),
+  });
+  try {
+    await page.evaluate(async () => { AppState.config.syntaxTheme = 'prism-okaidia'; await applySyntaxTheme(); });
+    armed = true;
+    await page.evaluate(() => {
+      AppState.config.syntaxTheme = 'prism';
+      window.firstTheme = applySyntaxTheme();
+      AppState.config.syntaxTheme = 'prism-coy';
+      window.secondTheme = applySyntaxTheme();
+    });
+    await asked;
+    await Promise.all([held.get('prism-coy.min.css').continue(), held.get('prism.min.css').continue()]);
+    await page.evaluate(() => Promise.all([window.firstTheme, window.secondTheme]));
+    // The given-up sheet's own events have run by the time the page is idle.
+    await page.evaluate(() => new Promise((resolve) => requestIdleCallback(resolve, { timeout: 5000 })));
+    const links = await page.evaluate(() => Array.from(document.querySelectorAll('link#prism-theme'), (l) => l.getAttribute('href')));
+    assert.deepEqual(links, ['lib/prism/themes/prism-coy.min.css']);
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }

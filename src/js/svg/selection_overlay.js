@@ -3,7 +3,8 @@
 // resize handles, rescaling them to their constant screen size when the zoom
 // changes, retrying while the plug-in or the layout is not ready yet, and
 // the per-shape handle objects (rotation, radius, polyline, bubble), each
-// made only when its class is on the page. Called through the wrappers'
+// made only when its class is on the page; a locked element keeps its outline
+// without resize handles. Called through the wrappers'
 // `syncSelectionHandlers` and `clearSelectionUI`; reads `currentEditingSVG`.
 
 (function () {
@@ -159,6 +160,16 @@ function inShapeTextGroup(node) {
   return kind(node) === KIND.shapeTextGroup || kind(node.parentNode) === KIND.shapeTextGroup;
 }
 
+// Takes the select plug-in's eight resize handles out of a locked element's
+// overlay: its outline stays, no handle shows or takes a press. The plug-in
+// re-places only the handles still in the document; once the element is
+// unlocked, the next synchronisation draws the overlay again.
+function dropResizeHandles(shape) {
+  const handler = shape.el.remember('_selectHandler');
+  for (const handle of (handler && handler.handles) || []) if (handle && handle.node) handle.node.remove();
+  shape._resizeHandlesDropped = true;
+}
+
 // Keeps the overlay and the handle objects of a selected shape in step.
 function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   const node = shape.node;
@@ -172,7 +183,8 @@ function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   if (!rec || !rec.container) return;
   const found = overlayGroups(shape, rec);
   if (!found.handler && !found.groups.length) return;
-  if (isLocked(node)) { shape.clearSelectionUI(); return; }
+  if (isLocked(node)) { dropResizeHandles(shape); shape.clearSelectionUI(); return; }
+  if (shape._resizeHandlesDropped) { shape._resizeHandlesDropped = false; shape.applySelectionUI(); return; }
   if (!found.groups.length) {
     retry(shape, '_syncRetryCount1', '_syncRetryScheduled', RETRY_MS, () => shape.syncSelectionHandlers(cachedBBox, force));
     return;
@@ -200,5 +212,5 @@ function clearShapeHandles(shape) {
   if (rec && typeof rec.hideSpacingIndicators === 'function') rec.hideSpacingIndicators();
 }
 
-Features.extend('SvgKit', { syncSelectionHandlers, clearShapeHandles });
+Features.extend('SvgKit', { syncSelectionHandlers, clearShapeHandles, dropResizeHandles });
 })();

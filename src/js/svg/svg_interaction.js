@@ -88,12 +88,10 @@ function classText(node) {
   return (node && node.getAttribute && node.getAttribute('class')) || '';
 }
 
+// The canvas root: the edit record's adopted drawing (the container also
+// holds toolbars with icons of their own).
 function rootNodeOf(edit) {
   return edit && edit.draw ? nodeOf(edit.draw) : null;
-}
-
-function containerSvg(edit) {
-  return edit && edit.container && edit.container.querySelector ? edit.container.querySelector('svg') : null;
 }
 
 function warn(tag, err) {
@@ -104,9 +102,8 @@ function warn(tag, err) {
 
 function hasWrappedAncestor(node, edit) {
   const root = rootNodeOf(edit);
-  const top = containerSvg(edit);
   for (let p = node.parentNode; p && p.nodeType === 1; p = p.parentNode) {
-    if (p === root || p === top) return false;
+    if (p === root) return false;
     if (shapeOfNode(p)) return true;
   }
   return false;

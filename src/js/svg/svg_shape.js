@@ -153,7 +153,12 @@ class SvgShape {
       return;
     }
     plugin(this.el, 'select', options);
-    if (options.resizable === false || this.node.getAttribute(ATTR.locked) === TRUE) {
+    if (this.node.getAttribute(ATTR.locked) === TRUE) {
+      plugin(this.el, 'resize', false);
+      SvgKit.dropResizeHandles(this);
+      return;
+    }
+    if (options.resizable === false) {
       plugin(this.el, 'resize', false);
       return;
     }

@@ -108,6 +108,8 @@ function currentSyntaxLink() {
 
 // Once the new link has loaded, the links before it go (one still loading
 // is given up and completes); a failed link goes itself and the one before stays.
+// A given-up link's load or error event may already be queued when it goes:
+// a link out of the document has been settled and touches nothing.
 function settleSyntaxLink(link) {
   const done = link._themeDone;
   link._themeDone = null;
@@ -123,6 +125,7 @@ function loadSyntaxLink(previous, target) {
   const loading = new Promise((resolve) => { link._themeDone = resolve; });
   link._themeLoading = loading;
   link.addEventListener('load', () => {
+    if (!link.isConnected) return;
     for (const old of document.querySelectorAll('link#prism-theme')) {
       if (old === link) break;
       old.remove();
@@ -131,6 +134,7 @@ function loadSyntaxLink(previous, target) {
     settleSyntaxLink(link);
   }, { once: true });
   link.addEventListener('error', () => {
+    if (!link.isConnected) return;
     console.error('Failed to load theme:', target);
     link.remove();
     settleSyntaxLink(link);
