@@ -187,6 +187,8 @@ function syncEditorFromPreview() {
   const preview = syncPreviewElement();
   const view = syncEditorView();
   if (!pane || !preview || !view) return;
+  // A preview that is not laid out (the editor alone is shown) has no block at its top.
+  if (!isShown(preview)) return;
   const blocks = topBlocks(preview);
   if (blocks.length === 0) return;
   const scrollPos = pane.scrollTop;
