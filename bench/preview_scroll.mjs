@@ -1,62 +1,140 @@
 // Scroll sync on a 1 MiB document, in the application page of each engine
-// (headless Chromium and the real host): the time of one synchronisation per
-// scroll event, editor to preview and preview to editor, at positions spread
-// over the document in shuffled order (up and down). The run's own baseline is
-// the bare scroll step (setting the pane's position and reading one block's
-// top). Target: at most 2 ms per event in either direction.
-import { engineNames, openEngine, loadAndRender, median } from './preview_engines.mjs';
+// (headless Chromium and the real host), both panes shown: the time of one
+// synchronisation per scroll event, editor to preview and preview to editor,
+// at positions spread over the document in shuffled order (up and down), each
+// taken after the scrolled pane has drawn its new position (the editor has
+// redrawn its lines); then the first event of each direction after a one-line
+// edit has been rendered. The run's own baselines are the bare scroll steps in
+// the same states: putting the other pane at a position and reading one block's
+// top (preview) or one line's block (editor). Figures are printed as ratios to
+// them. Target: at most 2 ms per event in either direction.
+// The host's timer counts whole milliseconds: means are taken over all events,
+// and a worst of 1 ms there stands for anything below 2 ms.
+import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
 import { documentOfBytes } from './render_doc.mjs';
 
 const STEPS = Number(process.env.STEPS || 40);
+const EDITS = Number(process.env.EDITS || 5);
 const TARGET_MS = 2;
 
-async function measureInPage(steps) {
+// Both panes shown, whatever the engine's stored or first-start view mode.
+function showBothPanes() {
+  AppState.viewMode = 'split';
+  applyViewMode();
+}
+
+async function measureInPage(steps, edits) {
   const pane = DOM.previewPane;
-  const scroller = editorView.scrollDOM;
+  const view = editorView;
+  const scroller = view.scrollDOM;
+  const preview = DOM.preview;
   // A fixed shuffle, so both engines scroll the same way.
   let seed = 7;
   const rnd = () => { seed = (seed * 1103515245 + 12345) & 0x7fffffff; return seed / 0x7fffffff; };
   const spots = Array.from({ length: steps }, (_, i) => (i + 0.5) / steps).sort(() => rnd() - 0.5);
   const frame = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
-  const toPreview = [], toEditor = [], bare = [];
-  for (const at of spots) {
+  const timed = (list, fn) => { const t0 = performance.now(); fn(); list.push(performance.now() - t0); };
+  const editorTo = (at) => { scroller.scrollTop = at * (scroller.scrollHeight - scroller.clientHeight); };
+  const previewTo = (at) => { pane.scrollTop = at * (pane.scrollHeight - pane.clientHeight); };
+  const unlock = () => { window.isScrolling = false; window._previewTopSetBySync = null; };
+  const middleBlock = preview.children[preview.children.length >> 1];
+  const bareToPreview = (at) => { previewTo(at); void middleBlock.offsetTop; };
+  const bareToEditor = (at) => {
     scroller.scrollTop = at * (scroller.scrollHeight - scroller.clientHeight);
+    void view.lineBlockAt(view.state.doc.line(Math.max(1, Math.floor(at * view.state.doc.lines))).from).top;
+  };
+  const r = { toPreview: [], toEditor: [], bareToPreview: [], bareToEditor: [], editToPreview: [], editToEditor: [],
+    editBareToPreview: [], editBareToEditor: [] };
+
+  for (const at of spots) {
+    editorTo(at);
     await frame();
-    let t0 = performance.now();
-    syncPreviewFromEditor();
-    toPreview.push(performance.now() - t0);
+    timed(r.toPreview, () => syncPreviewFromEditor());
+    unlock();
+    editorTo(1 - at);
     await frame();
-    pane.scrollTop = (1 - at) * (pane.scrollHeight - pane.clientHeight);
+    timed(r.bareToPreview, () => bareToPreview(at));
     await frame();
-    t0 = performance.now();
-    syncEditorFromPreview();
-    toEditor.push(performance.now() - t0);
+    previewTo(1 - at);
     await frame();
-    t0 = performance.now();
-    pane.scrollTop = at * (pane.scrollHeight - pane.clientHeight);
-    void DOM.preview.firstElementChild.offsetTop;
-    bare.push(performance.now() - t0);
-    window.isScrolling = false;
+    timed(r.toEditor, () => syncEditorFromPreview());
+    unlock();
+    previewTo(at);
+    await frame();
+    timed(r.bareToEditor, () => bareToEditor(1 - at));
+    await frame();
+    unlock();
   }
-  const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
-  return { toPreview: median(toPreview), toPreviewMax: Math.max(...toPreview), toEditor: median(toEditor),
-    toEditorMax: Math.max(...toEditor), bare: median(bare), blocks: DOM.preview.children.length };
+
+  // A one-line edit rendered, then the first scroll event of each direction.
+  const lines = view.state.doc.toString().split('\n');
+  const prose = lines.map((l, i) => i).filter((i) => lines[i].startsWith('Paragraph '));
+  const rendered = async () => {
+    for (;;) {
+      await render();
+      if (!window._renderPromise && window._lastRenderedText === view.state.doc.toString()) return;
+      await new Promise((ok) => setTimeout(ok, 20));
+    }
+  };
+  const edited = async (at) => {
+    const line = view.state.doc.line(prose[Math.floor(at * prose.length)] + 1);
+    view.dispatch({ changes: { from: line.to, insert: ' x' } });
+    await rendered();
+  };
+  for (let i = 0; i < edits; i++) {
+    const at = spots[i % spots.length];
+    for (const [move, list, fn] of [
+      [() => editorTo(at), r.editToPreview, () => syncPreviewFromEditor()],
+      [() => editorTo(1 - at), r.editBareToPreview, () => bareToPreview(at)],
+      [() => previewTo(at), r.editToEditor, () => syncEditorFromPreview()],
+      [() => previewTo(1 - at), r.editBareToEditor, () => bareToEditor(at)],
+    ]) {
+      await edited(at);
+      move();
+      await frame();
+      timed(list, fn);
+      unlock();
+      await frame();
+    }
+  }
+  let tick = 0;
+  for (let i = 0; i < 5; i++) {
+    const a = performance.now();
+    let b = a;
+    while (b === a) b = performance.now();
+    tick = Math.max(tick, b - a);
+  }
+  return { ...r, blocks: preview.children.length, tick };
 }
+
+const mean = (a) => a.reduce((s, v) => s + v, 0) / a.length;
+const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
+const ms = (v) => `${v.toFixed(3)} ms`;
+// A ratio to a baseline the timer may show as 0: the baseline counts at least one tick spread over its events.
+const ratio = (v, base, tick, n) => (v / Math.max(base, tick / n)).toFixed(1);
 
 const doc = documentOfBytes(1 << 20);
 let failed = false;
-console.log('scroll sync per scroll event, 1 MiB document');
+console.log(`scroll sync per scroll event, 1 MiB document (target: at most ${TARGET_MS} ms in either direction)`);
 for (const name of engineNames()) {
   const engine = await openEngine(name);
   try {
+    await engine.run(showBothPanes);
     await engine.run(loadAndRender, doc);
-    const r = await engine.run(measureInPage, STEPS);
-    const ok = r.toPreviewMax <= TARGET_MS && r.toEditorMax <= TARGET_MS;
+    const r = await engine.run(measureInPage, STEPS, EDITS);
+    const worst = Math.max(...r.toPreview, ...r.toEditor, ...r.editToPreview, ...r.editToEditor);
+    const ok = worst <= TARGET_MS;
     failed ||= !ok;
-    const ratio = (v) => (v / Math.max(r.bare, 0.001)).toFixed(1);
-    console.log(`  ${name} (${r.blocks} top-level blocks): editor to preview median ${r.toPreview.toFixed(3)} ms (worst ${r.toPreviewMax.toFixed(3)} ms), `
-      + `preview to editor median ${r.toEditor.toFixed(3)} ms (worst ${r.toEditorMax.toFixed(3)} ms); bare step ${r.bare.toFixed(3)} ms, `
-      + `ratios ${ratio(r.toPreview)} and ${ratio(r.toEditor)} (target ${TARGET_MS} ms): ${ok ? 'PASS' : 'FAIL'}`);
+    console.log(`  ${name} (${r.blocks} top-level blocks, timer step ${r.tick.toFixed(3)} ms, ${r.toPreview.length} events per direction):`);
+    for (const [label, sample, bare] of [['editor to preview', r.toPreview, r.bareToPreview], ['preview to editor', r.toEditor, r.bareToEditor]]) {
+      console.log(`    ${label}: median ${ms(median(sample))}, mean ${ms(mean(sample))}, worst ${ms(Math.max(...sample))}; `
+        + `bare step mean ${ms(mean(bare))}; mean ${ratio(mean(sample), mean(bare), r.tick, bare.length)} × the bare step`);
+    }
+    for (const [label, sample, bare] of [['editor to preview', r.editToPreview, r.editBareToPreview], ['preview to editor', r.editToEditor, r.editBareToEditor]]) {
+      console.log(`    first ${label} event after a one-line edit (${sample.length}): mean ${ms(mean(sample))}, worst ${ms(Math.max(...sample))}; `
+        + `bare step mean ${ms(mean(bare))}; mean ${ratio(mean(sample), mean(bare), r.tick, bare.length)} × the bare step`);
+    }
+    console.log(`    worst event ${ms(worst)} = ${(worst / TARGET_MS).toFixed(2)} × the ${TARGET_MS} ms target: ${ok ? 'PASS' : 'FAIL'}`);
   } finally {
     await engine.close();
   }

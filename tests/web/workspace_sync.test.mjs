@@ -110,6 +110,47 @@ test('while another editor owns the preview, the preview stays put', { skip }, a
   await context.close();
 });
 
+// A diagram in edit mode anywhere on the page holds the preview, however its
+// class got there; once the class is gone (or its element), the sync follows again.
+test('a Mermaid edit-mode class on the page holds the preview, however it arrives and leaves', { skip }, async () => {
+  const { page, context } = await syncPage();
+  const g = await geometry(page);
+  const moves = await page.evaluate((top) => {
+    const pane = document.getElementById('preview-pane');
+    const view = window.editorInstance;
+    const preview = document.getElementById('preview');
+    const sync = () => {
+      pane.scrollTop = 0;
+      view.scrollDOM.scrollTop = top;
+      syncPreviewFromEditor();
+      window.isScrolling = false;
+      const moved = pane.scrollTop > 0;
+      view.scrollDOM.scrollTop = 0;
+      return moved;
+    };
+    const out = { before: sync() };
+    const block = preview.children[3];
+    block.classList.add('mermaid-sequence-edit-mode');
+    out.classAdded = sync();
+    block.classList.remove('mermaid-sequence-edit-mode');
+    out.classRemoved = sync();
+    const holder = document.createElement('div');
+    holder.innerHTML = '<div class="mermaid-diagram-wrapper mermaid-er-edit-mode"></div>';
+    document.body.appendChild(holder);
+    out.insertedOutsidePreview = sync();
+    holder.remove();
+    out.removed = sync();
+    document.body.appendChild(holder);
+    out.insertedAgain = sync();
+    holder.firstChild.className = 'mermaid-diagram-wrapper';
+    out.classReplaced = sync();
+    return out;
+  }, g.lineTop);
+  assert.deepEqual(moves, { before: true, classAdded: false, classRemoved: true, insertedOutsidePreview: false,
+    removed: true, insertedAgain: false, classReplaced: true });
+  await context.close();
+});
+
 test('findElementByLineNumber walks nested blocks and skips bad numbers', { skip }, async () => {
   const { page, context } = await openWorkspace(b);
   const found = await page.evaluate(() => {

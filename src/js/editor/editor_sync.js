@@ -24,10 +24,43 @@ const syncPreviewElement = () => Page.element('preview');
 const clampNumber = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const { topBlocks, lineElementsOf, lineValue, firstLineOf, bisectLast } = Features.lazy('EditorKit', ['topBlocks', 'lineElementsOf', 'lineValue', 'firstLineOf', 'bisectLast']);
 
+// The elements of the page that carry a Mermaid edit-mode class, kept from
+// the page's mutations (classes changed, subtrees added) so that asking costs
+// no walk of a large preview; the first ask seeds it with one query.
+let _modeElements = null;
+let _modeObserver = null;
+
+function noteModeElements(records) {
+  for (const r of records) {
+    if (r.type === 'attributes') {
+      if (r.target.matches(MERMAID_EDIT_SELECTOR)) _modeElements.add(r.target);
+      continue;
+    }
+    for (const node of r.addedNodes) {
+      if (node.nodeType !== Node.ELEMENT_NODE) continue;
+      if (node.matches(MERMAID_EDIT_SELECTOR)) _modeElements.add(node);
+      for (const el of node.querySelectorAll(MERMAID_EDIT_SELECTOR)) _modeElements.add(el);
+    }
+  }
+}
+
+function mermaidEditOnPage() {
+  if (!_modeObserver) {
+    _modeElements = new Set(document.querySelectorAll(MERMAID_EDIT_SELECTOR));
+    _modeObserver = new MutationObserver(noteModeElements);
+    _modeObserver.observe(document, { subtree: true, childList: true, attributes: true, attributeFilter: ['class'] });
+  }
+  noteModeElements(_modeObserver.takeRecords());
+  for (const el of _modeElements) {
+    if (el.isConnected && el.matches(MERMAID_EDIT_SELECTOR)) return true;
+    _modeElements.delete(el);
+  }
+  return false;
+}
+
 // True while some editor owns the preview (drawing, table, inline, Mermaid).
 function previewIsBusy() {
-  if (Page.previewOwned()) return true;
-  return !!document.querySelector(MERMAID_EDIT_SELECTOR);
+  return Page.previewOwned() || mermaidEditOnPage();
 }
 
 // Top of an element within a scroll container's content.
@@ -154,6 +187,8 @@ function syncEditorFromPreview() {
   const preview = syncPreviewElement();
   const view = syncEditorView();
   if (!pane || !preview || !view) return;
+  // A preview that is not laid out (the editor alone is shown) has no block at its top.
+  if (!isShown(preview)) return;
   const blocks = topBlocks(preview);
   if (blocks.length === 0) return;
   const scrollPos = pane.scrollTop;

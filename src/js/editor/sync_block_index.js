@@ -1,9 +1,10 @@
 // The index scroll sync looks preview blocks up in: the preview's top-level
 // blocks that carry line attributes (or hold elements that do), listed once
 // and kept until the preview's children change (a mutation observer on the
-// preview tells), and a bisection over such a list. Line numbers and positions
-// are read live from the elements, so shifted lines, folds, resizes and loaded
-// images need no rebuild.
+// preview tells; the list is then made again in a task of its own, so the next
+// scroll event finds it ready), and a bisection over such a list. Line numbers
+// and positions are read live from the few elements a bisection visits, so
+// shifted lines, folds, resizes and loaded images need no rebuild.
 
 (function () {
 'use strict';
@@ -11,18 +12,35 @@
 let _blocks = null;
 let _blocksOf = null;
 let _blocksObserver = null;
+let _rebuildTimer = null;
+
+const holdsLines = (el) => el.hasAttribute('data-line') || el.querySelector('[data-line]') !== null;
+
+function listBlocks(preview) {
+  _blocks = [];
+  for (let el = preview.firstElementChild; el; el = el.nextElementSibling) if (holdsLines(el)) _blocks.push(el);
+}
+
+function blocksChanged() {
+  _blocks = null;
+  if (_rebuildTimer !== null) return;
+  _rebuildTimer = setTimeout(() => {
+    _rebuildTimer = null;
+    if (!_blocks && _blocksOf && _blocksOf.isConnected) listBlocks(_blocksOf);
+  }, 0);
+}
 
 // The top-level blocks of the preview that carry line attributes or hold elements that do.
 function topBlocks(preview) {
   if (_blocksOf !== preview) {
     if (_blocksObserver) _blocksObserver.disconnect();
-    _blocksObserver = new MutationObserver(() => { _blocks = null; });
+    _blocksObserver = new MutationObserver(blocksChanged);
     _blocksObserver.observe(preview, { childList: true });
     _blocksOf = preview;
     _blocks = null;
   }
   if (_blocksObserver.takeRecords().length) _blocks = null;
-  if (!_blocks) _blocks = Array.from(preview.children).filter((el) => el.hasAttribute('data-line') || el.querySelector('[data-line]'));
+  if (!_blocks) listBlocks(preview);
   return _blocks;
 }
 
