@@ -181,9 +181,14 @@ function runSteps(slot, ...args) {
 
 const _followUpTimers = {};
 
+// Runs `fn` after `ms`, and, while keys arrive, once they pause.
 function later(name, ms, fn) {
   clearTimeout(_followUpTimers[name]);
-  _followUpTimers[name] = setTimeout(fn, ms);
+  _followUpTimers[name] = setTimeout(function run() {
+    const quiet = performance.now() - _lastInputAt;
+    if (quiet < INPUT_QUIET_MS) { _followUpTimers[name] = setTimeout(run, INPUT_QUIET_MS - quiet); return; }
+    fn();
+  }, ms);
 }
 
 function searchHasMatches() {
@@ -251,7 +256,7 @@ async function runFastPathFollowUps(round) {
   const steps = Steps.list('render.handlers').concat(Steps.list('render.focus'),
     searchHasMatches() ? Steps.list('render.searchMatches') : [], Steps.list('render.anchors'));
   for (const step of steps) {
-    await Render.yieldToInput();
+    await yieldToInput(); // not through the namespace: a benchmark of passes leaves these waits alone
     if (round !== _followUpRound) return;
     callFeature(step.fn, step.name);
   }
