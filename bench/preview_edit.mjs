@@ -14,18 +14,25 @@ async function measureInPage(text, edits) {
   const pass = Render.renderPass;
   const giveWay = Render.yieldToInput;
   // Time spent waiting while the pass gives way to input is not the pass's work.
+  // (Follow-ups of an earlier pass may give way meanwhile: only waits the pass starts count.)
   let waited = 0;
+  let inPass = false;
   Render.yieldToInput = () => {
     const wait = giveWay();
-    if (!wait) return wait;
+    if (!wait || !inPass) return wait;
     const t0 = performance.now();
     return wait.then(() => { waited += performance.now() - t0; });
   };
   Render.renderPass = async (force) => {
     waited = 0;
+    inPass = true;
     const t0 = performance.now();
-    await pass(force);
-    void DOM.preview.offsetHeight;
+    try {
+      await pass(force);
+      void DOM.preview.offsetHeight;
+    } finally {
+      inPass = false;
+    }
     times.push(performance.now() - t0 - waited);
   };
   try {

@@ -32,8 +32,11 @@ function setUp(bare) {
     }, true);
   }
   if (window.__bareView) { window.__bareView.destroy(); window.__bareHost.remove(); window.__bareView = null; }
+  // The end of the first prose line past the middle: typing there keeps every block's kind.
   const doc = editorView.state.doc;
-  const middle = doc.line(Math.ceil(doc.lines / 2));
+  let at = Math.ceil(doc.lines / 2);
+  while (at < doc.lines && !doc.line(at).text.startsWith('Paragraph ')) at++;
+  const middle = doc.line(at);
   if (bare) {
     const rect = editorView.scrollDOM.getBoundingClientRect();
     const host = document.createElement('div');
@@ -51,7 +54,18 @@ function setUp(bare) {
     editorView.dispatch({ selection: { anchor: middle.to }, scrollIntoView: true });
     editorView.focus();
   }
-  return new Promise((ok) => setTimeout(() => ok(document.activeElement && document.activeElement.className), 500));
+  // Typing starts once the view's first parse has got past the visible text
+  // (a heading below the view folds only then): until then each key also
+  // lends the parser its time slice.
+  const view = bare ? window.__bareView : editorView;
+  let probe = doc.lineAt(Math.min(doc.length, view.viewport.to + 2000)).number;
+  while (probe < doc.lines && !doc.line(probe).text.startsWith('#')) probe++;
+  const started = performance.now();
+  const parsed = () => CM6.foldable(view.state, doc.line(probe).from, doc.line(probe).to) || performance.now() - started > 120000;
+  return new Promise(function wait(ok) {
+    if (!parsed()) { setTimeout(() => wait(ok), 50); return; }
+    setTimeout(() => ok(document.activeElement && document.activeElement.className), 500);
+  });
 }
 
 // In the page: the latencies after the warm-up, once the preview caught up.
@@ -69,7 +83,8 @@ async function typeInto(engine, bare) {
   await engine.run(setUp, bare);
   const keys = Array.from({ length: WARMUP + SAMPLES }, (_, i) => 'abcdefghij '[i % 11]);
   const t0 = Date.now();
-  await engine.type(keys, GAPS);
+  // In runs of a few keys: one driver call waits only so long for a busy page.
+  for (let i = 0; i < keys.length; i += GAPS.length) await engine.type(keys.slice(i, i + GAPS.length), GAPS);
   const wall = Date.now() - t0;
   const lat = await engine.run(collect, WARMUP);
   return { median: median(lat), p95: p95(lat), n: lat.length, wall };

@@ -6,8 +6,10 @@
 // path) or the whole document (full render); then the other features' preview
 // handlers are attached again and the delayed follow-ups are scheduled.
 // Render work gives way to input: `Render.yieldToInput()` (awaited between the
-// steps of a pass, and by the full render between its blocks) lets waiting
-// events run once the current slice has taken half a frame.
+// steps of a pass and of its follow-ups, and open to the full render between
+// its blocks) lets waiting events run once the current slice has taken half a
+// frame, and while keys arrive it holds render work back until the keys'
+// frames are shown and the typing pauses.
 
 (function () {
 'use strict';
@@ -25,7 +27,13 @@ const ANNOTATION_MARK = '<!-- ANNOTATION_DATA:';
 const RENDER_START_DELAY = 20;
 const SLICE_MS = 8;
 
+// With an editor, its text through the mirror (editor_text_mirror.js), which
+// applies the changes since the last read instead of joining every line.
 function editorSourceText() {
+  if (Page.editorView()) {
+    const text = AppState.text;
+    if (typeof text === 'string') return text;
+  }
   if (Features.has('getEditorText')) {
     try {
       const text = Features.call('getEditorText');
@@ -67,26 +75,55 @@ function sourceStillShows(text) {
 
 // ---- giving way to input ----
 
+// Render work waits while input events come closer together than this.
+const INPUT_QUIET_MS = 100;
+const INPUT_EVENTS = ['keydown', 'beforeinput', 'compositionupdate', 'pointerdown', 'wheel'];
+
 let _sliceStart = 0;
+let _lastInputAt = -Infinity;
 let _yieldChannel = null;
 const _yieldWaiters = [];
+
+function noteInput() {
+  _lastInputAt = performance.now();
+}
+INPUT_EVENTS.forEach((type) => window.addEventListener(type, noteInput, { capture: true, passive: true }));
 
 function startSlice() {
   _sliceStart = performance.now();
 }
 
-// Resolves at once (null) while the current slice is short; otherwise in a new
-// task, after the events that arrived meanwhile (keys first) have run.
-function yieldToInput() {
-  if (performance.now() - _sliceStart < SLICE_MS) return null;
+// A new task, after the events that arrived meanwhile have run.
+function nextTask() {
   if (!_yieldChannel) {
     _yieldChannel = new MessageChannel();
-    _yieldChannel.port1.onmessage = () => { startSlice(); _yieldWaiters.splice(0).forEach((ok) => ok()); };
+    _yieldChannel.port1.onmessage = () => _yieldWaiters.splice(0).forEach((ok) => ok());
   }
   return new Promise((ok) => {
     _yieldWaiters.push(ok);
     if (_yieldWaiters.length === 1) _yieldChannel.port2.postMessage(0);
   });
+}
+
+// Resolves once no input came for INPUT_QUIET_MS (the frames of the keys
+// typed meanwhile are shown by then), and starts a new slice.
+async function untilInputQuiet() {
+  for (let quiet = performance.now() - _lastInputAt; quiet < INPUT_QUIET_MS; quiet = performance.now() - _lastInputAt) {
+    await new Promise((ok) => setTimeout(ok, INPUT_QUIET_MS - quiet));
+  }
+  startSlice();
+}
+
+function inputSinceSliceStart() {
+  return _lastInputAt >= _sliceStart;
+}
+
+// Resolves at once (null) while the current slice is short and no input came
+// during it; otherwise in a new task, after the waiting events, once the
+// typing paused.
+function yieldToInput() {
+  if (performance.now() - _sliceStart < SLICE_MS && !inputSinceSliceStart()) return null;
+  return nextTask().then(untilInputQuiet);
 }
 
 function callAnnotation(method, ...args) {
@@ -144,9 +181,14 @@ function runSteps(slot, ...args) {
 
 const _followUpTimers = {};
 
+// Runs `fn` after `ms`, and, while keys arrive, once they pause.
 function later(name, ms, fn) {
   clearTimeout(_followUpTimers[name]);
-  _followUpTimers[name] = setTimeout(fn, ms);
+  _followUpTimers[name] = setTimeout(function run() {
+    const quiet = performance.now() - _lastInputAt;
+    if (quiet < INPUT_QUIET_MS) { _followUpTimers[name] = setTimeout(run, INPUT_QUIET_MS - quiet); return; }
+    fn();
+  }, ms);
 }
 
 function searchHasMatches() {
@@ -186,18 +228,43 @@ function nodesAsRoot(nodes) {
   };
 }
 
-// Only the placed nodes can hold new code blocks to watch.
+// Follow-ups of a later pass make those of an earlier one that have not run yet needless.
+let _followUpRound = 0;
+
+// Only the placed nodes can hold new code blocks to watch. On the next frame
+// (or, while keys arrive, once they pause) the preview's numbering and tag
+// names are brought up to date; the handlers follow one step at a time, each
+// after giving way to input.
 function fastPathFollowUps(inserted) {
   const preview = previewElement();
   if (preview) watchPendingHighlights(inserted ? nodesAsRoot(inserted) : preview);
-  requestAnimationFrame(() => {
-    attachPreviewHandlers();
-    later('animations', 100, startPreviewAnimations);
-  });
+  const round = ++_followUpRound;
+  requestAnimationFrame(() => { runFastPathFollowUps(round); });
   scheduleTimedFollowUps();
 }
 
+async function runFastPathFollowUps(round) {
+  startSlice();
+  if (inputSinceSliceStart() || performance.now() - _lastInputAt < INPUT_QUIET_MS) await untilInputQuiet();
+  if (round !== _followUpRound) return;
+  const preview = previewElement();
+  if (preview) {
+    renumberCodeIndices(preview);
+    renumberSvgIndices(preview);
+    runSteps('render.fixups', preview);
+  }
+  const steps = Steps.list('render.handlers').concat(Steps.list('render.focus'),
+    searchHasMatches() ? Steps.list('render.searchMatches') : [], Steps.list('render.anchors'));
+  for (const step of steps) {
+    await yieldToInput(); // not through the namespace: a benchmark of passes leaves these waits alone
+    if (round !== _followUpRound) return;
+    callFeature(step.fn, step.name);
+  }
+  later('animations', 100, startPreviewAnimations);
+}
+
 function fullRenderFollowUps() {
+  _followUpRound++;
   const preview = previewElement();
   if (preview) watchPendingHighlights(preview);
   attachPreviewHandlers();
@@ -210,6 +277,7 @@ function fullRenderFollowUps() {
 
 async function renderPass(force) {
   startSlice();
+  if (performance.now() - _lastInputAt < INPUT_QUIET_MS) await untilInputQuiet();
   const drawingEditOpen = isDrawingEditOpen();
   if (!md) setupMarkdownIt();
   if (!md || typeof DOMPurify === 'undefined') return false;

@@ -170,7 +170,7 @@ function handleDocumentChange(update, cm) {
   const writeBack = isDrawingWriteBack(update);
   const isUndo = update.transactions.some((tr) => tr.isUserEvent('undo') || tr.isUserEvent('redo'));
   if (isUndo) window._lastUndoRequestTime = performance.now();
-  mirrorDocument();
+  mirrorDocument(update);
   if (annotationSync) return;
   if (writeBack && !isUndo) {
     clearRenderTimer();

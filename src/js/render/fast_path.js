@@ -59,8 +59,8 @@ function diffRange(oldText, newText) {
   return { start, oldEnd, newEnd };
 }
 
-function boundaryChecker(text) {
-  const fences = fenceSpans(text);
+function boundaryChecker(text, edit) {
+  const fences = fenceSpans(text, edit);
   return {
     fences,
     safe: (pos) => !insideSpan(fences, pos),
@@ -103,7 +103,7 @@ function planFastPath(oldText, newText) {
   const oldEnd = findOldBlockEnd(oldText, d.oldEnd, oldCheck);
   const newEnd = newText.length - (oldText.length - oldEnd);
   if (newEnd < start) return null;
-  if (newEnd < newText.length && !boundaryChecker(newText).safe(newEnd)) {
+  if (newEnd < newText.length && !boundaryChecker(newText, { from: oldText, start: d.start, newEnd: d.newEnd }).safe(newEnd)) {
     console.warn('Fast Path Partial Render failed, falling back to full render:', 'a fence was opened or closed');
     return null;
   }

@@ -25,25 +25,36 @@ const IMPLIED_END_TAGS = new Set(['p', 'li', 'dt', 'dd', 'option', 'optgroup', '
 // Where markup may be code or attribute text and not raw HTML: code spans, math, image descriptions.
 const MAYBE_NOT_MARKUP = /[`$]|!\[/;
 
+// The lines that may open or close a fence, from `from` (a line start) up to
+// `to` (a line end, or the text's end), with their offsets in `text`.
+function scanFenceLines(text, from, to) {
+  const found = [];
+  const lines = /^ {0,3}(`{3,}|~{3,})(.*)$/gm;
+  const part = from === 0 && to === text.length ? text : text.slice(from, to);
+  for (let m = lines.exec(part); m; m = lines.exec(part)) {
+    found.push({ at: from + m.index, end: from + m.index + m[0].length, char: m[1][0], length: m[1].length,
+      closes: /^[ \t]*$/.test(m[2]), opens: !(m[1][0] === '`' && m[2].includes('`')) });
+  }
+  return found;
+}
+
 // Offsets [open, close) of the fenced blocks that start at the top level of the
 // text: a fence closes on a line of at least as many of its own characters
 // with only spaces or tabs after them; an unclosed fence runs to the end.
-function scanFenceSpans(text) {
+function pairFenceLines(fenceLines, length) {
   const spans = [];
   let open = null;
-  const lines = /^ {0,3}(`{3,}|~{3,})(.*)$/gm;
-  for (let m = lines.exec(text); m; m = lines.exec(text)) {
-    const end = m.index + m[0].length;
+  for (const line of fenceLines) {
     if (open) {
-      if (m[1][0] === open.char && m[1].length >= open.length && /^[ \t]*$/.test(m[2])) {
-        spans.push([open.at, end]);
+      if (line.char === open.char && line.length >= open.length && line.closes) {
+        spans.push([open.at, line.end]);
         open = null;
       }
-    } else if (!(m[1][0] === '`' && m[2].includes('`'))) {
-      open = { at: m.index, char: m[1][0], length: m[1].length };
+    } else if (line.opens) {
+      open = line;
     }
   }
-  if (open) spans.push([open.at, text.length]);
+  if (open) spans.push([open.at, length]);
   return spans;
 }
 
@@ -63,15 +74,39 @@ const _kept = [];
 // The entry kept for `text` (the same string, or an equal one), made anew when missing.
 function keptFor(text) {
   for (const entry of _kept) if (entry.text.length === text.length && entry.text === text) return entry;
-  const entry = { text, fences: null, found: new Map() };
+  const entry = { text, fenceLines: null, fences: null, found: new Map() };
   _kept.unshift(entry);
   if (_kept.length > KEPT_TEXTS) _kept.pop();
   return entry;
 }
 
-function fenceSpans(text) {
+// The fence lines of `text`; with `edit` ({ from: an earlier text whose entry
+// is kept, start, newEnd: the first and last offsets of `text` that differ
+// from it }) only the changed lines are read again, the others are taken over.
+function fenceLinesOf(text, edit) {
   const entry = keptFor(text);
-  if (!entry.fences) entry.fences = scanFenceSpans(text);
+  if (entry.fenceLines) return entry.fenceLines;
+  const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.fenceLines);
+  if (!before) {
+    entry.fenceLines = scanFenceLines(text, 0, text.length);
+    return entry.fenceLines;
+  }
+  const delta = text.length - edit.from.length;
+  const from = edit.start > 0 ? text.lastIndexOf('\n', edit.start - 1) + 1 : 0;
+  let to = text.indexOf('\n', Math.max(edit.start, edit.newEnd + 1));
+  if (to < 0) to = text.length;
+  const oldTo = to - delta;
+  const kept = before.fenceLines;
+  const head = kept.filter((l) => l.at < from);
+  const tail = [];
+  for (const l of kept) if (l.at > oldTo) tail.push({ ...l, at: l.at + delta, end: l.end + delta });
+  entry.fenceLines = head.concat(scanFenceLines(text, from, to), tail);
+  return entry.fenceLines;
+}
+
+function fenceSpans(text, edit) {
+  const entry = keptFor(text);
+  if (!entry.fences) entry.fences = pairFenceLines(fenceLinesOf(text, edit), text.length);
   return entry.fences;
 }
 
