@@ -37,6 +37,9 @@ async function openHost() {
   let runs = 0;
   const host = await startHost({ timeoutMs: 120000 });
   await host.untilStarted(600000);
+  // The host's first start shows the editor alone: measure with the preview
+  // visible, as the Chromium page is opened.
+  await host.execute("AppState.viewMode = 'split'; applyViewMode(); return true");
   return {
     name: 'host',
     // Started in one call and its result fetched by polling: one driver call
