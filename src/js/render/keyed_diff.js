@@ -3,9 +3,9 @@
 // text node's text, else the element's markup), in order among equal keys; a
 // shown node whose key recurs is kept, and moved when its place changed (the
 // longest run in shown order stays where it is), with its line, index and id
-// attributes refreshed; the other shown nodes go. A cache hit (`{ key, source,
-// top, element, make }` from the block cache) is made for the page only when
-// no shown node has its key.
+// attributes refreshed; the other shown nodes go. A cache hit (`{ key, top,
+// element, make, copyDescendantLines, copyOwnLines }` from the block cache) is
+// made for the page only when no shown node has its key.
 
 (function () {
 'use strict';
@@ -13,7 +13,6 @@
 const { copyDescendantLines, copyAttrOrRemove } = Features.lazy('Render', ['copyDescendantLines', 'copyAttrOrRemove']);
 
 const DIFF_COPIED_ATTRS = ['data-line', 'data-line-end', 'data-svg-index', 'data-code-index', 'id'];
-const LINE_ATTRS = ['data-line', 'data-line-end'];
 
 function nodeKey(node) {
   if (node.nodeType === 1) {
@@ -39,8 +38,8 @@ function refreshFromHit(oldNode, hit) {
     if (value === null) oldNode.removeAttribute(name);
     else if (oldNode.getAttribute(name) !== value) oldNode.setAttribute(name, value);
   }
-  if (!copyDescendantLines(hit.source, oldNode)) copyDescendantLines(hit.element(), oldNode);
-  copyAttrOrRemove(hit.source, oldNode, ...LINE_ATTRS);
+  if (!hit.copyDescendantLines(oldNode)) copyDescendantLines(hit.element(), oldNode);
+  hit.copyOwnLines(oldNode);
 }
 
 // For each new entry the index of the shown node it keeps, or -1.
