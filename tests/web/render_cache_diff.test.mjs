@@ -237,3 +237,26 @@ test('a cached render with one block changed parses only that block and replaces
   assert.ok(parsed < changed, `${parsed} characters parsed for a block of ${changed}`);
   assert.deepEqual(errors, []);
 });
+
+test('blocks inserted or moved in a full render move only themselves, not the blocks and white space around them', async () => {
+  const blocks = Array.from({ length: 20 }, (_, i) => (i % 4 ? `para ${i}` : `## Head ${i}`));
+  await fullRender(blocks.join('\n\n'), true);
+  for (const next of [['new first', ...blocks], ['new first', ...blocks.slice(5), ...blocks.slice(0, 5)]]) {
+    const moved = await page.evaluate(async (t) => {
+      Array.from(DOM.preview.childNodes).forEach((n) => { n.__mark = true; });
+      const added = [];
+      const observer = new MutationObserver((list) => list.forEach((m) => added.push(...m.addedNodes)));
+      observer.observe(DOM.preview, { childList: true });
+      _lastRenderedText = null;
+      AppState.text = t;
+      await render();
+      added.push(...observer.takeRecords().flatMap((m) => Array.from(m.addedNodes)));
+      observer.disconnect();
+      return added.filter((n) => n.__mark && !(n.classList && n.classList.contains('dummy-tail-block')))
+        .map((n) => n.textContent.trim() || '(space)');
+    }, next.join('\n\n'));
+    assert.ok(moved.length <= 10, `moved: ${moved.join(', ')}`);
+    assert.ok(!moved.includes('new first'));
+  }
+  assert.deepEqual(errors, []);
+});

@@ -295,7 +295,8 @@ function swapPreview(preview, result, redrawAll) {
   if (redrawAll) preview.replaceChildren();
   applyKeyedDiff(preview, Array.from(preview.childNodes), result);
   const freshTail = createTailBlock(); // with the placeholder of the current language
-  if (tail) tail.setAttribute('data-placeholder', freshTail.getAttribute('data-placeholder'));
+  const placeholder = freshTail.getAttribute('data-placeholder');
+  if (tail && tail.getAttribute('data-placeholder') !== placeholder) tail.setAttribute('data-placeholder', placeholder);
   preview.appendChild(tail || freshTail);
   markers.forEach((m) => preview.appendChild(m));
 }
