@@ -151,3 +151,112 @@ test('opening a large document shows its first screen first, then the same previ
   assert.equal(links, 800);
   assert.deepEqual(errors, []);
 });
+
+// Blocks the converter gives apart (no raw HTML but void elements and comments).
+const BLOCKS_APART = BLOCKS.filter((block) => !/<(?!!--)/.test(block)).concat([
+  '- [ ] open task\n- [x] done task', 'a break<br>and ![a picture](pic.png) <!-- a note -->',
+  'inline $x^2$ and [a link](https://example.invalid)', 'Setext title\n===', '1. one\n\n   para\n2. two',
+]);
+
+// The full preview's markup, keys and the traces of lazy highlighting and of
+// image loading left out.
+const markup = () => page.evaluate(() => {
+  const copy = DOM.preview.cloneNode(true);
+  for (const img of copy.querySelectorAll('img')) img.removeAttribute('style');
+  for (const wrapper of copy.querySelectorAll('.code-block-wrapper')) {
+    wrapper.removeAttribute('data-highlight-pending');
+    for (const pre of wrapper.querySelectorAll('pre')) { pre.className = ''; pre.removeAttribute('tabindex'); }
+    for (const code of wrapper.querySelectorAll('code')) code.textContent = code.textContent; // eslint-disable-line no-self-assign
+  }
+  return copy.innerHTML.replace(/ data-block-hash="[^"]*"/g, '').replace(/ class=""/g, '');
+});
+
+// A full render from the cache over blocks keyed from their markup, against a
+// forced render of the whole document parsed at once.
+const forcedWhole = (text) => page.evaluate(async (t) => {
+  const apart = Render.convertMarkdownBlocks;
+  Render.convertMarkdownBlocks = () => null;
+  try {
+    _lastRenderedText = null;
+    window._blockCache.clear();
+    DOM.preview.replaceChildren();
+    AppState.text = t;
+    await render(true);
+  } finally {
+    Render.convertMarkdownBlocks = apart;
+  }
+}, text);
+
+test('seeded random edits: blocks keyed from their markup and served from the cache show what the whole document parsed at once shows', async () => {
+  const seed = Number(process.env.ORVANE_TEST_SEED) || (Date.now() % 1e9);
+  console.log('render blocks apart seed', seed);
+  const random = rng(seed);
+  const pick = () => BLOCKS_APART[Math.floor(random() * BLOCKS_APART.length)];
+  let doc = Array.from({ length: 10 }, pick);
+  await fullRender(doc.join('\n\n'), true);
+  for (let round = 0; round < 10; round++) {
+    const at = Math.floor(random() * doc.length);
+    const op = random();
+    if (op < 0.3) doc.splice(Math.floor(random() * doc.length), 0, ...doc.splice(at, 1));
+    else if (op < 0.5) doc.splice(at, 0, doc[Math.floor(random() * doc.length)]);
+    else if (op < 0.65 && doc.length > 2) doc.splice(at, 1);
+    else if (op < 0.85) doc.splice(at, 0, pick());
+    else doc[at] = doc[at] + ' ' + round;
+    const text = doc.join('\n\n');
+    await fullRender(text, false);
+    const warm = await markup();
+    await forcedWhole(text);
+    assert.equal(warm, await markup(), `seed ${seed}, round ${round}:\n${text}`);
+    await fullRender(text, false);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('a cached render with one block changed parses only that block and replaces only its nodes', async () => {
+  const sections = Array.from({ length: 30 }, (_, i) => `## Part ${i}\n\nText ${i} $x_${i}$\n\n- a ${i}\n- b\n\n${FENCE}`);
+  await fullRender(sections.join('\n\n'), true);
+  await markNodes();
+  sections[12] = sections[12].replace('Text 12', 'Text twelve');
+  const parsed = await page.evaluate(async (t) => {
+    const setter = Object.getOwnPropertyDescriptor(Element.prototype, 'innerHTML').set;
+    let chars = 0;
+    Object.defineProperty(HTMLTemplateElement.prototype, 'innerHTML', {
+      configurable: true, set(html) { chars += String(html).length; setter.call(this, html); } });
+    try {
+      _lastRenderedText = null;
+      AppState.text = t;
+      await render();
+    } finally {
+      delete HTMLTemplateElement.prototype.innerHTML;
+    }
+    return chars;
+  }, sections.join('\n\n'));
+  const replaced = await unmarkedBlocks();
+  assert.ok(replaced.length === 1 && replaced[0].startsWith('Text twelve'), String(replaced));
+  const changed = await page.evaluate(() => Array.from(DOM.preview.children).find((c) => !c.__mark).outerHTML.length);
+  assert.ok(parsed < changed, `${parsed} characters parsed for a block of ${changed}`);
+  assert.deepEqual(errors, []);
+});
+
+test('blocks inserted or moved in a full render move only themselves, not the blocks and white space around them', async () => {
+  const blocks = Array.from({ length: 20 }, (_, i) => (i % 4 ? `para ${i}` : `## Head ${i}`));
+  await fullRender(blocks.join('\n\n'), true);
+  for (const next of [['new first', ...blocks], ['new first', ...blocks.slice(5), ...blocks.slice(0, 5)]]) {
+    const moved = await page.evaluate(async (t) => {
+      Array.from(DOM.preview.childNodes).forEach((n) => { n.__mark = true; });
+      const added = [];
+      const observer = new MutationObserver((list) => list.forEach((m) => added.push(...m.addedNodes)));
+      observer.observe(DOM.preview, { childList: true });
+      _lastRenderedText = null;
+      AppState.text = t;
+      await render();
+      added.push(...observer.takeRecords().flatMap((m) => Array.from(m.addedNodes)));
+      observer.disconnect();
+      return added.filter((n) => n.__mark && !(n.classList && n.classList.contains('dummy-tail-block')))
+        .map((n) => n.textContent.trim() || '(space)');
+    }, next.join('\n\n'));
+    assert.ok(moved.length <= 10, `moved: ${moved.join(', ')}`);
+    assert.ok(!moved.includes('new first'));
+  }
+  assert.deepEqual(errors, []);
+});

@@ -3,8 +3,10 @@
 // that only moved keeps its key. `window._blockCache` maps keys to processed
 // blocks kept as markup (with the attributes the keyed diff refreshes); markup
 // weighs far less than a second tree of every shown block.
-// `buildCachedResult` turns a converted document into the list of nodes the
-// preview should hold, processing only blocks the cache lacks: the missed
+// `buildCachedResult` turns a converted document (the markup of each top-level
+// block, or where the blocks cannot be parsed apart the parsed document) into
+// the list of nodes the preview should hold: blocks are keyed before any is
+// parsed, only the missed ones are parsed and processed: the missed
 // blocks are sanitised together as markup and processed in the sanitiser's
 // inert document, the cache keeps their markup, and the preview takes the
 // processed nodes themselves. Before anything reads the converted document,
@@ -13,7 +15,7 @@
 (function () {
 'use strict';
 
-const { sanitizeMarkup, fillSvgSizes, processSanitizedBlocks, copyDescendantLines, copyAttrOrRemove } = Features.lazy('Render', ['sanitizeMarkup', 'fillSvgSizes', 'processSanitizedBlocks', 'copyDescendantLines', 'copyAttrOrRemove']);
+const { sanitizeMarkup, setAsideLocalImages, fillSvgSizes, processSanitizedBlocks, copyDescendantLines, copyAttrOrRemove } = Features.lazy('Render', ['sanitizeMarkup', 'setAsideLocalImages', 'fillSvgSizes', 'processSanitizedBlocks', 'copyDescendantLines', 'copyAttrOrRemove']);
 
 window._blockCache = window._blockCache || new Map();
 
@@ -286,51 +288,187 @@ function innermostNodes(el, out) {
   return out;
 }
 
+// True when it flattened anything.
 function boundNesting(parent, depth) {
+  let flattened = false;
   for (let el = parent.firstElementChild; el; el = el.nextElementSibling) {
     if (!el.firstElementChild) continue;
-    if (depth + 1 < MAX_NESTING) { boundNesting(el, depth + 1); continue; }
+    if (depth + 1 < MAX_NESTING) { flattened = boundNesting(el, depth + 1) || flattened; continue; }
     const flat = el.ownerDocument.createDocumentFragment();
     for (const node of innermostNodes(el, [])) flat.appendChild(node);
     el.replaceChildren(flat);
+    flattened = true;
+  }
+  return flattened;
+}
+
+// A cache hit: `{ key, top, element, make, copyDescendantLines, copyOwnLines }`
+// (`top`: the cached block's indices and id; `element()`: the cached block;
+// `make()`: its copy for the page, with the new lines; the two copy functions
+// put the new lines on a shown node). `lines`: the converted block itself, or
+// the lines read from its markup (`markupLines`).
+function cacheHit(key, cached, lines) {
+  const fromNode = lines.nodeType === 1;
+  const descendants = (to) => (fromNode ? copyDescendantLines(lines, to) : putDescendantLines(lines.descendants, to));
+  const own = (to) => (fromNode ? copyAttrOrRemove(lines, to, 'data-line', 'data-line-end') : putLines(lines.own, to));
+  return {
+    key, top: cached.top, element: () => cachedElement(cached), copyDescendantLines: descendants, copyOwnLines: own,
+    // made from the markup only where no shown block has the key (keyed diff)
+    make: () => {
+      const copy = cachedElement(cached);
+      descendants(copy);
+      own(copy);
+      return copy;
+    },
+  };
+}
+
+// ---- blocks keyed from their markup ----
+//
+// The converter gives the markup of each top-level block apart
+// (`convertMarkdownBlocks`), so a block is keyed, and a cache hit found, before
+// anything is parsed: only the missed blocks are parsed, together, and the lines
+// of a hit are read from its start tags in document order, as the elements
+// carrying `data-line` follow each other.
+
+const LINE_VALUE = / data-line="([^"]*)"/;
+const LINE_END_VALUE = / data-line-end="([^"]*)"/;
+const TAG_NAME = /^<([A-Za-z][^\s>\/"]*)/;
+// Elements that the preparing of converted markup changes (`parseMissed`).
+const PREPARED_TAGS = /<(?:img|svg)[\s>\/]/i;
+
+// `{ own, descendants }`: the `{ line, end }` of the block's own start tag (null
+// values where absent) and of every later start tag carrying `data-line`.
+function markupLines(html) {
+  const descendants = [];
+  let own = null;
+  for (const m of html.matchAll(START_TAG)) {
+    const tag = m[0];
+    const line = tag.includes(' data-line') ? LINE_VALUE.exec(tag) : null;
+    const pair = line ? { line: line[1], end: (LINE_END_VALUE.exec(tag) || [])[1] ?? null } : null;
+    if (own === null) own = pair || { line: null, end: null };
+    else if (pair) descendants.push(pair);
+  }
+  return { own: own || { line: null, end: null }, descendants };
+}
+
+function putLines(pair, to) {
+  for (const [name, value] of [['data-line', pair.line], ['data-line-end', pair.end]]) {
+    if (value === null) to.removeAttribute(name);
+    else if (to.getAttribute(name) !== value) to.setAttribute(name, value);
   }
 }
 
-// `body`: the converted document's top-level nodes (a detached fragment).
-// Resolves to what the preview should hold, in document order: nodes of the
-// page's document and, for blocks the cache holds, hits `{ key, source, top,
-// element, make }` (`source`: the converted block; `top`: the cached block's
-// indices and id; `element()`: the cached block; `make()`: its copy for the
-// page, with the lines of `source`).
-async function buildCachedResult(body, force) {
-  unwrapForms(body);
-  boundNesting(body, 0);
-  const cache = window._blockCache;
-  const ctx = { cache, useCache: !force, seen: new Set(), pending: new Map() };
-  const entries = [];
-  const misses = [];
-  for (const node of Array.from(CHILD_NODES_OF.call(body))) {
-    if (NODE_TYPE_OF.call(node) !== 1) { entries.push({ node: document.importNode(node, true) }); continue; }
-    let html = OUTER_HTML_OF.call(node);
-    const key = blockKey(node, html);
-    ctx.seen.add(key);
-    const cached = ctx.useCache ? cache.get(key) : null;
-    if (cached) {
-      // made from the markup only where no shown block has the key (keyed diff)
-      entries.push({ node: { key, source: node, top: cached.top, element: () => cachedElement(cached),
-        make: () => copyCachedBlock(node, cached) } });
-      continue;
-    }
-    const placeholders = ctx.pending.size;
-    const block = fillFromCache(node, ctx);
-    if (ctx.pending.size !== placeholders) html = block.outerHTML;
-    misses.push({ block, html, bare: withoutOwnLines(html), key });
-    entries.push({ missed: true });
-  }
-  const result = await processMisses(misses, entries, ctx.pending, cache);
-  for (const key of Array.from(cache.keys())) if (!ctx.seen.has(key)) cache.delete(key);
+function putDescendantLines(list, to) {
+  const dst = to.querySelectorAll('[data-line]');
+  if (dst.length !== list.length) return false;
+  for (let i = 0; i < list.length; i++) putLines(list[i], dst[i]);
+  return true;
+}
+
+// The parsed missed blocks, prepared as the whole converted document would be.
+function parseMissed(html) {
+  const template = document.createElement('template');
+  template.innerHTML = html;
+  const body = template.content;
+  setAsideLocalImages(body);
+  fillSvgSizes(body, false);
+  return body;
+}
+
+// A converted top-level node into `entries` (and `misses`), keyed by its markup.
+function addNode(node, ctx, entries, misses) {
+  if (NODE_TYPE_OF.call(node) !== 1) { entries.push({ node: document.importNode(node, true) }); return; }
+  let html = OUTER_HTML_OF.call(node);
+  const key = blockKey(node, html);
+  ctx.seen.add(key);
+  const cached = ctx.useCache ? ctx.cache.get(key) : null;
+  if (cached) { entries.push({ node: cacheHit(key, cached, node) }); return; }
+  const placeholders = ctx.pending.size;
+  const block = fillFromCache(node, ctx);
+  if (ctx.pending.size !== placeholders) html = block.outerHTML;
+  misses.push({ block, html, bare: withoutOwnLines(html), key });
+  entries.push({ missed: true });
+}
+
+async function finishResult(ctx, entries, misses) {
+  const result = await processMisses(misses, entries, ctx.pending, ctx.cache);
+  for (const key of Array.from(ctx.cache.keys())) if (!ctx.seen.has(key)) ctx.cache.delete(key);
   return result;
 }
 
+const newContext = (force) => ({ cache: window._blockCache, useCache: !force, seen: new Set(), pending: new Map() });
+
+// `body`: the converted document's top-level nodes (a detached fragment).
+// Resolves to what the preview should hold, in document order: nodes of the
+// page's document and, for blocks the cache holds, hits (`cacheHit`).
+async function buildCachedResult(body, force) {
+  if (Array.isArray(body)) return buildResultFromParts(body, force);
+  unwrapForms(body);
+  boundNesting(body, 0);
+  const ctx = newContext(force);
+  const entries = [];
+  const misses = [];
+  for (const node of Array.from(CHILD_NODES_OF.call(body))) addNode(node, ctx, entries, misses);
+  return finishResult(ctx, entries, misses);
+}
+
+// `parts`: the converter's blocks `{ html, multiple }` (`multiple`: the markup
+// may hold several nodes, parsed on its own and keyed node by node). Resolves
+// as `buildCachedResult`, or to null when the missed markup did not parse into
+// its blocks, one element each and the white space after it (the caller then
+// converts the document as a whole).
+async function buildResultFromParts(parts, force) {
+  const ctx = newContext(force);
+  const slots = [];
+  const missed = [];
+  for (const part of parts) {
+    const tag = !part.multiple && TAG_NAME.exec(part.html);
+    if (!tag) { slots.push({ part }); continue; }
+    const markup = part.html.trimEnd();
+    const space = part.html.slice(markup.length);
+    const key = tag[1].toUpperCase() + '_' + cyrb53(keyInput(markup), 0);
+    ctx.seen.add(key);
+    const cached = ctx.useCache ? ctx.cache.get(key) : null;
+    if (cached) slots.push({ hit: cacheHit(key, cached, markupLines(markup)), space });
+    else { slots.push({ tag: tag[1].toUpperCase(), key, markup, space }); missed.push(part.html); }
+  }
+  const body = missed.length ? parseMissed(missed.join('')) : null;
+  // the markup stands for the parsed block unless preparing it changed the block
+  const reshaped = !!body && boundNesting(body, 0);
+  let at = body ? body.firstChild : null;
+  const take = () => { const node = at; if (node) at = node.nextSibling; return node; };
+  const entries = [];
+  const misses = [];
+  for (const slot of slots) {
+    if (slot.hit) {
+      entries.push({ node: slot.hit });
+      if (slot.space) entries.push({ node: document.createTextNode(slot.space) });
+      continue;
+    }
+    if (slot.part) {
+      const own = parseMissed(slot.part.html);
+      unwrapForms(own);
+      boundNesting(own, 0);
+      for (const node of Array.from(CHILD_NODES_OF.call(own))) addNode(node, ctx, entries, misses);
+      continue;
+    }
+    const el = take();
+    if (!el || el.nodeType !== 1 || el.tagName !== slot.tag) return null;
+    const placeholders = ctx.pending.size;
+    const block = fillFromCache(el, ctx);
+    const prepared = reshaped || ctx.pending.size !== placeholders || PREPARED_TAGS.test(slot.markup);
+    const html = prepared ? OUTER_HTML_OF.call(block) : slot.markup;
+    misses.push({ block, html, bare: withoutOwnLines(html), key: slot.key });
+    entries.push({ missed: true });
+    if (slot.space) {
+      const text = take();
+      if (!text || text.nodeType !== 3 || text.data !== slot.space) return null;
+      entries.push({ node: document.importNode(text, true) });
+    }
+  }
+  if (at) return null;
+  return finishResult(ctx, entries, misses);
+}
 Features.extend('Render', { buildCachedResult });
 })();

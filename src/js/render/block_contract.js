@@ -59,12 +59,21 @@ function findTailBlock(preview) {
   return null;
 }
 
+// Numbers are written only where they change: a write of the same value still
+// reaches the page's mutation observers.
+function renumber(root, selector, name) {
+  root.querySelectorAll(selector).forEach((el, i) => {
+    const value = String(i);
+    if (el.getAttribute(name) !== value) el.setAttribute(name, value);
+  });
+}
+
 function renumberCodeIndices(root) {
-  root.querySelectorAll('.code-block-wrapper').forEach((el, i) => el.setAttribute('data-code-index', String(i)));
+  renumber(root, '.code-block-wrapper', 'data-code-index');
 }
 
 function renumberSvgIndices(root) {
-  root.querySelectorAll('.svg-view-wrapper').forEach((el, i) => el.setAttribute('data-svg-index', String(i)));
+  renumber(root, '.svg-view-wrapper', 'data-svg-index');
 }
 
 function addToLineAttrs(el, delta) {

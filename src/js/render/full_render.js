@@ -10,7 +10,7 @@
 (function () {
 'use strict';
 
-const { renderConfig, renderMessage, convertMarkdown, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, renumberHeadingIds, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'renumberHeadingIds', 'callFeature']);
+const { renderConfig, renderMessage, convertMarkdown, convertMarkdownBlocks, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, renumberHeadingIds, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'convertMarkdownBlocks', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'renumberHeadingIds', 'callFeature']);
 
 let _renderContext = null;
 
@@ -52,16 +52,28 @@ function renderContextChanged() {
   return changed;
 }
 
-function convertDocument(text) {
+// The converted document: the markup of each top-level block (parsed by the
+// block cache as far as it misses), or, with `whole` or where the blocks cannot
+// be parsed apart, the parsed document.
+function convertDocument(text, whole) {
   AppState.frontMatter = {};
   beginFormulaRound();
-  const html = convertMarkdown(text, { documentStart: true });
+  const env = { documentStart: true };
+  const parts = whole ? null : convertMarkdownBlocks(text, env);
+  const html = parts ? null : convertMarkdown(text, env);
   callFeature(Features.fn('applyFrontMatterOverrides'), 'applyFrontMatterOverrides');
+  if (parts) return parts;
   const template = document.createElement('template');
   template.innerHTML = html;
   setAsideLocalImages(template.content);
   fillSvgSizes(template.content, false);
   return template.content;
+}
+
+// What the preview should hold for `text`, converted as `converted` (block_cache.js).
+async function buildConverted(text, converted, force) {
+  const result = await buildCachedResult(converted, force);
+  return result || buildCachedResult(convertDocument(text, true), force);
 }
 
 // A busy table cell or in-place editor holds the swap back.
@@ -263,9 +275,9 @@ async function showFirstScreen(text, force, drawingEditOpen) {
   if (drawingEditOpen || !preview || !showsOtherDocument(preview)) return;
   const head = firstScreenText(text);
   if (head === null) return;
-  const body = convertDocument(head);
+  const converted = convertDocument(head, false);
   const redrawAll = renderContextChanged();
-  const result = await buildCachedResult(body, force || redrawAll);
+  const result = await buildConverted(head, converted, force || redrawAll);
   if (editorsBusy()) return;
   swapPreview(preview, result, true);
   renumberHeadingIds(preview);
@@ -283,7 +295,8 @@ function swapPreview(preview, result, redrawAll) {
   if (redrawAll) preview.replaceChildren();
   applyKeyedDiff(preview, Array.from(preview.childNodes), result);
   const freshTail = createTailBlock(); // with the placeholder of the current language
-  if (tail) tail.setAttribute('data-placeholder', freshTail.getAttribute('data-placeholder'));
+  const placeholder = freshTail.getAttribute('data-placeholder');
+  if (tail && tail.getAttribute('data-placeholder') !== placeholder) tail.setAttribute('data-placeholder', placeholder);
   preview.appendChild(tail || freshTail);
   markers.forEach((m) => preview.appendChild(m));
 }
@@ -291,9 +304,9 @@ function swapPreview(preview, result, redrawAll) {
 // Returns false when the swap was held back (the caller forgets the rendered text).
 async function fullRender(text, force, drawingEditOpen) {
   await showFirstScreen(text, force, drawingEditOpen);
-  const body = convertDocument(text);
+  const converted = convertDocument(text, false);
   const redrawAll = renderContextChanged();
-  const result = await buildCachedResult(body, force || redrawAll);
+  const result = await buildConverted(text, converted, force || redrawAll);
   endFormulaRound();
   const preview = previewElement();
   if (!preview) return true;

@@ -3,9 +3,9 @@
 // text node's text, else the element's markup), in order among equal keys; a
 // shown node whose key recurs is kept, and moved when its place changed (the
 // longest run in shown order stays where it is), with its line, index and id
-// attributes refreshed; the other shown nodes go. A cache hit (`{ key, source,
-// top, element, make }` from the block cache) is made for the page only when
-// no shown node has its key.
+// attributes refreshed; the other shown nodes go. A cache hit (`{ key, top,
+// element, make, copyDescendantLines, copyOwnLines }` from the block cache) is
+// made for the page only when no shown node has its key.
 
 (function () {
 'use strict';
@@ -13,7 +13,6 @@
 const { copyDescendantLines, copyAttrOrRemove } = Features.lazy('Render', ['copyDescendantLines', 'copyAttrOrRemove']);
 
 const DIFF_COPIED_ATTRS = ['data-line', 'data-line-end', 'data-svg-index', 'data-code-index', 'id'];
-const LINE_ATTRS = ['data-line', 'data-line-end'];
 
 function nodeKey(node) {
   if (node.nodeType === 1) {
@@ -39,29 +38,44 @@ function refreshFromHit(oldNode, hit) {
     if (value === null) oldNode.removeAttribute(name);
     else if (oldNode.getAttribute(name) !== value) oldNode.setAttribute(name, value);
   }
-  if (!copyDescendantLines(hit.source, oldNode)) copyDescendantLines(hit.element(), oldNode);
-  copyAttrOrRemove(hit.source, oldNode, ...LINE_ATTRS);
+  if (!hit.copyDescendantLines(oldNode)) copyDescendantLines(hit.element(), oldNode);
+  hit.copyOwnLines(oldNode);
 }
 
-// For each new entry the index of the shown node it keeps, or -1.
+// For each new entry the index of the shown node it keeps, or -1. Elements are
+// matched first, in order among equal keys; then a text node keeps the shown
+// text node right after the node its predecessor kept, so that the white space
+// between blocks stays with its block when blocks are inserted or moved (in
+// order among all equal texts it would shift by one and make every block
+// move); the texts left over are matched in order.
 function matchShown(oldNodes, entries) {
-  const pool = new Map();
-  oldNodes.forEach((node, i) => {
+  const pools = new Map();
+  const keys = oldNodes.map((node, i) => {
     const key = nodeKey(node);
-    if (key === null) return;
-    const list = pool.get(key);
-    if (list) list.push(i); else pool.set(key, [i]);
+    if (key === null) return null;
+    const pool = pools.get(key);
+    if (pool) pool.list.push(i); else pools.set(key, { list: [i], at: 0 });
+    return key;
   });
-  const next = new Map();
-  return entries.map((entry) => {
-    const key = entryKey(entry);
-    const list = key === null ? null : pool.get(key);
-    if (!list) return -1;
-    const at = next.get(key) || 0;
-    if (at >= list.length) return -1;
-    next.set(key, at + 1);
-    return list[at];
+  const taken = new Uint8Array(oldNodes.length);
+  const kept = new Array(entries.length).fill(-1);
+  const take = (i, j) => { kept[i] = j; taken[j] = 1; };
+  const fromPool = (i, key) => {
+    const pool = pools.get(key);
+    if (!pool) return;
+    while (pool.at < pool.list.length && taken[pool.list[pool.at]]) pool.at++;
+    if (pool.at < pool.list.length) take(i, pool.list[pool.at++]);
+  };
+  const entryKeys = entries.map(entryKey);
+  const isText = (key) => key !== null && key[0] === 't';
+  entryKeys.forEach((key, i) => { if (key !== null && !isText(key)) fromPool(i, key); });
+  entryKeys.forEach((key, i) => {
+    if (!isText(key) || i === 0 || kept[i - 1] < 0) return;
+    const j = kept[i - 1] + 1;
+    if (j < keys.length && !taken[j] && keys[j] === key) take(i, j);
   });
+  entryKeys.forEach((key, i) => { if (isText(key) && kept[i] < 0) fromPool(i, key); });
+  return kept;
 }
 
 // Positions (into `seq`) of a longest strictly increasing subsequence of the

@@ -213,6 +213,50 @@ function convertMarkdown(text, env) {
   }
 }
 
+// Inline markup the HTML parser reads the same inside one block as in the whole
+// document: void elements and comments (without line attributes of their own). Any other raw HTML (an unclosed `<b>`
+// runs on into the next paragraph, a raw block may open an element that a later
+// block closes) makes the blocks depend on each other.
+const SELF_CONTAINED_INLINE = /^(?:<(?:br|img|input|hr|wbr)(?:\s[^>]*)?\/?>|<!--[\s\S]*?-->)$/i;
+
+function blocksStandAlone(tokens) {
+  for (const token of tokens) {
+    if (token.type === 'html_block') return false;
+    if (token.type === 'html_inline' && (!SELF_CONTAINED_INLINE.test(token.content) || token.content.includes('data-line'))) return false;
+    if (token.children && !blocksStandAlone(token.children)) return false;
+  }
+  return true;
+}
+
+// The page's own conversion of a whole document, one markup text per top-level
+// block in document order (joined, they are what `convertMarkdown` gives), so
+// that the full render can key the blocks before it parses any. Null when the
+// text holds raw HTML other than void elements and comments: then the blocks'
+// markup cannot be parsed apart.
+function convertMarkdownBlocks(text, env) {
+  if (_formulaById.size > FORMULA_STORE_LIMIT) resetFormulas(_formulaOptions);
+  _writeFormulaSlots = true;
+  try {
+    const tokens = md.parse(text, env);
+    if (!blocksStandAlone(tokens)) return null;
+    const parts = [];
+    for (let i = 0; i < tokens.length;) {
+      let end = i + 1;
+      if (tokens[i].nesting === 1) {
+        const level = tokens[i].level;
+        while (end < tokens.length && !(tokens[end].nesting === -1 && tokens[end].level === level)) end++;
+        end++;
+      }
+      const html = md.renderer.render(tokens.slice(i, end), md.options, env);
+      if (html) parts.push({ html, multiple: tokens[i].type === 'front_matter' });
+      i = end;
+    }
+    return parts;
+  } finally {
+    _writeFormulaSlots = false;
+  }
+}
+
 // A full render's conversion opens a round; once its blocks are processed,
 // `endFormulaRound` lets go of the formulas that the round did not use.
 function beginFormulaRound() {
@@ -387,5 +431,5 @@ else setupMarkdownIt();
 
 Features.provideLive('md', () => md);
 Features.provide({ setupMarkdownIt, generateHeadingId, processHeadings, processListItems, processTables, attachTableEvents });
-Features.extend('Render', { FORMULA_SLOT_ATTR, convertMarkdown, beginFormulaRound, endFormulaRound, formulaSlotEntry, renumberHeadingIds });
+Features.extend('Render', { FORMULA_SLOT_ATTR, convertMarkdown, convertMarkdownBlocks, beginFormulaRound, endFormulaRound, formulaSlotEntry, renumberHeadingIds });
 })();
