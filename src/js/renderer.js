@@ -196,17 +196,25 @@ function searchHasMatches() {
   return !!(s && Array.isArray(s.matches) && s.matches.length);
 }
 
-function attachPreviewHandlers() {
+// The numbering and tag-name fixes of the preview in place.
+function fixUpPreview() {
   const preview = previewElement();
   if (preview) {
     renumberCodeIndices(preview);
     renumberSvgIndices(preview);
     runSteps('render.fixups', preview);
   }
-  runSteps('render.handlers');
-  restorePreviewFocus();
-  if (searchHasMatches()) runSteps('render.searchMatches');
-  runSteps('render.anchors');
+}
+
+// The handler steps after the fixes, in their order.
+function handlerSteps() {
+  return Steps.list('render.handlers').concat(Steps.list('render.focus'),
+    searchHasMatches() ? Steps.list('render.searchMatches') : [], Steps.list('render.anchors'));
+}
+
+function attachPreviewHandlers() {
+  fixUpPreview();
+  for (const step of handlerSteps()) callFeature(step.fn, step.name);
 }
 
 function startPreviewAnimations() {
@@ -247,15 +255,8 @@ async function runFastPathFollowUps(round) {
   startSlice();
   if (inputSinceSliceStart() || performance.now() - _lastInputAt < INPUT_QUIET_MS) await untilInputQuiet();
   if (round !== _followUpRound) return;
-  const preview = previewElement();
-  if (preview) {
-    renumberCodeIndices(preview);
-    renumberSvgIndices(preview);
-    runSteps('render.fixups', preview);
-  }
-  const steps = Steps.list('render.handlers').concat(Steps.list('render.focus'),
-    searchHasMatches() ? Steps.list('render.searchMatches') : [], Steps.list('render.anchors'));
-  for (const step of steps) {
+  fixUpPreview();
+  for (const step of handlerSteps()) {
     await yieldToInput(); // not through the namespace: a benchmark of passes leaves these waits alone
     if (round !== _followUpRound) return;
     callFeature(step.fn, step.name);
