@@ -145,7 +145,8 @@ test('frames other than the top one have no bridge and their posts are refused',
 test('a title of many megabytes is cut and the host goes on', async () => {
   const host = await startHost();
   try {
-    await host.waitForLoad();
+    // The page sets its own title while starting; the test's must come after.
+    await host.untilStarted();
     const out = await host.execute(`const w = window.__HOST__.window.getCurrentWindow();
       return (async () => {
         const huge = await w.setTitle('x'.repeat(20 * 1024 * 1024)).then(() => 'ok', (e) => 'err');
