@@ -253,9 +253,11 @@ function startAnimationsLater(nodes) {
   });
 }
 
-function scheduleTimedFollowUps() {
+// A fast path places no drawings and takes none away (it leaves them to the
+// full render): the drawing list stays as it is.
+function scheduleTimedFollowUps(drawingsMayChange) {
   later('outline', 100, () => runSteps('render.outline'));
-  later('svgList', 150, () => runSteps('render.drawingList'));
+  if (drawingsMayChange) later('svgList', 150, () => runSteps('render.drawingList'));
   runSteps('render.pageBreaks');
 }
 
@@ -284,7 +286,7 @@ function fastPathFollowUps(inserted) {
   _unwired.push(...inserted);
   const round = ++_followUpRound;
   requestAnimationFrame(() => { runFastPathFollowUps(round); });
-  scheduleTimedFollowUps();
+  scheduleTimedFollowUps(false);
 }
 
 async function runFastPathFollowUps(round) {
@@ -309,7 +311,7 @@ function fullRenderFollowUps() {
   if (preview) watchPendingHighlights(preview);
   attachPreviewHandlers();
   startAnimationsLater(null);
-  scheduleTimedFollowUps();
+  scheduleTimedFollowUps(true);
   runSteps('render.fullRenderEnd');
 }
 
