@@ -58,10 +58,13 @@ function foldedAbove(block) {
   return false;
 }
 
-// Blocks placed into a folded section are hidden with it.
+// Blocks placed into a folded section are hidden with it, in document order
+// (each may decide by the one before it; blocks of several passes come in the
+// order they were placed).
 function hideInFoldedSections(blocks) {
   if (!anyFoldedHeading()) return;
-  for (const block of blocks) if (foldedAbove(block)) block.classList.add('collapsed-content');
+  const ordered = blocks.slice().sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+  for (const block of ordered) if (foldedAbove(block)) block.classList.add('collapsed-content');
 }
 
 function onDrawingDoubleClick(event) {
