@@ -263,11 +263,11 @@ const ImageResizeHandler = {
   _bound: new WeakSet(),
   _documentBound: false,
 
-  attachImageResizeListeners() {
-    const preview = previewElement();
-    if (!preview) return;
+  // `root`: the preview (when not given), or the blocks placed since its last wiring.
+  attachImageResizeListeners(root = previewElement()) {
+    if (!root) return;
     this.deselect();
-    for (const img of preview.querySelectorAll('img')) {
+    for (const img of root.querySelectorAll('img')) {
       if (img.closest('.svg-view-wrapper, .img-resize-wrapper') || this._bound.has(img)) continue;
       // Bound once per element; the mark stays off the element, which is document content.
       this._bound.add(img);
@@ -283,8 +283,8 @@ const ImageResizeHandler = {
   },
 };
 
-function attachImageResizeListeners() {
-  ImageResizeHandler.attachImageResizeListeners();
+function attachImageResizeListeners(root) {
+  ImageResizeHandler.attachImageResizeListeners(root);
 }
 
 Features.provide({ ImageResizeHandler, attachImageResizeListeners });

@@ -13,6 +13,8 @@
 
 const { bindPointerHandlers, bindKeyHandlers } = Features.lazy('PreviewInlineEdit',
   ['bindPointerHandlers', 'bindKeyHandlers']);
+const { findTailBlock } = Features.lazy('Render', ['findTailBlock']);
+const { bisectLast, lineElementsOf, lineValue } = Features.lazy('EditorKit', ['bisectLast', 'lineElementsOf', 'lineValue']);
 
 const FOCUSABLE = 'h1, h2, h3, h4, h5, h6, p, li, blockquote, .code-block-wrapper, table, .dummy-tail-block';
 const HEADINGS = 'h1, h2, h3, h4, h5, h6';
@@ -64,13 +66,15 @@ function isHidden(el) {
   return !!closed;
 }
 
+// A focusable element of the preview that is shown and is not a list item's paragraph.
+function isFocusable(el) {
+  return !isHidden(el) && !(el.tagName === 'P' && el.parentElement && el.parentElement.tagName === 'LI');
+}
+
 function getFocusableElements(headingsOnly = false) {
   const preview = previewElement();
   if (!preview) return [];
-  return Array.from(preview.querySelectorAll(headingsOnly ? HEADINGS : FOCUSABLE)).filter((el) => {
-    if (isHidden(el)) return false;
-    return !(el.tagName === 'P' && el.parentElement && el.parentElement.tagName === 'LI');
-  });
+  return Array.from(preview.querySelectorAll(headingsOnly ? HEADINGS : FOCUSABLE)).filter(isFocusable);
 }
 
 // The block a press on `node` addresses, or null.
@@ -260,8 +264,9 @@ function moveFocus(direction, headingsOnly = false, expandSelection = false) {
 
 // ---- after a render ----
 
+// With an editor, its text through the mirror (editor_text_mirror.js): no join of its lines.
 function sourceIsBlank() {
-  const text = Features.has('getEditorText') ? Features.call('getEditorText') : AppState.text;
+  const text = Page.editorView() || !Features.has('getEditorText') ? AppState.text : Features.call('getEditorText');
   return !String(text == null ? '' : text).trim();
 }
 
@@ -270,19 +275,21 @@ function isFoldedContainer(el) {
 }
 
 // The element to focus for `line`: the first focusable block (or folding
-// container) on that line, else the first at or after it.
+// container) on that line, else the first at or after it. Lines rise through
+// the preview: the search starts at the last top-level block that begins at or
+// before the line (and the blocks without lines just before it).
 function findLineTarget(preview, line) {
-  const focusable = new Set(getFocusableElements());
-  let exact = null;
-  let after = null;
-  for (const el of preview.querySelectorAll('[data-line]')) {
-    if (!focusable.has(el) && !isFoldedContainer(el)) continue;
-    const at = parseInt(el.getAttribute('data-line'), 10);
-    if (at === line) { exact = el; break; }
-    if (at > line && !after) after = el;
+  const kids = preview.children; // read only here: the live list serves without a copy
+  const at = bisectLast(kids, (el) => el.hasAttribute('data-line'), (el) => lineValue(el) <= line);
+  let top = at >= 0 ? kids[at] : preview.firstElementChild;
+  while (top && top.previousElementSibling && !top.previousElementSibling.hasAttribute('data-line')) top = top.previousElementSibling;
+  for (; top; top = top.nextElementSibling) {
+    for (const el of lineElementsOf(top)) {
+      if (!(lineValue(el) >= line) || (!(el.matches(FOCUSABLE) && isFocusable(el)) && !isFoldedContainer(el))) continue;
+      return isFoldedContainer(el) ? el.querySelector(FOLDED_CONTENT) : el;
+    }
   }
-  const found = exact || after;
-  return found && isFoldedContainer(found) ? found.querySelector(FOLDED_CONTENT) : found;
+  return null;
 }
 
 // A temporary empty line for a one-shot target that no block holds any more,
@@ -331,7 +338,7 @@ function restoreTableCell(target) {
 function restoreFocusIfNeeded() {
   const preview = previewElement();
   if (!preview) return;
-  const tail = preview.querySelector('.dummy-tail-block');
+  const tail = findTailBlock(preview);
   if (tail && sourceIsBlank()) {
     if (state.focusedElement !== tail) startFocus(tail, false, false, true);
     state.restoreFocusLine = null;

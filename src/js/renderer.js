@@ -14,7 +14,7 @@
 (function () {
 'use strict';
 
-const { previewElement, createTailBlock, renumberCodeIndices, renumberSvgIndices, callFeature, watchPendingHighlights, tryFastPath, fullRender } = Features.lazy('Render', ['previewElement', 'createTailBlock', 'renumberCodeIndices', 'renumberSvgIndices', 'callFeature', 'watchPendingHighlights', 'tryFastPath', 'fullRender']);
+const { previewElement, createTailBlock, renumberCodeIndices, renumberSvgIndices, renumberStaleOrdinals, callFeature, watchPendingHighlights, tryFastPath, fullRender } = Features.lazy('Render', ['previewElement', 'createTailBlock', 'renumberCodeIndices', 'renumberSvgIndices', 'renumberStaleOrdinals', 'callFeature', 'watchPendingHighlights', 'tryFastPath', 'fullRender']);
 
 let _renderPromise = null;
 let _renderPending = false;
@@ -161,14 +161,19 @@ function restorePreviewFocus() {
 // What runs after the preview is in place, in this order; each feature fills
 // its entry. The renderer owns the timing (at once, on the next animation
 // frame, or after a delay), see fastPathFollowUps and fullRenderFollowUps.
-Steps.declare('render.fixups', ['fixAllInlineSvgCamelCase']); // with the preview
-Steps.declare('render.handlers', ['attachPreviewEvents', 'attachCopyButtonListeners', 'attachSVGSaveListeners',
+// The fix-ups, the handler steps and the animations are given a root to work
+// in: `#preview` after a full render, and after fast paths the blocks they
+// placed (`placedRoot`), so that their cost follows the change. Each must be
+// idempotent: a block may be given to it again.
+Steps.declare('render.fixups', ['fixAllInlineSvgCamelCase']); // with the root
+Steps.declare('render.handlers', [ // with the root
+  'attachPreviewEvents', 'attachCopyButtonListeners', 'attachSVGSaveListeners',
   'attachSVGToggleListeners', 'attachExternalSVGListeners', 'attachImageExportListeners',
   'attachExternalPaintListeners', 'attachImageResizeListeners', 'attachTableEvents']);
 Steps.declare('render.focus', ['PreviewInlineEdit.restoreFocusIfNeeded']);
 Steps.declare('render.searchMatches', ['highlightPreviewMatches']); // while the search has matches
 Steps.declare('render.anchors', ['AnnotationLayer.updateAnchors']);
-Steps.declare('render.animations', ['startAllSvgAnimations']); // with the preview, 100 ms later
+Steps.declare('render.animations', ['startAllSvgAnimations']); // with the root, 100 ms later
 Steps.declare('render.outline', ['updateOutline']); // 100 ms later
 Steps.declare('render.drawingList', ['buildSvgList']); // 150 ms later
 Steps.declare('render.pageBreaks', ['schedulePageBreakDisplay']);
@@ -196,81 +201,117 @@ function searchHasMatches() {
   return !!(s && Array.isArray(s.matches) && s.matches.length);
 }
 
-// The numbering and tag-name fixes of the preview in place.
-function fixUpPreview() {
+// The numbering and tag-name fixes of the preview in place, in `root`
+// (the preview itself when not given).
+function fixUpPreview(root) {
   const preview = previewElement();
-  if (preview) {
+  if (!preview) return;
+  renumberStaleOrdinals(preview);
+  if (!root || root === preview) {
     renumberCodeIndices(preview);
     renumberSvgIndices(preview);
-    runSteps('render.fixups', preview);
   }
+  runSteps('render.fixups', root || preview);
 }
 
-// The handler steps after the fixes, in their order.
+// The handler steps after the fixes, in their order: [step, given the root].
 function handlerSteps() {
-  return Steps.list('render.handlers').concat(Steps.list('render.focus'),
-    searchHasMatches() ? Steps.list('render.searchMatches') : [], Steps.list('render.anchors'));
+  return Steps.list('render.handlers').map((step) => [step, true]).concat(
+    Steps.list('render.focus').map((step) => [step, false]),
+    (searchHasMatches() ? Steps.list('render.searchMatches') : []).map((step) => [step, false]),
+    Steps.list('render.anchors').map((step) => [step, false]));
+}
+
+function runHandlerStep([step, givenRoot], root) {
+  if (givenRoot) callFeature(step.fn, step.name, root);
+  else callFeature(step.fn, step.name);
 }
 
 function attachPreviewHandlers() {
-  fixUpPreview();
-  for (const step of handlerSteps()) callFeature(step.fn, step.name);
-}
-
-function startPreviewAnimations() {
   const preview = previewElement();
-  if (preview) runSteps('render.animations', preview);
+  fixUpPreview(preview);
+  for (const entry of handlerSteps()) runHandlerStep(entry, preview);
 }
 
-function scheduleTimedFollowUps() {
+// Top-level nodes placed by fast paths whose handlers have not been run on
+// them yet; those whose animations have not been started (all of the preview's
+// after a full render).
+let _unwired = [];
+let _unanimated = [];
+let _animateAll = false;
+
+// 100 ms later: the animations in the placed `nodes`, or in the whole preview.
+function startAnimationsLater(nodes) {
+  if (nodes) _unanimated.push(...nodes);
+  else _animateAll = true;
+  later('animations', 100, () => {
+    const preview = previewElement();
+    const root = _animateAll ? preview : placedRoot(_unanimated);
+    _animateAll = false;
+    _unanimated = [];
+    if (preview) runSteps('render.animations', root);
+  });
+}
+
+// A fast path places no drawings and takes none away (it leaves them to the
+// full render): the drawing list stays as it is.
+function scheduleTimedFollowUps(drawingsMayChange) {
   later('outline', 100, () => runSteps('render.outline'));
-  later('svgList', 150, () => runSteps('render.drawingList'));
+  if (drawingsMayChange) later('svgList', 150, () => runSteps('render.drawingList'));
   runSteps('render.pageBreaks');
 }
 
-// The placed nodes as one root for `querySelectorAll` (themselves included).
-function nodesAsRoot(nodes) {
-  const elements = nodes.filter((n) => n.nodeType === 1);
+// The placed nodes still in the preview as one root: `querySelectorAll` and
+// `querySelector` search them (themselves included), `blocks` lists them.
+function placedRoot(nodes) {
+  const preview = previewElement();
+  const blocks = nodes.filter((n) => n.nodeType === 1 && n.parentNode === preview);
+  const all = (selector) => blocks.flatMap((el) => (el.matches(selector) ? [el] : []).concat(Array.from(el.querySelectorAll(selector))));
   return {
-    querySelectorAll: (selector) => elements.flatMap((el) => (el.matches(selector) ? [el] : []).concat(Array.from(el.querySelectorAll(selector)))),
+    blocks,
+    querySelectorAll: all,
+    querySelector: (selector) => all(selector)[0] || null,
   };
 }
 
-// Follow-ups of a later pass make those of an earlier one that have not run yet needless.
+// Follow-ups of a later pass take over those of an earlier one that have not
+// run yet (the placed nodes wait for them).
 let _followUpRound = 0;
 
 // Only the placed nodes can hold new code blocks to watch. On the next frame
-// (or, while keys arrive, once they pause) the preview's numbering and tag
-// names are brought up to date; the handlers follow one step at a time, each
-// after giving way to input.
+// (or, while keys arrive, once they pause) the placed nodes get their fixes;
+// the handlers follow one step at a time, each after giving way to input.
 function fastPathFollowUps(inserted) {
-  const preview = previewElement();
-  if (preview) watchPendingHighlights(inserted ? nodesAsRoot(inserted) : preview);
+  if (previewElement()) watchPendingHighlights(placedRoot(inserted));
+  _unwired.push(...inserted);
   const round = ++_followUpRound;
   requestAnimationFrame(() => { runFastPathFollowUps(round); });
-  scheduleTimedFollowUps();
+  scheduleTimedFollowUps(false);
 }
 
 async function runFastPathFollowUps(round) {
   startSlice();
   if (inputSinceSliceStart() || performance.now() - _lastInputAt < INPUT_QUIET_MS) await untilInputQuiet();
   if (round !== _followUpRound) return;
-  fixUpPreview();
-  for (const step of handlerSteps()) {
+  const root = placedRoot(_unwired);
+  fixUpPreview(root);
+  for (const entry of handlerSteps()) {
     await yieldToInput(); // not through the namespace: a benchmark of passes leaves these waits alone
     if (round !== _followUpRound) return;
-    callFeature(step.fn, step.name);
+    runHandlerStep(entry, root);
   }
-  later('animations', 100, startPreviewAnimations);
+  startAnimationsLater(_unwired);
+  _unwired = [];
 }
 
 function fullRenderFollowUps() {
   _followUpRound++;
+  _unwired = [];
   const preview = previewElement();
   if (preview) watchPendingHighlights(preview);
   attachPreviewHandlers();
-  later('animations', 100, startPreviewAnimations);
-  scheduleTimedFollowUps();
+  startAnimationsLater(null);
+  scheduleTimedFollowUps(true);
   runSteps('render.fullRenderEnd');
 }
 

@@ -136,6 +136,9 @@ function onRelease() {
   document.querySelectorAll('table.selecting-cells').forEach((t) => t.classList.remove('selecting-cells'));
 }
 
+// The preview's render keeps `data-table-index` over its fast paths.
+Features.lazy('Render', ['keepOrdinal']).keepOrdinal('table', 'data-table-index');
+
 function init(table, index) {
   if (!table) return;
   table.setAttribute('data-table-index', String(index));

@@ -1,7 +1,8 @@
 // The shape every render leaves in `#preview`: line attributes on blocks, the
 // numbering of code and drawing wrappers, the tail block that always ends the
 // preview, and the preparation of freshly converted nodes (local image
-// addresses set aside, SVG sizes). Shared by the full render and the fast path.
+// addresses set aside, SVG sizes). Shared by the full render and the fast path;
+// the fast path carries the numbers over to the nodes it places.
 
 (function () {
 'use strict';
@@ -76,6 +77,44 @@ function renumberSvgIndices(root) {
   renumber(root, '.svg-view-wrapper', 'data-svg-index');
 }
 
+// ---- ordinals kept over fast paths ----
+// An ordinal attribute counts its elements over the whole preview. A fast path
+// hands the replaced nodes' numbers to the nodes placed for them, which keeps
+// every number right while the count stays; a changed count marks the ordinal
+// stale until `renumberStaleOrdinals` numbers the preview again. Other
+// features add theirs (`keepOrdinal`).
+const ORDINALS = [
+  { selector: '.code-block-wrapper', name: 'data-code-index' },
+  { selector: '.svg-view-wrapper', name: 'data-svg-index' },
+];
+const staleOrdinals = new Set();
+
+function keepOrdinal(selector, name) {
+  if (!ORDINALS.some((o) => o.name === name)) ORDINALS.push({ selector, name });
+}
+
+// The elements among `nodes` and inside them that match `selector`, in order.
+function matchingIn(nodes, selector) {
+  return nodes.flatMap((n) => (n.nodeType !== 1 ? []
+    : (n.matches(selector) ? [n] : []).concat(Array.from(n.querySelectorAll(selector)))));
+}
+
+// `removed`: the nodes a fast path took out, `placed`: those it put in.
+function carryOrdinals(removed, placed) {
+  for (const { selector, name } of ORDINALS) {
+    if (staleOrdinals.has(name)) continue;
+    const before = matchingIn(removed, selector);
+    const after = matchingIn(placed, selector);
+    if (before.length !== after.length) staleOrdinals.add(name);
+    else after.forEach((el, i) => copyAttrOrRemove(before[i], el, name));
+  }
+}
+
+function renumberStaleOrdinals(preview) {
+  for (const { selector, name } of ORDINALS) if (staleOrdinals.has(name)) renumber(preview, selector, name);
+  staleOrdinals.clear();
+}
+
 function addToLineAttrs(el, delta) {
   for (const name of ['data-line', 'data-line-end']) {
     const value = el.getAttribute(name);
@@ -121,6 +160,7 @@ function callFeature(fn, label, ...args) {
 }
 
 Features.extend('Render', { renderMessage, renderConfig, previewElement, setAsideLocalImages, fillSvgSizes,
-  createTailBlock, findTailBlock, renumberCodeIndices, renumberSvgIndices, addToLineAttrs, shiftLines,
+  createTailBlock, findTailBlock, renumberCodeIndices, renumberSvgIndices, keepOrdinal, carryOrdinals,
+  renumberStaleOrdinals, addToLineAttrs, shiftLines,
   copyDescendantLines, copyAttrOrRemove, callFeature });
 })();

@@ -117,11 +117,11 @@ function addSlideRules(style) {
   if (extra.length) style.textContent = text + '\n' + extra.join('\n');
 }
 
-function fixupSvgAnimations() {
+// `root`: the preview (when not given), or the blocks placed since its last wiring.
+function fixupSvgAnimations(root = previewElement()) {
   installOverrides();
-  const preview = previewElement();
-  if (!preview) return;
-  preview.querySelectorAll('svg').forEach((svg) => {
+  if (!root) return;
+  root.querySelectorAll('svg').forEach((svg) => {
     svg.querySelectorAll('[class*="anim-wrapper-"]').forEach(prepareWrapper);
     const style = svg.querySelector('style#svg-animations');
     if (style) addSlideRules(style);

@@ -258,12 +258,12 @@ function bindToggle(button, act) {
   button.ondblclick = swallow;
 }
 
-function attachSVGToggleListeners() {
-  Features.call('fixupSvgAnimations');
-  const preview = previewElement();
-  if (!preview) return;
-  preview.querySelectorAll('.btn-unwrap-svg').forEach((b) => bindToggle(b, finishDrawing));
-  preview.querySelectorAll('.btn-wrap-svg').forEach((b) => bindToggle(b, prepareDrawing));
+// `root`: the preview (when not given), or the blocks placed since its last wiring.
+function attachSVGToggleListeners(root = previewElement()) {
+  Features.call('fixupSvgAnimations', root);
+  if (!root) return;
+  root.querySelectorAll('.btn-unwrap-svg').forEach((b) => bindToggle(b, finishDrawing));
+  root.querySelectorAll('.btn-wrap-svg').forEach((b) => bindToggle(b, prepareDrawing));
 }
 
 Features.provide({ processSVGBlocks, attachSVGToggleListeners });

@@ -4,7 +4,8 @@
 // numbers shifted. `tryFastPath` answers `{ inserted }` (the nodes it placed),
 // or false whenever the full render must run instead (the change is too big,
 // opens or closes a fence, touches drawings, data images or raw HTML, or the
-// old nodes cannot be located).
+// old nodes cannot be located). The placed nodes take over the replaced ones'
+// ordinals (block_contract.js).
 // The stretch is taken only where the converter itself puts block boundaries,
 // in the old and in the new text: its block parser reads the text from a block
 // start the preview shows before the change to the first line after the
@@ -16,7 +17,7 @@
 (function () {
 'use strict';
 
-const { yieldToInput, convertMarkdown, addToLineAttrs, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas } = Features.lazy('Render', ['yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas']);
+const { yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas } = Features.lazy('Render', ['yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -393,6 +394,7 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   const anchor = located.next && located.next.parentNode === preview ? located.next : findTailBlock(preview);
   const inserted = Array.from(container.childNodes);
   const headingsChanged = holdsHeading(located.range) || holdsHeading(inserted);
+  carryOrdinals(located.range, inserted);
   located.range.forEach((n) => n.remove());
   const fragment = document.createDocumentFragment();
   inserted.forEach((n) => fragment.appendChild(n));

@@ -117,10 +117,10 @@ function unwrapLinkedImages(root) {
 
 // ---- buttons -------------------------------------------------------------
 
-function previewButtons(selector, mark) {
-  const preview = Page.element('preview');
-  if (!preview) return [];
-  return Array.from(preview.querySelectorAll(selector)).filter((b) => {
+// The buttons in `root` not bound yet, each marked by `mark` and kept from starting a block press.
+function previewButtons(root, selector, mark) {
+  if (!root) return [];
+  return Array.from(root.querySelectorAll(selector)).filter((b) => {
     if (b.hasAttribute(mark)) return false;
     b.setAttribute(mark, 'true');
     b.addEventListener('mousedown', (e) => { e.stopPropagation(); e.preventDefault(); });
@@ -198,9 +198,10 @@ function onSvgEdit(e) {
   else editSvgInBrowser(button, raw);
 }
 
-function attachExternalSVGListeners() {
-  for (const b of previewButtons('.btn-svg-external-reload', 'data-bound')) b.addEventListener('click', onSvgReload);
-  for (const b of previewButtons('.btn-svg-external-edit', 'data-bound')) b.addEventListener('click', onSvgEdit);
+// `root`: the preview (when not given), or the blocks placed since its last wiring.
+function attachExternalSVGListeners(root = Page.element('preview')) {
+  for (const b of previewButtons(root, '.btn-svg-external-reload', 'data-bound')) b.addEventListener('click', onSvgReload);
+  for (const b of previewButtons(root, '.btn-svg-external-edit', 'data-bound')) b.addEventListener('click', onSvgEdit);
 }
 
 // ---- saving ----------------------------------------------------------------
@@ -296,8 +297,8 @@ async function onImageSave(e) {
   toast('toast.imageSaved', 'Image saved', 'success');
 }
 
-function attachImageExportListeners() {
-  for (const b of previewButtons('.btn-image-export-save', 'data-bound-save')) b.addEventListener('click', onImageSave);
+function attachImageExportListeners(root = Page.element('preview')) {
+  for (const b of previewButtons(root, '.btn-image-export-save', 'data-bound-save')) b.addEventListener('click', onImageSave);
 }
 
 Features.provide({ processExternalImages, attachExternalSVGListeners, attachImageExportListeners });

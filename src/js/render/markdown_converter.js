@@ -418,11 +418,15 @@ function processTables(root) {
   });
 }
 
-function attachTableEvents() {
+// `root`: the preview (when not given), or the blocks placed since its last
+// wiring, whose tables carry the numbers of those they replaced (block_contract.js).
+function attachTableEvents(root) {
   if (!Features.fn('TableEditor.init')) return;
   const preview = DOM.preview;
   if (!preview) return;
-  preview.querySelectorAll('table').forEach((table, index) => Features.call('TableEditor.init', table, index));
+  const whole = !root || root === preview;
+  (whole ? preview : root).querySelectorAll('table').forEach((table, index) =>
+    Features.call('TableEditor.init', table, whole ? index : table.getAttribute('data-table-index')));
   Features.call('TableEditor.initGlobalListeners');
 }
 

@@ -177,10 +177,10 @@ function startInteractions(wrapper) {
   if (init) init(wrapper, diagramText(wrapper));
 }
 
-// Binds the expand buttons and starts the interactions of every diagram placed
-// since the last call (a diagram node keeps its own mark while it stays).
-function bindMermaidDiagrams(preview) {
-  preview.querySelectorAll('.btn-expand-mermaid').forEach((button) => {
+// Binds the expand buttons and starts the interactions of every diagram in
+// `root` placed since the last call (a diagram node keeps its own mark while it stays).
+function bindMermaidDiagrams(root) {
+  root.querySelectorAll('.btn-expand-mermaid').forEach((button) => {
     button.onmousedown = (e) => e.stopPropagation();
     button.onclick = (e) => {
       e.preventDefault();
@@ -191,7 +191,7 @@ function bindMermaidDiagrams(preview) {
       if (wrapper) Features.call('showMermaidExpandedView', wrapper);
     };
   });
-  preview.querySelectorAll('.mermaid-diagram-wrapper').forEach((wrapper) => {
+  root.querySelectorAll('.mermaid-diagram-wrapper').forEach((wrapper) => {
     if (wrapper._interactionsScheduled) return;
     wrapper._interactionsScheduled = true;
     setTimeout(() => startInteractions(wrapper), INTERACTION_DELAY);

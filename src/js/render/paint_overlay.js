@@ -174,10 +174,9 @@ async function openOverlay(button) {
 
 // ---- the buttons -----------------------------------------------------------
 
-function boundButtons(selector) {
-  const preview = Page.element('preview');
-  if (!preview) return [];
-  return Array.from(preview.querySelectorAll(selector)).filter((b) => {
+function boundButtons(root, selector) {
+  if (!root) return [];
+  return Array.from(root.querySelectorAll(selector)).filter((b) => {
     if (b.hasAttribute('data-bound')) return false;
     b.setAttribute('data-bound', 'true');
     b.addEventListener('mousedown', (e) => { e.stopPropagation(); e.preventDefault(); });
@@ -198,9 +197,10 @@ function onEdit(e) {
   openOverlay(e.currentTarget);
 }
 
-function attachExternalPaintListeners() {
-  for (const b of boundButtons('.btn-paint-external-reload')) b.addEventListener('click', onReload);
-  for (const b of boundButtons('.btn-paint-external-edit')) b.addEventListener('click', onEdit);
+// `root`: the preview (when not given), or the blocks placed since its last wiring.
+function attachExternalPaintListeners(root = Page.element('preview')) {
+  for (const b of boundButtons(root, '.btn-paint-external-reload')) b.addEventListener('click', onReload);
+  for (const b of boundButtons(root, '.btn-paint-external-edit')) b.addEventListener('click', onEdit);
 }
 
 // The paint editor of the open overlay, or null.

@@ -84,10 +84,10 @@ async function saveFromButton(button) {
   }
 }
 
-function attachSVGSaveListeners() {
-  const preview = previewElement();
-  if (!preview) return;
-  preview.querySelectorAll('.btn-save-mermaid, .btn-save-svg').forEach((button) => {
+// `root`: the preview (when not given), or the blocks placed since its last wiring.
+function attachSVGSaveListeners(root = previewElement()) {
+  if (!root) return;
+  root.querySelectorAll('.btn-save-mermaid, .btn-save-svg').forEach((button) => {
     button.onmousedown = (e) => e.stopPropagation();
     button.onclick = (e) => {
       e.preventDefault();
@@ -95,7 +95,7 @@ function attachSVGSaveListeners() {
       saveFromButton(button);
     };
   });
-  bindMermaidDiagrams(preview);
+  bindMermaidDiagrams(root);
 }
 
 Features.provide({ attachSVGSaveListeners });

@@ -38,12 +38,17 @@ function signatureOf(headings) {
     `${h.tagName}|${headingText(h)}|${h.id}|${h.classList.contains('collapsed') ? '1' : '0'};`).join('');
 }
 
-// Folded headings get their sections hidden again after a render.
-function applyFoldedSections(headings) {
+// Folded headings get their sections hidden again after a render. The
+// engine's class lists find the folded headings and the hidden blocks without
+// a pass over every heading; without either there is nothing to do.
+function applyFoldedSections() {
   const preview = Page.element('preview');
   if (!preview) return;
-  preview.querySelectorAll('.collapsed-content').forEach((el) => el.classList.remove('collapsed-content'));
-  for (const h of headings) if (h.classList.contains('collapsed')) Features.call('hideContent', h);
+  const hidden = preview.getElementsByClassName('collapsed-content');
+  const folded = Array.from(preview.getElementsByClassName('collapsed')).filter((el) => /^H[1-6]$/.test(el.tagName));
+  if (!hidden.length && !folded.length) return;
+  Array.from(hidden).forEach((el) => el.classList.remove('collapsed-content'));
+  for (const h of folded) Features.call('hideContent', h);
 }
 
 function findPreviewHeading(id) {
@@ -170,7 +175,7 @@ function buildOutline() {
 }
 
 function updateOutline() {
-  applyFoldedSections(previewHeadings());
+  applyFoldedSections();
   if (isPanelVisible()) buildOutline();
 }
 

@@ -16,8 +16,8 @@ const ITEM_SELECTOR = BLOCK_TAGS.map((tag) => '.md-preview ' + tag + '[data-line
 const INDICATOR_ID = 'drag-drop-indicator';
 const INSET_PX = 40;
 
-function addDragHandles(preview) {
-  preview.querySelectorAll(ITEM_SELECTOR).forEach((block) => {
+function addDragHandles(root) {
+  root.querySelectorAll(ITEM_SELECTOR).forEach((block) => {
     block.removeAttribute('draggable');
     if (Array.from(block.children).some((c) => c.classList.contains('drag-handle'))) return;
     const handle = document.createElement('div');
@@ -111,8 +111,9 @@ function onDrop(data, target, event) {
   }
 }
 
-function setupPreviewDrag(preview) {
-  addDragHandles(preview);
+// `root`: where blocks may lack their handles (the preview when not given).
+function setupPreviewDrag(preview, root = preview) {
+  addDragHandles(root);
   if (window.previewDragManager) window.previewDragManager.destroy();
   window.previewDragManager = null;
   const Manager = Features.get('PointerDragManager');

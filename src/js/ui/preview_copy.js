@@ -68,10 +68,10 @@ async function onCodeCopy(event) {
   else fallbackCopy(text, button);
 }
 
-function attachCopyButtonListeners() {
-  const preview = Page.element('preview');
-  if (!preview) return;
-  preview.querySelectorAll('.copy-btn').forEach((button) => {
+// `root`: the preview (when not given), or the blocks placed since its last wiring.
+function attachCopyButtonListeners(root = Page.element('preview')) {
+  if (!root) return;
+  root.querySelectorAll('.copy-btn').forEach((button) => {
     button.onclick = onCodeCopy;
     button.onmousedown = (e) => e.stopPropagation();
   });

@@ -1,9 +1,11 @@
 // `attachPreviewEvents`: the handlers the freshly rendered preview needs,
 // set again after every render (by element property or on new elements, so
-// that wiring twice adds nothing): heading folds by the marker left of a
-// heading, a double click that opens a drawing for editing, the link rules,
-// the task boxes, the fold markers of code, drawing and diagram blocks, and
-// the blocks' drag handles with the preview drag manager.
+// that wiring twice adds nothing) on the whole preview or on the blocks a fast
+// path placed: heading folds by the marker left of a heading (a block placed
+// into a folded section is hidden with it), a double click that opens a
+// drawing for editing, the link rules, the task boxes, the fold markers of
+// code, drawing and diagram blocks, and the blocks' drag handles with the
+// preview drag manager.
 
 (function () {
 'use strict';
@@ -24,11 +26,45 @@ function onHeadingClick(event) {
   Features.call('toggleHeading', heading);
 }
 
-function wireHeadings(preview) {
-  preview.querySelectorAll(HEADINGS).forEach((heading) => {
+const isHeading = (el) => /^H[1-6]$/.test(el.tagName);
+const headingLevel = (el) => Number(el.tagName.charAt(1));
+
+function wireHeadings(root) {
+  root.querySelectorAll(HEADINGS).forEach((heading) => {
     heading.onclick = onHeadingClick;
     if (heading.classList.contains('collapsed')) Features.call('hideContent', heading);
   });
+}
+
+function anyFoldedHeading() {
+  return Object.values(AppState.foldState || {}).includes(false);
+}
+
+// Whether a folded heading above the top-level `block` hides it: the block
+// before tells for any block but a heading, which ends the sections of its
+// level and below.
+function foldedAbove(block) {
+  const before = block.previousElementSibling;
+  if (!isHeading(block)) {
+    return !!before && (before.classList.contains('collapsed-content')
+      || (isHeading(before) && before.classList.contains('collapsed')));
+  }
+  let level = headingLevel(block);
+  for (let el = before; el && level > 1; el = el.previousElementSibling) {
+    if (!isHeading(el) || headingLevel(el) >= level) continue;
+    if (el.classList.contains('collapsed')) return true;
+    level = headingLevel(el);
+  }
+  return false;
+}
+
+// Blocks placed into a folded section are hidden with it, in document order
+// (each may decide by the one before it; blocks of several passes come in the
+// order they were placed).
+function hideInFoldedSections(blocks) {
+  if (!anyFoldedHeading()) return;
+  const ordered = blocks.slice().sort((a, b) => (a.compareDocumentPosition(b) & Node.DOCUMENT_POSITION_FOLLOWING ? -1 : 1));
+  for (const block of ordered) if (foldedAbove(block)) block.classList.add('collapsed-content');
 }
 
 function onDrawingDoubleClick(event) {
@@ -55,17 +91,20 @@ function onFoldableClick(event) {
   details.open = !details.open;
 }
 
-function attachPreviewEvents() {
+// `root`: the preview, or the blocks placed since its last wiring (renderer.js).
+function attachPreviewEvents(root) {
   const preview = Page.element('preview');
   if (!preview) return;
-  wireHeadings(preview);
-  preview.querySelectorAll('.svg-view-wrapper').forEach((el) => { el.ondblclick = onDrawingDoubleClick; });
-  preview.querySelectorAll('a').forEach((a) => { a.onclick = handlePreviewLinkClick; });
-  preview.querySelectorAll('input[type="checkbox"].task-list-item-checkbox').forEach((box) => {
+  const scope = root || preview;
+  wireHeadings(scope);
+  if (scope.blocks) hideInFoldedSections(scope.blocks);
+  scope.querySelectorAll('.svg-view-wrapper').forEach((el) => { el.ondblclick = onDrawingDoubleClick; });
+  scope.querySelectorAll('a').forEach((a) => { a.onclick = handlePreviewLinkClick; });
+  scope.querySelectorAll('input[type="checkbox"].task-list-item-checkbox').forEach((box) => {
     box.onclick = handleTaskBoxClick;
   });
-  preview.querySelectorAll('.foldable-element-container').forEach((el) => { el.onclick = onFoldableClick; });
-  setupPreviewDrag(preview);
+  scope.querySelectorAll('.foldable-element-container').forEach((el) => { el.onclick = onFoldableClick; });
+  setupPreviewDrag(preview, scope);
 }
 
 Features.provide({ attachPreviewEvents });
