@@ -147,10 +147,12 @@ const MathInlineEditor = {
     if (this.activeMathField) this.saveAndExit();
     const view = Page.editorView();
     if (!view || !formulaEl || !blockEl) return;
-    // The block's formulas are typeset first; a pending one is then found in its wrapper (`eq`, `eqn`).
+    // The block's formulas are typeset first, the clicked one taking its place;
+    // one that typesets into an error opens nothing, as when it was shown so.
     const pending = formulaEl.closest(PENDING);
-    if (pending) formulaEl = pending.parentElement || blockEl;
+    if (pending) formulaEl = Features.call('Render.typesetFormula', pending);
     Features.call('Render.typesetFormulas', blockEl);
+    if (!formulaEl || (pending && !formulaEl.querySelector('.katex-html'))) return;
     const first = parseInt(blockEl.getAttribute('data-line'), 10);
     const last = parseInt(blockEl.getAttribute('data-line-end'), 10);
     const lastLine = Number.isNaN(last) ? first : last;

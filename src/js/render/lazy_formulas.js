@@ -9,7 +9,8 @@
 // slices through `Render.yieldToInput`. Where the engine does not anchor the
 // scroll position itself, typesetting above the view scrolls the pane by what it
 // added, so that the view stays on the same content.
-// `typesetFormulas(root)` typesets every pending formula under `root`; readers
+// `typesetFormula(el)` typesets one pending formula (the formula editor's
+// click), `typesetFormulas(root)` every pending formula under `root`; readers
 // of the preview as a whole (print, export, pages and slides, the search marks)
 // and of one block (in-place editing, the formula editor, the context menu) call
 // it first. A selection copied from the preview has its formulas typeset first.
@@ -37,13 +38,16 @@ function fixUpTypeset(parent) {
   for (const step of Steps.list('render.fixups')) callFeature(step.fn, step.name, parent);
 }
 
+// Typesets one pending formula; returns the element it became (null for a text).
 function typesetOne(el) {
   const source = pendingFormulaSource(el);
   const parent = el.parentNode;
-  if (!source || !parent) return;
-  const output = sanitizedFormula(typesetPendingFormula(source.tex, source.display), source.profile);
-  el.replaceWith(el.ownerDocument.importNode(output, true));
+  if (!source || !parent) return null;
+  const output = el.ownerDocument.importNode(sanitizedFormula(typesetPendingFormula(source.tex, source.display), source.profile), true);
+  const first = output.firstElementChild || null;
+  el.replaceWith(output);
   if (parent.nodeType === 1) fixUpTypeset(parent);
+  return first;
 }
 
 function pendingUnder(root) {
@@ -253,5 +257,5 @@ function typesetSelection() {
 
 document.addEventListener('copy', typesetSelection, true);
 
-Features.extend('Render', { typesetFormulas, watchPendingFormulas });
+Features.extend('Render', { typesetFormulas, typesetFormula: typesetOne, watchPendingFormulas });
 })();
