@@ -106,6 +106,19 @@ function cachedTags(ctx) {
   return ctx.tags;
 }
 
+// True when the markup of a block may hold, below its own start tag, an element
+// of a cached tag (only such a child can be spliced in from the cache).
+function mayHoldCached(markup, ctx) {
+  if (!ctx.useCache || !ctx.cache.size) return false;
+  if (!ctx.tagPattern) {
+    const names = Array.from(cachedTags(ctx), (t) => t.replace(/[^\w-]/g, '\\$&'));
+    ctx.tagPattern = names.length ? new RegExp('<(?:' + names.join('|') + ')[\\s/>]', 'gi') : null;
+  }
+  if (!ctx.tagPattern) return false;
+  ctx.tagPattern.lastIndex = 1;
+  return ctx.tagPattern.test(markup);
+}
+
 // Replaces, inside `el` (a freshly converted block of our own), every child of a
 // container tag that the cache knows by a placeholder, at every depth. Without
 // usable cache entries there is nothing to look up and `el` stays as it is.
@@ -383,7 +396,7 @@ async function buildResultFromParts(parts, force) {
     const el = take();
     if (!el || el.nodeType !== 1 || el.tagName !== slot.tag) return null;
     const placeholders = ctx.pending.size;
-    const block = fillFromCache(el, ctx);
+    const block = mayHoldCached(slot.markup, ctx) ? fillFromCache(el, ctx) : el;
     const prepared = reshaped || ctx.pending.size !== placeholders || PREPARED_TAGS.test(slot.markup);
     const html = prepared ? OUTER_HTML_OF.call(block) : slot.markup;
     misses.push({ block, html, bare: withoutOwnLines(html), key: slot.key });

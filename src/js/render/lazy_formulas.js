@@ -87,8 +87,9 @@ function viewAnchor(preview) {
   return block ? { pane, block, top: block.getBoundingClientRect().top } : null;
 }
 
-// Typesets `list[from..]` until `deadline` (at least one); returns where it stopped.
-function typesetRun(list, from, deadline) {
+// Typesets `list[from..]` until `deadline` (at least one); returns where it
+// stopped. With `live`, formulas that left the page meanwhile are passed over.
+function typesetRun(list, from, deadline, live) {
   const preview = previewElement();
   const first = list[from];
   const anchor = first && preview && preview.contains(first) ? viewAnchor(preview) : null;
@@ -97,6 +98,7 @@ function typesetRun(list, from, deadline) {
   for (; i < list.length; i++) {
     if (i > from && performance.now() > deadline) break;
     const el = list[i];
+    if (live && !el.isConnected) continue;
     if (anchor && !above && el.isConnected && (anchor.block.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_PRECEDING)) above = true;
     typesetOne(el);
   }
@@ -128,7 +130,7 @@ function typesetFormulas(root) {
     typesetRun(list, 0, Infinity);
     return null;
   }
-  let at = typesetRun(list, 0, performance.now() + SLICE_MS);
+  let at = typesetRun(list, 0, performance.now() + SLICE_MS, true);
   if (at >= list.length && !root.querySelector(PENDING_FORMULA)) return null;
   return (async () => {
     for (;;) {
@@ -138,7 +140,7 @@ function typesetFormulas(root) {
         if (!list.length) return;
       }
       await nextSlice();
-      at = typesetRun(list, at, performance.now() + SLICE_MS);
+      at = typesetRun(list, at, performance.now() + SLICE_MS, true);
     }
   })();
 }
@@ -181,7 +183,7 @@ async function drainDue() {
       for (const block of _due) if (block.isConnected) list.push(...pendingUnder(block));
       _due.clear();
       for (let at = 0; at < list.length;) {
-        at = typesetRun(list, at, deadline);
+        at = typesetRun(list, at, deadline, true);
         if (at < list.length) {
           await nextSlice();
           deadline = performance.now() + SLICE_MS;
