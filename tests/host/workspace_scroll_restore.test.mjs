@@ -58,9 +58,11 @@ async function reloadInto(path) {
 async function scrollEditorTo(top) {
   await host.execute('window.editorInstance.scrollDOM.scrollTop = arguments[0]; return true', [top]);
   await until(() => host.execute('return !window.isScrolling'), 'the editor scroll to pass');
-  await host.execute('syncPreviewFromEditor(); return true');
-  // Both positions saved as they now stand.
+  // Both positions saved as they now stand. The sync does nothing while the
+  // preview is busy (the reload's render and its follow-ups), so it is asked
+  // again until the preview has followed.
   await until(() => host.execute(`const pane = document.getElementById('preview-pane');
+    if (pane.scrollTop === 0) syncPreviewFromEditor();
     const saved = (k) => parseFloat(sessionStorage.getItem(k));
     return !window.isScrolling && pane.scrollTop > 0
       && Math.abs(saved('editorScrollPos') - window.editorInstance.scrollDOM.scrollTop) < 1

@@ -90,6 +90,32 @@ test('Ctrl copies at the threshold only; copies have their own ids and labels', 
   assert.deepEqual(errors, []);
 });
 
+test('links inside a copy point at the copies: connector records, url(#id) and #id addresses', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<g id="set" data-tool-id="group">',
+    '<linearGradient id="grad"><stop offset="0" stop-color="#000"/></linearGradient>',
+    '<rect id="box" data-tool-id="rect" x="40" y="40" width="60" height="40" fill="url(#grad)"/>',
+    '<polyline id="wire" points="100,60 160,60" data-connections=\'[{"endType":"start","targetId":"box","pointIndex":3}]\'>',
+    '<connector-data end="start" target="box" index="3"></connector-data></polyline>',
+    '<use id="again" href="#box" x="10"/>', '</g>', '<rect id="out" x="300" y="40" width="10" height="10"/>']);
+  const got = await page.evaluate(() => {
+    const root = currentEditingSVG.draw.node;
+    const [copy] = SvgKit.duplicateForDrag(currentEditingSVG, [root.querySelector('#set')]);
+    const id = (sel) => copy.querySelector(sel).id;
+    return { box: id('rect'), grad: id('linearGradient'), fill: copy.querySelector('rect').getAttribute('fill'),
+      target: copy.querySelector('connector-data').getAttribute('target'),
+      connections: JSON.parse(copy.querySelector('polyline').getAttribute('data-connections'))[0].targetId,
+      href: copy.querySelector('use').getAttribute('href'), original: root.querySelector('#wire > connector-data').getAttribute('target') };
+  });
+  assert.notEqual(got.box, 'box');
+  assert.equal(got.fill, `url(#${got.grad})`);
+  assert.equal(got.target, got.box, 'the connector record names the copied shape');
+  assert.equal(got.connections, got.box);
+  assert.equal(got.href, '#' + got.box);
+  assert.equal(got.original, 'box', 'the original keeps its links');
+  assert.deepEqual(errors, []);
+});
+
 test('a locked shape starts no drag', { skip }, async () => {
   const { page, errors } = ctx;
   await openWith(page, [RECT.replace('/>', ' data-locked="true"/>')]);

@@ -17,7 +17,8 @@ after(async () => { await ctx?.b.close(); });
 const ROOT = '<svg width="400" height="100" viewBox="0 0 400 100" data-paper-width="400" data-paper-height="100">';
 const shapes = (n) => Array.from({ length: n }, (_, i) => `<rect id="s${i}" x="${i}" y="0" width="1" height="1" />`);
 const DRAWING = [ROOT, ...shapes(60), '<rect class="loose" x="0.12345" y="1" width="2" height="2" />',
-  '<text id="t" x="1" y="9">it&#039;s &quot;q&quot; &amp; more</text>', '<polyline id="p" points="0,0 1,1" />', '</svg>'];
+  '<text id="t" x="1" y="9">it&#039;s &quot;q&quot; &amp; more</text>', '<polyline id="p" points="0,0 1,1" />',
+  '<g id="g1">', '<rect class="inner" x="3" y="3" width="1" height="1" />', '</g>', '</svg>'];
 
 // Opens drawing `n` of `text` and commits it once, so the block holds the
 // canvas's own form; resolves with the source text then.
@@ -97,6 +98,8 @@ test('the fast path writes only the changed lines; the full write takes the rest
     ['two shapes by attribute', 'root.querySelector("#s1").setAttribute("y", "5"); root.querySelector("#s2").setAttribute("y", "6");', [4, 5], false],
     ['sixty shapes', 'for (let i = 0; i < 60; i++) root.querySelector("#s" + i).setAttribute("y", "7");', null, true],
     ['an element without an id', 'root.querySelector("#s1").setAttribute("y", "5"); root.querySelector("rect.loose").setAttribute("y", "8");', null, true],
+    // The group's id names no element whose attributes carry the change.
+    ['an element without an id inside a group with one', 'root.querySelector("rect.inner").setAttribute("y", "9");', null, true],
     ['an element added', 'root.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "circle")).setAttribute("r", "2");', null, true],
   ];
   for (const [name, script, lines, full] of CASES) {
@@ -116,6 +119,7 @@ test('the fast path writes only the changed lines; the full write takes the rest
     if (lines) assert.deepEqual(lineDiff(written, now), lines, name);
     assert.equal(wholeCanvas, full, name);
     if (name === 'an element without an id') assert.match(now, /<rect class="loose" x="0.123" y="8"/);
+    if (name.endsWith('inside a group with one')) assert.match(now, /<rect class="inner" x="3" y="9"/);
     await page.evaluate(() => stopSVGEdit(true));
   }
 });

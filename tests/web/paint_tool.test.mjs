@@ -454,6 +454,39 @@ test('the status bar\'s save bakes the shapes and commits a floating selection a
   assert.deepEqual(got.left, { shapes: 0, floating: false, box: 'none' });
 }));
 
+test('saveOverwrite and downloadImage bake editable shapes and commit a lifted selection first', () => withPage(async (page) => {
+  const got = await page.evaluate(async () => {
+    const out = {};
+    for (const way of ['saveOverwrite', 'downloadImage']) {
+      let blob = null;
+      window.showSaveFilePicker = async () => ({ name: 'a.png', createWritable: async () => ({ write: async (b) => { blob = b; }, close: async () => {} }) });
+      const tool = mk({ editableShapes: true });
+      tool.setTool('rect');
+      drag(tool, [[120, 10], [180, 40]]);
+      tool.setTool('brush');
+      tool.setLineWidth(6);
+      drag(tool, [[20, 20], [40, 20]]);
+      tool.setTool('select');
+      drag(tool, [[10, 10], [50, 30]]);
+      drag(tool, [[30, 20], [30, 70]]);
+      let url;
+      if (way === 'saveOverwrite') {
+        await tool.saveOverwrite();
+        url = URL.createObjectURL(blob);
+      } else {
+        const click = HTMLAnchorElement.prototype.click;
+        HTMLAnchorElement.prototype.click = function () { url = this.href; };
+        try { tool.downloadImage('a.png'); } finally { HTMLAnchorElement.prototype.click = click; }
+      }
+      const img = await Promise.all([[120, 25], [30, 70], [30, 20]].map(([x, y]) => decode(url, x, y)));
+      out[way] = img.map((d) => d.px[3]);
+    }
+    return out;
+  });
+  // The shape's edge, the moved selection, and no hole where it was lifted.
+  assert.deepEqual(got, { saveOverwrite: [255, 255, 0], downloadImage: [255, 255, 0] });
+}));
+
 test('toolbar and status bar: 23 items in seven groups, hidden items leave the separators, the action buttons as asked', () => withPage(async (page) => {
   const got = await page.evaluate(() => {
     const count = (tool) => ({

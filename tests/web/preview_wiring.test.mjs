@@ -270,16 +270,32 @@ test('a click left of a heading folds its section; drag handles move and merge b
     PreviewInlineEdit.processDragAndDrop = (...a) => window.__moves.push(['move', ...a]);
     PreviewInlineEdit.processMergeImages = (...a) => window.__moves.push(['merge', ...a]);
   });
+  // Which blocks lay out a handle, and what the pointer finds at the first shown one's centre.
+  const shownHandles = () => page.evaluate(() => {
+    const shown = [...document.querySelectorAll('#preview .drag-handle')].filter((h) => h.getClientRects().length > 0);
+    const h = shown[0] && shown[0].getBoundingClientRect();
+    const hit = h && document.elementFromPoint(h.left + h.width / 2, h.top + h.height / 2);
+    return { blocks: shown.map((el) => el.parentElement.getAttribute('data-line')), hit: !!hit && hit === shown[0] };
+  });
+  // Away from the preview no block lays out its handle.
+  await page.mouse.move(1, 1);
+  assert.deepEqual(await shownHandles(), { blocks: [], hit: false });
+  // A handle is reached as a person does: the pointer rests on its block, then moves onto the handle.
   const drag = async (fromIndex, toIndex, at) => {
+    const rest = await page.evaluate((f) => {
+      const r = document.querySelectorAll('#preview > p')[f].getBoundingClientRect();
+      return { x: r.left + 4, y: r.top + r.height / 2 };
+    }, fromIndex);
+    await page.mouse.move(rest.x, rest.y);
     const pts = await page.evaluate(([f, t2, share]) => {
       const blocks = [...document.querySelectorAll('#preview > p')];
-      const handle = blocks[f].querySelector(':scope > .drag-handle');
-      handle.style.opacity = '1';
-      const h = handle.getBoundingClientRect();
+      const h = blocks[f].querySelector(':scope > .drag-handle').getBoundingClientRect();
       const r = blocks[t2].getBoundingClientRect();
-      return { from: { x: h.left + h.width / 2, y: h.top + h.height / 2 }, to: { x: r.left + r.width / 3, y: r.top + r.height * share } };
+      return { line: blocks[f].getAttribute('data-line'),
+        from: { x: h.left + h.width / 2, y: h.top + h.height / 2 }, to: { x: r.left + r.width / 3, y: r.top + r.height * share } };
     }, [fromIndex, toIndex, at]);
     await page.mouse.move(pts.from.x, pts.from.y);
+    assert.deepEqual(await shownHandles(), { blocks: [pts.line], hit: true });
     await page.mouse.down();
     await page.mouse.move(pts.from.x + 10, pts.from.y + 10, { steps: 2 });
     await page.mouse.move(pts.to.x, pts.to.y, { steps: 4 });

@@ -180,7 +180,9 @@ const MathInlineEditor = {
     const { overlay, field } = buildMathOverlay(latex, anchorEl, blockEl);
     this._blockElement = blockEl;
     this._blockPosition = null;
-    if (getComputedStyle(blockEl).position === 'static') {
+    // The block holds the overlay for as long as it is open: a block the sheet
+    // positions only while it is hovered (for its drag handle) is pinned too.
+    if (['static', 'relative'].includes(getComputedStyle(blockEl).position)) {
       this._blockPosition = blockEl.style.position;
       blockEl.style.position = 'relative';
     }

@@ -113,11 +113,10 @@ class PaintLibrary {
     if (this._textAt) this.textEditor.style.fontSize = s + 'px';
   }
 
-  // The status bar's save: shapes baked, floating image and text committed,
-  // then the image goes to onSave as a data address (PNG unless the host
-  // asked for `saveType`, a MIME type or a file name).
+  // The status bar's save: shapes baked, floating image and text committed
+  // (commitPending), then the image goes to onSave as a data address (PNG
+  // unless the host asked for `saveType`, a MIME type or a file name).
   _saveAction(actions) {
-    if (this.editableShapes) this.bakeShapes();
     this.commitPending();
     if (typeof actions.onSave !== 'function') return;
     let data;

@@ -9,7 +9,7 @@
 (function () {
 'use strict';
 
-const { say, notify } = Features.lazy('PaintKit', ['say', 'notify']);
+const { say, notify, whiteBacked, encodeBlob } = Features.lazy('PaintKit', ['say', 'notify', 'whiteBacked', 'encodeBlob']);
 
 const firstImageType = (types) => [...(types || [])].find((type) => String(type).startsWith('image/'));
 
@@ -24,18 +24,11 @@ function decodeBlob(blob) {
 }
 
 function whiteBackedPng(image) {
-  const c = document.createElement('canvas');
-  c.width = image.width;
-  c.height = image.height;
-  const ctx = c.getContext('2d');
-  ctx.fillStyle = '#ffffff';
-  ctx.fillRect(0, 0, c.width, c.height);
   const holder = document.createElement('canvas');
   holder.width = image.width;
   holder.height = image.height;
   holder.getContext('2d').putImageData(image, 0, 0);
-  ctx.drawImage(holder, 0, 0);
-  return new Promise((resolve, reject) => c.toBlob((b) => (b ? resolve(b) : reject(new Error(''))), 'image/png'));
+  return encodeBlob(whiteBacked(holder), 'image/png');
 }
 
 const clipboardMethods = {

@@ -67,10 +67,8 @@ async function decodeImage(source) {
   return img;
 }
 
-// A canvas to encode in `type`: the canvas itself, or for a type without
-// alpha a copy backed with white.
-function encodable(canvas, type) {
-  if (hasAlpha(type)) return canvas;
+// A copy of the canvas backed with white (for types and clipboards without alpha).
+function whiteBacked(canvas) {
   const copy = document.createElement('canvas');
   copy.width = canvas.width;
   copy.height = canvas.height;
@@ -79,6 +77,12 @@ function encodable(canvas, type) {
   ctx.fillRect(0, 0, copy.width, copy.height);
   ctx.drawImage(canvas, 0, 0);
   return copy;
+}
+
+// A canvas to encode in `type`: the canvas itself, or for a type without
+// alpha a copy backed with white.
+function encodable(canvas, type) {
+  return hasAlpha(type) ? canvas : whiteBacked(canvas);
 }
 
 function unsupported(type) {
@@ -105,5 +109,5 @@ function encodeBlob(canvas, typeOrName) {
   });
 }
 
-Features.extend('PaintKit', { readAsDataUrl, decodeImage, encodeDataUrl, encodeBlob });
+Features.extend('PaintKit', { readAsDataUrl, decodeImage, encodeDataUrl, encodeBlob, whiteBacked });
 })();

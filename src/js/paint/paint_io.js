@@ -36,8 +36,11 @@ const ioMethods = {
     this.saveState();
   },
 
-  // Commits a floating image and an open text box into the image.
+  // Makes the image whole before it leaves the tool: editable shapes baked, a
+  // floating image and an open text box committed, so a saved or downloaded
+  // picture never lacks what the user sees on the canvas.
   commitPending() {
+    if (this.editableShapes) this.bakeShapes();
     this._commitFloating();
     this._commitText();
   },

@@ -213,14 +213,21 @@ function scrollTarget(preview, record) {
   return null;
 }
 
+const RESTORE_TRIES = 15;
+
 function mermaidNotReady(el, pane) {
   return !el || !el.querySelector('.mermaid-diagram-wrapper svg') || el.getBoundingClientRect().height < 50;
 }
 
+// Puts the pane back where it was before the swap, a frame later. A pane that
+// something else moved meanwhile (a restored position after a reload, the
+// user) is left where it was put.
 function restoreScroll(preview, pane, record) {
   if (!pane) return;
   const target = scrollTarget(preview, record);
+  const left = pane.scrollTop;
   const apply = (triesLeft) => {
+    if (triesLeft === RESTORE_TRIES && pane.scrollTop !== left) return;
     pane.scrollTop = record.scrollTop;
     if (!target) return;
     const el = target.el();
@@ -229,7 +236,7 @@ function restoreScroll(preview, pane, record) {
     const diff = offsetInPane(el, pane) - target.offset;
     if (Math.abs(diff) > 1) pane.scrollTop += diff;
   };
-  requestAnimationFrame(() => setTimeout(() => apply(15), 50));
+  requestAnimationFrame(() => setTimeout(() => apply(RESTORE_TRIES), 50));
 }
 
 // ---- the first screen of a large document ----

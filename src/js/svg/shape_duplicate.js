@@ -26,6 +26,8 @@ function remapReferences(nodes, ids) {
         let value = a.value;
         if (a.name === 'data-associated-text-id' || a.name === 'data-associated-shape-id') {
           if (ids.has(value)) value = ids.get(value);
+        } else if (a.name === 'target' && n.localName === 'connector-data') {
+          if (ids.has(value)) value = ids.get(value);
         } else if (a.name === ATTR.connections) {
           value = value.replace(/"([^"]+)"/g, (m, id) => (ids.has(id) ? `"${ids.get(id)}"` : m));
         } else if (value.includes('#')) {

@@ -59,13 +59,13 @@ function rootOf(record) {
   return record.container ? record.container.querySelector(':scope > svg') || record.container.querySelector('svg') : null;
 }
 
-// The element id an attribute change counts for: the element's, or its nearest ancestor's with one.
+// The element id an attribute change counts for: the root's, or the element's
+// own. The fast path copies only the attributes of the elements it names, so a
+// change on an element without an id (even inside one with an id) can only be
+// carried by a full write: null.
 function idOf(target, root) {
   if (target === root) return ROOT_ID;
-  for (let cur = target; cur && cur !== root; cur = cur.parentElement) {
-    if (cur.id) return cur.id;
-  }
-  return null;
+  return target.id || null;
 }
 
 // Adds the records of one frame to the queue; true when anything was found.
