@@ -79,10 +79,12 @@ function firstBlockBelow(preview, y) {
 }
 
 // The block at the top of the view with its offset, when the pane is scrolled
-// and the engine does not keep the view itself.
+// and the engine does not keep the view itself; none while a full render puts
+// the pane back after its swap (`window.isScrolling`), which a scroll of ours
+// would stop.
 function viewAnchor(preview) {
   const pane = previewPane();
-  if (!pane || !preview || !pane.contains(preview) || pane.scrollTop <= 0 || engineAnchorsScroll()) return null;
+  if (!pane || !preview || !pane.contains(preview) || pane.scrollTop <= 0 || engineAnchorsScroll() || window.isScrolling) return null;
   const block = preview.children[firstBlockBelow(preview, pane.getBoundingClientRect().top)];
   return block ? { pane, block, top: block.getBoundingClientRect().top } : null;
 }
