@@ -23,7 +23,7 @@ function report(engine, r) {
   failed ||= !firstOk || !ratioOk;
   console.log(`${engine}: 1 MiB bare pipeline ${r.bare.toFixed(0)} ms (${r.bareElements} elements); `
     + `put into the editor: first screen ${r.first.toFixed(0)} ms (target 300): ${firstOk ? 'PASS' : 'FAIL'}, `
-    + `complete ${r.complete.toFixed(0)} ms (${r.elements} elements), ratio ${ratio.toFixed(2)} (target 1.5): ${ratioOk ? 'PASS' : 'FAIL'}`);
+    + `complete ${r.complete.toFixed(0)} ms (${r.elements} elements, ${r.waitingFormulas} formulas left for later), ratio ${ratio.toFixed(2)} (target 1.5): ${ratioOk ? 'PASS' : 'FAIL'}`);
   const warm = CHANGED.map((n) => `${n < 0 ? 'same text' : n + ' changed'} ${(r.warm[n] / r.forced).toFixed(3)}`).join(', ');
   console.log(`${engine}: cached full render / forced (${r.forced.toFixed(0)} ms): ${warm}`);
 }

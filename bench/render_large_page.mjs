@@ -56,6 +56,7 @@ export const MEASURE_OPEN = String(async function measureOpen(text, changedCount
   if (first === null) first = out.complete;
   out.first = first;
   out.elements = preview.getElementsByTagName('*').length;
+  out.waitingFormulas = preview.querySelectorAll('span.formula-pending').length;
   const timed = async (t, force) => {
     const s = performance.now();
     await Render.fullRender(t, force, false);

@@ -532,12 +532,20 @@ function hostBridge() {
   return AppState.host || window.__HOST__ || null;
 }
 
+// Runs `fn` (a reader of the whole preview: print, export, slides) once every
+// formula in the preview is typeset (the renderer leaves some for later):
+// at once when none is pending, else later; gives back what `fn` gives.
+function afterFormulasTypeset(fn) {
+  const typesetting = Features.call('Render.typesetFormulas', pageElement('preview'));
+  return typesetting ? typesetting.then(() => fn()) : fn();
+}
+
 // The text of a failure, for messages and the console.
 function errorText(err) {
   return err && err.message ? err.message : String(err);
 }
 
 Features.extend('Page', { newDocumentId, editorView: editorViewOrNull, element: pageElement, text: pageText, isWebAddress,
-  previewOwned, host: hostBridge, errorText });
+  previewOwned, host: hostBridge, errorText, afterFormulasTypeset });
 
 })();

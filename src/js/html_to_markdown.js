@@ -3,7 +3,8 @@
 // source (the table writer). It reads the HTML as the preview holds it: links
 // and images keep their source addresses in data-original-href and
 // data-original-src, formulas their TeX in the KaTeX annotation (or, in a block
-// being edited, as "$...$" text), emoji are the characters themselves; the
+// being edited, as "$...$" text; a formula not typeset yet holds its TeX as
+// its text), emoji are the characters themselves; the
 // page's own furniture (drag handles, control bars, buttons) is no text.
 // Published as Preview.htmlToMarkdown; Preview.renderedEqual tells whether two
 // Markdown texts render alike, which callers use to refuse a write-back that
@@ -107,6 +108,13 @@ function formulaSource(el) {
   return delimiter + annotation.textContent + delimiter;
 }
 
+function pendingFormulaSource(el) {
+  const source = Features.call('Render.pendingFormulaSource', el);
+  if (!source) return null;
+  const delimiter = source.display ? '$$' : '$';
+  return delimiter + source.tex + delimiter;
+}
+
 function keptHtml(el, inner) {
   const tag = el.tagName.toLowerCase();
   let attrs = '';
@@ -136,6 +144,10 @@ function convertElement(el, state) {
   if (DROPPED.has(tag) || el.classList.contains('drag-handle') || el.classList.contains('code-controls')) return '';
   if (el.classList.contains('katex')) {
     const tex = formulaSource(el);
+    if (tex !== null) return tex;
+  }
+  if (tag === 'SPAN' && el.classList.contains('formula-pending')) {
+    const tex = pendingFormulaSource(el);
     if (tex !== null) return tex;
   }
   if (tag === 'BR') { state.afterBreak = true; return state.hardBreak; }

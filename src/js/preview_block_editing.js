@@ -133,6 +133,7 @@ function startEditing(block, point, selectAll) {
   if (pie.isEditing || !block || !block.isConnected) return;
   if (NOT_EDITED.has(block.tagName) || block.classList.contains('code-block-wrapper')) return;
   session = { listeners: [], blurTimer: null, composing: false, saveAfterComposition: false, rowItem: null };
+  Features.call('Render.typesetFormulas', block); // the block is read and shown with its formulas typeset
   pie.selectedElement = block;
   pie.isEditing = true;
   pie.originalHtml = block.innerHTML;

@@ -43,6 +43,7 @@ const isBlockItem = (action, item) => action === 'insert-text-block' || BLOCK_TY
 // the tail block; null when the block's source is not found.
 function insertionPoint(block, text) {
   if (block.classList.contains('dummy-tail-block')) return text.length;
+  Features.call('Render.typesetFormulas', block); // its text is read with the formulas typeset
   const visible = textWithoutImageBars(block).replace(ZERO_WIDTH, '').trim();
   const location = pie().findSourceLocation(visible, block.tagName, block);
   if (location && Number.isInteger(location.end)) return Math.min(location.end, text.length);

@@ -8,7 +8,8 @@
 (function () {
 'use strict';
 
-const LEFT_TO_OWN_HANDLERS = 'a[href], button, input, .drag-handle, .img-resize-wrapper, .katex-html, eq';
+// (a formula not typeset yet, span.formula-pending, goes to the formula editor as a typeset one does)
+const LEFT_TO_OWN_HANDLERS = 'a[href], button, input, .drag-handle, .img-resize-wrapper, .katex-html, eq, span.formula-pending';
 const STAYS_FOCUSED = ['svg-external-container', 'raster-external-container', 'code-block-wrapper'];
 
 const pie = () => Features.get('PreviewInlineEdit');

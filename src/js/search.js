@@ -198,8 +198,9 @@ const previewMarks = (method, ...args) => Features.call('Workspace.' + method, .
 function refreshSearchMarks() {
   const s = state();
   Features.call('highlightEditorMatches', s.matches, s.currentIndex);
-  Features.call('highlightPreviewMatches');
-  previewMarks('scrollPreviewToCurrentMark');
+  const marking = Features.call('highlightPreviewMatches');
+  if (marking) marking.then(() => previewMarks('scrollPreviewToCurrentMark'));
+  else previewMarks('scrollPreviewToCurrentMark');
 }
 
 function clearSearchHighlights() {

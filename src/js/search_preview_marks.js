@@ -3,6 +3,8 @@
 // markup), the current one set apart, and the preview scrolled to it (folded
 // headings above it opened). The renderer calls highlightPreviewMatches after
 // every render while the search has matches; the state is AppState.searchState.
+// The marks are counted over the preview with every formula typeset: formulas
+// left for later are typeset first, and the marks follow once they are.
 
 (function () {
 'use strict';
@@ -97,11 +99,20 @@ function clearPreviewSearchMarks() {
   parents.forEach((p) => p && p.normalize());
 }
 
+// Null once the marks are in place, else a promise that resolves when they are
+// (after the preview's pending formulas are typeset).
 function highlightPreviewMatches() {
   const s = AppState.searchState;
   const root = preview();
   clearPreviewSearchMarks();
-  if (!root || !s.query || !s.matches.length) return;
+  if (!root || !s.query || !s.matches.length) return null;
+  const typesetting = Features.call('Render.typesetFormulas', root);
+  if (typesetting) return typesetting.then(highlightPreviewMatches);
+  markPreviewMatches(root, s);
+  return null;
+}
+
+function markPreviewMatches(root, s) {
   const pattern = buildSearchPattern(s.query, s.useRegex, s.matchCase);
   if (!pattern) return;
   let counter = 0;

@@ -154,7 +154,7 @@ async function openPrintDialog() {
       Features.call('showToast', commandText('toast.preparingPrint', 'Preparing page for printing...'), 'info');
       await printDelay(50);
     }
-    fillPrintContainer(container, slideMode);
+    await Page.afterFormulasTypeset(() => fillPrintContainer(container, slideMode)); // the copy shows every formula typeset
     document.body.classList.add('is-printing');
     if (slideMode) document.body.classList.add('is-printing-slide');
     const config = AppState.config || {};

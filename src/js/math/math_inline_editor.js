@@ -15,9 +15,11 @@
 const { scanFormulas, formulaTexEqual, replaceFormulaTex, buildMathOverlay } = Features.lazy('Formulas',
   ['scanFormulas', 'formulaTexEqual', 'replaceFormulaTex', 'buildMathOverlay']);
 
-const OPENS = '.katex-html, eq';
+// A formula not typeset yet (span.formula-pending, lazy_formulas.js) opens the editor as a typeset one does.
+const PENDING = 'span.formula-pending';
+const OPENS = '.katex-html, eq, ' + PENDING;
 const KEEPS_OPEN = '.math-inline-editor-overlay, .katex-html, .math-slash-command, .ML__keyboard, [data-ml-keyboard], '
-  + '.ui-menu-container';
+  + '.ui-menu-container, ' + PENDING;
 const RAISE_DELAY_MS = 50;
 const MODIFIER_KEYS = new Set(['Shift', 'Control', 'Alt', 'Meta']);
 
@@ -145,6 +147,12 @@ const MathInlineEditor = {
     if (this.activeMathField) this.saveAndExit();
     const view = Page.editorView();
     if (!view || !formulaEl || !blockEl) return;
+    // The block's formulas are typeset first, the clicked one taking its place;
+    // one that typesets into an error opens nothing, as when it was shown so.
+    const pending = formulaEl.closest(PENDING);
+    if (pending) formulaEl = Features.call('Render.typesetFormula', pending);
+    Features.call('Render.typesetFormulas', blockEl);
+    if (!formulaEl || (pending && !formulaEl.querySelector('.katex-html'))) return;
     const first = parseInt(blockEl.getAttribute('data-line'), 10);
     const last = parseInt(blockEl.getAttribute('data-line-end'), 10);
     const lastLine = Number.isNaN(last) ? first : last;

@@ -96,17 +96,43 @@ function makePlaceholder(el, pending, cached) {
   return ph;
 }
 
+// The tag names of the cached blocks (a key begins with its block's tag name):
+// a child of another tag cannot be in the cache and is not keyed.
+function cachedTags(ctx) {
+  if (!ctx.tags) {
+    ctx.tags = new Set();
+    for (const key of ctx.cache.keys()) ctx.tags.add(key.slice(0, key.lastIndexOf('_')));
+  }
+  return ctx.tags;
+}
+
+// True when the markup of a block may hold, below its own start tag, an element
+// of a cached tag (only such a child can be spliced in from the cache).
+function mayHoldCached(markup, ctx) {
+  if (!ctx.useCache || !ctx.cache.size) return false;
+  if (!ctx.tagPattern) {
+    const names = Array.from(cachedTags(ctx), (t) => t.replace(/[^\w-]/g, '\\$&'));
+    ctx.tagPattern = names.length ? new RegExp('<(?:' + names.join('|') + ')[\\s/>]', 'gi') : null;
+  }
+  if (!ctx.tagPattern) return false;
+  ctx.tagPattern.lastIndex = 1;
+  return ctx.tagPattern.test(markup);
+}
+
 // Replaces, inside `el` (a freshly converted block of our own), every child of a
 // container tag that the cache knows by a placeholder, at every depth. Without
 // usable cache entries there is nothing to look up and `el` stays as it is.
 function fillFromCache(el, ctx, depth = 0) {
   if (!ctx.useCache || !ctx.cache.size || !CACHE_CONTAINER_TAGS.has(el.tagName) || depth >= CACHE_LOOKUP_DEPTH) return el;
+  const tags = cachedTags(ctx);
   for (const child of Array.from(el.children)) {
-    const key = blockKey(child);
-    ctx.seen.add(key);
-    const cached = ctx.cache.get(key);
-    if (cached) child.replaceWith(makePlaceholder(child, ctx.pending, copyCachedBlock(child, cached)));
-    else fillFromCache(child, ctx, depth + 1);
+    if (tags.has(child.tagName)) {
+      const key = blockKey(child);
+      ctx.seen.add(key);
+      const cached = ctx.cache.get(key);
+      if (cached) { child.replaceWith(makePlaceholder(child, ctx.pending, copyCachedBlock(child, cached))); continue; }
+    }
+    fillFromCache(child, ctx, depth + 1);
   }
   return el;
 }
@@ -370,7 +396,7 @@ async function buildResultFromParts(parts, force) {
     const el = take();
     if (!el || el.nodeType !== 1 || el.tagName !== slot.tag) return null;
     const placeholders = ctx.pending.size;
-    const block = fillFromCache(el, ctx);
+    const block = mayHoldCached(slot.markup, ctx) ? fillFromCache(el, ctx) : el;
     const prepared = reshaped || ctx.pending.size !== placeholders || PREPARED_TAGS.test(slot.markup);
     const html = prepared ? OUTER_HTML_OF.call(block) : slot.markup;
     misses.push({ block, html, bare: withoutOwnLines(html), key: slot.key });

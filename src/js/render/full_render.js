@@ -5,12 +5,14 @@
 // editor holds the swap back. Opening a large document, the blocks of its first
 // screen are converted, processed and shown first, and the page gets a frame to
 // show them, before the whole text is rendered (the keyed diff then keeps
-// them). Called by the render pass loop (renderer.js).
+// them). In a large document the formulas that are new are left for later
+// (typeset near the screen, lazy_formulas.js), those of the first screen are
+// typeset at once. Called by the render pass loop (renderer.js).
 
 (function () {
 'use strict';
 
-const { renderConfig, renderMessage, convertMarkdown, convertMarkdownBlocks, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, renumberHeadingIds, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'convertMarkdownBlocks', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'renumberHeadingIds', 'callFeature']);
+const { renderConfig, renderMessage, convertMarkdown, convertMarkdownBlocks, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, renumberHeadingIds, watchPendingFormulas, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'convertMarkdownBlocks', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'renumberHeadingIds', 'watchPendingFormulas', 'callFeature']);
 
 let _renderContext = null;
 
@@ -52,6 +54,9 @@ function renderContextChanged() {
   return changed;
 }
 
+// Texts from this length on leave their new formulas for later.
+const DEFER_FORMULAS_MIN_TEXT = 64 * 1024;
+
 // The converted document: the markup of each top-level block (parsed by the
 // block cache as far as it misses), or, with `whole` or where the blocks cannot
 // be parsed apart, the parsed document.
@@ -59,8 +64,9 @@ function convertDocument(text, whole) {
   AppState.frontMatter = {};
   beginFormulaRound();
   const env = { documentStart: true };
-  const parts = whole ? null : convertMarkdownBlocks(text, env);
-  const html = parts ? null : convertMarkdown(text, env);
+  const defer = text.length >= DEFER_FORMULAS_MIN_TEXT;
+  const parts = whole ? null : convertMarkdownBlocks(text, env, defer);
+  const html = parts ? null : convertMarkdown(text, env, defer);
   callFeature(Features.fn('applyFrontMatterOverrides'), 'applyFrontMatterOverrides');
   if (parts) return parts;
   const template = document.createElement('template');
@@ -324,6 +330,7 @@ async function fullRender(text, force, drawingEditOpen) {
   swapPreview(preview, result, redrawAll);
   renumberHeadingIds(preview); // cached and kept blocks hold the ids of earlier runs
   renumberCodeIndices(preview);
+  watchPendingFormulas(preview);
   callFeature(Features.fn('fixAllInlineSvgCamelCase'), 'fixAllInlineSvgCamelCase', preview);
   restoreMermaidEdit(preview, record);
   restoreDrawingEdit(preview, record);

@@ -4,14 +4,16 @@
 // bound on a block's delimiter runs (inline_bound.js). Also the
 // small decoration steps every render runs on freshly converted blocks
 // (heading ids, list-item text wrappers, table alignment classes) and the
-// hand-over of rendered tables to the table editor. KaTeX output is kept per
-// formula, and the page's own conversions (`convertMarkdown`) write formula
-// slots that sanitising fills (sanitizer.js).
+// hand-over of rendered tables to the table editor. Formulas go through the
+// formula store (formula_store.js): the page's own conversions
+// (`convertMarkdown`) write formula slots that sanitising fills (sanitizer.js).
 // `render` calls `setupMarkdownIt` when `md` is missing; the converter is
 // published as `window.markdownItInstance` for the document exporters.
 
 (function () {
 'use strict';
+
+const { useFormulaOptions, installFormulaRules, withFormulaSlots } = Features.lazy('Render', ['useFormulaOptions', 'installFormulaRules', 'withFormulaSlots']);
 
 var md = null;
 
@@ -117,100 +119,17 @@ function usePlugins(mdi) {
   if (typeof markdownitEmoji === 'function') mdi.use(markdownitEmoji);
   if (typeof texmath === 'function' && typeof katex !== 'undefined') {
     const katexOptions = { macros: { '\\RR': '\\mathbb{R}' } };
-    resetFormulas(katexOptions);
-    mdi.use(texmath, { engine: formulaEngine, delimiters: 'dollars', katexOptions });
+    useFormulaOptions(katexOptions);
+    mdi.use(texmath, { engine: Render.formulaEngine, delimiters: 'dollars', katexOptions });
+    installFormulaRules(mdi);
   }
 }
-
-// ---- formulas ----
-//
-// KaTeX typesets each formula (display mode and source) once: the output is kept
-// while the formula is in the document, so a full render does not typeset the
-// unchanged formulas again. In the page's own conversions a formula is written
-// as an empty slot element naming its entry; sanitising fills each slot with the
-// entry's output, sanitised once per profile (sanitizer.js). The slot attribute
-// has a random name, so a document cannot write a slot of its own.
-// A formula that changes the converter's macro table (`\gdef` and the like) is
-// typeset every time and never kept, and it ends the use of all kept output, as
-// later formulas may depend on the macro. Other users of the converter (the
-// exporters) get the output itself.
-
-const FORMULA_SLOT_ATTR = 'data-formula-' + randomToken();
-const FORMULA_STORE_LIMIT = 10000;
-const _formulas = new Map(); // display flag + source → entry in use
-const _formulaById = new Map(); // slot id → entry, also one no longer in use
-let _formulaOptions = null; // the KaTeX options of the current converter
-let _formulaMacroEpoch = 0;
-let _formulaRound = 0;
-let _nextFormulaId = 1;
-let _writeFormulaSlots = false;
-
-function randomToken() {
-  const bytes = new Uint8Array(8);
-  if (typeof crypto !== 'undefined' && crypto.getRandomValues) crypto.getRandomValues(bytes);
-  else for (let i = 0; i < bytes.length; i++) bytes[i] = Math.floor(Math.random() * 256);
-  return Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
-function resetFormulas(options) {
-  _formulas.clear();
-  _formulaById.clear();
-  _formulaOptions = options;
-}
-
-function macroSnapshot(macros) {
-  return macros ? Object.entries(macros) : [];
-}
-
-function sameMacros(before, macros) {
-  const keys = macros ? Object.keys(macros) : [];
-  return keys.length === before.length && before.every(([k, v]) => macros[k] === v);
-}
-
-// A slot stands for output that texmath inserts unchanged ("$" would be read as
-// a replacement pattern) and that holds no image (images are set aside before
-// sanitising).
-function fitsFormulaSlot(html) {
-  return html.indexOf('$') < 0 && !/<img[\s>\/]/i.test(html);
-}
-
-function typesetFormula(tex, options) {
-  const key = (options.displayMode ? 'D' : 'I') + tex;
-  let entry = _formulas.get(key);
-  if (!entry || entry.macroEpoch !== _formulaMacroEpoch) {
-    const before = macroSnapshot(options.macros);
-    const html = katex.renderToString(tex, options);
-    if (!sameMacros(before, options.macros)) {
-      _formulaMacroEpoch++;
-      return { html, kept: false };
-    }
-    entry = { id: String(_nextFormulaId++), key, html, kept: true, macroEpoch: _formulaMacroEpoch, round: 0, sanitized: {} };
-    _formulas.set(key, entry);
-    _formulaById.set(entry.id, entry);
-  }
-  entry.round = _formulaRound;
-  return entry;
-}
-
-const formulaEngine = {
-  renderToString(tex, options) {
-    if (options !== _formulaOptions) return katex.renderToString(tex, options);
-    const entry = typesetFormula(tex, options);
-    if (!entry.kept || !_writeFormulaSlots || !fitsFormulaSlot(entry.html)) return entry.html;
-    return `<span ${FORMULA_SLOT_ATTR}="${entry.id}"></span>`;
-  },
-};
 
 // The page's own conversion of Markdown (full render and fast path): formulas
-// come out as slots.
-function convertMarkdown(text, env) {
-  if (_formulaById.size > FORMULA_STORE_LIMIT) resetFormulas(_formulaOptions);
-  _writeFormulaSlots = true;
-  try {
-    return md.render(text, env);
-  } finally {
-    _writeFormulaSlots = false;
-  }
+// come out as slots; with `deferFormulas`, those not typeset yet are left for
+// later (formula_store.js).
+function convertMarkdown(text, env, deferFormulas) {
+  return withFormulaSlots(text, deferFormulas, () => md.render(text, env));
 }
 
 // Inline markup the HTML parser reads the same inside one block as in the whole
@@ -233,10 +152,8 @@ function blocksStandAlone(tokens) {
 // that the full render can key the blocks before it parses any. Null when the
 // text holds raw HTML other than void elements and comments: then the blocks'
 // markup cannot be parsed apart.
-function convertMarkdownBlocks(text, env) {
-  if (_formulaById.size > FORMULA_STORE_LIMIT) resetFormulas(_formulaOptions);
-  _writeFormulaSlots = true;
-  try {
+function convertMarkdownBlocks(text, env, deferFormulas) {
+  return withFormulaSlots(text, deferFormulas, () => {
     const tokens = md.parse(text, env);
     if (!blocksStandAlone(tokens)) return null;
     const parts = [];
@@ -252,27 +169,7 @@ function convertMarkdownBlocks(text, env) {
       i = end;
     }
     return parts;
-  } finally {
-    _writeFormulaSlots = false;
-  }
-}
-
-// A full render's conversion opens a round; once its blocks are processed,
-// `endFormulaRound` lets go of the formulas that the round did not use.
-function beginFormulaRound() {
-  _formulaRound++;
-}
-
-function endFormulaRound() {
-  for (const [id, entry] of _formulaById) {
-    if (entry.round === _formulaRound && entry.macroEpoch === _formulaMacroEpoch) continue;
-    _formulaById.delete(id);
-    if (_formulas.get(entry.key) === entry) _formulas.delete(entry.key);
-  }
-}
-
-function formulaSlotEntry(id) {
-  return _formulaById.get(id) || null;
+  });
 }
 
 function setupMarkdownIt() {
@@ -435,5 +332,5 @@ else setupMarkdownIt();
 
 Features.provideLive('md', () => md);
 Features.provide({ setupMarkdownIt, generateHeadingId, processHeadings, processListItems, processTables, attachTableEvents });
-Features.extend('Render', { FORMULA_SLOT_ATTR, convertMarkdown, convertMarkdownBlocks, beginFormulaRound, endFormulaRound, formulaSlotEntry, renumberHeadingIds });
+Features.extend('Render', { convertMarkdown, convertMarkdownBlocks, renumberHeadingIds });
 })();

@@ -11,7 +11,7 @@
 'use strict';
 
 const { FORMULA_SLOT_ATTR } = Render;
-const { formulaSlotEntry, fillSvgSizes, guardDocumentStyles } = Features.lazy('Render', ['formulaSlotEntry', 'fillSvgSizes', 'guardDocumentStyles']);
+const { formulaSlotEntry, pendingFormula, fillSvgSizes, guardDocumentStyles } = Features.lazy('Render', ['formulaSlotEntry', 'pendingFormula', 'fillSvgSizes', 'guardDocumentStyles']);
 
 const SANITIZE_TAGS_A = ['style', 'input', 'label', 'li', 'svg', 'path', 'circle', 'rect', 'line',
   'polyline', 'polygon', 'ellipse', 'g', 'defs', 'use', 'text', 'tspan', 'textPath', 'math',
@@ -268,10 +268,12 @@ function sanitizeMarkup(html, profile, amend) {
 
 // ---- formula slots ----
 //
-// A converted formula arrives as a slot (markdown_converter.js). Its KaTeX
-// output is sanitised with the slot's profile once, on its own, and each slot
-// of the formula gets a copy. SVG sizes are filled in as the conversion step
-// does for the rest of the block (`fillSvgSizes`), which the formula missed.
+// A converted formula arrives as a slot (formula_store.js). Its KaTeX output is
+// sanitised with the slot's profile once, on its own, and each slot of the
+// formula gets a copy; a formula left for later gets a pending formula, which
+// `sanitizedFormula` fills in when it is typeset. SVG sizes are filled in as
+// the conversion step does for the rest of the block (`fillSvgSizes`), which
+// the formula missed.
 
 const _formulaDocument = document.implementation.createHTMLDocument('');
 
@@ -296,13 +298,29 @@ function fillFormulaSlots(root, profile) {
   const slots = root.querySelectorAll('span[' + FORMULA_SLOT_ATTR + ']');
   if (!slots.length) return;
   const entries = Array.from(slots, (slot) => formulaSlotEntry(slot.getAttribute(FORMULA_SLOT_ATTR)));
-  const due = Array.from(new Set(entries.filter((e) => e && !e.sanitized[profile])));
+  const due = Array.from(new Set(entries.filter((e) => e && e.html !== null && !e.sanitized[profile])));
   if (due.length) sanitizeFormulas(due, profile);
   const doc = root.ownerDocument;
   slots.forEach((slot, i) => {
-    if (entries[i]) slot.replaceWith(doc.importNode(entries[i].sanitized[profile], true));
-    else slot.remove();
+    const entry = entries[i];
+    if (!entry) slot.remove();
+    else if (entry.html === null) slot.replaceWith(pendingFormula(doc, entry, profile));
+    else slot.replaceWith(doc.importNode(entry.sanitized[profile], true));
   });
+}
+
+// A pending formula's output (`typesetPendingFormula`: `{ entry }` or
+// `{ html }`) sanitised with its profile, as a node to import: what filling its
+// slot would have put there.
+function sanitizedFormula(output, profile) {
+  if (!output.entry) {
+    const container = sanitizeMarkup(output.html, profile);
+    const fragment = container.ownerDocument.createDocumentFragment();
+    fragment.append(...container.childNodes);
+    return fragment;
+  }
+  if (!output.entry.sanitized[profile]) sanitizeFormulas([output.entry], profile);
+  return output.entry.sanitized[profile];
 }
 
 // ---- ids and names from the document ----
@@ -434,5 +452,5 @@ function isProbedGlobalName(id) {
   return LOWER_CASE_PAGE_GLOBALS.has(id);
 }
 
-Features.extend('Render', { sanitizeRendered, sanitizeMarkup, isDocumentIdAllowed, sanitizeDrawing });
+Features.extend('Render', { sanitizeRendered, sanitizeMarkup, sanitizedFormula, isDocumentIdAllowed, sanitizeDrawing });
 })();

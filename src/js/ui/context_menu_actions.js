@@ -99,6 +99,7 @@ function insertAfterBlock(text, target) {
   const find = Features.fn('PreviewInlineEdit.findSourceLocation');
   if (!find) return false;
   const block = blockOf(target);
+  Features.call('Render.typesetFormulas', block); // its text is read with the formulas typeset
   const location = find(block.textContent, block.tagName, block);
   if (!location || !Number.isInteger(location.end)) return false;
   const source = Features.call('getEditorText') || '';

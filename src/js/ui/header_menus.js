@@ -38,30 +38,33 @@ const OUTLINE_ENTRIES = [
   ['comment', 'outlineMenu.comment', 'コメント', '', () => Features.call('AnnotationCommentPanel.toggle'), false],
 ];
 
+// Slides and exports read the preview as a whole: once its formulas are typeset.
+const withFormulasTypeset = (name, ...args) => Page.afterFormulasTypeset(() => Features.call(name, ...args));
+
 const SLIDE_ENTRIES = [
-  ['slide-fullscreen', 'slideMenu.fullscreen', '全画面表示', 'F10', () => Features.call('openSlideshow', true), true],
-  ['slide-window', 'slideMenu.window', 'ウィンドウ表示', '', () => Features.call('openSlideshow', false), true],
+  ['slide-fullscreen', 'slideMenu.fullscreen', '全画面表示', 'F10', () => withFormulasTypeset('openSlideshow', true), true],
+  ['slide-window', 'slideMenu.window', 'ウィンドウ表示', '', () => withFormulasTypeset('openSlideshow', false), true],
 ];
 
 // Export entries: { key, ja, icon, action, run } or { key, ja, icon, children } or 'separator'.
 const EXPORT_ENTRIES = [
   { key: 'exportMenu.pdf', ja: 'PDF出力', icon: 'icon-pdf', children: [
     { key: 'exportMenu.pdfPortrait', ja: 'A4 縦', action: 'export-pdf-portrait',
-      run: () => Features.call('exportPDFAsImage', 'portrait') },
+      run: () => withFormulasTypeset('exportPDFAsImage', 'portrait') },
     { key: 'exportMenu.pdfLandscape', ja: 'A4 横', action: 'export-pdf-landscape',
-      run: () => Features.call('exportPDFAsImage', 'landscape') },
+      run: () => withFormulasTypeset('exportPDFAsImage', 'landscape') },
   ] },
   { key: 'exportMenu.html', ja: 'HTMLファイル', icon: 'icon-file-text', action: 'export-html',
-    run: () => Features.call('exportHTMLFile') },
+    run: () => withFormulasTypeset('exportHTMLFile') },
   { key: 'exportMenu.standalone', ja: 'HTML (エディタ同梱)', icon: 'icon-export', action: 'export-standalone',
     run: () => Features.call('ExportStandalone.run') },
   { key: 'exportMenu.docx', ja: 'Word文書 (DOCX)', icon: 'icon-save', action: 'docx',
     run: () => Features.call('exportDOCX') },
   { key: 'exportMenu.text', ja: 'テキスト', icon: 'icon-file-text', children: [
     { key: 'exportMenu.textFile', ja: 'ファイルに保存', action: 'export-text-file',
-      run: () => Features.call('exportTextToFile') },
+      run: () => withFormulasTypeset('exportTextToFile') },
     { key: 'exportMenu.textClipboard', ja: 'クリップボードにコピー', action: 'export-text-clipboard',
-      run: () => Features.call('exportTextToClipboard') },
+      run: () => withFormulasTypeset('exportTextToClipboard') },
   ] },
   'separator',
   { key: 'exportMenu.print', ja: '印刷プレビュー', icon: 'icon-print', action: 'print',

@@ -40,7 +40,8 @@ const SHORTCUT_TABLE = [
   { keys: (e) => e.code === 'F6' || (e.ctrlKey && e.altKey && e.code === 'KeyO' && !e.shiftKey),
     pass: isSvgModeActive, run: () => callPageFunction('toggleOutline') },
   { keys: (e) => e.code === 'F7', run: () => callPageFunction('toggleSvgList') },
-  { keys: (e) => e.code === 'F10', pass: isSvgModeActive, run: () => callPageFunction('openSlideshow', true) },
+  { keys: (e) => e.code === 'F10', pass: isSvgModeActive,
+    run: () => Page.afterFormulasTypeset(() => callPageFunction('openSlideshow', true)) },
   { keys: (e) => e.code === 'F4', run: () => callPageFunction('toggleView') },
 ];
 
