@@ -74,6 +74,18 @@ async function open({ at } = {}) {
       for (const p of points.slice(1)) fire(tool.overlayCanvas, 'mousemove', at(tool, ...p));
       fire(window, 'mouseup', at(tool, ...points[points.length - 1]));
     };
+    // An editable rectangle at 120..180 × 10..40, a brush stroke lifted as a
+    // selection from 10..50 × 10..30 and left floating 50 px lower.
+    window.shapeAndFloatingLift = (tool) => {
+      tool.setTool('rect');
+      drag(tool, [[120, 10], [180, 40]]);
+      tool.setTool('brush');
+      tool.setLineWidth(6);
+      drag(tool, [[20, 20], [40, 20]]);
+      tool.setTool('select');
+      drag(tool, [[10, 10], [50, 30]]);
+      drag(tool, [[30, 20], [30, 70]]);
+    };
     window.px = (tool, x, y) => [...tool.ctx.getImageData(x, y, 1, 1).data];
     window.key = (init) => window.dispatchEvent(new KeyboardEvent('keydown', { bubbles: true, cancelable: true, ...init }));
     window.notices = () => [...document.querySelectorAll('.paint-error')].map((n) => n.textContent);
@@ -432,14 +444,7 @@ test('the status bar\'s save bakes the shapes and commits a floating selection a
   const got = await page.evaluate(async () => {
     let saved = null;
     const tool = mk({ editableShapes: true, actionButtons: { onSave: (url) => { saved = url; }, onCancel: () => { saved = 'cancel'; } } });
-    tool.setTool('rect');
-    drag(tool, [[120, 10], [180, 40]]);
-    tool.setTool('brush');
-    tool.setLineWidth(6);
-    drag(tool, [[20, 20], [40, 20]]);
-    tool.setTool('select');
-    drag(tool, [[10, 10], [50, 30]]);
-    drag(tool, [[30, 20], [30, 70]]);
+    shapeAndFloatingLift(tool);
     tool.setFontSize(16);
     tool.setTool('text');
     drag(tool, [[60, 70]]);
@@ -461,14 +466,7 @@ test('saveOverwrite and downloadImage bake editable shapes and commit a lifted s
       let blob = null;
       window.showSaveFilePicker = async () => ({ name: 'a.png', createWritable: async () => ({ write: async (b) => { blob = b; }, close: async () => {} }) });
       const tool = mk({ editableShapes: true });
-      tool.setTool('rect');
-      drag(tool, [[120, 10], [180, 40]]);
-      tool.setTool('brush');
-      tool.setLineWidth(6);
-      drag(tool, [[20, 20], [40, 20]]);
-      tool.setTool('select');
-      drag(tool, [[10, 10], [50, 30]]);
-      drag(tool, [[30, 20], [30, 70]]);
+      shapeAndFloatingLift(tool);
       let url;
       if (way === 'saveOverwrite') {
         await tool.saveOverwrite();

@@ -7,6 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
 import { openRenderPage } from './render_page.mjs';
+import { seededRandom } from '../seeded_random.mjs';
 
 let b, page, context, errors;
 before(async () => {
@@ -82,21 +83,10 @@ test('blocks moved or repeated keep their shown nodes; only changed blocks are n
   assert.deepEqual(errors, []);
 });
 
-function rng(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0;
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 test('seeded random edits: the cached render equals a forced one', async () => {
   const seed = Number(process.env.ORVANE_TEST_SEED) || (Date.now() % 1e9);
   console.log('render cache diff seed', seed);
-  const random = rng(seed);
+  const random = seededRandom(seed);
   const pick = (list) => list[Math.floor(random() * list.length)];
   let doc = Array.from({ length: 10 }, () => pick(BLOCKS));
   await fullRender(doc.join('\n\n'), true);
@@ -190,7 +180,7 @@ const forcedWhole = (text) => page.evaluate(async (t) => {
 test('seeded random edits: blocks keyed from their markup and served from the cache show what the whole document parsed at once shows', async () => {
   const seed = Number(process.env.ORVANE_TEST_SEED) || (Date.now() % 1e9);
   console.log('render blocks apart seed', seed);
-  const random = rng(seed);
+  const random = seededRandom(seed);
   const pick = () => BLOCKS_APART[Math.floor(random() * BLOCKS_APART.length)];
   let doc = Array.from({ length: 10 }, pick);
   await fullRender(doc.join('\n\n'), true);

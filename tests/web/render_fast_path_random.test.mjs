@@ -10,6 +10,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
 import { openRenderPage } from './render_page.mjs';
+import { seededRandom } from '../seeded_random.mjs';
 
 const SEEDS = process.env.FAST_PATH_SEED ? [Number(process.env.FAST_PATH_SEED)] : [487523496, 33, 4321];
 const EDITS = Number(process.env.FAST_PATH_EDITS || 1000);
@@ -40,21 +41,9 @@ const SNIPPETS = [
   '[r]: /ref', '[r]', 'title: t\n',
 ];
 
-// A small seeded generator (mulberry32).
-function generator(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6D2B79F5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
 // Runs of one to five edits, each run ended by the comparison.
 function planEdits(seed, count) {
-  const rnd = generator(seed);
+  const rnd = seededRandom(seed);
   const pick = (list) => list[Math.floor(rnd() * list.length)];
   let text = BASE_DOC;
   const runs = [];

@@ -12,6 +12,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, untilStarted } from './harness.mjs';
+import { seededRandom } from '../seeded_random.mjs';
 
 const SEEDS = process.env.WIRING_SEED ? [Number(process.env.WIRING_SEED)] : [20240611, 77];
 const RUNS = Number(process.env.WIRING_RUNS || 30);
@@ -31,18 +32,6 @@ const BASE_BLOCKS = [
   '![pic](https://img.example/a.png)',
   'Last paragraph.',
 ];
-
-// A small seeded generator (mulberry32).
-function generator(seed) {
-  let a = seed >>> 0;
-  return () => {
-    a = (a + 0x6D2B79F5) >>> 0;
-    let t = a;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const isProse = (b) => /^[A-Z][a-z]/.test(b);
 const FENCED = /^```/;
@@ -79,7 +68,7 @@ function insert(bs, pick, block) {
 }
 
 function planRuns(seed, count) {
-  const rnd = generator(seed);
+  const rnd = seededRandom(seed);
   const pick = (list) => (list.length ? list[Math.floor(rnd() * list.length)] : undefined);
   let blocks = BASE_BLOCKS;
   let n = 0;
