@@ -299,10 +299,17 @@ test('a click left of a heading folds its section; drag handles move and merge b
     await page.mouse.down();
     await page.mouse.move(pts.from.x + 10, pts.from.y + 10, { steps: 2 });
     await page.mouse.move(pts.to.x, pts.to.y, { steps: 4 });
-    const indicator = await page.evaluate(() => {
+    const indicator = await page.evaluate((t2) => {
       const el = document.getElementById('drag-drop-indicator');
-      return el && el.parentElement.id + ' ' + el.className + ' ' + (el.style.border.includes('dashed') ? 'dashed' : 'line');
-    });
+      if (!el) return null;
+      // It is drawn at the target's edges, inside the preview's width.
+      const i = el.getBoundingClientRect();
+      const t = document.querySelectorAll('#preview > p')[t2].getBoundingClientRect();
+      const p = document.getElementById('preview').getBoundingClientRect();
+      const placed = i.top >= t.top - 3 && i.bottom <= t.bottom + 3 && i.left > p.left && i.right < p.right;
+      return el.parentElement.id + ' ' + el.className + ' ' + (el.style.border.includes('dashed') ? 'dashed' : 'line')
+        + (placed ? '' : ' misplaced');
+    }, toIndex);
     await page.mouse.up();
     return indicator;
   };
