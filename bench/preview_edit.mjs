@@ -1,7 +1,8 @@
 // One-line edit in a 10,000-line document, in the application page of each
 // engine (headless Chromium and the real host): main-thread time of the render
 // pass from the changed text to the updated and laid-out preview (the editor's
-// and the loop's start delays excluded), against a forced full render of the
+// and the loop's start delays excluded; the pass starts once the editor has
+// drawn the change, as it does after the editor's delay), against a forced full render of the
 // same document in the same run (time the pass spends giving way to input is
 // left out). Targets: at most 16 ms, at most 0.1 × full render.
 import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
@@ -46,6 +47,9 @@ async function measureInPage(text, edits) {
       const line = editorView.state.doc.line(prose[i] + 1);
       editorView.dispatch({ changes: { from: line.to, insert: ' x' } });
       clearTimeout(debounceTimer);
+      // The render starts after the editor's delay, when the editor has drawn
+      // its own change: that drawing is not the preview's work.
+      await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
       times.length = 0;
       await render();
       edit.push(times[0]);
