@@ -1,0 +1,118 @@
+// Where a complete render of a 1 MiB document goes, in Chromium and in the
+// real host (run under Xvfb): the bare pipeline's parts (conversion,
+// sanitising, insertion with layout) against the render's own steps, each
+// timed inclusively where it is called through the render namespace or a step
+// list (conversion, block processing, the keyed diff, the wiring steps, the
+// follow-ups), and the layout of the finished preview. Printed as shares of the
+// bare pipeline of the same run.
+// `node bench/render_large_steps.mjs [chromium|host]` (default: both).
+import { startBrowser, untilStarted } from '../tests/web/harness.mjs';
+import { startHost, until } from '../tests/host/webdriver.mjs';
+import { documentOfBytes } from './render_doc.mjs';
+import { runInHost } from './render_large_page.mjs';
+
+const which = process.argv[2] || 'both';
+const doc = documentOfBytes(1024 * 1024);
+
+const MEASURE_STEPS = String(async function measureSteps(text) {
+  const preview = DOM.preview;
+  const layout = () => void preview.offsetHeight;
+  const quiet = async () => { while (window._renderPromise) await window._renderPromise; };
+  await quiet();
+  const out = { bare: {}, steps: {} };
+  // the bare pipeline, part by part (the best of two)
+  const bare = { convert: [], sanitize: [], insert: [] };
+  for (let i = 0; i < 2; i++) {
+    preview.replaceChildren();
+    layout();
+    let t = performance.now();
+    const html = markdownit().render(text);
+    bare.convert.push(performance.now() - t);
+    t = performance.now();
+    const clean = DOMPurify.sanitize(html);
+    bare.sanitize.push(performance.now() - t);
+    t = performance.now();
+    preview.innerHTML = clean;
+    layout();
+    bare.insert.push(performance.now() - t);
+  }
+  for (const k of Object.keys(bare)) out.bare[k] = Math.min(...bare[k]);
+  preview.replaceChildren();
+  layout();
+  // inclusive times of what the render calls through its namespace and step lists
+  const times = out.steps;
+  const note = (name, ms) => { times[name] = (times[name] || 0) + ms; };
+  const timed = (name, fn) => function (...args) {
+    const t = performance.now();
+    const r = fn.apply(this, args);
+    if (r && typeof r.then === 'function') return r.finally(() => note(name, performance.now() - t));
+    note(name, performance.now() - t);
+    return r;
+  };
+  const saved = [];
+  for (const name of Object.keys(Render)) {
+    if (typeof Render[name] !== 'function' || name === 'yieldToInput') continue;
+    saved.push([Render, name, Render[name]]);
+    Render[name] = timed('Render.' + name, Render[name]);
+  }
+  const list = Steps.list;
+  Steps.list = function (slot) { return list.call(this, slot).map((s) => Object.assign({}, s, { fn: timed(slot + ': ' + s.name, s.fn) })); };
+  const fullRender = Render.fullRender;
+  // the layout of the finished preview, taken before the follow-ups read it
+  Render.fullRender = async (...args) => {
+    const r = await fullRender(...args);
+    const t = performance.now();
+    layout();
+    note('layout after the swap', performance.now() - t);
+    return r;
+  };
+  try {
+    window._blockCache.clear();
+    resetEditor(text);
+    AppState.documentId = Page.newDocumentId();
+    _lastRenderedText = null;
+    const t0 = performance.now();
+    render();
+    await quiet();
+    layout();
+    out.complete = performance.now() - t0;
+  } finally {
+    Steps.list = list;
+    Render.fullRender = fullRender;
+    for (const [ns, name, fn] of saved) ns[name] = fn;
+  }
+  out.elements = preview.getElementsByTagName('*').length;
+  out.handles = preview.querySelectorAll('.drag-handle').length;
+  return out;
+});
+
+function report(engine, r) {
+  const bare = r.bare.convert + r.bare.sanitize + r.bare.insert;
+  const share = (ms) => `${ms.toFixed(0)} ms ${(ms / bare).toFixed(2)}`;
+  console.log(`${engine}: bare ${bare.toFixed(0)} ms: convert ${share(r.bare.convert)}, sanitize ${share(r.bare.sanitize)}, insert+layout ${share(r.bare.insert)}`);
+  console.log(`${engine}: complete render ${share(r.complete)} (${r.elements} elements, ${r.handles} drag handles); steps (inclusive, ms and share of bare):`);
+  for (const [name, ms] of Object.entries(r.steps).sort((a, b) => b[1] - a[1])) {
+    if (ms >= 1) console.log(`  ${name.padEnd(56)} ${share(ms)}`);
+  }
+}
+
+if (which !== 'host') {
+  const b = await startBrowser();
+  try {
+    const { page, context } = await b.openPage({ viewport: { width: 1280, height: 800 } });
+    await untilStarted(page);
+    report('chromium', await page.evaluate(([src, text]) => (0, eval)('(' + src + ')')(text), [MEASURE_STEPS, doc]));
+    await context.close();
+  } finally {
+    await b.close();
+  }
+}
+if (which !== 'chromium') {
+  const host = await startHost();
+  try {
+    await host.untilStarted();
+    report('host', await runInHost(host, MEASURE_STEPS, [doc], until));
+  } finally {
+    await host.close();
+  }
+}
