@@ -324,6 +324,60 @@ test('a click left of a heading folds its section; drag handles move and merge b
   assert.equal(await page.evaluate(() => document.getElementById('drag-drop-indicator')), null);
 });
 
+test('a long preview gives handles near the view at once, and to a far block once the pointer comes onto it', async () => {
+  await page.mouse.move(1, 1);
+  // 400 sections of a heading, a paragraph and a list with a nested item.
+  const sections = Array.from({ length: 400 }, (_, i) => `## S${i}\n\nText ${i}\n\n- item ${i}\n  - nested ${i}`);
+  await show(page, sections.join('\n\n'));
+  const handleCount = (sel) => page.evaluate((s) => [...document.querySelectorAll(s)]
+    .map((el) => el.querySelectorAll(':scope > .drag-handle').length), sel);
+  const near = await handleCount('#preview > h2:nth-of-type(-n+3), #preview > p:nth-of-type(-n+3)');
+  assert.deepEqual(near, [1, 1, 1, 1, 1, 1]);
+  const farItems = '#preview > ul:nth-of-type(350) li';
+  assert.deepEqual(await handleCount(farItems), [0, 0]);
+  assert.ok(await page.evaluate(() => document.querySelectorAll('#preview .drag-handle').length < 400));
+
+  await page.evaluate(() => {
+    window.__moves = [];
+    PreviewInlineEdit.processDragAndDrop = (...a) => window.__moves.push(['move', ...a]);
+    document.querySelectorAll('#preview > ul')[349].scrollIntoView({ block: 'center' });
+  });
+  // until the panes' scroll sync (the editor follows, the preview follows it back) has settled
+  await page.evaluate(async () => {
+    const pane = Page.element('previewPane');
+    for (let same = 0, last = NaN; same < 20;) {
+      await new Promise((r) => requestAnimationFrame(r));
+      same = pane.scrollTop === last ? same + 1 : 0;
+      last = pane.scrollTop;
+    }
+  });
+  // The pointer rests on the nested item, then moves onto its handle and drags it onto the paragraph before.
+  const rest = await page.evaluate((sel) => {
+    const r = document.querySelectorAll(sel)[1].getBoundingClientRect();
+    return { x: r.left + 20, y: r.top + r.height / 2 };
+  }, farItems);
+  await page.mouse.move(rest.x, rest.y);
+  assert.deepEqual(await handleCount(farItems), [1, 1]);
+  const pts = await page.evaluate((sel) => {
+    const item = document.querySelectorAll(sel)[1];
+    const h = item.querySelector(':scope > .drag-handle').getBoundingClientRect();
+    const at = { x: h.left + h.width / 2, y: h.top + h.height / 2 };
+    const before = item.closest('#preview > ul').previousElementSibling;
+    const to = before.getBoundingClientRect();
+    const lines = [item, before].flatMap((el) => [Number(el.getAttribute('data-line')), Number(el.getAttribute('data-line-end'))]);
+    return { at, to: { x: to.left + to.width / 3, y: to.top + to.height * 0.2 }, lines };
+  }, farItems);
+  await page.mouse.move(pts.at.x, pts.at.y);
+  assert.equal(await page.evaluate(([x, y]) => document.elementFromPoint(x, y).className, [pts.at.x, pts.at.y]), 'drag-handle');
+  await page.mouse.down();
+  await page.mouse.move(pts.at.x + 10, pts.at.y + 10, { steps: 2 });
+  await page.mouse.move(pts.to.x, pts.to.y, { steps: 4 });
+  await page.mouse.up();
+  const moves = await page.evaluate(() => window.__moves);
+  assert.deepEqual(moves, [['move', ...pts.lines, true]]);
+  await page.mouse.move(1, 1);
+});
+
 test('table cells get the one copy button; fold markers toggle blocks; a double click opens a drawing', async () => {
   // The pointer rests away from the preview, so no real hover moves the button while the case hovers by events.
   await page.mouse.move(1, 1);

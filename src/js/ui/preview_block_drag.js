@@ -1,11 +1,13 @@
 // Moving preview blocks by their drag handles. Every paragraph, heading, list
 // item and block quote of the preview that carries `data-line` gets a handle
-// (the sheet draws its glyph "⠿"); the one preview drag manager (`window.previewDragManager`, made anew
-// at every wiring) drags the block, and the drop indicator inside the preview
-// shows where it goes: a line before or after the target, or, for an
-// image-only block over the middle of another image-only block, a frame
-// meaning "merge". The drop hands the source lines to the block moving of
-// preview editing (`PreviewInlineEdit.processDragAndDrop`,
+// (the sheet draws its glyph "⠿"): at each wiring the blocks near the view at
+// once, the others when the pointer comes onto them, so that a long preview
+// does not carry a handle for every block; the one preview drag manager
+// (`window.previewDragManager`, made anew at every wiring) drags the block,
+// and the drop indicator inside the preview shows where it goes: a line before
+// or after the target, or, for an image-only block over the middle of another
+// image-only block, a frame meaning "merge". The drop hands the source lines to
+// the block moving of preview editing (`PreviewInlineEdit.processDragAndDrop`,
 // `PreviewInlineEdit.processMergeImages`).
 
 (function () {
@@ -16,18 +18,96 @@ const ITEM_SELECTOR = BLOCK_TAGS.map((tag) => '.md-preview ' + tag + '[data-line
 const INDICATOR_ID = 'drag-drop-indicator';
 const INSET_PX = 40;
 
+function addDragHandle(block) {
+  block.removeAttribute('draggable');
+  if (Array.from(block.children).some((c) => c.classList.contains('drag-handle'))) return;
+  const handle = document.createElement('div');
+  handle.className = 'drag-handle';
+  handle.contentEditable = 'false';
+  // The glyph "⠿" is drawn by the sheet, so that the blocks' text stays their own
+  // (source lookups, search, the outline and copying read it).
+  handle.setAttribute('aria-hidden', 'true');
+  block.appendChild(handle);
+}
+
+// `root`: an element or a root of placed blocks (whose own search includes them).
 function addDragHandles(root) {
-  root.querySelectorAll(ITEM_SELECTOR).forEach((block) => {
-    block.removeAttribute('draggable');
-    if (Array.from(block.children).some((c) => c.classList.contains('drag-handle'))) return;
-    const handle = document.createElement('div');
-    handle.className = 'drag-handle';
-    handle.contentEditable = 'false';
-    // The glyph "⠿" is drawn by the sheet, so that the blocks' text stays their own
-    // (source lookups, search, the outline and copying read it).
-    handle.setAttribute('aria-hidden', 'true');
-    block.appendChild(handle);
-  });
+  root.querySelectorAll(ITEM_SELECTOR).forEach(addDragHandle);
+}
+
+// A top-level block and the blocks inside it.
+function addBlockHandles(top) {
+  if (top.matches(ITEM_SELECTOR)) addDragHandle(top);
+  addDragHandles(top);
+}
+
+// ---- handles near the view, and where the pointer comes ----
+
+// A preview of up to this many top-level blocks gets all its handles at once;
+// of a longer one, the blocks up to this many pane heights beyond the shown
+// part of the pane.
+const ALL_AT_ONCE_BLOCKS = 500;
+const NEAR_VIEW_PANES = 2;
+
+// Top-level blocks that got their handles since the last wiring of the whole
+// preview, while that wiring left blocks for the pointer (null while not).
+let _handled = null;
+
+const isShown = (el) => el.getClientRects().length > 0;
+
+// Index of the first top-level child of `preview` whose box ends below `y`
+// (client coordinates) among the shown ones, by bisection (children hidden in
+// folded sections have no box and are passed over); `children.length` if none.
+function firstEndingBelow(children, y) {
+  let lo = 0;
+  let hi = children.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    let at = mid;
+    while (at < hi && !isShown(children[at])) at++;
+    if (at === hi) { hi = mid; continue; }
+    if (children[at].getBoundingClientRect().bottom < y) lo = at + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// Gives handles to the top-level blocks from `NEAR_VIEW_PANES` pane heights
+// above the shown part of the pane to as far below it.
+function addHandlesNearView(preview) {
+  const pane = Page.element('previewPane') || preview.parentElement;
+  const children = preview.children;
+  if (!pane || !children.length || !isShown(pane)) return; // a hidden pane: the pointer comes first
+  const view = pane.getBoundingClientRect();
+  const reach = Math.max(view.height, 1) * NEAR_VIEW_PANES;
+  const top = view.top - reach;
+  const bottom = view.bottom + reach;
+  for (let i = firstEndingBelow(children, top); i < children.length; i++) {
+    const block = children[i];
+    if (isShown(block) && block.getBoundingClientRect().top > bottom) break;
+    addBlockHandles(block);
+    _handled.add(block);
+  }
+}
+
+// The pointer coming onto a block of the preview: its top-level block gets its
+// handles (not while a block in it is edited in place, which edits its own content alone).
+function onPointerOver(event) {
+  const preview = event.currentTarget;
+  let top = event.target;
+  while (top && top.parentElement !== preview) top = top.parentElement;
+  if (!_handled || !top || _handled.has(top)) return;
+  if (top.isContentEditable || top.querySelector('[contenteditable="true"]')) return;
+  _handled.add(top);
+  addBlockHandles(top);
+}
+
+const _watchedPreviews = new WeakSet();
+
+function watchPointer(preview) {
+  if (_watchedPreviews.has(preview)) return;
+  _watchedPreviews.add(preview);
+  preview.addEventListener('pointerover', onPointerOver, { passive: true });
 }
 
 function isImageOnly(block) {
@@ -115,9 +195,17 @@ function onDrop(data, target, event) {
   }
 }
 
-// `root`: where blocks may lack their handles (the preview when not given).
+// `root`: where blocks may lack their handles (the preview when not given):
+// the blocks a fast path placed get theirs at once; of a long preview, those
+// near the view, and the others once the pointer comes onto them.
 function setupPreviewDrag(preview, root = preview) {
-  addDragHandles(root);
+  watchPointer(preview);
+  if (root === preview) _handled = preview.childElementCount > ALL_AT_ONCE_BLOCKS ? new WeakSet() : null;
+  if (root === preview && _handled) {
+    addHandlesNearView(preview);
+  } else {
+    addDragHandles(root);
+  }
   if (window.previewDragManager) window.previewDragManager.destroy();
   window.previewDragManager = null;
   const Manager = Features.get('PointerDragManager');
