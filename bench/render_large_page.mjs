@@ -8,8 +8,13 @@
 // `LOAD_FILE` opens a text as a file the way the file road does.
 
 // Runs as a function of (text, changedCounts); resolves to the figures in ms.
+// The preview is shown beside the editor (the host starts with the editor alone,
+// where the preview is never laid out).
 export const MEASURE_OPEN = String(async function measureOpen(text, changedCounts) {
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+  AppState.viewMode = 'split';
+  applyViewMode();
+  await frame();
   const preview = DOM.preview;
   const pane = Page.element('previewPane');
   const layout = () => void preview.offsetHeight;

@@ -4,7 +4,7 @@
 // timed inclusively where it is called through the render namespace or a step
 // list (conversion, block processing, the keyed diff, the wiring steps, the
 // follow-ups), and the layout of the finished preview. Printed as shares of the
-// bare pipeline of the same run.
+// bare pipeline of the same run, with the preview shown beside the editor.
 // `node bench/render_large_steps.mjs [chromium|host]` (default: both).
 import { startBrowser, untilStarted } from '../tests/web/harness.mjs';
 import { startHost, until } from '../tests/host/webdriver.mjs';
@@ -18,6 +18,8 @@ const MEASURE_STEPS = String(async function measureSteps(text) {
   const preview = DOM.preview;
   const layout = () => void preview.offsetHeight;
   const quiet = async () => { while (window._renderPromise) await window._renderPromise; };
+  AppState.viewMode = 'split'; // the host starts with the editor alone
+  applyViewMode();
   await quiet();
   const out = { bare: {}, steps: {} };
   // the bare pipeline, part by part (the best of two)
