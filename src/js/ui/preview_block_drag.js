@@ -73,18 +73,19 @@ function firstEndingBelow(children, y) {
 }
 
 // Gives handles to the top-level blocks from `NEAR_VIEW_PANES` pane heights
-// above the shown part of the pane to as far below it.
+// above the shown part of the pane to as far below it. The range is measured
+// before any handle goes in, so that no insertion makes a later read lay out again.
 function addHandlesNearView(preview) {
   const pane = Page.element('previewPane') || preview.parentElement;
   const children = preview.children;
   if (!pane || !children.length || !isShown(pane)) return; // a hidden pane: the pointer comes first
   const view = pane.getBoundingClientRect();
   const reach = Math.max(view.height, 1) * NEAR_VIEW_PANES;
-  const top = view.top - reach;
-  const bottom = view.bottom + reach;
-  for (let i = firstEndingBelow(children, top); i < children.length; i++) {
-    const block = children[i];
-    if (isShown(block) && block.getBoundingClientRect().top > bottom) break;
+  const first = firstEndingBelow(children, view.top - reach);
+  let end = first;
+  while (end < children.length && !(isShown(children[end]) && children[end].getBoundingClientRect().top > view.bottom + reach)) end++;
+  const near = Array.prototype.slice.call(children, first, end);
+  for (const block of near) {
     addBlockHandles(block);
     _handled.add(block);
   }
