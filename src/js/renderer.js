@@ -132,12 +132,13 @@ async function untilInputQuiet() {
 
 // Times the next frame from its animation callbacks to the first task after
 // it: style, layout and paint of what the preview just received (and whatever
-// else that frame drew). The engine's own work cannot be sliced, so the render
-// waits for a pause long enough that the next key rarely falls into it.
-function measureUpdateFrame() {
+// else that frame drew), added to `workMs` (the pass's own work). The engine's
+// work cannot be sliced, so the render waits for a pause long enough that the
+// next key rarely falls into it.
+function measureUpdateFrame(workMs) {
   requestAnimationFrame(() => {
     const start = performance.now();
-    nextTask().then(() => { _updateFrameMs = performance.now() - start; });
+    nextTask().then(() => { _updateFrameMs = workMs + performance.now() - start; });
   });
 }
 
@@ -347,6 +348,7 @@ function fullRenderFollowUps() {
 async function renderPass(force) {
   startSlice();
   if (inputQuietFor() < quietNeeded()) await untilInputQuiet();
+  const passStart = performance.now();
   const drawingEditOpen = isDrawingEditOpen();
   if (!md) setupMarkdownIt();
   if (!md || typeof DOMPurify === 'undefined') return false;
@@ -363,7 +365,8 @@ async function renderPass(force) {
   await Render.yieldToInput(); // through the namespace, so a benchmark can tell waiting from work
   const placed = !force && previous !== null ? await fastPathOrFalse(previous, src.text, drawingEditOpen) : false;
   if (placed) {
-    measureUpdateFrame();
+    // The pass's time counts as work only when no input waited on it meanwhile.
+    measureUpdateFrame(_lastInputAt < passStart ? performance.now() - passStart : 0);
     fastPathFollowUps(placed.inserted);
     return true;
   }
