@@ -77,22 +77,25 @@ function sourceStillShows(text) {
 
 // ---- giving way to input ----
 
-// Render work waits while input events come closer together than this, or
-// than UPDATE_COST_FACTOR times the last measured update frame (at most
-// MAX_QUIET_MS).
+// Render work waits while input events come closer together than this, and
+// while keys come closer together than UPDATE_COST_FACTOR times the last
+// measured update frame (at most MAX_QUIET_MS).
 const INPUT_QUIET_MS = 100;
 const UPDATE_COST_FACTOR = 3;
 const MAX_QUIET_MS = 1500;
 const INPUT_EVENTS = ['keydown', 'beforeinput', 'compositionupdate', 'pointerdown', 'wheel'];
+const KEY_EVENTS = new Set(['keydown', 'beforeinput', 'compositionupdate']);
 
 let _sliceStart = 0;
 let _lastInputAt = -Infinity;
+let _lastKeyAt = -Infinity;
 let _updateFrameMs = 0;
 let _yieldChannel = null;
 const _yieldWaiters = [];
 
-function noteInput() {
+function noteInput(event) {
   _lastInputAt = performance.now();
+  if (KEY_EVENTS.has(event.type)) _lastKeyAt = _lastInputAt;
 }
 INPUT_EVENTS.forEach((type) => window.addEventListener(type, noteInput, { capture: true, passive: true }));
 
@@ -112,20 +115,18 @@ function nextTask() {
   });
 }
 
-// How long input must have paused before render work goes on.
-function quietNeeded() {
-  return Math.min(MAX_QUIET_MS, Math.max(INPUT_QUIET_MS, UPDATE_COST_FACTOR * _updateFrameMs));
+// How much longer render work waits for the input to pause (0: not at all).
+function quietRemaining() {
+  const now = performance.now();
+  const keyQuiet = Math.min(MAX_QUIET_MS, Math.max(INPUT_QUIET_MS, UPDATE_COST_FACTOR * _updateFrameMs));
+  return Math.max(0, INPUT_QUIET_MS - (now - _lastInputAt), keyQuiet - (now - _lastKeyAt));
 }
 
-function inputQuietFor() {
-  return performance.now() - _lastInputAt;
-}
-
-// Resolves once no input came for `quietNeeded()` (the frames of the keys
-// typed meanwhile are shown by then), and starts a new slice.
+// Resolves once the input paused (the frames of the keys typed meanwhile are
+// shown by then), and starts a new slice.
 async function untilInputQuiet() {
-  for (let quiet = inputQuietFor(); quiet < quietNeeded(); quiet = inputQuietFor()) {
-    await new Promise((ok) => setTimeout(ok, quietNeeded() - quiet));
+  for (let left = quietRemaining(); left > 0; left = quietRemaining()) {
+    await new Promise((ok) => setTimeout(ok, left));
   }
   startSlice();
 }
@@ -218,8 +219,8 @@ const _followUpTimers = {};
 function later(name, ms, fn) {
   clearTimeout(_followUpTimers[name]);
   _followUpTimers[name] = setTimeout(function run() {
-    const quiet = inputQuietFor();
-    if (quiet < quietNeeded()) { _followUpTimers[name] = setTimeout(run, quietNeeded() - quiet); return; }
+    const left = quietRemaining();
+    if (left > 0) { _followUpTimers[name] = setTimeout(run, left); return; }
     fn();
   }, ms);
 }
@@ -319,7 +320,7 @@ function fastPathFollowUps(inserted) {
 
 async function runFastPathFollowUps(round) {
   startSlice();
-  if (inputSinceSliceStart() || inputQuietFor() < quietNeeded()) await untilInputQuiet();
+  if (inputSinceSliceStart() || quietRemaining() > 0) await untilInputQuiet();
   if (round !== _followUpRound) return;
   const root = placedRoot(_unwired);
   fixUpPreview(root);
@@ -347,7 +348,7 @@ function fullRenderFollowUps() {
 
 async function renderPass(force) {
   startSlice();
-  if (inputQuietFor() < quietNeeded()) await untilInputQuiet();
+  if (quietRemaining() > 0) await untilInputQuiet();
   const passStart = performance.now();
   const drawingEditOpen = isDrawingEditOpen();
   if (!md) setupMarkdownIt();
