@@ -191,6 +191,14 @@ function startFocus(element, syncToEditor = true, keepSelection = false, skipScr
   if (syncToEditor) syncEditorCursor(state.focusedLineIndex);
 }
 
+// True when `element` stands for the block that is focused and alone selected,
+// still in the preview: focusing it again would change nothing.
+function isFocusedBlock(element) {
+  const el = element ? asBlock(element) : null;
+  if (!el || el !== state.focusedElement || !el.isConnected || !el.classList.contains('preview-focused')) return false;
+  return state.selectedElements.size === 1 && state.selectedElements.has(el);
+}
+
 // ---- selection ----
 
 function unfocusWithin(el) {
@@ -408,7 +416,7 @@ const state = Features.extend('PreviewInlineEdit', {
   dragStartElement: null,
   activePromise: Promise.resolve(),
   isEditing: false,
-  init, startFocus, clearFocus, clearSelection, toggleSelection, selectRange, selectAll, getFocusableElements,
+  init, startFocus, isFocusedBlock, clearFocus, clearSelection, toggleSelection, selectRange, selectAll, getFocusableElements,
   moveFocus, getSelectableTarget, restoreFocusIfNeeded, enqueueTask,
 });
 

@@ -9,7 +9,9 @@
 // steps of a pass and of its follow-ups, and open to the full render between
 // its blocks) lets waiting events run once the current slice has taken half a
 // frame, and while keys arrive it holds render work back until the keys'
-// frames are shown and the typing pauses.
+// frames are shown and the typing pauses. The pause waited for grows with what
+// the preview's last update cost the engine to lay out and paint (measured on
+// the frame after a fast path), so that a key never waits behind that frame.
 
 (function () {
 'use strict';
@@ -75,17 +77,25 @@ function sourceStillShows(text) {
 
 // ---- giving way to input ----
 
-// Render work waits while input events come closer together than this.
+// Render work waits while input events come closer together than this, and
+// while keys come closer together than UPDATE_COST_FACTOR times the last
+// measured update frame (at most MAX_QUIET_MS).
 const INPUT_QUIET_MS = 100;
+const UPDATE_COST_FACTOR = 3;
+const MAX_QUIET_MS = 1500;
 const INPUT_EVENTS = ['keydown', 'beforeinput', 'compositionupdate', 'pointerdown', 'wheel'];
+const KEY_EVENTS = new Set(['keydown', 'beforeinput', 'compositionupdate']);
 
 let _sliceStart = 0;
 let _lastInputAt = -Infinity;
+let _lastKeyAt = -Infinity;
+let _updateFrameMs = 0;
 let _yieldChannel = null;
 const _yieldWaiters = [];
 
-function noteInput() {
+function noteInput(event) {
   _lastInputAt = performance.now();
+  if (KEY_EVENTS.has(event.type)) _lastKeyAt = _lastInputAt;
 }
 INPUT_EVENTS.forEach((type) => window.addEventListener(type, noteInput, { capture: true, passive: true }));
 
@@ -105,13 +115,32 @@ function nextTask() {
   });
 }
 
-// Resolves once no input came for INPUT_QUIET_MS (the frames of the keys
-// typed meanwhile are shown by then), and starts a new slice.
+// How much longer render work waits for the input to pause (0: not at all).
+function quietRemaining() {
+  const now = performance.now();
+  const keyQuiet = Math.min(MAX_QUIET_MS, Math.max(INPUT_QUIET_MS, UPDATE_COST_FACTOR * _updateFrameMs));
+  return Math.max(0, INPUT_QUIET_MS - (now - _lastInputAt), keyQuiet - (now - _lastKeyAt));
+}
+
+// Resolves once the input paused (the frames of the keys typed meanwhile are
+// shown by then), and starts a new slice.
 async function untilInputQuiet() {
-  for (let quiet = performance.now() - _lastInputAt; quiet < INPUT_QUIET_MS; quiet = performance.now() - _lastInputAt) {
-    await new Promise((ok) => setTimeout(ok, INPUT_QUIET_MS - quiet));
+  for (let left = quietRemaining(); left > 0; left = quietRemaining()) {
+    await new Promise((ok) => setTimeout(ok, left));
   }
   startSlice();
+}
+
+// Times the next frame from its animation callbacks to the first task after
+// it: style, layout and paint of what the preview just received (and whatever
+// else that frame drew), added to `workMs` (the pass's own work). The engine's
+// work cannot be sliced, so the render waits for a pause long enough that the
+// next key rarely falls into it.
+function measureUpdateFrame(workMs) {
+  requestAnimationFrame(() => {
+    const start = performance.now();
+    nextTask().then(() => { _updateFrameMs = workMs + performance.now() - start; });
+  });
 }
 
 function inputSinceSliceStart() {
@@ -190,8 +219,8 @@ const _followUpTimers = {};
 function later(name, ms, fn) {
   clearTimeout(_followUpTimers[name]);
   _followUpTimers[name] = setTimeout(function run() {
-    const quiet = performance.now() - _lastInputAt;
-    if (quiet < INPUT_QUIET_MS) { _followUpTimers[name] = setTimeout(run, INPUT_QUIET_MS - quiet); return; }
+    const left = quietRemaining();
+    if (left > 0) { _followUpTimers[name] = setTimeout(run, left); return; }
     fn();
   }, ms);
 }
@@ -291,7 +320,7 @@ function fastPathFollowUps(inserted) {
 
 async function runFastPathFollowUps(round) {
   startSlice();
-  if (inputSinceSliceStart() || performance.now() - _lastInputAt < INPUT_QUIET_MS) await untilInputQuiet();
+  if (inputSinceSliceStart() || quietRemaining() > 0) await untilInputQuiet();
   if (round !== _followUpRound) return;
   const root = placedRoot(_unwired);
   fixUpPreview(root);
@@ -319,7 +348,8 @@ function fullRenderFollowUps() {
 
 async function renderPass(force) {
   startSlice();
-  if (performance.now() - _lastInputAt < INPUT_QUIET_MS) await untilInputQuiet();
+  if (quietRemaining() > 0) await untilInputQuiet();
+  const passStart = performance.now();
   const drawingEditOpen = isDrawingEditOpen();
   if (!md) setupMarkdownIt();
   if (!md || typeof DOMPurify === 'undefined') return false;
@@ -336,6 +366,8 @@ async function renderPass(force) {
   await Render.yieldToInput(); // through the namespace, so a benchmark can tell waiting from work
   const placed = !force && previous !== null ? await fastPathOrFalse(previous, src.text, drawingEditOpen) : false;
   if (placed) {
+    // The pass's time counts as work only when no input waited on it meanwhile.
+    measureUpdateFrame(_lastInputAt < passStart ? performance.now() - passStart : 0);
     fastPathFollowUps(placed.inserted);
     return true;
   }

@@ -74,14 +74,16 @@ test('the search marks, printing and the exports see every formula typeset', { s
   await renderWaiting();
   await page.click('#btn-export-menu');
   const exported = await page.evaluate(async () => {
-    let seen = null;
     if (!Features.has('exportHTMLFile')) Features.provide({ exportHTMLFile: () => {} });
     const stand = window.exportHTMLFile;
-    window.exportHTMLFile = () => { seen = DOM.preview.querySelectorAll('span.formula-pending').length; };
+    // The export runs once the formulas are typeset, however long that takes here.
+    const seen = new Promise((ok) => { window.exportHTMLFile = () => ok(DOM.preview.querySelectorAll('span.formula-pending').length); });
     document.querySelector('#export-menu [data-action="export-html"]').click();
-    for (let i = 0; i < 200 && seen === null; i++) await new Promise((r) => setTimeout(r, 25));
-    window.exportHTMLFile = stand;
-    return seen;
+    try {
+      return await seen;
+    } finally {
+      window.exportHTMLFile = stand;
+    }
   });
   assert.equal(exported, 0, 'the export ran once nothing waited');
   assert.deepEqual(errors, []);

@@ -250,6 +250,43 @@ test('the editor cursor moves the preview focus without syncing back, under a 20
   assert.equal((await focus()).line, 7);
 });
 
+test('the cursor follow leaves the framed block alone while the cursor stays in it, and moves the frame when it leaves', { skip }, async () => {
+  await show('para 1\nstill para 1\n\n- item 4\n- item 5\n\npara 7\n');
+  await onPausedClock(page, async () => {
+    const moveTo = (line, column) => page.evaluate(([l, c]) => {
+      editorInstance.dispatch({ selection: { anchor: editorInstance.state.doc.line(l).from + c } });
+    }, [line, column]);
+    // Class changes in the preview while the cursor moves: refocusing would remove and add the frame.
+    await page.evaluate(() => {
+      window.__classChanges = 0;
+      window.__classWatch = new MutationObserver((records) => { window.__classChanges += records.length; });
+      window.__classWatch.observe(DOM.preview, { attributes: true, attributeFilter: ['class'], subtree: true });
+    });
+    const changesAfter = async (moves) => {
+      await page.evaluate(() => { window.__classWatch.takeRecords(); window.__classChanges = 0; });
+      for (const [line, column] of moves) { await moveTo(line, column); await page.clock.runFor(120); }
+      await page.clock.runFor(300);
+      return page.evaluate(() => window.__classChanges + window.__classWatch.takeRecords().length);
+    };
+    const cases = [
+      // [first position, moves inside the same block, the block's first line]
+      [[1, 0], [[1, 3], [2, 5], [2, 0]], 1],
+      [[4, 2], [[4, 4], [4, 6]], 4],
+    ];
+    for (const [first, moves, line] of cases) {
+      await moveTo(...first);
+      await page.clock.runFor(420);
+      assert.equal((await focus()).line, line);
+      assert.equal(await changesAfter(moves), 0, `cursor moves inside the block at line ${line} changed no class`);
+      const f = await focus();
+      assert.deepEqual([f.line, f.framed, f.selected], [line, true, 1]);
+    }
+    assert.ok(await changesAfter([[7, 1]]) > 0, 'leaving the block moved the frame');
+    assert.equal((await focus()).line, 7);
+    await page.evaluate(() => window.__classWatch.disconnect());
+  });
+});
+
 test('enqueueTask runs tasks one after another and goes on after a failure; isInlineEditing asks every editor', { skip }, async () => {
   const result = await page.evaluate(async () => {
     const log = [];

@@ -1,6 +1,8 @@
 // Typing while the preview is being brought up to date, in the application
 // page: keys typed during a long render are handled between its slices, land
-// in the order typed, and the preview then shows what a full render shows.
+// in the order typed, and the preview then shows what a full render shows;
+// after a preview update whose frame was slow, render work waits for a longer
+// typing pause.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
@@ -56,6 +58,49 @@ test('keys typed during a long render land in order and the preview then equals 
   assert.ok(result.keysDuringPass > 0, 'keys were handled while the pass ran');
   assert.equal(result.caughtUp, true);
   assert.equal(result.same, true);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('after a fast path whose frame was slow, keys typed closer together than three such frames get no render between them', async () => {
+  const { page, context, errors } = await openSplitAppPage(b);
+  const blocks = Array.from({ length: 40 }, (_, i) => `Paragraph ${i} with some text.`);
+  await page.evaluate(async (text) => {
+    setEditorText(text);
+    await render(true);
+    // Every block the preview receives costs its first frame 200 ms after
+    // layout, as a large preview costs the engine to lay out and paint.
+    const slow = new ResizeObserver((entries) => {
+      for (const entry of entries) slow.unobserve(entry.target);
+      for (const t0 = performance.now(); performance.now() - t0 < 200;);
+    });
+    window.__placed = 0;
+    new MutationObserver((records) => {
+      for (const r of records) for (const n of r.addedNodes) if (n.nodeType === 1) { window.__placed++; slow.observe(n); }
+    }).observe(DOM.preview, { childList: true });
+    const line = editorView.state.doc.line(21);
+    editorView.dispatch({ selection: { anchor: line.to } });
+    editorView.focus();
+  }, blocks.join('\n\n'));
+  // One key and a pause: a fast path places the block, and its frame is slow.
+  await page.keyboard.type('x');
+  await page.waitForFunction(() => window.__placed > 0 && !window._renderPromise && window._lastRenderedText === editorView.state.doc.toString());
+  await page.waitForTimeout(400); // lets the slow frame pass and be measured
+  const placedBefore = await page.evaluate(() => window.__placed);
+  // 200 ms apart: above the pause a render waits for by default, below three slow frames.
+  await page.keyboard.type('abcdef', { delay: 200 });
+  const during = await page.evaluate(() => window.__placed);
+  const result = await page.evaluate(async () => {
+    for (let i = 0; i < 200; i++) {
+      if (!window._renderPromise && window._lastRenderedText === editorView.state.doc.toString() && !debounceTimer) break;
+      await new Promise((ok) => setTimeout(ok, 50));
+    }
+    const p = editorView.state.doc.line(21);
+    return { line: editorView.state.doc.sliceString(p.from, p.to), shown: DOM.preview.querySelector('[data-line="21"]')?.textContent };
+  });
+  assert.equal(during - placedBefore, 0, 'no render placed blocks while the keys came');
+  assert.equal(result.line, 'Paragraph 10 with some text.xabcdef');
+  assert.equal(result.shown, result.line, 'the preview caught up once the keys stopped');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -56,7 +56,8 @@ function followPreviewFocus(update) {
     if (typeof PreviewInlineEdit.startFocus !== 'function') return;
     const line = state.doc.lineAt(state.selection.main.head).number;
     const block = findElementByLineNumber(line);
-    if (!block) return;
+    // The block framed already (the cursor moved or typed inside it) is left alone.
+    if (!block || (PreviewInlineEdit.isFocusedBlock && PreviewInlineEdit.isFocusedBlock(block))) return;
     window._previewFocusingSuppressed = true;
     PreviewInlineEdit.startFocus(block, false);
     setTimeout(() => { window._previewFocusingSuppressed = false; }, 200);

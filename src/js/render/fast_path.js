@@ -104,7 +104,8 @@ function planFastPath(oldText, newText) {
   const oldEnd = findOldBlockEnd(oldText, d.oldEnd, oldCheck);
   const newEnd = newText.length - (oldText.length - oldEnd);
   if (newEnd < start) return null;
-  if (newEnd < newText.length && !boundaryChecker(newText, { from: oldText, start: d.start, newEnd: d.newEnd }).safe(newEnd)) {
+  const edit = { from: oldText, start: d.start, newEnd: d.newEnd };
+  if (newEnd < newText.length && !boundaryChecker(newText, edit).safe(newEnd)) {
     console.warn('Fast Path Partial Render failed, falling back to full render:', 'a fence was opened or closed');
     return null;
   }
@@ -116,6 +117,7 @@ function planFastPath(oldText, newText) {
   const oldEndLine = startLine + countLineFeeds(oldText, start, oldEnd);
   const newEndLine = startLine + countLineFeeds(newText, start, newEnd);
   return {
+    edit,
     start,
     oldEnd,
     newEnd,
@@ -201,7 +203,7 @@ function boundariesAgree(text, anchor, start, end) {
 // links or definitions cannot be converted alone while the text has any.
 function referencesInvolved(plan, oldText, newText) {
   if (!/[[\]]/.test(plan.oldBlock) && !/[[\]]/.test(plan.newBlock)) return false;
-  return textHas(oldText, REFERENCE_DEFINITION) || textHas(newText, REFERENCE_DEFINITION);
+  return textHas(oldText, REFERENCE_DEFINITION) || textHas(newText, REFERENCE_DEFINITION, plan.edit);
 }
 
 // The line (from 0) of the last block start the preview shows at or before the

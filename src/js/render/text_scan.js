@@ -2,7 +2,8 @@
 // the fenced blocks, raw HTML that may still be open at given offsets, and
 // whether a pattern occurs anywhere. The text a pass renders is the next
 // pass's old text, so the results for the last few texts are kept (by the text
-// itself) and each text is scanned once.
+// itself) and each text is scanned once; a text that differs from a kept one
+// in a few lines has only those lines read again.
 
 (function () {
 'use strict';
@@ -74,47 +75,77 @@ const _kept = [];
 // The entry kept for `text` (the same string, or an equal one), made anew when missing.
 function keptFor(text) {
   for (const entry of _kept) if (entry.text.length === text.length && entry.text === text) return entry;
-  const entry = { text, fenceLines: null, fences: null, found: new Map() };
+  const entry = { text, lineRecords: new Map(), fences: null };
   _kept.unshift(entry);
   if (_kept.length > KEPT_TEXTS) _kept.pop();
   return entry;
 }
 
-// The fence lines of `text`; with `edit` ({ from: an earlier text whose entry
-// is kept, start, newEnd: the first and last offsets of `text` that differ
-// from it }) only the changed lines are read again, the others are taken over.
-function fenceLinesOf(text, edit) {
+// Records of single lines of `text`, kept under `key`: `scan(text, from, to)`
+// reads them from `from` (a line start) up to `to` (a line end, or the text's
+// end), each record with its offset `at` in `text`. With `edit` ({ from: an
+// earlier text whose entry is kept, start, newEnd: the first and last offsets
+// of `text` that differ from it }) only the changed lines are read again; the
+// records of the others are taken over, moved by `moved(record, delta)`.
+function lineRecordsOf(text, key, scan, moved, edit) {
   const entry = keptFor(text);
-  if (entry.fenceLines) return entry.fenceLines;
-  const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.fenceLines);
+  if (entry.lineRecords.has(key)) return entry.lineRecords.get(key);
+  const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.lineRecords.has(key));
+  let records;
   if (!before) {
-    entry.fenceLines = scanFenceLines(text, 0, text.length);
-    return entry.fenceLines;
+    records = scan(text, 0, text.length);
+  } else {
+    const delta = text.length - edit.from.length;
+    const from = edit.start > 0 ? text.lastIndexOf('\n', edit.start - 1) + 1 : 0;
+    let to = text.indexOf('\n', Math.max(edit.start, edit.newEnd + 1));
+    if (to < 0) to = text.length;
+    const oldTo = to - delta;
+    const kept = before.lineRecords.get(key);
+    const tail = [];
+    for (const r of kept) if (r.at > oldTo) tail.push(moved(r, delta));
+    records = kept.filter((r) => r.at < from).concat(scan(text, from, to), tail);
   }
-  const delta = text.length - edit.from.length;
-  const from = edit.start > 0 ? text.lastIndexOf('\n', edit.start - 1) + 1 : 0;
-  let to = text.indexOf('\n', Math.max(edit.start, edit.newEnd + 1));
-  if (to < 0) to = text.length;
-  const oldTo = to - delta;
-  const kept = before.fenceLines;
-  const head = kept.filter((l) => l.at < from);
-  const tail = [];
-  for (const l of kept) if (l.at > oldTo) tail.push({ ...l, at: l.at + delta, end: l.end + delta });
-  entry.fenceLines = head.concat(scanFenceLines(text, from, to), tail);
-  return entry.fenceLines;
+  entry.lineRecords.set(key, records);
+  return records;
 }
+
+const FENCE_LINES = 'fence lines';
+const movedFenceLine = (l, delta) => ({ ...l, at: l.at + delta, end: l.end + delta });
 
 function fenceSpans(text, edit) {
   const entry = keptFor(text);
-  if (!entry.fences) entry.fences = pairFenceLines(fenceLinesOf(text, edit), text.length);
+  if (!entry.fences) entry.fences = pairFenceLines(lineRecordsOf(text, FENCE_LINES, scanFenceLines, movedFenceLine, edit), text.length);
   return entry.fences;
 }
 
-// Whether `pattern` (a regular expression without the global flag) matches somewhere in `text`.
-function textHas(text, pattern) {
-  const entry = keptFor(text);
-  if (!entry.found.has(pattern)) entry.found.set(pattern, pattern.test(text));
-  return entry.found.get(pattern);
+// The same pattern, searching the whole text (kept per pattern).
+const _globalPatterns = new Map();
+
+function globalPattern(pattern) {
+  if (!_globalPatterns.has(pattern)) _globalPatterns.set(pattern, new RegExp(pattern.source, pattern.flags.replace('g', '') + 'g'));
+  return _globalPatterns.get(pattern);
+}
+
+// The matches of `pattern` from `from` up to `to`.
+function scanMatches(pattern, text, from, to) {
+  const found = [];
+  const all = globalPattern(pattern);
+  const part = from === 0 && to === text.length ? text : text.slice(from, to);
+  all.lastIndex = 0;
+  for (let m = all.exec(part); m; m = all.exec(part)) {
+    found.push({ at: from + m.index });
+    if (m[0] === '') all.lastIndex++;
+  }
+  return found;
+}
+
+const movedMatch = (r, delta) => ({ at: r.at + delta });
+
+// Whether `pattern` (a regular expression without the global flag whose
+// matches lie within one line, like a multiline one anchored at a line start)
+// matches somewhere in `text`; `edit` as for `lineRecordsOf`.
+function textHas(text, pattern, edit) {
+  return lineRecordsOf(text, pattern, (t, from, to) => scanMatches(pattern, t, from, to), movedMatch, edit).length > 0;
 }
 
 // Reads the raw HTML of `text` in order and tells whether some of it may still
