@@ -160,16 +160,72 @@ function getPrismObserver() {
   return _prismObserver;
 }
 
-// Lets go of watched wrappers that are no longer in the preview.
+// Lets go of watched wrappers and code blocks that are no longer in the preview.
 function resetPrismObserver() {
   const preview = previewElement();
   for (const wrapper of Array.from(_prismWatched)) {
     if (!preview || !preview.contains(wrapper)) unwatch(wrapper);
   }
+  forgetCodeWidths();
 }
 
-// Watches every wrapper in `root` whose highlighting is still due (new or from the cache).
+// ---- code wider than its block ----
+// A plain code block clips and scrolls sideways only while its longest line is
+// wider than its content box (renderer.css): the block is marked from its
+// size, checked whenever it changes (a new block, the preview's width, the
+// font), all readings taken before any mark changes.
+
+const OVERFLOWS = 'code-overflows';
+let _widthObserver = null;
+const _widthWatched = new Set();
+
+function codeOverflows(pre) {
+  const code = pre.querySelector(':scope > code');
+  if (!code) return false;
+  const style = getComputedStyle(pre);
+  const inner = pre.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+  return code.getBoundingClientRect().width > inner + 0.5;
+}
+
+function markOverflowing(pres) {
+  const marks = [];
+  for (const pre of pres) {
+    if (!pre.isConnected) { _widthWatched.delete(pre); if (_widthObserver) _widthObserver.unobserve(pre); continue; }
+    marks.push([pre, codeOverflows(pre)]);
+  }
+  for (const [pre, wide] of marks) if (pre.classList.contains(OVERFLOWS) !== wide) pre.classList.toggle(OVERFLOWS, wide);
+}
+
+function getWidthObserver() {
+  if (_widthObserver || typeof ResizeObserver !== 'function') return _widthObserver;
+  _widthObserver = new ResizeObserver((entries) => markOverflowing(entries.map((e) => e.target)));
+  if (document.fonts) document.fonts.addEventListener('loadingdone', () => markOverflowing(Array.from(_widthWatched)));
+  return _widthObserver;
+}
+
+function watchCodeWidths(root) {
+  const observer = getWidthObserver();
+  root.querySelectorAll('.code-block-wrapper > pre').forEach((pre) => {
+    if (!observer) { pre.classList.add(OVERFLOWS); return; }
+    if (_widthWatched.has(pre)) return;
+    _widthWatched.add(pre);
+    observer.observe(pre);
+  });
+}
+
+function forgetCodeWidths() {
+  const preview = previewElement();
+  for (const pre of Array.from(_widthWatched)) {
+    if (preview && preview.contains(pre)) continue;
+    _widthWatched.delete(pre);
+    _widthObserver.unobserve(pre);
+  }
+}
+
+// Watches every wrapper in `root` whose highlighting is still due (new or from
+// the cache), and the widths of all its code blocks.
 function watchPendingHighlights(root) {
+  watchCodeWidths(root);
   const observer = getPrismObserver();
   root.querySelectorAll('.code-block-wrapper[' + HIGHLIGHT_PENDING + ']').forEach((wrapper) => {
     if (!observer) { highlightWrapper(wrapper); return; }
