@@ -140,6 +140,8 @@ function highlightWrapper(wrapper) {
   } catch (e) {
     console.error('Prism highlighting error for language', codeLanguage(code), e && e.message);
   }
+  const pre = code.parentElement;
+  if (pre && _widthWatched.has(pre)) lookAtCodeWidth(pre);
 }
 
 function unwatch(wrapper) {
@@ -171,12 +173,19 @@ function resetPrismObserver() {
 
 // ---- code wider than its block ----
 // A plain code block clips and scrolls sideways only while its longest line is
-// wider than its content box (renderer.css): the block is marked from its
-// size, checked whenever it changes (a new block, the preview's width, the
-// font), all readings taken before any mark changes.
+// wider than its content box (renderer.css). Each code block is looked at once
+// it is laid out (a new block, and again once highlighted, which may number its
+// lines), and all of them again when the preview's width or font changes (its
+// size, or its own style, where the settings put both) or a font finishes
+// loading; all readings are taken before any mark changes. The
+// blocks are not observed for good: the host's engine checks every observed
+// box on every frame, and a large document holds thousands of code blocks.
 
 const OVERFLOWS = 'code-overflows';
-let _widthObserver = null;
+let _lookOnce = null;
+let _previewSizeObserver = null;
+let _previewStyleObserver = null;
+let _previewBasis = '';
 const _widthWatched = new Set();
 
 function codeOverflows(pre) {
@@ -190,26 +199,57 @@ function codeOverflows(pre) {
 function markOverflowing(pres) {
   const marks = [];
   for (const pre of pres) {
-    if (!pre.isConnected) { _widthWatched.delete(pre); if (_widthObserver) _widthObserver.unobserve(pre); continue; }
+    if (!pre.isConnected) { _widthWatched.delete(pre); continue; }
     marks.push([pre, codeOverflows(pre)]);
   }
   for (const [pre, wide] of marks) if (pre.classList.contains(OVERFLOWS) !== wide) pre.classList.toggle(OVERFLOWS, wide);
 }
 
-function getWidthObserver() {
-  if (_widthObserver || typeof ResizeObserver !== 'function') return _widthObserver;
-  _widthObserver = new ResizeObserver((entries) => markOverflowing(entries.map((e) => e.target)));
+// What the code blocks' widths follow: the preview's width and its font.
+function previewBasis(preview) {
+  const style = getComputedStyle(preview);
+  return preview.clientWidth + '|' + style.fontSize + '|' + style.fontFamily;
+}
+
+function lookAgainIfChanged() {
+  const preview = previewElement();
+  if (!preview) return;
+  const basis = previewBasis(preview);
+  if (basis === _previewBasis) return;
+  _previewBasis = basis;
+  markOverflowing(Array.from(_widthWatched));
+}
+
+// Observes each block it is given until its first look, then lets it go.
+function lookOnceObserver() {
+  if (_lookOnce || typeof ResizeObserver !== 'function') return _lookOnce;
+  _lookOnce = new ResizeObserver((entries) => {
+    const pres = entries.map((e) => e.target);
+    pres.forEach((pre) => _lookOnce.unobserve(pre));
+    markOverflowing(pres);
+  });
+  const preview = previewElement();
+  if (preview) {
+    _previewBasis = previewBasis(preview);
+    _previewSizeObserver = new ResizeObserver(lookAgainIfChanged);
+    _previewSizeObserver.observe(preview);
+    _previewStyleObserver = new MutationObserver(lookAgainIfChanged);
+    _previewStyleObserver.observe(preview, { attributes: true, attributeFilter: ['style'] });
+  }
   if (document.fonts) document.fonts.addEventListener('loadingdone', () => markOverflowing(Array.from(_widthWatched)));
-  return _widthObserver;
+  return _lookOnce;
+}
+
+function lookAtCodeWidth(pre) {
+  const observer = lookOnceObserver();
+  if (!observer) { pre.classList.add(OVERFLOWS); return; }
+  _widthWatched.add(pre);
+  observer.observe(pre);
 }
 
 function watchCodeWidths(root) {
-  const observer = getWidthObserver();
   root.querySelectorAll('.code-block-wrapper > pre').forEach((pre) => {
-    if (!observer) { pre.classList.add(OVERFLOWS); return; }
-    if (_widthWatched.has(pre)) return;
-    _widthWatched.add(pre);
-    observer.observe(pre);
+    if (!_widthWatched.has(pre)) lookAtCodeWidth(pre);
   });
 }
 
@@ -218,7 +258,7 @@ function forgetCodeWidths() {
   for (const pre of Array.from(_widthWatched)) {
     if (preview && preview.contains(pre)) continue;
     _widthWatched.delete(pre);
-    _widthObserver.unobserve(pre);
+    if (_lookOnce) _lookOnce.unobserve(pre);
   }
 }
 
