@@ -126,6 +126,25 @@ test('formulas that come into view are typeset, those far off wait; a block or a
   assert.deepEqual(errors, []);
 });
 
+test('formulas that blocks above bring into view without a scroll are typeset (a fold, a narrower or wider pane)', async () => {
+  await renderFresh(DOC);
+  const later = await page.evaluate(() => {
+    const pane = Page.element('previewPane');
+    pane.scrollTop = 0;
+    const blocks = Array.from(DOM.preview.children);
+    const waiting = blocks.filter((b) => b.querySelector('span.formula-pending'));
+    const target = waiting[Math.floor(waiting.length / 2)];
+    // Everything above the target folds away: it comes to the top of the view.
+    for (const b of blocks) { if (b === target) break; b.style.display = 'none'; }
+    return blocks.indexOf(target);
+  });
+  assert.ok(later > 0);
+  assert.ok(await settle(page, `!DOM.preview.children[${later}].querySelector('span.formula-pending')`),
+    'the block that came into view is typeset');
+  await page.evaluate(() => { for (const b of DOM.preview.children) b.style.display = ''; });
+  assert.deepEqual(errors, []);
+});
+
 test('a small document is typeset at once; the fast path typesets what it converts', async () => {
   const small = 'Small $a^2$ text.\n\n$$\nb\n$$\n';
   await renderFresh(small);

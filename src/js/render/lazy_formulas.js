@@ -3,10 +3,12 @@
 // for whatever reads the preview as a whole.
 // After every full render `watchPendingFormulas` looks for them: on the next
 // animation frame, before it is painted, the blocks in view are typeset at once,
-// and the other blocks holding pending formulas go to an intersection observer
-// on the preview pane, which typesets a block once it comes within a pane's
-// height of the view: the first slice in the observer's callback, the rest in
-// slices through `Render.yieldToInput`. Where the engine does not anchor the
+// and the other blocks holding pending formulas are watched: once a frame after
+// the pane scrolled or the pane or preview changed size, a block that came
+// within a pane's height of the view is typeset, the first slice at once, the
+// rest in slices through `Render.yieldToInput`. Nothing is checked on other
+// frames (an observer of each such block would have the host's engine check
+// every one of them on every frame). Where the engine does not anchor the
 // scroll position itself, typesetting above the view scrolls the pane by what it
 // added, so that the view stays on the same content.
 // `typesetFormula(el)` typesets one pending formula (the formula editor's
@@ -26,8 +28,8 @@ const { pendingFormulaSource, typesetPendingFormula, sanitizedFormula, previewEl
   ['pendingFormulaSource', 'typesetPendingFormula', 'sanitizedFormula', 'previewElement', 'callFeature']);
 
 const SLICE_MS = 8;
-// How far beyond the view (above and below) blocks are typeset ahead.
-const VIEW_MARGIN = '100% 0px';
+// How far beyond the view (above and below) blocks are typeset ahead, in pane heights.
+const VIEW_MARGIN = 1;
 
 const previewPane = () => Page.element('previewPane');
 
@@ -149,30 +151,49 @@ function typesetFormulas(root) {
 
 // ---- near the screen ----
 
-let _observer = null;
-let _observerRoot = null;
+const _watched = new Set(); // blocks holding pending formulas, not near the view yet
 const _due = new Set(); // blocks that came near the view
 let _draining = false;
 let _watchRound = 0;
+let _viewCheckQueued = false;
+let _viewWatchReady = false;
 
-function observer() {
+// Moves the watched blocks within VIEW_MARGIN pane heights of the view to the due ones.
+function checkNearView() {
+  _viewCheckQueued = false;
   const pane = previewPane();
-  if (typeof IntersectionObserver !== 'function' || !pane) return null;
-  if (!_observer || _observerRoot !== pane) {
-    if (_observer) _observer.disconnect();
-    _observer = new IntersectionObserver(onNearView, { root: pane, rootMargin: VIEW_MARGIN });
-    _observerRoot = pane;
-  }
-  return _observer;
-}
-
-function onNearView(entries, obs) {
-  for (const entry of entries) {
-    if (!entry.isIntersecting) continue;
-    obs.unobserve(entry.target);
-    _due.add(entry.target);
+  const preview = previewElement();
+  if (!_watched.size || !pane || !preview || !pane.contains(preview)) return;
+  const view = pane.getBoundingClientRect();
+  if (view.height <= 0) return;
+  const top = view.top - VIEW_MARGIN * view.height;
+  const bottom = view.bottom + VIEW_MARGIN * view.height;
+  const blocks = preview.children;
+  for (let i = firstBlockBelow(preview, top); i < blocks.length; i++) {
+    if (blocks[i].getBoundingClientRect().top >= bottom) break;
+    if (_watched.delete(blocks[i])) _due.add(blocks[i]);
   }
   if (_due.size) drainDue();
+}
+
+function queueViewCheck() {
+  if (_viewCheckQueued || !_watched.size) return;
+  _viewCheckQueued = true;
+  requestAnimationFrame(checkNearView);
+}
+
+// Listens to what moves blocks toward the view; false where nothing can be listened to.
+function viewWatchReady() {
+  if (_viewWatchReady) return true;
+  const pane = previewPane();
+  const preview = previewElement();
+  if (!pane || !preview || typeof ResizeObserver !== 'function') return false;
+  pane.addEventListener('scroll', queueViewCheck, { passive: true });
+  const sizes = new ResizeObserver(queueViewCheck);
+  sizes.observe(pane);
+  sizes.observe(preview);
+  _viewWatchReady = true;
+  return true;
 }
 
 async function drainDue() {
@@ -228,15 +249,15 @@ function watchNow(preview) {
     if (block) blocks.add(block);
   }
   typesetInView(preview, blocks);
-  const obs = observer();
-  if (obs) blocks.forEach((block) => obs.observe(block));
-  else typesetFormulas(preview);
+  if (!viewWatchReady()) { typesetFormulas(preview); return; }
+  blocks.forEach((block) => _watched.add(block));
+  queueViewCheck();
 }
 
 // After a full render: watches the preview's pending formulas afresh (blocks
 // the render removed are no longer watched).
 function watchPendingFormulas(preview) {
-  if (_observer) _observer.disconnect();
+  _watched.clear();
   _due.clear();
   const round = ++_watchRound;
   if (!preview || !preview.querySelector(PENDING_FORMULA)) return;
