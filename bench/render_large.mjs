@@ -6,10 +6,8 @@
 // and 100 blocks changed and one section moved, against a forced full render
 // (they should cost in proportion to the blocks that changed).
 // `node bench/render_large.mjs [chromium|host]` (default: both).
-import { startBrowser, untilStarted } from '../tests/web/harness.mjs';
-import { startHost, until } from '../tests/host/webdriver.mjs';
 import { documentOfBytes } from './render_doc.mjs';
-import { MEASURE_OPEN, runInHost } from './render_large_page.mjs';
+import { MEASURE_OPEN, measureInEngines } from './render_large_page.mjs';
 
 const which = process.argv[2] || 'both';
 const doc = documentOfBytes(1024 * 1024);
@@ -28,25 +26,5 @@ function report(engine, r) {
   console.log(`${engine}: cached full render / forced (${r.forced.toFixed(0)} ms): ${warm}`);
 }
 
-if (which !== 'host') {
-  const b = await startBrowser();
-  try {
-    const { page, context } = await b.openPage({ viewport: { width: 1280, height: 800 } });
-    await untilStarted(page);
-    const r = await page.evaluate(([src, text, changed]) => (0, eval)('(' + src + ')')(text, changed), [MEASURE_OPEN, doc, CHANGED]);
-    report('chromium', r);
-    await context.close();
-  } finally {
-    await b.close();
-  }
-}
-if (which !== 'chromium') {
-  const host = await startHost();
-  try {
-    await host.untilStarted();
-    report('host', await runInHost(host, MEASURE_OPEN, [doc, CHANGED], until));
-  } finally {
-    await host.close();
-  }
-}
+await measureInEngines(which, MEASURE_OPEN, [doc, CHANGED], report);
 process.exitCode = failed ? 1 : 0;

@@ -10,6 +10,9 @@
 // Runs as a function of (text, changedCounts); resolves to the figures in ms.
 // The preview is shown beside the editor (the host starts with the editor alone,
 // where the preview is never laid out).
+import { startBrowser, untilStarted } from '../tests/web/harness.mjs';
+import { startHost, until } from '../tests/host/webdriver.mjs';
+
 export const MEASURE_OPEN = String(async function measureOpen(text, changedCounts) {
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
   AppState.viewMode = 'split';
@@ -119,4 +122,30 @@ export async function runInHost(host, source, args, until) {
   const done = await until(() => host.execute('return window.__bench').catch(() => null), 'the page benchmark', 900000);
   if (done.e) throw new Error(done.e);
   return done.r;
+}
+
+// Runs the page function `source` with `args` in headless Chromium and in the
+// real host (`which`: 'chromium', 'host', or anything else for both), each in
+// a fresh page at the benchmarks' size, and hands each result to `report(engine, result)`.
+export async function measureInEngines(which, source, args, report) {
+  if (which !== 'host') {
+    const b = await startBrowser();
+    try {
+      const { page, context } = await b.openPage({ viewport: { width: 1280, height: 800 } });
+      await untilStarted(page);
+      report('chromium', await page.evaluate(([src, ...rest]) => (0, eval)('(' + src + ')')(...rest), [source, ...args]));
+      await context.close();
+    } finally {
+      await b.close();
+    }
+  }
+  if (which !== 'chromium') {
+    const host = await startHost();
+    try {
+      await host.untilStarted();
+      report('host', await runInHost(host, source, args, until));
+    } finally {
+      await host.close();
+    }
+  }
 }

@@ -6,10 +6,8 @@
 // follow-ups), and the layout of the finished preview. Printed as shares of the
 // bare pipeline of the same run, with the preview shown beside the editor.
 // `node bench/render_large_steps.mjs [chromium|host]` (default: both).
-import { startBrowser, untilStarted } from '../tests/web/harness.mjs';
-import { startHost, until } from '../tests/host/webdriver.mjs';
 import { documentOfBytes } from './render_doc.mjs';
-import { runInHost } from './render_large_page.mjs';
+import { measureInEngines } from './render_large_page.mjs';
 
 const which = process.argv[2] || 'both';
 const doc = documentOfBytes(1024 * 1024);
@@ -98,23 +96,4 @@ function report(engine, r) {
   }
 }
 
-if (which !== 'host') {
-  const b = await startBrowser();
-  try {
-    const { page, context } = await b.openPage({ viewport: { width: 1280, height: 800 } });
-    await untilStarted(page);
-    report('chromium', await page.evaluate(([src, text]) => (0, eval)('(' + src + ')')(text), [MEASURE_STEPS, doc]));
-    await context.close();
-  } finally {
-    await b.close();
-  }
-}
-if (which !== 'chromium') {
-  const host = await startHost();
-  try {
-    await host.untilStarted();
-    report('host', await runInHost(host, MEASURE_STEPS, [doc], until));
-  } finally {
-    await host.close();
-  }
-}
+await measureInEngines(which, MEASURE_STEPS, [doc], report);
