@@ -71,6 +71,16 @@ test('a large document builds a code block\'s bar near the view, when the pointe
   await page.evaluate((sel) => InlineCodeEditor.startEdit(document.querySelector(sel)), wrapper(450));
   assert.equal(await page.evaluate(() => InlineCodeEditor.activeEditorView?.state.doc.toString()), 'let v450 = 450;\n');
   await page.evaluate(() => InlineCodeEditor.saveAndExit());
+
+  // a block an edit places near the view
+  await page.evaluate(async () => {
+    Page.element('previewPane').scrollTop = 0;
+    const at = getEditorText().indexOf('## Part 1\n');
+    editorView.dispatch({ changes: { from: at, insert: '```js\nlet added = 1;\n```\n\n' } });
+    while (window._renderPromise || window._renderPending) await (window._renderPromise || new Promise((r) => setTimeout(r, 20)));
+  });
+  await settle(page, () => Array.from(DOM.preview.querySelectorAll('.code-block-wrapper'))
+    .some((w) => w.querySelector('.copy-btn')?.getAttribute('data-code-text') === 'let added = 1;'));
   assert.deepEqual(errors, []);
 });
 
