@@ -43,7 +43,7 @@ const FEATURE_NAMES = [
   'Render', 'md', 'render', '_renderPromise', '_renderPending', '_lastRenderedText', 'setupMarkdownIt',
   'generateHeadingId', 'processHeadings', 'processListItems', 'processTables', 'attachTableEvents',
   'markdownItFrontMatterPlugin', 'getLanguageLabel', 'codeText', 'getPrismObserver', 'resetPrismObserver',
-  'wrapInDetails', 'processFoldableElements', 'processMermaidDiagrams', 'processSVGBlocks', 'processImages',
+  'wrapInDetails', 'processFoldableElements', 'ensureCodeControls', 'processMermaidDiagrams', 'processSVGBlocks', 'processImages',
   'processLinks', 'processExternalImages', 'fixAllInlineSvgCamelCase', 'attachSVGSaveListeners',
   'attachSVGToggleListeners', 'attachExternalSVGListeners', 'attachImageExportListeners',
   'attachExternalPaintListeners', 'showImageAccessWarning', 'startAllSvgAnimations', 'fixupSvgAnimations', 'restoreSvgCamelCaseTags', 'schedulePageBreakDisplay', 'renderPageBreaks',

@@ -111,6 +111,7 @@ function resetRecord() {
 
 function startEdit(wrapper) {
   if (!wrapper) return;
+  Features.call('ensureCodeControls', wrapper); // a large document's block far from view has none yet
   if (session && !saveAndExit()) return;
   recordBlock(wrapper);
   const lang = blockLanguage(wrapper);

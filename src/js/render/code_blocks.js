@@ -3,7 +3,13 @@
 // highlighted by Prism once they come within 300 px of the visible area, through
 // one page-wide intersection observer; code, diagram and drawing wrappers outside
 // paragraphs get an open folding `details`. The full render and the fast path
-// run these steps on freshly converted, still detached blocks.
+// run these steps on freshly converted, still detached blocks. In a large
+// document the control bars of plain code blocks are left out: the render
+// builds those within two pane heights of the view (`ensureCodeControlsNearView`),
+// the highlighting observer those that come near later, and the pointer or
+// focus entering a block, or a feature asking (`ensureCodeControls`), any
+// other; every bar is several elements, and thousands of them weigh on the
+// page's memory.
 
 (function () {
 'use strict';
@@ -22,6 +28,11 @@ const LANGUAGE_LABELS = {
 };
 
 const HIGHLIGHT_PENDING = 'data-highlight-pending';
+const CONTROLS_PENDING = 'data-controls-pending';
+const PENDING_SELECTOR = '.code-block-wrapper[' + HIGHLIGHT_PENDING + '], .code-block-wrapper[' + CONTROLS_PENDING + ']';
+// Languages whose processing adds its own buttons to the bar: their bars are always built.
+const BARS_ALWAYS_BUILT = new Set(['mermaid', 'svg']);
+let _deferControls = false;
 const EDITABLE_MERMAID = /^(flowchart|graph|sequenceDiagram|classDiagram|erDiagram)\b/i;
 
 function getLanguageLabel(lang) {
@@ -113,8 +124,25 @@ function wrapCodeBlock(pre, index, lineNumbers) {
   pre.classList.toggle('line-numbers', !!lineNumbers);
   if (!pre.getAttribute('class')) pre.removeAttribute('class');
   if (prismKnows(lang)) wrapper.setAttribute(HIGHLIGHT_PENDING, 'true');
-  wrapper.appendChild(buildControls(doc, lang, text));
+  if (_deferControls && !BARS_ALWAYS_BUILT.has(lang)) wrapper.setAttribute(CONTROLS_PENDING, 'true');
+  else wrapper.appendChild(buildControls(doc, lang, text));
   return wrapper;
+}
+
+// Whether blocks processed from now on leave the bars of plain code blocks for later.
+function deferCodeControls(on) {
+  _deferControls = !!on;
+}
+
+// Builds the control bar of a wrapper that was left without one (and wires its copy button).
+function ensureCodeControls(wrapper) {
+  if (!wrapper || !wrapper.hasAttribute || !wrapper.hasAttribute(CONTROLS_PENDING)) return;
+  wrapper.removeAttribute(CONTROLS_PENDING);
+  const code = wrapper.querySelector(':scope > pre > code');
+  if (!code || wrapper.querySelector(':scope > .code-controls')) return;
+  const controls = buildControls(wrapper.ownerDocument, codeLanguage(code), code.textContent);
+  wrapper.appendChild(controls);
+  Features.call('attachCopyButtonListeners', controls);
 }
 
 function processCodeBlocks(root) {
@@ -132,6 +160,7 @@ let _prismObserver = null;
 const _prismWatched = new Set();
 
 function highlightWrapper(wrapper) {
+  if (!wrapper.hasAttribute(HIGHLIGHT_PENDING)) return;
   wrapper.removeAttribute(HIGHLIGHT_PENDING);
   const code = wrapper.querySelector('code[class*="language-"]');
   if (!code || typeof Prism === 'undefined') return;
@@ -156,6 +185,7 @@ function getPrismObserver() {
     for (const entry of entries) {
       if (!entry.isIntersecting) continue;
       unwatch(entry.target);
+      ensureCodeControls(entry.target);
       highlightWrapper(entry.target);
     }
   }, { rootMargin: '300px' });
@@ -262,13 +292,73 @@ function forgetCodeWidths() {
   }
 }
 
-// Watches every wrapper in `root` whose highlighting is still due (new or from
-// the cache), and the widths of all its code blocks.
+// Builds every bar still missing in `root` (blocks a large document left without).
+function ensureAllCodeControls(root) {
+  root.querySelectorAll('.code-block-wrapper[' + CONTROLS_PENDING + ']').forEach(ensureCodeControls);
+}
+
+const NEAR_VIEW_PANES = 2;
+const isShown = (el) => el.getClientRects().length > 0;
+
+// Index of the first of `list` (in document order) whose box ends below `y`
+// among the shown ones, by bisection (hidden ones are passed over).
+function firstEndingBelow(list, y) {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    let at = mid;
+    while (at < hi && !isShown(list[at])) at++;
+    if (at === hi) { hi = mid; continue; }
+    if (list[at].getBoundingClientRect().bottom < y) lo = at + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+// Builds the bars of the wrappers from `NEAR_VIEW_PANES` pane heights above the
+// shown part of the pane to as far below it, all measured before any goes in.
+function ensureCodeControlsNearView(preview) {
+  const pending = preview.querySelectorAll('.code-block-wrapper[' + CONTROLS_PENDING + ']');
+  const pane = Page.element('previewPane') || preview.parentElement;
+  if (!pending.length || !pane || !isShown(pane)) return;
+  const view = pane.getBoundingClientRect();
+  const reach = Math.max(view.height, 1) * NEAR_VIEW_PANES;
+  const near = [];
+  for (let i = firstEndingBelow(pending, view.top - reach); i < pending.length; i++) {
+    if (!isShown(pending[i])) continue;
+    if (pending[i].getBoundingClientRect().top > view.bottom + reach) break;
+    near.push(pending[i]);
+  }
+  near.forEach(ensureCodeControls);
+}
+
+// The pointer or focus entering a wrapper without its bar builds it.
+const _approachWatched = new WeakSet();
+
+function onApproach(event) {
+  const target = event.target;
+  const wrapper = target && target.closest ? target.closest('.code-block-wrapper[' + CONTROLS_PENDING + ']') : null;
+  if (wrapper) ensureCodeControls(wrapper);
+}
+
+function watchApproach() {
+  const preview = previewElement();
+  if (!preview || _approachWatched.has(preview)) return;
+  _approachWatched.add(preview);
+  preview.addEventListener('pointerover', onApproach, true);
+  preview.addEventListener('focusin', onApproach, true);
+}
+
+// Watches every wrapper in `root` whose highlighting or bar is still due (new
+// or from the cache), the widths of all its code blocks, and the preview for
+// the pointer and focus entering a wrapper whose bar is due.
 function watchPendingHighlights(root) {
   watchCodeWidths(root);
+  watchApproach();
   const observer = getPrismObserver();
-  root.querySelectorAll('.code-block-wrapper[' + HIGHLIGHT_PENDING + ']').forEach((wrapper) => {
-    if (!observer) { highlightWrapper(wrapper); return; }
+  root.querySelectorAll(PENDING_SELECTOR).forEach((wrapper) => {
+    if (!observer) { ensureCodeControls(wrapper); highlightWrapper(wrapper); return; }
     if (_prismWatched.has(wrapper)) return;
     _prismWatched.add(wrapper);
     observer.observe(wrapper);
@@ -318,7 +408,9 @@ function processFoldableElements(root) {
   root.querySelectorAll('.mermaid-diagram-wrapper').forEach((el) => { if (outsideP(el) && outsideCode(el)) wrapInDetails(el); });
 }
 
-Features.provide({ getLanguageLabel, codeText, getPrismObserver, resetPrismObserver, wrapInDetails, processFoldableElements });
-Features.extend('Render', { makeButton, processCodeBlocks, watchPendingHighlights, ensureDrawingWrappers, isEditableMermaid,
+Features.provide({ getLanguageLabel, codeText, getPrismObserver, resetPrismObserver, wrapInDetails, processFoldableElements,
+  ensureCodeControls });
+Features.extend('Render', { makeButton, processCodeBlocks, watchPendingHighlights, deferCodeControls, ensureAllCodeControls,
+  ensureCodeControlsNearView, ensureDrawingWrappers, isEditableMermaid,
   mermaidHeadLine });
 })();

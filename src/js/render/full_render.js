@@ -12,7 +12,7 @@
 (function () {
 'use strict';
 
-const { renderConfig, renderMessage, convertMarkdown, convertMarkdownBlocks, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, renumberHeadingIds, watchPendingFormulas, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'convertMarkdownBlocks', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'renumberHeadingIds', 'watchPendingFormulas', 'callFeature']);
+const { renderConfig, renderMessage, convertMarkdown, convertMarkdownBlocks, beginFormulaRound, endFormulaRound, setAsideLocalImages, fillSvgSizes, buildCachedResult, previewElement, findTailBlock, createTailBlock, applyKeyedDiff, renumberCodeIndices, renumberHeadingIds, watchPendingFormulas, deferCodeControls, ensureAllCodeControls, ensureCodeControlsNearView, callFeature } = Features.lazy('Render', ['renderConfig', 'renderMessage', 'convertMarkdown', 'convertMarkdownBlocks', 'beginFormulaRound', 'endFormulaRound', 'setAsideLocalImages', 'fillSvgSizes', 'buildCachedResult', 'previewElement', 'findTailBlock', 'createTailBlock', 'applyKeyedDiff', 'renumberCodeIndices', 'renumberHeadingIds', 'watchPendingFormulas', 'deferCodeControls', 'ensureAllCodeControls', 'ensureCodeControlsNearView', 'callFeature']);
 
 let _renderContext = null;
 
@@ -54,7 +54,8 @@ function renderContextChanged() {
   return changed;
 }
 
-// Texts from this length on leave their new formulas for later.
+// Texts from this length on leave their new formulas, and the control bars of
+// their new code blocks, for later.
 const DEFER_FORMULAS_MIN_TEXT = 64 * 1024;
 
 // The converted document: the markup of each top-level block (parsed by the
@@ -316,6 +317,9 @@ function swapPreview(preview, result, redrawAll) {
 
 // Returns false when the swap was held back (the caller forgets the rendered text).
 async function fullRender(text, force, drawingEditOpen) {
+  // the first screen's blocks are those of the large document too
+  const large = text.length >= DEFER_FORMULAS_MIN_TEXT;
+  deferCodeControls(large);
   await showFirstScreen(text, force, drawingEditOpen);
   const converted = convertDocument(text, false);
   const redrawAll = renderContextChanged();
@@ -328,6 +332,8 @@ async function fullRender(text, force, drawingEditOpen) {
   window.isScrolling = true;
   const record = takeCarryOvers(preview, pane, drawingEditOpen);
   swapPreview(preview, result, redrawAll);
+  if (large) ensureCodeControlsNearView(preview);
+  else ensureAllCodeControls(preview); // blocks kept or cached from a large text
   renumberHeadingIds(preview); // cached and kept blocks hold the ids of earlier runs
   renumberCodeIndices(preview);
   watchPendingFormulas(preview);
