@@ -94,6 +94,9 @@ export const MEASURE_OPEN = String(async function measureOpen(text, changedCount
 // Runs as a function of (text): opens it as the file "bench.md"; resolves to
 // the milliseconds until the first render is done.
 export const LOAD_FILE = String(async function loadBenchFile(text) {
+  // Shown beside the editor, as the bare engine shows its preview (the host starts with the editor alone).
+  AppState.viewMode = 'split';
+  applyViewMode();
   const t0 = performance.now();
   const ok = await loadFile(new File([text], 'bench.md', { type: 'text/markdown' }), null);
   while (window._renderPromise) await window._renderPromise;

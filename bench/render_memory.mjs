@@ -1,7 +1,8 @@
 // Memory with large documents (run under Xvfb, as bench/render_host.sh does).
 // Printed as ratios against the run's own baselines:
-// - 1 MiB opened in the real host: the host and all its web-engine processes
-//   (proportional set size) against the bare engine (WebKitGTK's MiniBrowser,
+// - 1 MiB opened in the real host, the preview beside the editor: the host and
+//   all its web-engine processes (proportional set size, the lowest reading once
+//   settled) against the bare engine (WebKitGTK's MiniBrowser,
 //   driven by the same WebDriver) showing the bare pipeline's preview of the
 //   same text; the same in Chromium (the application page against a page with
 //   the bare pipeline's preview). Target: at most 1.
@@ -53,16 +54,24 @@ function treeBytes(pid, { alone = false } = {}) {
 
 const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
 
-// Samples until the memory stops changing much (collectors settle), at most `ms`.
-async function settledBytes(pid, ms = 20000, read = () => treeBytes(pid)) {
+// Samples until the memory stops changing much (collectors settle), at most
+// `ms`, then `low` ms more: the lowest reading (a collection may still be due
+// when the readings first settle, on either side).
+async function settledBytes(pid, ms = 20000, read = () => treeBytes(pid), low = 10000) {
   const end = Date.now() + ms;
   let last = read();
   for (;;) {
     await sleep(1000);
     const now = read();
-    if (Math.abs(now - last) < 4 * 1048576 || Date.now() > end) return now;
+    if (Math.abs(now - last) < 4 * 1048576 || Date.now() > end) { last = now; break; }
     last = now;
   }
+  let least = last;
+  for (const lowEnd = Date.now() + low; Date.now() < lowEnd;) {
+    await sleep(1000);
+    least = Math.min(least, read());
+  }
+  return least;
 }
 
 function report(engine, ours, bare) {
