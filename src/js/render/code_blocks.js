@@ -134,12 +134,44 @@ const _prismWatched = new Set();
 function highlightWrapper(wrapper) {
   wrapper.removeAttribute(HIGHLIGHT_PENDING);
   const code = wrapper.querySelector('code[class*="language-"]');
-  if (!code || typeof Prism === 'undefined') return;
+  if (!code || typeof Prism === 'undefined') return null;
   try {
     Prism.highlightElement(code);
   } catch (e) {
     console.error('Prism highlighting error for language', codeLanguage(code), e && e.message);
   }
+  // Numbers go first, where they float beside the first line (preview_content.css).
+  const rows = code.querySelector(':scope > .line-numbers-rows');
+  if (!rows) return null;
+  if (rows !== code.firstChild) code.insertBefore(rows, code.firstChild);
+  return code;
+}
+
+// The numbers column starts at the top of the code's text (the content area
+// of its first line), as Prism places it; floating, it starts at the top of
+// the line, which the engine's rounding of the leading may put a pixel
+// lower. The difference is measured on one numbered block and applied to all
+// (same font, same line height). Called with a numbered code, once per batch.
+const NUMBERS_SHIFT = '--line-numbers-shift';
+function alignLineNumbers(code) {
+  const preview = previewElement();
+  const rows = code && code.firstChild;
+  if (!preview || !rows || !code.isConnected || !rows.classList || !rows.classList.contains('line-numbers-rows')) return;
+  const first = code.getClientRects()[0];
+  if (!first) return;
+  const shift = parseFloat(getComputedStyle(rows).marginTop) || 0;
+  const want = Math.round((first.top - (rows.getBoundingClientRect().top - shift)) * 64) / 64;
+  if (want !== shift) preview.style.setProperty(NUMBERS_SHIFT, want + 'px');
+}
+
+// Highlights every code block under `root` still waiting to come near the screen.
+function highlightCodeBlocks(root) {
+  let numbered = null;
+  root.querySelectorAll('.code-block-wrapper[' + HIGHLIGHT_PENDING + ']').forEach((wrapper) => {
+    unwatch(wrapper);
+    numbered = highlightWrapper(wrapper) || numbered;
+  });
+  alignLineNumbers(numbered);
 }
 
 function unwatch(wrapper) {
@@ -151,11 +183,13 @@ function getPrismObserver() {
   if (_prismObserver) return _prismObserver;
   if (typeof IntersectionObserver !== 'function') return null;
   _prismObserver = new IntersectionObserver((entries) => {
+    let numbered = null;
     for (const entry of entries) {
       if (!entry.isIntersecting) continue;
       unwatch(entry.target);
-      highlightWrapper(entry.target);
+      numbered = highlightWrapper(entry.target) || numbered;
     }
+    alignLineNumbers(numbered);
   }, { rootMargin: '300px' });
   return _prismObserver;
 }
@@ -279,6 +313,6 @@ function processFoldableElements(root) {
 }
 
 Features.provide({ getLanguageLabel, codeText, getPrismObserver, resetPrismObserver, wrapInDetails, processFoldableElements });
-Features.extend('Render', { makeButton, processCodeBlocks, watchPendingHighlights, ensureDrawingWrappers, isEditableMermaid,
-  mermaidHeadLine });
+Features.extend('Render', { makeButton, processCodeBlocks, watchPendingHighlights, highlightCodeBlocks, ensureDrawingWrappers,
+  isEditableMermaid, mermaidHeadLine });
 })();
