@@ -100,7 +100,7 @@ function newEntry(key, html) {
 
 const TAG = /<(\/?)([a-zA-Z][\w-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>/g;
 const VOID_TAGS = new Set(['img', 'br', 'hr', 'wbr', 'input', 'col', 'area', 'base', 'link', 'meta', 'source', 'track']);
-const ROW_TOP = /^(\s*style=")top:(-?[\d.]+)em;/;
+const ROW_TOP = /(\sstyle=")top:(-?[\d.]+)em;/;
 
 function rowsInFlow(html) {
   if (html.indexOf('class="vlist"') < 0) return html;
@@ -114,12 +114,19 @@ function rowsInFlow(html) {
       continue;
     }
     const parent = stack[stack.length - 1];
+    let row = null;
     if (parent && parent.rows && name === 'span') {
       const top = ROW_TOP.exec(attrs);
-      if (top) parent.rows.push({ at: m.index + 1 + name.length + top[1].length, length: ('top:' + top[2] + 'em;').length, top: Number(top[2]) });
+      row = { at: m.index + 1 + name.length + (top ? top.index + top[1].length : 0), length: top ? ('top:' + top[2] + 'em;').length : 0,
+        top: top ? Number(top[2]) : 0, keep: !top };
+      parent.rows.push(row);
+    }
+    // A drawing is placed absolutely in its nearest positioned box: the row holding it stays positioned.
+    if (name.toLowerCase() === 'svg') {
+      for (let k = stack.length - 1; k >= 0; k--) if (stack[k].row) { stack[k].row.keep = true; break; }
     }
     if (attrs.endsWith('/') || VOID_TAGS.has(name.toLowerCase())) continue;
-    stack.push({ rows: name === 'span' && /^\s*class="vlist"/.test(attrs) ? [] : null });
+    stack.push({ rows: name === 'span' && /^\s*class="vlist"/.test(attrs) ? [] : null, row });
   }
   TAG.lastIndex = 0;
   if (!edits.length) return html;
@@ -132,10 +139,14 @@ function rowsInFlow(html) {
 
 const em = (v) => String(Math.round(v * 1e4) / 1e4) + 'em';
 
+// A row kept positioned (no offset, or a drawing inside) sits where the rows
+// before it left the flow, at the cell's top: the rows before it give their
+// offsets back, the rows after it start anew.
 function moveRows(rows, edits) {
   rows.forEach((row, i) => {
-    const before = rows[i - 1];
-    const next = rows[i + 1];
+    if (row.keep) return;
+    const before = rows[i - 1] && !rows[i - 1].keep ? rows[i - 1] : null;
+    const next = rows[i + 1] && !rows[i + 1].keep ? rows[i + 1] : null;
     // Offsets of one sign: this row's top margin is its offset and the one
     // before gives its own back through its bottom margin (margins of
     // opposite signs add up, and each one rounds the same), else the top
