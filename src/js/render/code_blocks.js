@@ -228,6 +228,9 @@ function markOverflowing(pres) {
     marks.push([pre, codeOverflows(pre)]);
   }
   for (const [pre, wide] of marks) if (pre.classList.contains(OVERFLOWS) !== wide) pre.classList.toggle(OVERFLOWS, wide);
+  // A block that changed size may have changed font: the numbers' shift is measured again.
+  const numbered = marks.find(([pre]) => pre.querySelector(':scope > code > .line-numbers-rows:first-child'));
+  if (numbered) alignLineNumbers(numbered[0].querySelector(':scope > code'));
 }
 
 function getWidthObserver() {
