@@ -8,6 +8,11 @@
 // the same states: putting the other pane at a position and reading one block's
 // top (preview) or one line's block (editor). Figures are printed as ratios to
 // them. Target: at most 2 ms per event in either direction.
+// Each engine is measured twice: as rendered (code highlighted and formulas
+// typeset only near the first screen), then as after a reader has scrolled
+// through the whole document (every code block highlighted, every formula
+// typeset), the preview's heaviest state. `STATES=rendered` or `STATES=shown`
+// measures one of them.
 // The host's timer counts whole milliseconds: means are taken over all events,
 // and a worst of 1 ms there stands for anything below 2 ms.
 import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
@@ -16,11 +21,26 @@ import { documentOfBytes } from './render_doc.mjs';
 const STEPS = Number(process.env.STEPS || 40);
 const EDITS = Number(process.env.EDITS || 5);
 const TARGET_MS = 2;
+const STATES = (process.env.STATES || 'rendered,shown').split(',').map((s) => s.trim()).filter(Boolean);
+const STATE_LABELS = { rendered: 'as rendered', shown: 'everything shown (all code highlighted, all formulas typeset)' };
 
 // Both panes shown, whatever the engine's stored or first-start view mode.
 function showBothPanes() {
   AppState.viewMode = 'split';
   applyViewMode();
+}
+
+// Highlights every code block still waiting to come near the screen (as the
+// highlighting observer does), then typesets every formula; counts both.
+async function showEverything() {
+  const waiting = DOM.preview.querySelectorAll('.code-block-wrapper[data-highlight-pending]').length;
+  Render.highlightCodeBlocks(DOM.preview);
+  await Render.typesetFormulas(DOM.preview);
+  return {
+    highlighted: waiting,
+    left: DOM.preview.querySelectorAll('.code-block-wrapper[data-highlight-pending]').length,
+    formulas: DOM.preview.querySelectorAll('.katex').length,
+  };
 }
 
 async function measureInPage(steps, edits) {
@@ -121,20 +141,27 @@ for (const name of engineNames()) {
   try {
     await engine.run(showBothPanes);
     await engine.run(loadAndRender, doc);
-    const r = await engine.run(measureInPage, STEPS, EDITS);
-    const worst = Math.max(...r.toPreview, ...r.toEditor, ...r.editToPreview, ...r.editToEditor);
-    const ok = worst <= TARGET_MS;
-    failed ||= !ok;
-    console.log(`  ${name} (${r.blocks} top-level blocks, timer step ${r.tick.toFixed(3)} ms, ${r.toPreview.length} events per direction):`);
-    for (const [label, sample, bare] of [['editor to preview', r.toPreview, r.bareToPreview], ['preview to editor', r.toEditor, r.bareToEditor]]) {
-      console.log(`    ${label}: median ${ms(median(sample))}, mean ${ms(mean(sample))}, worst ${ms(Math.max(...sample))}; `
-        + `bare step mean ${ms(mean(bare))}; mean ${ratio(mean(sample), mean(bare), r.tick, bare.length)} × the bare step`);
+    for (const state of STATES) {
+      let note = '';
+      if (state === 'shown') {
+        const s = await engine.run(showEverything);
+        note = `; ${s.highlighted} code blocks highlighted now, ${s.left} left, ${s.formulas} formulas typeset`;
+      }
+      const r = await engine.run(measureInPage, STEPS, EDITS);
+      const worst = Math.max(...r.toPreview, ...r.toEditor, ...r.editToPreview, ...r.editToEditor);
+      const ok = worst <= TARGET_MS;
+      failed ||= !ok;
+      console.log(`  ${name}, ${STATE_LABELS[state] || state} (${r.blocks} top-level blocks, timer step ${r.tick.toFixed(3)} ms, ${r.toPreview.length} events per direction${note}):`);
+      for (const [label, sample, bare] of [['editor to preview', r.toPreview, r.bareToPreview], ['preview to editor', r.toEditor, r.bareToEditor]]) {
+        console.log(`    ${label}: median ${ms(median(sample))}, mean ${ms(mean(sample))}, worst ${ms(Math.max(...sample))}; `
+          + `bare step mean ${ms(mean(bare))}; mean ${ratio(mean(sample), mean(bare), r.tick, bare.length)} × the bare step`);
+      }
+      for (const [label, sample, bare] of [['editor to preview', r.editToPreview, r.editBareToPreview], ['preview to editor', r.editToEditor, r.editBareToEditor]]) {
+        console.log(`    first ${label} event after a one-line edit (${sample.length}): mean ${ms(mean(sample))}, worst ${ms(Math.max(...sample))}; `
+          + `bare step mean ${ms(mean(bare))}; mean ${ratio(mean(sample), mean(bare), r.tick, bare.length)} × the bare step`);
+      }
+      console.log(`    worst event ${ms(worst)} = ${(worst / TARGET_MS).toFixed(2)} × the ${TARGET_MS} ms target: ${ok ? 'PASS' : 'FAIL'}`);
     }
-    for (const [label, sample, bare] of [['editor to preview', r.editToPreview, r.editBareToPreview], ['preview to editor', r.editToEditor, r.editBareToEditor]]) {
-      console.log(`    first ${label} event after a one-line edit (${sample.length}): mean ${ms(mean(sample))}, worst ${ms(Math.max(...sample))}; `
-        + `bare step mean ${ms(mean(bare))}; mean ${ratio(mean(sample), mean(bare), r.tick, bare.length)} × the bare step`);
-    }
-    console.log(`    worst event ${ms(worst)} = ${(worst / TARGET_MS).toFixed(2)} × the ${TARGET_MS} ms target: ${ok ? 'PASS' : 'FAIL'}`);
   } finally {
     await engine.close();
   }

@@ -160,10 +160,10 @@ let _prismObserver = null;
 const _prismWatched = new Set();
 
 function highlightWrapper(wrapper) {
-  if (!wrapper.hasAttribute(HIGHLIGHT_PENDING)) return;
+  if (!wrapper.hasAttribute(HIGHLIGHT_PENDING)) return null;
   wrapper.removeAttribute(HIGHLIGHT_PENDING);
   const code = wrapper.querySelector('code[class*="language-"]');
-  if (!code || typeof Prism === 'undefined') return;
+  if (!code || typeof Prism === 'undefined') return null;
   try {
     Prism.highlightElement(code);
   } catch (e) {
@@ -171,6 +171,38 @@ function highlightWrapper(wrapper) {
   }
   const pre = code.parentElement;
   if (pre && _widthWatched.has(pre)) lookAtCodeWidth(pre);
+  // Numbers go first, where they float beside the first line (preview_content.css).
+  const rows = code.querySelector(':scope > .line-numbers-rows');
+  if (!rows) return null;
+  if (rows !== code.firstChild) code.insertBefore(rows, code.firstChild);
+  return code;
+}
+
+// The numbers column starts at the top of the code's text (the content area
+// of its first line), as Prism places it; floating, it starts at the top of
+// the line, which the engine's rounding of the leading may put a pixel
+// lower. The difference is measured on one numbered block and applied to all
+// (same font, same line height). Called with a numbered code, once per batch.
+const NUMBERS_SHIFT = '--line-numbers-shift';
+function alignLineNumbers(code) {
+  const preview = previewElement();
+  const rows = code && code.firstChild;
+  if (!preview || !rows || !code.isConnected || !rows.classList || !rows.classList.contains('line-numbers-rows')) return;
+  const first = code.getClientRects()[0];
+  if (!first) return;
+  const shift = parseFloat(getComputedStyle(rows).marginTop) || 0;
+  const want = Math.round((first.top - (rows.getBoundingClientRect().top - shift)) * 64) / 64;
+  if (want !== shift) preview.style.setProperty(NUMBERS_SHIFT, want + 'px');
+}
+
+// Highlights every code block under `root` still waiting to come near the screen.
+function highlightCodeBlocks(root) {
+  let numbered = null;
+  root.querySelectorAll('.code-block-wrapper[' + HIGHLIGHT_PENDING + ']').forEach((wrapper) => {
+    unwatch(wrapper);
+    numbered = highlightWrapper(wrapper) || numbered;
+  });
+  alignLineNumbers(numbered);
 }
 
 function unwatch(wrapper) {
@@ -182,12 +214,14 @@ function getPrismObserver() {
   if (_prismObserver) return _prismObserver;
   if (typeof IntersectionObserver !== 'function') return null;
   _prismObserver = new IntersectionObserver((entries) => {
+    let numbered = null;
     for (const entry of entries) {
       if (!entry.isIntersecting) continue;
       unwatch(entry.target);
       ensureCodeControls(entry.target);
-      highlightWrapper(entry.target);
+      numbered = highlightWrapper(entry.target) || numbered;
     }
+    alignLineNumbers(numbered);
   }, { rootMargin: '300px' });
   return _prismObserver;
 }
@@ -233,6 +267,9 @@ function markOverflowing(pres) {
     marks.push([pre, codeOverflows(pre)]);
   }
   for (const [pre, wide] of marks) if (pre.classList.contains(OVERFLOWS) !== wide) pre.classList.toggle(OVERFLOWS, wide);
+  // A block that changed size may have changed font: the numbers' shift is measured again.
+  const numbered = marks.find(([pre]) => pre.querySelector(':scope > code > .line-numbers-rows:first-child'));
+  if (numbered) alignLineNumbers(numbered[0].querySelector(':scope > code'));
 }
 
 // What the code blocks' widths follow: the preview's width and its font.
@@ -410,7 +447,6 @@ function processFoldableElements(root) {
 
 Features.provide({ getLanguageLabel, codeText, getPrismObserver, resetPrismObserver, wrapInDetails, processFoldableElements,
   ensureCodeControls });
-Features.extend('Render', { makeButton, processCodeBlocks, watchPendingHighlights, deferCodeControls, ensureAllCodeControls,
-  ensureCodeControlsNearView, ensureDrawingWrappers, isEditableMermaid,
-  mermaidHeadLine });
+Features.extend('Render', { makeButton, processCodeBlocks, watchPendingHighlights, highlightCodeBlocks, deferCodeControls,
+  ensureAllCodeControls, ensureCodeControlsNearView, ensureDrawingWrappers, isEditableMermaid, mermaidHeadLine });
 })();

@@ -85,6 +85,83 @@ function newEntry(key, html) {
   return entry;
 }
 
+// ---- stacked rows in the normal flow ----
+// KaTeX stacks the rows of a fraction, a script or a limit as zero-height
+// blocks in a table cell, each moved to its place by relative positioning.
+// The host's engine keeps a layer for every positioned box and walks them all
+// on each scroll of the preview, and a large document holds thousands of
+// rows. Here each row is moved by its margins instead: its top margin moves
+// it down by its offset, its bottom margin moves what follows back up (a
+// block's bottom margin and the next one's top margin collapse into one,
+// their sum when their signs differ; where they would not, the next row's
+// top margin is the difference of the offsets), so the cell's content keeps
+// no height. The rows land where the offsets put them; preview_content.css
+// leaves rows without an offset unpositioned.
+
+const TAG = /<(\/?)([a-zA-Z][\w-]*)((?:[^>"']|"[^"]*"|'[^']*')*)>/g;
+const VOID_TAGS = new Set(['img', 'br', 'hr', 'wbr', 'input', 'col', 'area', 'base', 'link', 'meta', 'source', 'track']);
+const ROW_TOP = /(\sstyle=")top:(-?[\d.]+)em;/;
+
+function rowsInFlow(html) {
+  if (html.indexOf('class="vlist"') < 0) return html;
+  const edits = []; // [at, length, text]
+  const stack = [];
+  for (let m; (m = TAG.exec(html));) {
+    const [tag, closing, name, attrs] = m;
+    if (closing) {
+      const open = stack.pop();
+      if (open && open.rows) moveRows(open.rows, edits);
+      continue;
+    }
+    const parent = stack[stack.length - 1];
+    let row = null;
+    if (parent && parent.rows && name === 'span') {
+      const top = ROW_TOP.exec(attrs);
+      row = { at: m.index + 1 + name.length + (top ? top.index + top[1].length : 0), length: top ? ('top:' + top[2] + 'em;').length : 0,
+        top: top ? Number(top[2]) : 0, keep: !top };
+      parent.rows.push(row);
+    }
+    // A drawing is placed absolutely in its nearest positioned box: the row holding it stays positioned.
+    if (name.toLowerCase() === 'svg') {
+      for (let k = stack.length - 1; k >= 0; k--) if (stack[k].row) { stack[k].row.keep = true; break; }
+    }
+    if (attrs.endsWith('/') || VOID_TAGS.has(name.toLowerCase())) continue;
+    stack.push({ rows: name === 'span' && /^\s*class="vlist"/.test(attrs) ? [] : null, row });
+  }
+  TAG.lastIndex = 0;
+  if (!edits.length) return html;
+  edits.sort((a, b) => a[0] - b[0]);
+  let out = '';
+  let from = 0;
+  for (const [at, length, text] of edits) { out += html.slice(from, at) + text; from = at + length; }
+  return out + html.slice(from);
+}
+
+const em = (v) => String(Math.round(v * 1e4) / 1e4) + 'em';
+
+// A row kept positioned (no offset, or a drawing inside) sits where the rows
+// before it left the flow, at the cell's top: the rows before it give their
+// offsets back, the rows after it start anew.
+function moveRows(rows, edits) {
+  rows.forEach((row, i) => {
+    if (row.keep) return;
+    const before = rows[i - 1] && !rows[i - 1].keep ? rows[i - 1] : null;
+    const next = rows[i + 1] && !rows[i + 1].keep ? rows[i + 1] : null;
+    // Offsets of one sign: this row's top margin is its offset and the one
+    // before gives its own back through its bottom margin (margins of
+    // opposite signs add up, and each one rounds the same), else the top
+    // margin is the difference.
+    const paired = (a, b) => !a || !b || (a.top <= 0) === (b.top <= 0);
+    let text = 'margin-top:' + em(!before || paired(before, row) ? row.top : row.top - before.top) + ';';
+    if (!next || paired(row, next)) text += 'margin-bottom:' + em(-row.top) + ';';
+    edits.push([row.at, row.length, text]);
+  });
+}
+
+function renderFormula(tex, options) {
+  return rowsInFlow(katex.renderToString(tex, options));
+}
+
 // The formula's entry, typeset (KaTeX errors are thrown on, as texmath expects),
 // or, for a formula that changed the macros, its output alone (not kept).
 function typesetFormula(tex, options) {
@@ -92,7 +169,7 @@ function typesetFormula(tex, options) {
   let entry = currentEntry(key);
   if (!entry || entry.html === null) {
     const before = macroSnapshot(options.macros);
-    const html = katex.renderToString(tex, options);
+    const html = renderFormula(tex, options);
     if (!sameMacros(before, options.macros)) {
       _formulaMacroEpoch++;
       return { html, kept: false };
@@ -116,7 +193,7 @@ const slotFor = (entry) => `<span ${FORMULA_SLOT_ATTR}="${entry.id}"></span>`;
 
 const formulaEngine = {
   renderToString(tex, options) {
-    if (options !== _formulaOptions) return katex.renderToString(tex, options);
+    if (options !== _formulaOptions) return renderFormula(tex, options);
     if (_writeFormulaSlots && _deferFormulas && !_typesetAtOnceDepth && !TYPESET_AT_ONCE.test(tex)) {
       return slotFor(deferredFormula(tex, !!options.displayMode));
     }
