@@ -147,6 +147,27 @@ function copyAttrOrRemove(from, to, ...names) {
   }
 }
 
+// True when `el` has a box (not hidden, nor inside a folded section).
+const isShown = (el) => el.getClientRects().length > 0;
+
+// Index of the first of `list` (elements in document order, such as the
+// preview's top-level blocks) whose box ends below `y` (client coordinates)
+// among the shown ones, by bisection; hidden ones are passed over;
+// `list.length` if none.
+function firstEndingBelow(list, y) {
+  let lo = 0;
+  let hi = list.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    let at = mid;
+    while (at < hi && !isShown(list[at])) at++;
+    if (at === hi) { hi = mid; continue; }
+    if (list[at].getBoundingClientRect().bottom < y) lo = at + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
 // Runs a neighbouring feature's function (looked up by the caller through the
 // feature registry or a step list); absent → nothing, errors logged.
 function callFeature(fn, label, ...args) {
@@ -162,5 +183,5 @@ function callFeature(fn, label, ...args) {
 Features.extend('Render', { renderMessage, renderConfig, previewElement, setAsideLocalImages, fillSvgSizes,
   createTailBlock, findTailBlock, renumberCodeIndices, renumberSvgIndices, keepOrdinal, carryOrdinals,
   renumberStaleOrdinals, addToLineAttrs, shiftLines,
-  copyDescendantLines, copyAttrOrRemove, callFeature });
+  copyDescendantLines, copyAttrOrRemove, callFeature, isShown, firstEndingBelow });
 })();

@@ -14,7 +14,8 @@
 (function () {
 'use strict';
 
-const { renderMessage, renderConfig, previewElement } = Features.lazy('Render', ['renderMessage', 'renderConfig', 'previewElement']);
+const { renderMessage, renderConfig, previewElement, isShown, firstEndingBelow } = Features.lazy('Render',
+  ['renderMessage', 'renderConfig', 'previewElement', 'isShown', 'firstEndingBelow']);
 
 if (typeof Prism !== 'undefined' && Prism) Prism.manual = true;
 
@@ -335,23 +336,6 @@ function ensureAllCodeControls(root) {
 }
 
 const NEAR_VIEW_PANES = 2;
-const isShown = (el) => el.getClientRects().length > 0;
-
-// Index of the first of `list` (in document order) whose box ends below `y`
-// among the shown ones, by bisection (hidden ones are passed over).
-function firstEndingBelow(list, y) {
-  let lo = 0;
-  let hi = list.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    let at = mid;
-    while (at < hi && !isShown(list[at])) at++;
-    if (at === hi) { hi = mid; continue; }
-    if (list[at].getBoundingClientRect().bottom < y) lo = at + 1;
-    else hi = mid;
-  }
-  return lo;
-}
 
 // Builds the bars of the wrappers from `NEAR_VIEW_PANES` pane heights above the
 // shown part of the pane to as far below it, all measured before any goes in.

@@ -24,8 +24,8 @@
 'use strict';
 
 const { PENDING_FORMULA } = Render;
-const { pendingFormulaSource, typesetPendingFormula, sanitizedFormula, previewElement, callFeature } = Features.lazy('Render',
-  ['pendingFormulaSource', 'typesetPendingFormula', 'sanitizedFormula', 'previewElement', 'callFeature']);
+const { pendingFormulaSource, typesetPendingFormula, sanitizedFormula, previewElement, callFeature, firstEndingBelow } = Features.lazy('Render',
+  ['pendingFormulaSource', 'typesetPendingFormula', 'sanitizedFormula', 'previewElement', 'callFeature', 'firstEndingBelow']);
 
 const SLICE_MS = 8;
 // How far beyond the view (above and below) blocks are typeset ahead, in pane heights.
@@ -68,18 +68,6 @@ function engineAnchorsScroll() {
   return _engineAnchors;
 }
 
-// Index of the first top-level block whose bottom lies below `y` (bisection).
-function firstBlockBelow(preview, y) {
-  const blocks = preview.children;
-  let lo = 0;
-  let hi = blocks.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    if (blocks[mid].getBoundingClientRect().bottom <= y) lo = mid + 1; else hi = mid;
-  }
-  return lo;
-}
-
 // The block at the top of the view with its offset, when the pane is scrolled
 // and the engine does not keep the view itself; none while a full render puts
 // the pane back after its swap (`window.isScrolling`), which a scroll of ours
@@ -87,7 +75,7 @@ function firstBlockBelow(preview, y) {
 function viewAnchor(preview) {
   const pane = previewPane();
   if (!pane || !preview || !pane.contains(preview) || pane.scrollTop <= 0 || engineAnchorsScroll() || window.isScrolling) return null;
-  const block = preview.children[firstBlockBelow(preview, pane.getBoundingClientRect().top)];
+  const block = preview.children[firstEndingBelow(preview.children, pane.getBoundingClientRect().top)];
   return block ? { pane, block, top: block.getBoundingClientRect().top } : null;
 }
 
@@ -169,7 +157,7 @@ function checkNearView() {
   const top = view.top - VIEW_MARGIN * view.height;
   const bottom = view.bottom + VIEW_MARGIN * view.height;
   const blocks = preview.children;
-  for (let i = firstBlockBelow(preview, top); i < blocks.length; i++) {
+  for (let i = firstEndingBelow(blocks, top); i < blocks.length; i++) {
     if (blocks[i].getBoundingClientRect().top >= bottom) break;
     if (_watched.delete(blocks[i])) _due.add(blocks[i]);
   }
@@ -230,7 +218,7 @@ function typesetInView(preview, blocks) {
   const view = pane && pane.contains(preview) ? pane.getBoundingClientRect() : null;
   if (!view || view.height <= 0) return blocks;
   const list = [];
-  for (let i = firstBlockBelow(preview, view.top); i < preview.children.length; i++) {
+  for (let i = firstEndingBelow(preview.children, view.top); i < preview.children.length; i++) {
     const block = preview.children[i];
     const rect = block.getBoundingClientRect();
     if (rect.top >= view.bottom) break;

@@ -13,6 +13,8 @@
 (function () {
 'use strict';
 
+const { isShown, firstEndingBelow } = Features.lazy('Render', ['isShown', 'firstEndingBelow']);
+
 const BLOCK_TAGS = ['p', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'li', 'blockquote'];
 const ITEM_SELECTOR = BLOCK_TAGS.map((tag) => '.md-preview ' + tag + '[data-line]').join(', ');
 const INDICATOR_ID = 'drag-drop-indicator';
@@ -52,25 +54,6 @@ const NEAR_VIEW_PANES = 2;
 // Top-level blocks that got their handles since the last wiring of the whole
 // preview, while that wiring left blocks for the pointer (null while not).
 let _handled = null;
-
-const isShown = (el) => el.getClientRects().length > 0;
-
-// Index of the first top-level child of `preview` whose box ends below `y`
-// (client coordinates) among the shown ones, by bisection (children hidden in
-// folded sections have no box and are passed over); `children.length` if none.
-function firstEndingBelow(children, y) {
-  let lo = 0;
-  let hi = children.length;
-  while (lo < hi) {
-    const mid = (lo + hi) >> 1;
-    let at = mid;
-    while (at < hi && !isShown(children[at])) at++;
-    if (at === hi) { hi = mid; continue; }
-    if (children[at].getBoundingClientRect().bottom < y) lo = at + 1;
-    else hi = mid;
-  }
-  return lo;
-}
 
 // Gives handles to the top-level blocks from `NEAR_VIEW_PANES` pane heights
 // above the shown part of the pane to as far below it. The range is measured
