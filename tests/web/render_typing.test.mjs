@@ -85,7 +85,8 @@ test('after a fast path whose frame was slow, keys typed closer together than th
   // One key and a pause: a fast path places the block, and its frame is slow.
   await page.keyboard.type('x');
   await page.waitForFunction(() => window.__placed > 0 && !window._renderPromise && window._lastRenderedText === editorView.state.doc.toString());
-  await page.waitForTimeout(400); // lets the slow frame pass and be measured
+  // The slow frame passes and is measured (at the first task after it): two frames and a task later.
+  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(ok, 0)))));
   const placedBefore = await page.evaluate(() => window.__placed);
   // 200 ms apart: above the pause a render waits for by default, below three slow frames.
   await page.keyboard.type('abcdef', { delay: 200 });
