@@ -118,8 +118,13 @@ test('opening a large document shows its first screen first, then the same previ
   const shownBeforeRest = await page.evaluate(async (t) => {
     const build = Render.buildCachedResult;
     const seen = [];
+    const pane = Page.element('previewPane');
+    const blocks = () => Array.from(DOM.preview.children).filter((el) => !el.matches('.dummy-tail-block, .page-break-marker'));
     Render.buildCachedResult = (body, force) => {
-      seen.push(DOM.preview.querySelectorAll('h2').length);
+      const shown = blocks();
+      // the first screen reaches below the pane's bottom
+      const fills = shown.length > 0 && shown[shown.length - 1].getBoundingClientRect().bottom >= pane.getBoundingClientRect().bottom;
+      seen.push([DOM.preview.querySelectorAll('h2').length, fills]);
       return build(body, force);
     };
     try {
@@ -133,7 +138,9 @@ test('opening a large document shows its first screen first, then the same previ
     return seen;
   }, text);
   assert.equal(shownBeforeRest.length, 2);
-  assert.ok(shownBeforeRest[1] > 0 && shownBeforeRest[1] < 800, String(shownBeforeRest));
+  const [headings, fills] = shownBeforeRest[1];
+  assert.ok(headings > 0 && headings < 800, String(shownBeforeRest));
+  assert.ok(fills, 'the first screen fills the pane');
   const opened = await snapshot();
   const links = await page.evaluate(() => DOM.preview.querySelectorAll('a[data-original-href="https://example.invalid/ref"]').length);
   await fullRender(text, true);

@@ -243,13 +243,31 @@ function restoreScroll(preview, pane, record) {
 // ---- the first screen of a large document ----
 
 const FIRST_SCREEN_MIN_TEXT = 64 * 1024;
+// Where the pane's size is unknown (hidden), and the bounds of the estimate.
 const FIRST_SCREEN_CHARS = 6000;
+const FIRST_SCREEN_MIN_CHARS = 1500;
+const FIRST_SCREEN_MAX_CHARS = 24000;
 const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 
-// The text up to the first blank line outside fenced code after
-// `FIRST_SCREEN_CHARS` characters; null for a shorter text or none found.
-function firstScreenText(text) {
+// How many characters of text fill the preview pane at most: as many as dense
+// prose would, a character per 0.45 font sizes in width, a line per 1.4 font
+// sizes in height. Headings, lists, tables and code take more
+// room per character, so the estimate errs on the full side.
+function firstScreenChars(preview) {
+  const pane = previewPaneElement();
+  const width = pane ? pane.clientWidth : 0;
+  const height = pane ? pane.clientHeight : 0;
+  if (!width || !height) return FIRST_SCREEN_CHARS;
+  const fontSize = parseFloat(getComputedStyle(preview).fontSize) || 16;
+  const chars = (width / (fontSize * 0.45)) * (height / (fontSize * 1.4));
+  return Math.round(Math.min(FIRST_SCREEN_MAX_CHARS, Math.max(FIRST_SCREEN_MIN_CHARS, chars)));
+}
+
+// The text up to the first blank line outside fenced code once it would fill
+// the pane; null for a shorter text or none found.
+function firstScreenText(text, preview) {
   if (text.length < FIRST_SCREEN_MIN_TEXT) return null;
+  const chars = firstScreenChars(preview);
   let fence = null;
   for (let at = 0; at < text.length;) {
     const nl = text.indexOf('\n', at);
@@ -258,7 +276,7 @@ function firstScreenText(text) {
     const m = FENCE_LINE.exec(line);
     if (m && !fence) fence = m[1];
     else if (m && m[1][0] === fence[0] && m[1].length >= fence.length && !m[2].trim()) fence = null;
-    else if (!fence && at >= FIRST_SCREEN_CHARS && !line.trim()) return text.slice(0, at);
+    else if (!fence && at >= chars && !line.trim()) return text.slice(0, at);
     if (nl < 0) break;
     at = nl + 1;
   }
@@ -287,7 +305,7 @@ function nextFrame() {
 async function showFirstScreen(text, force, drawingEditOpen) {
   const preview = previewElement();
   if (drawingEditOpen || !preview || !showsOtherDocument(preview)) return;
-  const head = firstScreenText(text);
+  const head = firstScreenText(text, preview);
   if (head === null) return;
   const converted = convertDocument(head, false);
   const redrawAll = renderContextChanged();
