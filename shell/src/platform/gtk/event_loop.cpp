@@ -3,12 +3,17 @@
 // last window is gone; the process ends then, whatever requests still run.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "bridge_channel.h"
 #include "bridge_host.h"
 #include "gtk_host.h"
 #include "host_window.h"
+#include "painting.h"
 #include "platform.h"
 #include "web_context.h"
 #include "window_closed.h"
@@ -20,6 +25,23 @@ namespace gtk {
 bool env_flag(const char* name) {
   const char* v = std::getenv(name);
   return v && std::string_view(v) == "1";
+}
+
+std::vector<std::string> graphics_devices() {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/dev/dri", error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  return names;
+}
+
+// Before the engine's processes start: they read it from the environment.
+void choose_engine_painting() {
+  const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (choose_painting(graphics_devices(), software ? software : "") == Painting::processor) {
+    setenv(kProcessorPaintingVariable, "1", 0);
+  }
 }
 
 HostWindow* GtkHost::open_window(const WindowConfig& config) {
@@ -46,6 +68,7 @@ void GtkHost::window_destroyed(const std::string& label) {
 }  // namespace gtk
 
 int platform::run_event_loop(App& app) {
+  gtk::choose_engine_painting();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "orvane: cannot open a display (set DISPLAY, or run under xvfb-run)\n");
     return 1;
