@@ -44,6 +44,11 @@ export const MEASURE_OPEN = String(async function measureOpen(text, changedCount
   preview.replaceChildren();
   layout();
   window._blockCache.clear();
+  // the engine's clean-up after the baseline's preview (freeing its nodes and
+  // their boxes) is not the open's: it is let happen first
+  await frame();
+  await new Promise((r) => setTimeout(r, 300));
+  await frame();
   resetEditor(text);
   AppState.documentId = Page.newDocumentId();
   _lastRenderedText = null;
