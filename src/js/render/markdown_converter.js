@@ -113,10 +113,43 @@ function installRawSvgRule(mdi) {
   };
 }
 
+// ---- core rules that look at few inline blocks ----
+//
+// The emoji and link rules try their patterns on every inline block and on
+// every text of it; in the host's engine those patterns are slow (the emoji
+// names are one alternation of some two thousand). Each runs on the inline
+// blocks whose source could hold a match at all, and changes their tokens in
+// place as before: every emoji name and shortcut holds ':', ';' or '<', or
+// ends in '-)'; a link holds a scheme's ':' or '//' or an address's '@', and,
+// where links without a scheme are found too, maybe only a host's dot before
+// its next label.
+const MAY_HOLD_EMOJI = /[:;<]|-\)/;
+
+function mayHoldLink(mdi) {
+  const bareHosts = mdi.linkify.test('example.com') || mdi.linkify.test('192.168.0.1');
+  return bareHosts ? /[:@]|\/\/|\.[^\s.]/ : /[:@]|\/\//;
+}
+
+function narrowToInlineBlocks(mdi, name, mayHold) {
+  const rule = mdi.core.ruler.__rules__.find((r) => r.name === name);
+  if (!rule) return;
+  const whole = rule.fn;
+  mdi.core.ruler.at(name, (state) => {
+    const blocks = state.tokens.filter((t) => t.type === 'inline' && mayHold.test(t.content));
+    if (!blocks.length) return false;
+    const narrowed = new state.constructor(state.src, state.md, state.env);
+    narrowed.inlineMode = state.inlineMode;
+    narrowed.tokens = blocks;
+    return whole(narrowed);
+  });
+}
+
 function usePlugins(mdi) {
   if (Features.has('markdownItFrontMatterPlugin')) mdi.use(Features.get('markdownItFrontMatterPlugin'));
   if (typeof markdownitTaskLists === 'function') mdi.use(markdownitTaskLists, { enabled: true });
   if (typeof markdownitEmoji === 'function') mdi.use(markdownitEmoji);
+  narrowToInlineBlocks(mdi, 'emoji', MAY_HOLD_EMOJI);
+  narrowToInlineBlocks(mdi, 'linkify', mayHoldLink(mdi));
   if (typeof texmath === 'function' && typeof katex !== 'undefined') {
     const katexOptions = { macros: { '\\RR': '\\mathbb{R}' } };
     useFormulaOptions(katexOptions);
