@@ -7,7 +7,9 @@
 //   same text; the same in Chromium (the application page against a page with
 //   the bare pipeline's preview). Target: at most 1.
 // - 10 MiB opened in the host: the highest total while it opens (sampled each
-//   second; target under 2 GiB), and whether a key typed afterwards lands.
+//   second; target under 2 GiB), and whether a key typed afterwards lands;
+//   beside it, as its baseline, what the bare engine alone needs to show the
+//   bare pipeline's preview of the same text (settled and highest).
 // `node bench/render_memory.mjs [chromium|host|big]` (default: both engines;
 // big: the 10 MiB document alone).
 import { execFileSync, spawn } from 'node:child_process';
@@ -89,8 +91,10 @@ function freePort() {
   });
 }
 
-// The bare engine: MiniBrowser under WebKitWebDriver, on a page with the two libraries.
-async function bareWebKit(text) {
+// The bare engine: MiniBrowser under WebKitWebDriver, on a page with the two
+// libraries. Resolves to the settled total; `peak` (when given) gets the
+// highest total while the preview is made.
+async function bareWebKit(text, peak = null) {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const driver = spawn('WebKitWebDriver', [`--port=${port}`], { detached: true, stdio: 'ignore' });
@@ -107,9 +111,22 @@ async function bareWebKit(text) {
       timeouts: { script: 600000 },
       'webkitgtk:browserOptions': { binary: MINI_BROWSER, args: ['--automation'] } } } });
     await call('POST', `/session/${sessionId}/url`, { url: pathToFileURL(join(ROOT, 'bench', 'bare_preview.html')).href });
-    await call('POST', `/session/${sessionId}/execute/sync`, { script: `return (${BARE_PREVIEW})(arguments[0])`, args: [text] });
     const pid = Number(execFileSync('pgrep', ['-g', String(driver.pid), '-f', 'MiniBrowser']).toString().trim().split('\n')[0]);
+    let done = false;
+    const sampler = (async () => {
+      while (peak && !done) {
+        peak.bytes = Math.max(peak.bytes, treeBytes(pid));
+        await sleep(1000);
+      }
+    })();
+    try {
+      await call('POST', `/session/${sessionId}/execute/sync`, { script: `return (${BARE_PREVIEW})(arguments[0])`, args: [text] });
+    } finally {
+      done = true;
+      await sampler;
+    }
     const bytes = await settledBytes(pid);
+    if (peak) peak.bytes = Math.max(peak.bytes, bytes);
     await call('DELETE', `/session/${sessionId}`).catch(() => {});
     return bytes;
   } finally {
@@ -181,6 +198,12 @@ if (which !== 'chromium') {
     failed = true;
     console.log(`host: 10 MiB document did not open: ${e.message.split('\n')[0]}: FAIL`);
   }
+  // The baseline of the 2 GiB target: the bare engine showing the bare pipeline's
+  // preview of the same text (the preview holds the whole document).
+  const peak = { bytes: 0 };
+  const bare = await bareWebKit(big, peak);
+  console.log(`bare engine: 10 MiB document's bare preview ${mib(bare)} once settled, highest ${mib(peak.bytes)}, `
+    + `ratio to 2 GiB ${(bare / (2 * GIB)).toFixed(2)}${bare >= 2 * GIB ? ' (the bare engine alone is past the target)' : ''}`);
 }
 if (which !== 'host' && which !== 'big') {
   const text = documentOfBytes(1024 * 1024);
