@@ -1,11 +1,13 @@
 // Highlighting of the preview's code blocks: a wrapper of a language Prism
 // knows waits (`data-highlight-pending`) until its top-level block comes within
 // half a pane's height of the view (near_view.js), then it is highlighted, and
-// a control bar left out of it built (code_bars_later.js); the first slice at
-// once on that frame, the rest in slices through `Render.yieldToInput`, so that
-// a jump across many blocks never holds one frame long. A page without
-// intersection observers (engines before them, or a page that wants every
-// block highlighted at once after each render) highlights at once.
+// a control bar left out of it built (code_bars_later.js): the first slice on
+// the frame the block came near, the rest one slice a frame, so that a jump
+// across many blocks never holds one frame long and every slice is restyled
+// and laid out in its own frame. Highlighting changes no class of the page
+// (code_blocks.js gives the detached blocks Prism's language classes). A page
+// without intersection observers (engines before them, or a page that wants
+// every block highlighted at once after each render) highlights at once.
 // `highlightCodeBlocks(root)` highlights every waiting block under `root`
 // (readers of the preview as a whole). The numbers column of numbered blocks is
 // aligned on the text of their first line.
@@ -14,15 +16,32 @@
 'use strict';
 
 const { previewElement, nearViewWatch, topLevelBlock, watchCodeWidths, lookAgainAtCodeWidth, forgetCodeWidths,
-  watchCodeBarApproach, ensureCodeControls, codeLanguage } = Features.lazy('Render', ['previewElement', 'nearViewWatch',
-  'topLevelBlock', 'watchCodeWidths', 'lookAgainAtCodeWidth', 'forgetCodeWidths', 'watchCodeBarApproach',
-  'ensureCodeControls', 'codeLanguage']);
+  watchCodeBarApproach, ensureCodeControls, codeLanguage, setPrismLanguageClasses } = Features.lazy('Render',
+  ['previewElement', 'nearViewWatch', 'topLevelBlock', 'watchCodeWidths', 'lookAgainAtCodeWidth', 'forgetCodeWidths',
+  'watchCodeBarApproach', 'ensureCodeControls', 'codeLanguage', 'setPrismLanguageClasses']);
 
 const HIGHLIGHT_PENDING = 'data-highlight-pending';
 const CONTROLS_PENDING = 'data-controls-pending';
 const PENDING_SELECTOR = '.code-block-wrapper[' + HIGHLIGHT_PENDING + '], .code-block-wrapper[' + CONTROLS_PENDING + ']';
 const REACH_PANES = 0.5;
 const SLICE_MS = 8;
+
+// Highlights `code` as `Prism.highlightElement` does (the same hooks, in the
+// same order), with the language classes written only where they change.
+function highlightCode(code) {
+  const language = setPrismLanguageClasses(code);
+  const env = { element: code, language, grammar: Prism.languages[language], code: code.textContent };
+  Prism.hooks.run('before-sanity-check', env);
+  const pre = env.element.parentElement;
+  if (pre && pre.nodeName === 'PRE' && !pre.hasAttribute('tabindex')) pre.setAttribute('tabindex', '0');
+  if (!env.code) { Prism.hooks.run('complete', env); return; }
+  Prism.hooks.run('before-highlight', env);
+  env.highlightedCode = env.grammar ? Prism.highlight(env.code, env.grammar, env.language) : Prism.util.encode(env.code);
+  Prism.hooks.run('before-insert', env);
+  env.element.innerHTML = env.highlightedCode;
+  Prism.hooks.run('after-highlight', env);
+  Prism.hooks.run('complete', env);
+}
 
 // Highlights one waiting wrapper; returns its code when it is numbered.
 function highlightWrapper(wrapper) {
@@ -31,7 +50,7 @@ function highlightWrapper(wrapper) {
   const code = wrapper.querySelector('code[class*="language-"]');
   if (!code || typeof Prism === 'undefined') return null;
   try {
-    Prism.highlightElement(code);
+    highlightCode(code);
   } catch (e) {
     console.error('Prism highlighting error for language', codeLanguage(code), e && e.message);
   }
@@ -93,10 +112,12 @@ function nearView() {
   return _watch;
 }
 
-// Waits for the next slice: through the render's yield, and at least a new task.
-function nextSlice() {
-  const wait = Render.yieldToInput();
-  return wait || new Promise((resolve) => setTimeout(resolve, 0));
+// Waits for the next slice: the next animation frame, after input waiting on
+// the render's yield; what a slice changed is restyled and laid out in its
+// own frame, never by a scroll or input handler reading the page.
+async function nextSlice() {
+  await Render.yieldToInput();
+  await new Promise((resolve) => requestAnimationFrame(resolve));
 }
 
 async function drainDue() {
