@@ -5,9 +5,9 @@
 // animation frame, before it is painted, the blocks in view are typeset at once,
 // and the other blocks holding pending formulas are watched (near_view.js): a
 // block that came within a pane's height of the view is typeset, the first
-// slice at once, the rest in slices through `Render.yieldToInput`. Where the
-// engine does not anchor the scroll position itself, typesetting above the view
-// scrolls the pane by what it added, so that the view stays on the same content.
+// slice at once, the rest one slice a frame. Where the engine does not anchor
+// the scroll position itself, typesetting above the view scrolls the pane by
+// what it added, so that the view stays on the same content.
 // `typesetFormula(el)` typesets one pending formula (the formula editor's
 // click), `typesetFormulas(root)` every pending formula under `root`; readers
 // of the preview as a whole (print, export, pages and slides, the search marks)
@@ -105,6 +105,14 @@ function nextSlice() {
   return wait || new Promise((resolve) => setTimeout(resolve, 0));
 }
 
+// Waits for the next slice near the view: the next animation frame, after
+// input waiting on the render's yield, so that each slice is laid out in its
+// own frame and not by a scroll handler reading the page.
+async function nextFrameSlice() {
+  await Render.yieldToInput();
+  await new Promise((resolve) => requestAnimationFrame(resolve));
+}
+
 // ---- the preview as a whole, or one part of it ----
 
 // Typesets every pending formula under `root`. A root that does not hold the
@@ -163,7 +171,7 @@ async function drainDue() {
       for (let at = 0; at < list.length;) {
         at = typesetRun(list, at, deadline, true);
         if (at < list.length) {
-          await nextSlice();
+          await nextFrameSlice();
           deadline = performance.now() + SLICE_MS;
         }
       }
