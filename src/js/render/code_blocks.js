@@ -58,38 +58,6 @@ function isEditableMermaid(text) {
   return EDITABLE_MERMAID.test(mermaidHeadLine(text));
 }
 
-// Prism's language classes on a code element and its `pre`, as its
-// highlighting sets them (the language read from the nearest class naming one),
-// written only where they change. The detached block gets them when it is
-// wrapped, so that highlighting it in the page changes no class: a changed
-// class on an element of the page has the host's engine restyle the whole
-// document under the highlighting sheet's `[class*="language-"]` selectors.
-const PRISM_LANGUAGE_CLASS = /(?:^|\s)lang(?:uage)?-([\w-]+)(?=\s|$)/gi;
-
-function prismLanguageOf(el) {
-  for (let node = el; node && node.nodeType === 1; node = node.parentElement) {
-    PRISM_LANGUAGE_CLASS.lastIndex = 0;
-    const m = PRISM_LANGUAGE_CLASS.exec(node.className || '');
-    if (m) return m[1].toLowerCase();
-  }
-  return 'none';
-}
-
-function setLanguageClass(el, language) {
-  const tokens = new Set(String(el.className || '').replace(PRISM_LANGUAGE_CLASS, '').split(/\s+/).filter(Boolean));
-  tokens.add('language-' + language);
-  const want = Array.from(tokens).join(' ');
-  if (el.getAttribute('class') !== want) el.setAttribute('class', want);
-}
-
-function setPrismLanguageClasses(code) {
-  const language = prismLanguageOf(code);
-  setLanguageClass(code, language);
-  const pre = code.parentElement;
-  if (pre && pre.nodeName === 'PRE') setLanguageClass(pre, language);
-  return language;
-}
-
 function prismKnows(lang) {
   return lang !== 'text' && typeof Prism !== 'undefined' && !!Prism.languages && !!Prism.languages[lang];
 }
@@ -143,10 +111,7 @@ function wrapCodeBlock(pre, index, lineNumbers) {
   code.textContent = text;
   pre.classList.toggle('line-numbers', !!lineNumbers);
   if (!pre.getAttribute('class')) pre.removeAttribute('class');
-  if (prismKnows(lang)) {
-    wrapper.setAttribute(HIGHLIGHT_PENDING, 'true');
-    setPrismLanguageClasses(code);
-  }
+  if (prismKnows(lang)) wrapper.setAttribute(HIGHLIGHT_PENDING, 'true');
   if (_deferControls && !BARS_ALWAYS_BUILT.has(lang)) wrapper.setAttribute(CONTROLS_PENDING, 'true');
   else wrapper.appendChild(buildControls(doc, lang, text));
   return wrapper;
@@ -185,5 +150,5 @@ function ensureDrawingWrappers(root) {
 
 Features.provide({ getLanguageLabel, codeText });
 Features.extend('Render', { makeButton, processCodeBlocks, deferCodeControls, ensureDrawingWrappers, isEditableMermaid,
-  mermaidHeadLine, buildCodeControls: buildControls, codeLanguage, setPrismLanguageClasses });
+  mermaidHeadLine, buildCodeControls: buildControls, codeLanguage });
 })();

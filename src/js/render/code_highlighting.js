@@ -4,10 +4,10 @@
 // a control bar left out of it built (code_bars_later.js): the first slice on
 // the frame the block came near, the rest one slice a frame, so that a jump
 // across many blocks never holds one frame long and every slice is restyled
-// and laid out in its own frame. Highlighting changes no class of the page
-// (code_blocks.js gives the detached blocks Prism's language classes). A page
-// without intersection observers (engines before them, or a page that wants
-// every block highlighted at once after each render) highlights at once.
+// and laid out in its own frame. A slice restyles the page once, however many
+// blocks it highlights (each class is written once). A page without
+// intersection observers (engines before them, or a page that wants every
+// block highlighted at once after each render) highlights at once.
 // `highlightCodeBlocks(root)` highlights every waiting block under `root`
 // (readers of the preview as a whole). The numbers column of numbered blocks is
 // aligned on the text of their first line.
@@ -16,15 +16,49 @@
 'use strict';
 
 const { previewElement, nearViewWatch, topLevelBlock, watchCodeWidths, lookAgainAtCodeWidth, forgetCodeWidths,
-  watchCodeBarApproach, ensureCodeControls, codeLanguage, setPrismLanguageClasses } = Features.lazy('Render',
+  watchCodeBarApproach, ensureCodeControls, codeLanguage } = Features.lazy('Render',
   ['previewElement', 'nearViewWatch', 'topLevelBlock', 'watchCodeWidths', 'lookAgainAtCodeWidth', 'forgetCodeWidths',
-  'watchCodeBarApproach', 'ensureCodeControls', 'codeLanguage', 'setPrismLanguageClasses']);
+  'watchCodeBarApproach', 'ensureCodeControls', 'codeLanguage']);
 
 const HIGHLIGHT_PENDING = 'data-highlight-pending';
 const CONTROLS_PENDING = 'data-controls-pending';
 const PENDING_SELECTOR = '.code-block-wrapper[' + HIGHLIGHT_PENDING + '], .code-block-wrapper[' + CONTROLS_PENDING + ']';
 const REACH_PANES = 0.5;
 const SLICE_MS = 8;
+
+// Prism's language classes on a code element and its `pre`, as its
+// highlighting sets them (the language read from the nearest class naming one),
+// each written once and only where it changes: Prism takes the class off and
+// puts it back, and every changed class of an element in the page has the
+// host's engine restyle the whole document under the highlighting sheet's
+// `[class*="language-"]` selectors. (Given to the blocks before they wait,
+// the classes would make every scroll of a large preview lay it out again in
+// the host's engine.)
+const PRISM_LANGUAGE_CLASS = /(?:^|\s)lang(?:uage)?-([\w-]+)(?=\s|$)/gi;
+
+function prismLanguageOf(el) {
+  for (let node = el; node && node.nodeType === 1; node = node.parentElement) {
+    PRISM_LANGUAGE_CLASS.lastIndex = 0;
+    const m = PRISM_LANGUAGE_CLASS.exec(node.className || '');
+    if (m) return m[1].toLowerCase();
+  }
+  return 'none';
+}
+
+function setLanguageClass(el, language) {
+  const tokens = new Set(String(el.className || '').replace(PRISM_LANGUAGE_CLASS, '').split(/\s+/).filter(Boolean));
+  tokens.add('language-' + language);
+  const want = Array.from(tokens).join(' ');
+  if (el.getAttribute('class') !== want) el.setAttribute('class', want);
+}
+
+function setPrismLanguageClasses(code) {
+  const language = prismLanguageOf(code);
+  setLanguageClass(code, language);
+  const pre = code.parentElement;
+  if (pre && pre.nodeName === 'PRE') setLanguageClass(pre, language);
+  return language;
+}
 
 // Highlights `code` as `Prism.highlightElement` does (the same hooks, in the
 // same order), with the language classes written only where they change.
