@@ -235,62 +235,6 @@ test('code is highlighted only once it comes near the visible area, also after a
   assert.deepEqual(await tokens(), [true, true, false]);
 });
 
-// [fence, line numbers]: highlighting in the page gives what Prism's own
-// highlighting of the same block gives (with the numbers column put first, as
-// the preview places it), and changes each class attribute there at most once
-// (Prism's own takes the language class off and puts it back).
-const HIGHLIGHT_CASES = [
-  ['```js\nconst a = "x"; // note\n```', false],
-  ['```js\nlet b = 2;\nlet c = 3;\n```', true],
-  ['```py\ndef f(x):\n    return x\n```', false],
-  ['```cpp\nint main() { return 0; }\n```', true],
-  ['```JS\nnot known in capitals\n```', false],
-];
-
-test('a code block highlighted near the view equals Prism\'s own highlighting and changes each class at most once', async () => {
-  const filler = Array.from({ length: 150 }, (_, i) => 'Paragraph ' + i).join('\n\n');
-  for (const [fence, lineNumbers] of HIGHLIGHT_CASES) {
-    await page.evaluate((ln) => { AppState.config.lineNumbers = ln; DOM.previewPane.scrollTop = 0; }, lineNumbers);
-    await renderText(page, filler + '\n\n' + fence + '\n');
-    const got = await page.evaluate(async () => {
-      const wrapper = DOM.preview.querySelector('.code-block-wrapper');
-      const pre = wrapper.querySelector('pre');
-      // Prism's own highlighting of a copy taken while the block waits.
-      const copy = pre.cloneNode(true);
-      const holder = document.createElement('div');
-      holder.appendChild(copy);
-      const pending = wrapper.hasAttribute('data-highlight-pending');
-      if (pending) Prism.highlightElement(copy.querySelector('code'));
-      const rows = copy.querySelector('code > .line-numbers-rows');
-      if (rows) rows.parentNode.insertBefore(rows, rows.parentNode.firstChild);
-      // Writes of a class attribute that change its value (a write of the same value changes nothing).
-      const records = [];
-      const watch = new MutationObserver((list) => records.push(...list));
-      watch.observe(pre, { attributes: true, attributeFilter: ['class'], attributeOldValue: true, subtree: true });
-      DOM.previewPane.scrollTop = DOM.previewPane.scrollHeight;
-      const deadline = performance.now() + 10000;
-      while (wrapper.hasAttribute('data-highlight-pending') && performance.now() < deadline) {
-        await new Promise((ok) => requestAnimationFrame(ok));
-      }
-      records.push(...watch.takeRecords());
-      watch.disconnect();
-      const classChanges = records.filter((r, i) => {
-        const next = records.slice(i + 1).find((later) => later.target === r.target);
-        return r.target.nodeName !== 'SPAN' && r.oldValue !== (next ? next.oldValue : r.target.getAttribute('class'));
-      }).map((r) => r.target.nodeName);
-      const code = pre.querySelector('code');
-      return { pending, left: wrapper.hasAttribute('data-highlight-pending'), classChanges,
-        page: [pre.className, code.className, code.innerHTML], prism: [copy.className, copy.querySelector('code').className,
-          copy.querySelector('code').innerHTML] };
-    });
-    assert.equal(got.left, false, fence);
-    if (!got.pending) continue; // a language Prism does not know is left as it is
-    assert.deepEqual(got.page, got.prism, fence);
-    assert.deepEqual(got.classChanges, [...new Set(got.classChanges)], fence);
-  }
-  await page.evaluate(() => { AppState.config.lineNumbers = false; });
-});
-
 test('an empty document shows only the tail block with the placeholder', async () => {
   await renderText(page, 'something');
   await renderText(page, '  \n\n ');

@@ -4,10 +4,9 @@
 // a control bar left out of it built (code_bars_later.js): the first slice on
 // the frame the block came near, the rest one slice a frame, so that a jump
 // across many blocks never holds one frame long and every slice is restyled
-// and laid out in its own frame. A slice restyles the page once, however many
-// blocks it highlights (each class is written once). A page without
-// intersection observers (engines before them, or a page that wants every
-// block highlighted at once after each render) highlights at once.
+// and laid out in its own frame. A page without intersection observers
+// (engines before them, or a page that wants every block highlighted at once
+// after each render) highlights at once.
 // `highlightCodeBlocks(root)` highlights every waiting block under `root`
 // (readers of the preview as a whole). The numbers column of numbered blocks is
 // aligned on the text of their first line.
@@ -26,57 +25,6 @@ const PENDING_SELECTOR = '.code-block-wrapper[' + HIGHLIGHT_PENDING + '], .code-
 const REACH_PANES = 0.5;
 const SLICE_MS = 8;
 
-// Prism's language classes on a code element and its `pre`, as its
-// highlighting sets them (the language read from the nearest class naming one),
-// each written once and only where it changes: Prism takes the class off and
-// puts it back, and every changed class of an element in the page has the
-// host's engine restyle the whole document under the highlighting sheet's
-// `[class*="language-"]` selectors. (Given to the blocks before they wait,
-// the classes would make every scroll of a large preview lay it out again in
-// the host's engine.)
-const PRISM_LANGUAGE_CLASS = /(?:^|\s)lang(?:uage)?-([\w-]+)(?=\s|$)/gi;
-
-function prismLanguageOf(el) {
-  for (let node = el; node && node.nodeType === 1; node = node.parentElement) {
-    PRISM_LANGUAGE_CLASS.lastIndex = 0;
-    const m = PRISM_LANGUAGE_CLASS.exec(node.className || '');
-    if (m) return m[1].toLowerCase();
-  }
-  return 'none';
-}
-
-function setLanguageClass(el, language) {
-  const tokens = new Set(String(el.className || '').replace(PRISM_LANGUAGE_CLASS, '').split(/\s+/).filter(Boolean));
-  tokens.add('language-' + language);
-  const want = Array.from(tokens).join(' ');
-  if (el.getAttribute('class') !== want) el.setAttribute('class', want);
-}
-
-function setPrismLanguageClasses(code) {
-  const language = prismLanguageOf(code);
-  setLanguageClass(code, language);
-  const pre = code.parentElement;
-  if (pre && pre.nodeName === 'PRE') setLanguageClass(pre, language);
-  return language;
-}
-
-// Highlights `code` as `Prism.highlightElement` does (the same hooks, in the
-// same order), with the language classes written only where they change.
-function highlightCode(code) {
-  const language = setPrismLanguageClasses(code);
-  const env = { element: code, language, grammar: Prism.languages[language], code: code.textContent };
-  Prism.hooks.run('before-sanity-check', env);
-  const pre = env.element.parentElement;
-  if (pre && pre.nodeName === 'PRE' && !pre.hasAttribute('tabindex')) pre.setAttribute('tabindex', '0');
-  if (!env.code) { Prism.hooks.run('complete', env); return; }
-  Prism.hooks.run('before-highlight', env);
-  env.highlightedCode = env.grammar ? Prism.highlight(env.code, env.grammar, env.language) : Prism.util.encode(env.code);
-  Prism.hooks.run('before-insert', env);
-  env.element.innerHTML = env.highlightedCode;
-  Prism.hooks.run('after-highlight', env);
-  Prism.hooks.run('complete', env);
-}
-
 // Highlights one waiting wrapper; returns its code when it is numbered.
 function highlightWrapper(wrapper) {
   if (!wrapper.hasAttribute(HIGHLIGHT_PENDING)) return null;
@@ -84,7 +32,7 @@ function highlightWrapper(wrapper) {
   const code = wrapper.querySelector('code[class*="language-"]');
   if (!code || typeof Prism === 'undefined') return null;
   try {
-    highlightCode(code);
+    Prism.highlightElement(code);
   } catch (e) {
     console.error('Prism highlighting error for language', codeLanguage(code), e && e.message);
   }
