@@ -13,6 +13,11 @@
 // through the whole document (every code block highlighted, every formula
 // typeset), the preview's heaviest state. `STATES=rendered` or `STATES=shown`
 // measures one of them.
+// Each state is measured once the preview is laid out and stays so (the
+// layouts a render or the highlighting leaves for the engine's next frames are
+// theirs, not the scroll sync's): every frame's layout is forced and timed
+// until two frames in a row find nothing to lay out; the time that took and
+// the longest layout are printed.
 // The host's timer counts whole milliseconds: means are taken over all events,
 // and a worst of 1 ms there stands for anything below 2 ms.
 import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
@@ -41,6 +46,28 @@ async function showEverything() {
     left: DOM.preview.querySelectorAll('.code-block-wrapper[data-highlight-pending]').length,
     formulas: DOM.preview.querySelectorAll('.katex').length,
   };
+}
+
+// Frames until the preview is laid out and stays so (two frames in a row whose
+// forced layout takes less than a millisecond).
+async function settlePreview() {
+  const frame = () => new Promise((ok) => requestAnimationFrame(() => setTimeout(ok, 0)));
+  const t0 = performance.now();
+  let quiet = 0;
+  let layouts = 0;
+  let longest = 0;
+  while (quiet < 2 && performance.now() - t0 < 600000) {
+    await frame();
+    const a = performance.now();
+    void DOM.previewPane.scrollHeight;
+    void DOM.preview.lastElementChild?.getBoundingClientRect();
+    const took = performance.now() - a;
+    if (took < 1) { quiet++; continue; }
+    quiet = 0;
+    layouts++;
+    longest = Math.max(longest, took);
+  }
+  return { ms: performance.now() - t0, layouts, longest };
 }
 
 async function measureInPage(steps, edits) {
@@ -147,6 +174,8 @@ for (const name of engineNames()) {
         const s = await engine.run(showEverything);
         note = `; ${s.highlighted} code blocks highlighted now, ${s.left} left, ${s.formulas} formulas typeset`;
       }
+      const settled = await engine.run(settlePreview);
+      note += `; settled in ${settled.ms.toFixed(0)} ms, ${settled.layouts} layouts left over, the longest ${settled.longest.toFixed(0)} ms`;
       const r = await engine.run(measureInPage, STEPS, EDITS);
       const worst = Math.max(...r.toPreview, ...r.toEditor, ...r.editToPreview, ...r.editToEditor);
       const ok = worst <= TARGET_MS;

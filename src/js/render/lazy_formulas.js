@@ -3,14 +3,11 @@
 // for whatever reads the preview as a whole.
 // After every full render `watchPendingFormulas` looks for them: on the next
 // animation frame, before it is painted, the blocks in view are typeset at once,
-// and the other blocks holding pending formulas are watched: once a frame after
-// the pane scrolled or the pane or preview changed size, a block that came
-// within a pane's height of the view is typeset, the first slice at once, the
-// rest in slices through `Render.yieldToInput`. Nothing is checked on other
-// frames (an observer of each such block would have the host's engine check
-// every one of them on every frame). Where the engine does not anchor the
-// scroll position itself, typesetting above the view scrolls the pane by what it
-// added, so that the view stays on the same content.
+// and the other blocks holding pending formulas are watched (near_view.js): a
+// block that came within a pane's height of the view is typeset, the first
+// slice at once, the rest one slice a frame. Where the engine does not anchor
+// the scroll position itself, typesetting above the view scrolls the pane by
+// what it added, so that the view stays on the same content.
 // `typesetFormula(el)` typesets one pending formula (the formula editor's
 // click), `typesetFormulas(root)` every pending formula under `root`; readers
 // of the preview as a whole (print, export, pages and slides, the search marks)
@@ -24,8 +21,9 @@
 'use strict';
 
 const { PENDING_FORMULA } = Render;
-const { pendingFormulaSource, typesetPendingFormula, sanitizedFormula, previewElement, callFeature, firstEndingBelow } = Features.lazy('Render',
-  ['pendingFormulaSource', 'typesetPendingFormula', 'sanitizedFormula', 'previewElement', 'callFeature', 'firstEndingBelow']);
+const { pendingFormulaSource, typesetPendingFormula, sanitizedFormula, previewElement, callFeature, firstEndingBelow,
+  nearViewWatch, topLevelBlock } = Features.lazy('Render', ['pendingFormulaSource', 'typesetPendingFormula',
+  'sanitizedFormula', 'previewElement', 'callFeature', 'firstEndingBelow', 'nearViewWatch', 'topLevelBlock']);
 
 const SLICE_MS = 8;
 // How far beyond the view (above and below) blocks are typeset ahead, in pane heights.
@@ -107,6 +105,14 @@ function nextSlice() {
   return wait || new Promise((resolve) => setTimeout(resolve, 0));
 }
 
+// Waits for the next slice near the view: the next animation frame, after
+// input waiting on the render's yield, so that each slice is laid out in its
+// own frame and not by a scroll handler reading the page.
+async function nextFrameSlice() {
+  await Render.yieldToInput();
+  await new Promise((resolve) => requestAnimationFrame(resolve));
+}
+
 // ---- the preview as a whole, or one part of it ----
 
 // Typesets every pending formula under `root`. A root that does not hold the
@@ -139,49 +145,18 @@ function typesetFormulas(root) {
 
 // ---- near the screen ----
 
-const _watched = new Set(); // blocks holding pending formulas, not near the view yet
 const _due = new Set(); // blocks that came near the view
 let _draining = false;
 let _watchRound = 0;
-let _viewCheckQueued = false;
-let _viewWatchReady = false;
+let _nearView = null;
 
-// Moves the watched blocks within VIEW_MARGIN pane heights of the view to the due ones.
-function checkNearView() {
-  _viewCheckQueued = false;
-  const pane = previewPane();
-  const preview = previewElement();
-  if (!_watched.size || !pane || !preview || !pane.contains(preview)) return;
-  const view = pane.getBoundingClientRect();
-  if (view.height <= 0) return;
-  const top = view.top - VIEW_MARGIN * view.height;
-  const bottom = view.bottom + VIEW_MARGIN * view.height;
-  const blocks = preview.children;
-  for (let i = firstEndingBelow(blocks, top); i < blocks.length; i++) {
-    if (blocks[i].getBoundingClientRect().top >= bottom) break;
-    if (_watched.delete(blocks[i])) _due.add(blocks[i]);
-  }
-  if (_due.size) drainDue();
-}
-
-function queueViewCheck() {
-  if (_viewCheckQueued || !_watched.size) return;
-  _viewCheckQueued = true;
-  requestAnimationFrame(checkNearView);
-}
-
-// Listens to what moves blocks toward the view; false where nothing can be listened to.
-function viewWatchReady() {
-  if (_viewWatchReady) return true;
-  const pane = previewPane();
-  const preview = previewElement();
-  if (!pane || !preview || typeof ResizeObserver !== 'function') return false;
-  pane.addEventListener('scroll', queueViewCheck, { passive: true });
-  const sizes = new ResizeObserver(queueViewCheck);
-  sizes.observe(pane);
-  sizes.observe(preview);
-  _viewWatchReady = true;
-  return true;
+// The watch of blocks holding pending formulas, not near the view yet (near_view.js).
+function nearView() {
+  if (!_nearView) _nearView = nearViewWatch(VIEW_MARGIN, (blocks) => {
+    blocks.forEach((block) => _due.add(block));
+    drainDue();
+  });
+  return _nearView;
 }
 
 async function drainDue() {
@@ -196,7 +171,7 @@ async function drainDue() {
       for (let at = 0; at < list.length;) {
         at = typesetRun(list, at, deadline, true);
         if (at < list.length) {
-          await nextSlice();
+          await nextFrameSlice();
           deadline = performance.now() + SLICE_MS;
         }
       }
@@ -204,12 +179,6 @@ async function drainDue() {
   } finally {
     _draining = false;
   }
-}
-
-function topLevelBlock(el, preview) {
-  let node = el;
-  while (node.parentNode && node.parentNode !== preview) node = node.parentNode;
-  return node.parentNode === preview ? node : null;
 }
 
 // Typesets at once the blocks of `blocks` in the pane's view; returns the others.
@@ -237,15 +206,13 @@ function watchNow(preview) {
     if (block) blocks.add(block);
   }
   typesetInView(preview, blocks);
-  if (!viewWatchReady()) { typesetFormulas(preview); return; }
-  blocks.forEach((block) => _watched.add(block));
-  queueViewCheck();
+  if (!nearView().watch(blocks)) typesetFormulas(preview);
 }
 
 // After a full render: watches the preview's pending formulas afresh (blocks
 // the render removed are no longer watched).
 function watchPendingFormulas(preview) {
-  _watched.clear();
+  nearView().forget();
   _due.clear();
   const round = ++_watchRound;
   if (!preview || !preview.querySelector(PENDING_FORMULA)) return;
