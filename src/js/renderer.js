@@ -322,6 +322,7 @@ async function runFastPathFollowUps(round) {
   startSlice();
   if (inputSinceSliceStart() || quietRemaining() > 0) await untilInputQuiet();
   if (round !== _followUpRound) return;
+  resetPrismObserver(); // the code blocks the fast paths took out are let go here, after the frame
   const root = placedRoot(_unwired);
   fixUpPreview(root);
   for (const entry of handlerSteps()) {
@@ -360,9 +361,8 @@ async function renderPass(force) {
   _lastRenderedText = src.text;
   // With an editor, AppState.text mirrors it already: a write would only join and compare the text again.
   if (!Page.editorView()) AppState.text = src.rawText;
-  resetPrismObserver();
   callAnnotation('trackContentChange', src.rawText);
-  if (!/\S/.test(src.text)) { showEmptyPreview(); return false; }
+  if (!/\S/.test(src.text)) { resetPrismObserver(); showEmptyPreview(); return false; }
   await Render.yieldToInput(); // through the namespace, so a benchmark can tell waiting from work
   const placed = !force && previous !== null ? await fastPathOrFalse(previous, src.text, drawingEditOpen) : false;
   if (placed) {
@@ -371,6 +371,7 @@ async function renderPass(force) {
     fastPathFollowUps(placed.inserted);
     return true;
   }
+  resetPrismObserver();
   if (!await fullRender(src.text, force, drawingEditOpen)) { _lastRenderedText = null; return false; }
   fullRenderFollowUps();
   return true;

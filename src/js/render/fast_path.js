@@ -17,7 +17,7 @@
 (function () {
 'use strict';
 
-const { yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas } = Features.lazy('Render', ['yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas']);
+const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -212,7 +212,7 @@ function referencesInvolved(plan, oldText, newText) {
 function anchorLine(preview, tail, plan) {
   const limit = Math.min(plan.startLine - 1, plan.diffLine - 1);
   if (limit < 0) return 0;
-  const kids = preview.children; // read only here: the live list serves without a copy
+  const kids = topElements(preview);
   const after = bisectChildren(kids, tail, (line) => line - 1 > limit);
   const at = lastLineElementBefore(kids, after < 0 ? kids.length : after, tail);
   if (at < 0 || kids[at].classList.contains('front-matter-hidden')) return 0;
@@ -307,7 +307,7 @@ function lastLineElementBefore(kids, i, tail) {
 // The preview nodes that show the old stretch, or null when they cannot be found
 // or raw HTML (which carries no lines) borders them.
 function locateOldRange(preview, tail, plan) {
-  const kids = preview.children; // read only here: the live list serves without a copy
+  const kids = topElements(preview);
   const startAt = bisectChildren(kids, tail, (line) => line >= plan.startLine);
   const afterEnd = bisectChildren(kids, tail, (line) => line > plan.oldEndLine);
   const endAt = lastLineElementBefore(kids, afterEnd < 0 ? kids.length : afterEnd, tail);
@@ -401,6 +401,7 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   const fragment = document.createDocumentFragment();
   inserted.forEach((n) => fragment.appendChild(n));
   preview.insertBefore(fragment, anchor && anchor.parentNode === preview ? anchor : null);
+  replacedTopElements(preview, located.range, inserted, anchor && anchor.parentNode === preview ? anchor : null);
   const lastInserted = inserted.length ? inserted[inserted.length - 1] : null;
   let after = lastInserted ? lastInserted.nextSibling : anchor;
   while (after && after.nodeType !== 1) after = after.nextSibling;

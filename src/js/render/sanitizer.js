@@ -123,11 +123,11 @@ function unmaskConnectors(root) {
 
 // One sanitiser instance per profile, configured once: the configuration is not
 // parsed again on every call, and other users of the global instance (its
-// hooks, its own settings) do not affect the preview's profiles. The full
-// render's large containers go through as markup text, which the sanitiser
-// handles several times faster than a walk over existing nodes (its result, a
-// fragment of the sanitiser's own inert document, is moved over); the fast path's
-// small stretches are walked in place, which spares a new document per call.
+// hooks, its own settings) do not affect the preview's profiles. Converted
+// blocks go through as markup text, which the sanitiser handles faster than a
+// walk over existing nodes, a large container several times faster and even
+// one paragraph by about a third (its result, a fragment of the sanitiser's own
+// inert document, is moved over); only drawings are walked in place.
 const _sanitizers = {};
 
 function profileSanitizer(profile, inPlace) {
@@ -237,12 +237,7 @@ function dropRemoteMedia(node) {
 // Sanitises the content of `root` (an element of an inert document) with the
 // named profile, in place; fills its formula slots; then guards its ids.
 function sanitizeRendered(root, profile) {
-  if (profile === 'fast') {
-    maskConnectorNodes(root);
-    profileSanitizer(profile, true).sanitize(root);
-  } else {
-    root.replaceChildren(profileSanitizer(profile, false).sanitize(maskConnectorText(root.innerHTML)));
-  }
+  root.replaceChildren(profileSanitizer(profile, false).sanitize(maskConnectorText(root.innerHTML)));
   unmaskConnectors(root);
   fillFormulaSlots(root, profile);
   guardDocument(root);
