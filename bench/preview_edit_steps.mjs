@@ -7,34 +7,20 @@
 // `ENGINES=chromium,host xvfb-run -a node bench/preview_edit_steps.mjs`.
 import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
 import { documentOfLines } from './render_doc.mjs';
+import { STEP_TIMERS } from './step_timers.mjs';
 
 const EDITS = Number(process.env.EDITS || 30);
 
-async function stepsInPage(text, edits) {
+async function stepsInPage(text, edits, timersSource) {
   const preview = DOM.preview;
   const runs = [];
   let times = null;
   const note = (name, ms) => { if (times) times[name] = (times[name] || 0) + ms; };
-  const timed = (name, fn) => function (...args) {
-    const t = performance.now();
-    const r = fn.apply(this, args);
-    if (r && typeof r.then === 'function') return r.finally(() => note(name, performance.now() - t));
-    note(name, performance.now() - t);
-    return r;
-  };
-  const saved = [];
-  const wrap = (obj, name, label) => {
-    saved.push([obj, name, obj[name]]);
-    obj[name] = timed(label, obj[name]);
-  };
-  for (const name of Object.keys(Render)) {
-    if (typeof Render[name] !== 'function' || ['yieldToInput', 'renderPass'].includes(name)) continue;
-    wrap(Render, name, name);
-  }
-  for (const name of ['resetPrismObserver', 'DOMPurify']) if (typeof window[name] === 'function') wrap(window, name, name);
-  if (window.DOMPurify) wrap(DOMPurify, 'sanitize', 'DOMPurify.sanitize');
-  const list = Steps.list;
-  Steps.list = function (slot) { return list.call(this, slot).map((s) => Object.assign({}, s, { fn: timed(slot + ': ' + s.name, s.fn) })); };
+  const timers = (0, eval)('(' + timersSource + ')')(note);
+  timers.wrapRender(['yieldToInput', 'renderPass'], '');
+  for (const name of ['resetPrismObserver', 'DOMPurify']) if (typeof window[name] === 'function') timers.wrap(window, name, name);
+  if (window.DOMPurify) timers.wrap(DOMPurify, 'sanitize', 'DOMPurify.sanitize');
+  timers.wrapSteps();
   const pass = Render.renderPass;
   const giveWay = Render.yieldToInput;
   Render.yieldToInput = () => null; // nothing else runs during these edits
@@ -72,8 +58,7 @@ async function stepsInPage(text, edits) {
       await new Promise((ok) => setTimeout(ok, 300));
     }
   } finally {
-    for (const [obj, name, fn] of saved.reverse()) obj[name] = fn;
-    Steps.list = list;
+    timers.restore();
     Render.renderPass = pass;
     Render.yieldToInput = giveWay;
   }
@@ -92,7 +77,7 @@ for (const name of engineNames()) {
   const engine = await openEngine(name);
   try {
     await engine.run(loadAndRender, doc);
-    const r = await engine.run(stepsInPage, doc, EDITS);
+    const r = await engine.run(stepsInPage, doc, EDITS, STEP_TIMERS);
     console.log(`${name}: ${r.blocks} top-level nodes, ${r.elements} elements (means, ms)`);
     const rows = Object.entries(r).filter(([k]) => !['blocks', 'elements'].includes(k)).sort((a, b) => b[1] - a[1]);
     for (const [k, v] of rows) if (v >= 0.05) console.log(`  ${v.toFixed(2).padStart(8)}  ${k}`);

@@ -8,11 +8,12 @@
 // `node bench/render_large_steps.mjs [chromium|host]` (default: both).
 import { documentOfBytes } from './render_doc.mjs';
 import { measureInEngines } from './render_large_page.mjs';
+import { STEP_TIMERS } from './step_timers.mjs';
 
 const which = process.argv[2] || 'both';
 const doc = documentOfBytes(1024 * 1024);
 
-const MEASURE_STEPS = String(async function measureSteps(text) {
+const MEASURE_STEPS = String(async function measureSteps(text, timersSource) {
   const preview = DOM.preview;
   const layout = () => void preview.offsetHeight;
   const quiet = async () => { while (window._renderPromise) await window._renderPromise; };
@@ -42,21 +43,9 @@ const MEASURE_STEPS = String(async function measureSteps(text) {
   // inclusive times of what the render calls through its namespace and step lists
   const times = out.steps;
   const note = (name, ms) => { times[name] = (times[name] || 0) + ms; };
-  const timed = (name, fn) => function (...args) {
-    const t = performance.now();
-    const r = fn.apply(this, args);
-    if (r && typeof r.then === 'function') return r.finally(() => note(name, performance.now() - t));
-    note(name, performance.now() - t);
-    return r;
-  };
-  const saved = [];
-  for (const name of Object.keys(Render)) {
-    if (typeof Render[name] !== 'function' || name === 'yieldToInput') continue;
-    saved.push([Render, name, Render[name]]);
-    Render[name] = timed('Render.' + name, Render[name]);
-  }
-  const list = Steps.list;
-  Steps.list = function (slot) { return list.call(this, slot).map((s) => Object.assign({}, s, { fn: timed(slot + ': ' + s.name, s.fn) })); };
+  const timers = (0, eval)('(' + timersSource + ')')(note);
+  timers.wrapRender(['yieldToInput'], 'Render.');
+  timers.wrapSteps();
   const fullRender = Render.fullRender;
   // the layout of the finished preview, taken before the follow-ups read it
   Render.fullRender = async (...args) => {
@@ -77,9 +66,8 @@ const MEASURE_STEPS = String(async function measureSteps(text) {
     layout();
     out.complete = performance.now() - t0;
   } finally {
-    Steps.list = list;
     Render.fullRender = fullRender;
-    for (const [ns, name, fn] of saved) ns[name] = fn;
+    timers.restore();
   }
   out.elements = preview.getElementsByTagName('*').length;
   out.handles = preview.querySelectorAll('.drag-handle').length;
@@ -96,4 +84,4 @@ function report(engine, r) {
   }
 }
 
-await measureInEngines(which, MEASURE_STEPS, [doc], report);
+await measureInEngines(which, MEASURE_STEPS, [doc, STEP_TIMERS], report);
