@@ -7,16 +7,16 @@
 // `ENGINES=chromium,host xvfb-run -a node bench/preview_edit_steps.mjs`.
 import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
 import { documentOfLines } from './render_doc.mjs';
-import { STEP_TIMERS } from './step_timers.mjs';
+import { withStepTimers } from './step_timers.mjs';
 
 const EDITS = Number(process.env.EDITS || 30);
 
-async function stepsInPage(text, edits, timersSource) {
+const STEPS_IN_PAGE = withStepTimers(async function stepsInPage(text, edits) {
   const preview = DOM.preview;
   const runs = [];
   let times = null;
   const note = (name, ms) => { if (times) times[name] = (times[name] || 0) + ms; };
-  const timers = (0, eval)('(' + timersSource + ')')(note);
+  const timers = stepTimers(note);
   timers.wrapRender(['yieldToInput', 'renderPass'], '');
   for (const name of ['resetPrismObserver', 'DOMPurify']) if (typeof window[name] === 'function') timers.wrap(window, name, name);
   if (window.DOMPurify) timers.wrap(DOMPurify, 'sanitize', 'DOMPurify.sanitize');
@@ -70,14 +70,14 @@ async function stepsInPage(text, edits, timersSource) {
   out.blocks = preview.children.length;
   out.elements = preview.getElementsByTagName('*').length;
   return out;
-}
+});
 
 const doc = documentOfLines(10000);
 for (const name of engineNames()) {
   const engine = await openEngine(name);
   try {
     await engine.run(loadAndRender, doc);
-    const r = await engine.run(stepsInPage, doc, EDITS, STEP_TIMERS);
+    const r = await engine.run(STEPS_IN_PAGE, doc, EDITS);
     console.log(`${name}: ${r.blocks} top-level nodes, ${r.elements} elements (means, ms)`);
     const rows = Object.entries(r).filter(([k]) => !['blocks', 'elements'].includes(k)).sort((a, b) => b[1] - a[1]);
     for (const [k, v] of rows) if (v >= 0.05) console.log(`  ${v.toFixed(2).padStart(8)}  ${k}`);

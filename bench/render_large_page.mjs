@@ -124,7 +124,7 @@ export async function runInHost(host, source, args, until) {
   // started from a timer, so that the request returns before the work begins;
   // an answer that is late all the same is not waited for
   await host.execute(`window.__bench = null; const args = arguments; setTimeout(() => (${source}).apply(null, args)
-    .then((r) => { window.__bench = { r }; }, (e) => { window.__bench = { e: String(e && e.stack || e) }; }), 300);`, args)
+    .then((r) => { window.__bench = { r }; }, (e) => { window.__bench = { e: String(e) + (e && e.stack ? ' ' + e.stack : '') }; }), 300);`, args)
     .catch(() => null);
   // a poll that falls into a long task times out and is asked again
   const done = await until(() => host.execute('return window.__bench').catch(() => null), 'the page benchmark', 900000);

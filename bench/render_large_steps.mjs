@@ -8,12 +8,12 @@
 // `node bench/render_large_steps.mjs [chromium|host]` (default: both).
 import { documentOfBytes } from './render_doc.mjs';
 import { measureInEngines } from './render_large_page.mjs';
-import { STEP_TIMERS } from './step_timers.mjs';
+import { withStepTimers } from './step_timers.mjs';
 
 const which = process.argv[2] || 'both';
 const doc = documentOfBytes(1024 * 1024);
 
-const MEASURE_STEPS = String(async function measureSteps(text, timersSource) {
+const MEASURE_STEPS = withStepTimers(async function measureSteps(text) {
   const preview = DOM.preview;
   const layout = () => void preview.offsetHeight;
   const quiet = async () => { while (window._renderPromise) await window._renderPromise; };
@@ -43,7 +43,7 @@ const MEASURE_STEPS = String(async function measureSteps(text, timersSource) {
   // inclusive times of what the render calls through its namespace and step lists
   const times = out.steps;
   const note = (name, ms) => { times[name] = (times[name] || 0) + ms; };
-  const timers = (0, eval)('(' + timersSource + ')')(note);
+  const timers = stepTimers(note);
   timers.wrapRender(['yieldToInput'], 'Render.');
   timers.wrapSteps();
   const fullRender = Render.fullRender;
@@ -84,4 +84,4 @@ function report(engine, r) {
   }
 }
 
-await measureInEngines(which, MEASURE_STEPS, [doc, STEP_TIMERS], report);
+await measureInEngines(which, MEASURE_STEPS, [doc], report);

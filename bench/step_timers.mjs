@@ -1,8 +1,12 @@
-// A page-side helper of the step benchmarks, handed to the page as source text
-// (page functions are sent as text and cannot import): `stepTimers(note)` wraps
-// functions so that each call adds its inclusive time to `note(name, ms)`,
-// waiting for a promise it returns; `restore()` puts everything back.
-export const STEP_TIMERS = String(function stepTimers(note) {
+// A page-side helper of the step benchmarks. Page functions are sent as text and
+// cannot import, and the host's page may not evaluate text, so
+// `withStepTimers(fn)` gives the source of `fn` with `stepTimers` in its scope:
+// `stepTimers(note)` wraps functions so that each call adds its inclusive time
+// to `note(name, ms)`, waiting for a promise it returns; `restore()` puts
+// everything back.
+export const withStepTimers = (fn) => `(() => { const stepTimers = ${STEP_TIMERS}; return ${fn}; })()`;
+
+const STEP_TIMERS = String(function stepTimers(note) {
   const timed = (name, fn) => function (...args) {
     const t = performance.now();
     const r = fn.apply(this, args);

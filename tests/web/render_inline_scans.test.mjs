@@ -19,6 +19,9 @@ const PIECES = [
   'https://example.invalid/a', 'http://localhost:8080', '//example.invalid', 'www.example.com', 'example.org',
   'mail@example.com', 'a.b', '0.5', 'v1.2.3', 'e.g.', 'end.', 'example&#46;com', 'example\\.com', '`code:)`',
   '[text](https://example.invalid/x)', '<https://example.invalid/auto>', '*emphasis*', 'word', 'two words', '1:30',
+  // a match in a link's text, or in text beside a link or code whose own markup holds a match
+  '[see :smile: at www.example.com](https://example.invalid/y)', '[:)](https://example.invalid/z)', '**mail@example.com**',
+  '`https://example.invalid/code`', '![alt :heart:](https://example.invalid/i.png)', '<span title="a:)">x</span>',
 ];
 // mostly short blocks, so that many hold one kind of match alone
 const SEPARATORS = [' ', ' ', '', '\n', '\n\n', '\n\n', '\n\n', '\n- ', '\n- ', '\n\n| a | b |\n|---|---|\n| ', ' | ', '\n\n# '];

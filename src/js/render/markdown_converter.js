@@ -118,8 +118,9 @@ function installRawSvgRule(mdi) {
 // The emoji and link rules try their patterns on every inline block and on
 // every text of it; in the host's engine those patterns are slow (the emoji
 // names are one alternation of some two thousand). Each runs on the inline
-// blocks whose source could hold a match at all, and changes their tokens in
-// place as before: every emoji name and shortcut holds ':', ';' or '<', or
+// blocks with a plain text that could hold a match at all (a Markdown link's
+// address is no such text, though the block's source holds it), and changes
+// their tokens in place as before: every emoji name and shortcut holds ':', ';' or '<', or
 // ends in '-)'; a link holds a scheme's ':' or '//' or an address's '@', and,
 // where links without a scheme are found too, maybe only a host's dot before
 // its next label.
@@ -130,12 +131,19 @@ function mayHoldLink(mdi) {
   return bareHosts ? /[:@]|\/\/|\.[^\s.]/ : /[:@]|\/\//;
 }
 
+// Both rules change only the plain texts of an inline block (not its code, its
+// raw HTML or a link's address), so a block counts only when one of those could hold a match.
+function mayHoldInText(token, mayHold) {
+  if (token.type !== 'inline' || !token.children || !mayHold.test(token.content)) return false;
+  return token.children.some((child) => child.type === 'text' && mayHold.test(child.content));
+}
+
 function narrowToInlineBlocks(mdi, name, mayHold) {
   const rule = mdi.core.ruler.__rules__.find((r) => r.name === name);
   if (!rule) return;
   const whole = rule.fn;
   mdi.core.ruler.at(name, (state) => {
-    const blocks = state.tokens.filter((t) => t.type === 'inline' && mayHold.test(t.content));
+    const blocks = state.tokens.filter((t) => mayHoldInText(t, mayHold));
     if (!blocks.length) return false;
     const narrowed = new state.constructor(state.src, state.md, state.env);
     narrowed.inlineMode = state.inlineMode;
