@@ -19,7 +19,9 @@
 // until two frames in a row find nothing to lay out; the time that took and
 // the longest layout are printed.
 // The host's timer counts whole milliseconds: means are taken over all events,
-// and a worst of 1 ms there stands for anything below 2 ms.
+// and a worst of 1 ms there stands for anything below 2 ms. The bare steps'
+// worst is printed beside each worst event: on a loaded machine both catch the
+// engine's pauses (collections, other processes), which no sync can avoid.
 import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
 import { documentOfBytes } from './render_doc.mjs';
 
@@ -183,7 +185,7 @@ for (const name of engineNames()) {
       console.log(`  ${name}, ${STATE_LABELS[state] || state} (${r.blocks} top-level blocks, timer step ${r.tick.toFixed(3)} ms, ${r.toPreview.length} events per direction${note}):`);
       for (const [label, sample, bare] of [['editor to preview', r.toPreview, r.bareToPreview], ['preview to editor', r.toEditor, r.bareToEditor]]) {
         console.log(`    ${label}: median ${ms(median(sample))}, mean ${ms(mean(sample))}, worst ${ms(Math.max(...sample))}; `
-          + `bare step mean ${ms(mean(bare))}; mean ${ratio(mean(sample), mean(bare), r.tick, bare.length)} × the bare step`);
+          + `bare step mean ${ms(mean(bare))}, worst ${ms(Math.max(...bare))}; mean ${ratio(mean(sample), mean(bare), r.tick, bare.length)} × the bare step`);
       }
       for (const [label, sample, bare] of [['editor to preview', r.editToPreview, r.editBareToPreview], ['preview to editor', r.editToEditor, r.editBareToEditor]]) {
         console.log(`    first ${label} event after a one-line edit (${sample.length}): mean ${ms(mean(sample))}, worst ${ms(Math.max(...sample))}; `
