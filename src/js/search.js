@@ -216,8 +216,16 @@ function jumpToCurrentMatch() {
 
 // ---- search ----
 
+// The refresh a text change started (editor_change_listener.js), dropped once a
+// search has run on the current text: run later, it would take the current
+// match away from a search the user has just made.
+function cancelSearchRefresh() {
+  clearTimeout(window.searchDebounceTimer);
+}
+
 function performSearch(refresh = false) {
   const s = state();
+  if (!refresh) cancelSearchRefresh();
   const options = readSearchOptions();
   if (!options.query) {
     Object.assign(s, { matches: [], currentIndex: -1 });
@@ -282,7 +290,7 @@ function resetSearch() {
 
 Features.provide({ performSearch, findNext, findPrevious, resetSearch });
 Features.extend('Workspace', {
-  buildSearchPattern, findSearchMatches, searchLineMatches, searchMatchOffset, updateSearchStatus,
+  buildSearchPattern, findSearchMatches, cancelSearchRefresh, searchLineMatches, searchMatchOffset, updateSearchStatus,
   refreshSearchMarks, clearSearchHighlights, jumpToCurrentMatch, selectSearchMatch, saveReplaceHistory,
   fillSearchSuggestions, readSearchOptions, replaceQueryField, searchQueryField,
 });

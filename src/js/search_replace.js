@@ -8,18 +8,13 @@
 'use strict';
 
 const SEARCH_HELPERS = ['searchMatchOffset', 'saveReplaceHistory', 'replaceQueryField', 'searchQueryField',
-  'selectSearchMatch', 'updateSearchStatus', 'clearSearchHighlights'];
+  'selectSearchMatch', 'updateSearchStatus', 'clearSearchHighlights', 'cancelSearchRefresh'];
 const { searchMatchOffset, saveReplaceHistory, replaceQueryField, searchQueryField, selectSearchMatch,
-  updateSearchStatus, clearSearchHighlights } = Features.lazy('Workspace', SEARCH_HELPERS);
+  updateSearchStatus, clearSearchHighlights, cancelSearchRefresh } = Features.lazy('Workspace', SEARCH_HELPERS);
 
 const text = (key, fallback, params) => Page.text(key, fallback, params);
 
 const replacement = () => (replaceQueryField() ? replaceQueryField().value : '');
-
-// The render and search refresh the editor's change handler started.
-function cancelPendingRefreshes() {
-  clearTimeout(window.searchDebounceTimer);
-}
 
 function cancelPendingRender() {
   clearTimeout(debounceTimer);
@@ -44,7 +39,7 @@ function replaceOne() {
   const from = searchMatchOffset(Features.call('getEditorText') || '', match);
   cancelPendingRender();
   writeRange(from, from + match.length, insert);
-  cancelPendingRefreshes();
+  cancelSearchRefresh();
   AppState.isModified = true;
   Features.call('performSearch', true);
   if (s.matches.length) selectSearchMatch(Math.min(index, s.matches.length - 1));
@@ -77,7 +72,7 @@ function replaceAll() {
   Features.call('setEditorText', result);
   AppState.isModified = true;
   Features.call('render');
-  cancelPendingRefreshes();
+  cancelSearchRefresh();
   Features.call('showToast', text('search.replacedAll', 'Replaced {{count}} matches', { count }));
   s.matches = [];
   s.currentIndex = -1;

@@ -4,7 +4,7 @@
 // marks the preview safely, and every table-of-contents link finds its heading.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, untilStarted, settle } from './harness.mjs';
+import { startBrowser, untilStarted, settle, onPausedClock } from './harness.mjs';
 
 let b, page, context, errors;
 before(async () => {
@@ -67,6 +67,19 @@ test('a replacement "$1" goes in literally, in regular-expression mode too', asy
   assert.equal(await editorText(), '$1 ab');
   await page.evaluate(() => replaceAll());
   assert.equal(await editorText(), '$1 $1');
+});
+
+test('a search made while a text change\'s refresh is pending keeps its current match for Replace', async () => {
+  await prepare('ab ab', { query: 'b', replace: 'x' });
+  await page.evaluate(() => performSearch());
+  const text = await onPausedClock(page, async () => {
+    // the change starts the refresh of the stored search; the new search comes before it is due
+    await page.evaluate(() => { setEditorText('ab ab ab'); DOM.searchInput.value = 'a'; performSearch(); });
+    await page.clock.runFor(1000);
+    await page.evaluate(() => replaceOne());
+    return editorText();
+  });
+  assert.equal(text, 'xb ab ab');
 });
 
 test('the eleventh query pushes the oldest out of the history; an older plain list is read', async () => {
