@@ -17,7 +17,7 @@
 (function () {
 'use strict';
 
-const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas']);
+const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -158,7 +158,7 @@ function mathEnd(text, at) {
 
 // True when display math that may open before `upTo` runs over one of the line starts `cuts`.
 function mathCrosses(text, upTo, cuts) {
-  for (let p = text.indexOf('$$'); p >= 0 && p < upTo; p = text.indexOf('$$', p + 1)) {
+  for (let p = firstIndexOf(text, '$$'); p >= 0 && p < upTo; p = text.indexOf('$$', p + 1)) {
     const lineStart = p > 0 ? text.lastIndexOf('\n', p - 1) + 1 : 0;
     if (!MATH_OPENER_PREFIX.test(text.slice(lineStart, p))) continue;
     const end = mathEnd(text, p);
@@ -220,7 +220,15 @@ function anchorLine(preview, tail, plan) {
   return Number.isInteger(line) && line >= 0 && line <= limit ? line : 0;
 }
 
+// What the checks look for in the whole text: found for the new text from the
+// old one and the change (the next pass's old text is this one's new text).
+const SCANNED_NEEDLES = ['<', '$$'];
+
 function stretchAgrees(preview, tail, plan, oldText, newText) {
+  for (const needle of SCANNED_NEEDLES) {
+    firstIndexOf(oldText, needle);
+    firstIndexOf(newText, needle, plan.edit);
+  }
   if (referencesInvolved(plan, oldText, newText)) return false;
   // The stretch is parsed alone, from the top level: raw HTML left open before
   // it reaches into it, and raw HTML left open by its old text reached into

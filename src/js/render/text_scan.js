@@ -75,10 +75,20 @@ const _kept = [];
 // The entry kept for `text` (the same string, or an equal one), made anew when missing.
 function keptFor(text) {
   for (const entry of _kept) if (entry.text.length === text.length && entry.text === text) return entry;
-  const entry = { text, lineRecords: new Map(), fences: null };
+  const entry = { text, lineRecords: new Map(), fences: null, firstOffsets: new Map() };
   _kept.unshift(entry);
   if (_kept.length > KEPT_TEXTS) _kept.pop();
   return entry;
+}
+
+// Index of the first of `records` (in the order of their offsets) at or after `pos`.
+function firstRecordFrom(records, pos) {
+  let lo = 0, hi = records.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (records[mid].at < pos) lo = mid + 1; else hi = mid;
+  }
+  return lo;
 }
 
 // Records of single lines of `text`, kept under `key`: `scan(text, from, to)`
@@ -101,21 +111,49 @@ function lineRecordsOf(text, key, scan, moved, edit) {
     if (to < 0) to = text.length;
     const oldTo = to - delta;
     const kept = before.lineRecords.get(key);
-    const tail = [];
-    for (const r of kept) if (r.at > oldTo) tail.push(moved(r, delta));
-    records = kept.filter((r) => r.at < from).concat(scan(text, from, to), tail);
+    records = kept.slice(0, firstRecordFrom(kept, from)).concat(scan(text, from, to));
+    for (let i = firstRecordFrom(kept, oldTo + 1); i < kept.length; i++) records.push(delta ? moved(kept[i], delta) : kept[i]);
   }
   entry.lineRecords.set(key, records);
   return records;
 }
 
 const FENCE_LINES = 'fence lines';
-const movedFenceLine = (l, delta) => ({ ...l, at: l.at + delta, end: l.end + delta });
+// Every field of a record of scanFenceLines, written out (faster than spreading).
+const movedFenceLine = (l, delta) => ({ at: l.at + delta, end: l.end + delta, char: l.char, length: l.length, closes: l.closes, opens: l.opens });
 
 function fenceSpans(text, edit) {
   const entry = keptFor(text);
   if (!entry.fences) entry.fences = pairFenceLines(lineRecordsOf(text, FENCE_LINES, scanFenceLines, movedFenceLine, edit), text.length);
   return entry.fences;
+}
+
+// The offset of the first `needle` in `text` (-1 if none), kept per text.
+// With `edit` (as for `lineRecordsOf`) it is taken over from the earlier
+// text where the change cannot have moved it, else looked for near the change.
+function firstIndexOf(text, needle, edit) {
+  const entry = keptFor(text);
+  if (entry.firstOffsets.has(needle)) return entry.firstOffsets.get(needle);
+  const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.firstOffsets.has(needle));
+  const at = before ? firstIndexAfterEdit(text, needle, edit, before.firstOffsets.get(needle)) : text.indexOf(needle);
+  entry.firstOffsets.set(needle, at);
+  return at;
+}
+
+// `old`: the first offset of `needle` in `edit.from`. No occurrence lies
+// wholly before the change unless that one does; occurrences that reach into
+// the change are looked for there; after it, the earlier text's first one
+// after its changed part, moved, comes first.
+function firstIndexAfterEdit(text, needle, edit, old) {
+  const n = needle.length;
+  if (old >= 0 && old + n <= edit.start) return old;
+  const from = Math.max(0, edit.start - n + 1);
+  const near = text.slice(from, Math.max(from, edit.newEnd + n)).indexOf(needle);
+  if (near >= 0) return from + near;
+  if (old < 0) return -1;
+  const delta = text.length - edit.from.length;
+  if (old > edit.newEnd - delta) return old + delta;
+  return text.indexOf(needle, Math.max(from, edit.newEnd + 1));
 }
 
 // The same pattern, searching the whole text (kept per pattern).
@@ -161,7 +199,8 @@ function textHas(text, pattern, edit) {
 // that offset: their lines are then text, which a shift of lines misses.
 function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
   const last = shiftAfter >= 0 ? text.length : points[points.length - 1];
-  if (text.lastIndexOf('<', last) < 0) return false;
+  const firstMarkup = firstIndexOf(text, '<');
+  if (firstMarkup < 0 || firstMarkup > last) return false;
   const stack = [];
   let hiddenUntil = -1; // a comment or text-only element runs to here
   let endTagsOffUntil = -1; // end tags before here may be text
@@ -245,5 +284,5 @@ function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
   return false;
 }
 
-Features.extend('Render', { fenceSpans, spanAt, rawHtmlOpen, textHas });
+Features.extend('Render', { fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf });
 })();
