@@ -63,3 +63,58 @@ test('seeded random edits: the first offsets taken over through a change are tho
   }
   assert.deepEqual(errors, []);
 });
+
+// A long text (line marks every few thousand characters) and random edits,
+// some of them many lines long: the earlier text asked at an edge of the
+// change, then line numbers taken over through it and asked for at random
+// offsets, before and after it.
+function planLongChain(seed, count) {
+  const rnd = seededRandom(seed);
+  const words = ['a', 'line', '\n', '\n\n', 'text ', '\n- item'];
+  const piece = (n) => Array.from({ length: n }, () => words[Math.floor(rnd() * words.length)]).join('');
+  let text = piece(12000);
+  const steps = [];
+  for (let i = 0; i < count; i++) {
+    const at = Math.floor(rnd() * (text.length + 1));
+    const cut = rnd() < 0.3 ? 0 : Math.floor(rnd() * (rnd() < 0.1 ? 20000 : 6));
+    const insert = rnd() < 0.3 ? '' : piece(rnd() < 0.1 ? 3000 : 3);
+    const next = text.slice(0, at) + insert + text.slice(Math.min(text.length, at + cut));
+    const asked = Array.from({ length: 4 }, () => Math.floor(rnd() * (next.length + 1)));
+    steps.push([text, next, asked]);
+    text = next;
+  }
+  return steps;
+}
+
+test('seeded random edits of a long text: the line feeds before an offset, counted from marks taken over through each change', async () => {
+  for (const seed of [5, 2024]) {
+    const steps = planLongChain(seed, 150);
+    const wrong = await page.evaluate((all) => {
+      const editOf = (from, text) => {
+        const max = Math.min(from.length, text.length);
+        let start = 0;
+        while (start < max && from[start] === text[start]) start++;
+        let oldEnd = from.length - 1, newEnd = text.length - 1;
+        while (oldEnd >= start && newEnd >= start && from[oldEnd] === text[newEnd]) { oldEnd--; newEnd--; }
+        return { from, start, newEnd };
+      };
+      const feeds = (text, pos) => text.slice(0, pos).split('\n').length - 1;
+      const out = [];
+      for (const [from, text, asked] of all) {
+        if (from === text) continue;
+        const edit = editOf(from, text);
+        // a mark of the earlier text at or next to an edge of the change
+        const oldEnd = edit.newEnd - (text.length - from.length);
+        const edges = [edit.start - 1, edit.start, edit.start + 1, oldEnd, oldEnd + 1, oldEnd + 2];
+        Render.lineFeedsBefore(from, Math.min(from.length, Math.max(0, edges[asked[0] % edges.length])));
+        for (const pos of [edit.start, ...asked]) {
+          const got = Render.lineFeedsBefore(text, pos, edit);
+          if (got !== feeds(text, pos)) out.push({ pos, got, want: feeds(text, pos), start: edit.start, length: text.length });
+        }
+      }
+      return out;
+    }, steps);
+    assert.deepEqual(wrong.slice(0, 3), [], `seed ${seed}: ${wrong.length} wrong`);
+  }
+  assert.deepEqual(errors, []);
+});

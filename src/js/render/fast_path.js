@@ -17,7 +17,7 @@
 (function () {
 'use strict';
 
-const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf']);
+const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf', 'lineFeedsBefore']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -113,7 +113,8 @@ function planFastPath(oldText, newText) {
   // The new text may join the stretch to the block before it, or the block after it to the stretch.
   if (start > 0 && JOINS_BLOCK_BEFORE.test(newText.slice(start, start + 200))) return null;
   if (newEnd < newText.length && JOINS_BLOCK_BEFORE.test(newText.slice(newEnd + 2, newEnd + 202))) return null;
-  const startLine = 1 + countLineFeeds(oldText, 0, start);
+  const startLine = 1 + lineFeedsBefore(oldText, start);
+  lineFeedsBefore(newText, 0, edit); // the next pass's old text
   const oldEndLine = startLine + countLineFeeds(oldText, start, oldEnd);
   const newEndLine = startLine + countLineFeeds(newText, start, newEnd);
   return {

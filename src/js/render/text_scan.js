@@ -75,7 +75,7 @@ const _kept = [];
 // The entry kept for `text` (the same string, or an equal one), made anew when missing.
 function keptFor(text) {
   for (const entry of _kept) if (entry.text.length === text.length && entry.text === text) return entry;
-  const entry = { text, lineRecords: new Map(), fences: null, firstOffsets: new Map() };
+  const entry = { text, lineRecords: new Map(), fences: null, firstOffsets: new Map(), lineMarks: null };
   _kept.unshift(entry);
   if (_kept.length > KEPT_TEXTS) _kept.pop();
   return entry;
@@ -154,6 +154,64 @@ function firstIndexAfterEdit(text, needle, edit, old) {
   const delta = text.length - edit.from.length;
   if (old > edit.newEnd - delta) return old + delta;
   return text.indexOf(needle, Math.max(from, edit.newEnd + 1));
+}
+
+// ---- line numbers ----
+//
+// Each kept text has marks [offset, line feeds before it], in the order of
+// their offsets: one every LINE_MARK_GAP characters when the text is read
+// whole, the marks of an earlier text taken over through a change (those in
+// its changed part left out), and one more at an offset asked for that lies
+// far from the mark before it.
+
+const LINE_MARK_GAP = 8192;
+
+function countLineFeeds(text, from, to) {
+  let n = 0;
+  for (let i = text.indexOf('\n', from); i >= 0 && i < to; i = text.indexOf('\n', i + 1)) n++;
+  return n;
+}
+
+function readLineMarks(text) {
+  const marks = [[0, 0]];
+  for (let at = LINE_MARK_GAP; at < text.length; at += LINE_MARK_GAP) {
+    const [prev, feeds] = marks[marks.length - 1];
+    marks.push([at, feeds + countLineFeeds(text, prev, at)]);
+  }
+  return marks;
+}
+
+function movedLineMarks(text, edit, marks) {
+  const delta = text.length - edit.from.length;
+  const oldEnd = edit.newEnd - delta; // the earlier text's last changed offset
+  const changedEnd = Math.max(edit.start, edit.newEnd + 1);
+  const feedsDelta = countLineFeeds(text, edit.start, changedEnd) - countLineFeeds(edit.from, edit.start, Math.max(edit.start, oldEnd + 1));
+  const moved = [];
+  for (const mark of marks) {
+    if (mark[0] <= edit.start) moved.push(mark);
+    else if (mark[0] > oldEnd) moved.push([mark[0] + delta, mark[1] + feedsDelta]);
+  }
+  return moved;
+}
+
+// The number of line feeds in `text` before `pos`; `edit` as for `lineRecordsOf`.
+function lineFeedsBefore(text, pos, edit) {
+  const entry = keptFor(text);
+  if (!entry.lineMarks) {
+    const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.lineMarks);
+    entry.lineMarks = before ? movedLineMarks(text, edit, before.lineMarks) : readLineMarks(text);
+  }
+  const marks = entry.lineMarks;
+  let lo = 0, hi = marks.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (marks[mid][0] <= pos) lo = mid + 1; else hi = mid;
+  }
+  const [at, feeds] = marks[lo - 1];
+  if (at === pos) return feeds;
+  const count = feeds + countLineFeeds(text, at, pos);
+  if (pos - at >= LINE_MARK_GAP / 4) marks.splice(lo, 0, [pos, count]);
+  return count;
 }
 
 // The same pattern, searching the whole text (kept per pattern).
@@ -284,5 +342,5 @@ function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
   return false;
 }
 
-Features.extend('Render', { fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf });
+Features.extend('Render', { fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore });
 })();
