@@ -118,3 +118,46 @@ test('seeded random edits of a long text: the line feeds before an offset, count
   }
   assert.deepEqual(errors, []);
 });
+
+// Fences made and broken by random edits: where the changed lines hold no
+// fence line in either text, the new text's fenced blocks are the old ones
+// moved by the change.
+test('seeded random edits: a change that touches no fence line leaves the fences pairing alike', async () => {
+  const rnd = seededRandom(31337);
+  const pieces = ['```\n', '~~~\n', '````', '``` x\n', 'code\n', '\n', 'text', ' ', '`', '~'];
+  const pick = (list) => list[Math.floor(rnd() * list.length)];
+  let text = Array.from({ length: 60 }, () => pick(pieces)).join('');
+  const steps = [];
+  for (let i = 0; i < 600; i++) {
+    if (i % 60 === 0) text = Array.from({ length: 60 }, () => pick(pieces)).join('');
+    const at = Math.floor(rnd() * (text.length + 1));
+    const next = text.slice(0, at) + (rnd() < 0.3 ? '' : pick(pieces)) + text.slice(Math.min(text.length, at + Math.floor(rnd() * 4)));
+    steps.push([text, next]);
+    text = next;
+  }
+  const { wrong, alike, changed } = await page.evaluate((all) => {
+    const editOf = (from, text) => {
+      const max = Math.min(from.length, text.length);
+      let start = 0;
+      while (start < max && from[start] === text[start]) start++;
+      let oldEnd = from.length - 1, newEnd = text.length - 1;
+      while (oldEnd >= start && newEnd >= start && from[oldEnd] === text[newEnd]) { oldEnd--; newEnd--; }
+      return { from, start, newEnd, oldEnd };
+    };
+    const out = { wrong: [], alike: 0, changed: 0 };
+    for (const [from, text] of all) {
+      if (from === text) continue;
+      const edit = editOf(from, text);
+      if (Render.fenceLinesChanged(text, edit)) { out.changed++; continue; }
+      out.alike++;
+      const delta = text.length - from.length;
+      const moved = Render.fenceSpans(from).map(([a, b]) => [a >= edit.start ? a + delta : a, b > edit.oldEnd ? b + delta : b]);
+      const fresh = Render.fenceSpans(text);
+      if (JSON.stringify(moved) !== JSON.stringify(fresh)) out.wrong.push({ from, text, moved, fresh });
+    }
+    return out;
+  }, steps);
+  assert.deepEqual(wrong.slice(0, 2), []);
+  assert.ok(alike > 50 && changed > 50, `both kinds of change: ${alike} alike, ${changed} touching fence lines`);
+  assert.deepEqual(errors, []);
+});

@@ -17,7 +17,7 @@
 (function () {
 'use strict';
 
-const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf', 'lineFeedsBefore']);
+const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore, fenceLinesChanged } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf', 'lineFeedsBefore', 'fenceLinesChanged']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -95,6 +95,21 @@ function countLineFeeds(text, from, to) {
   return n;
 }
 
+// True when the stretch's end `newEnd` in the new text lies outside its
+// fences. While the changed lines hold no fence line in either text, the
+// fences pair as before and the end answers as it did in the old text, where
+// it lies after the change: the new text's fences are found after the frame.
+function newEndSafe(oldCheck, oldEnd, newText, newEnd, edit) {
+  if (oldCheck.safe(oldEnd) && !fenceLinesChanged(newText, edit)) return true;
+  return boundaryChecker(newText, edit).safe(newEnd);
+}
+
+// The new text's fences are the next pass's old ones: found once the frame is
+// shown, while the preview still shows that text.
+function findFencesAfterFrame(text, edit) {
+  requestAnimationFrame(() => setTimeout(() => { if (Features.value('_lastRenderedText') === text) fenceSpans(text, edit); }, 0));
+}
+
 // The stretch to convert again, or a reason to leave the fast path.
 function planFastPath(oldText, newText) {
   const d = diffRange(oldText, newText);
@@ -105,7 +120,7 @@ function planFastPath(oldText, newText) {
   const newEnd = newText.length - (oldText.length - oldEnd);
   if (newEnd < start) return null;
   const edit = { from: oldText, start: d.start, newEnd: d.newEnd };
-  if (newEnd < newText.length && !boundaryChecker(newText, edit).safe(newEnd)) {
+  if (newEnd < newText.length && !newEndSafe(oldCheck, oldEnd, newText, newEnd, edit)) {
     console.warn('Fast Path Partial Render failed, falling back to full render:', 'a fence was opened or closed');
     return null;
   }
@@ -417,6 +432,7 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   await shiftFollowing(preview, findTailBlock(preview), after, plan.newEndLine - plan.oldEndLine);
   if (headingsChanged) renumberHeadingIds(preview);
   cancelRedundantDebounce(newText);
+  findFencesAfterFrame(newText, plan.edit);
   return { inserted };
 }
 

@@ -128,6 +128,17 @@ function fenceSpans(text, edit) {
   return entry.fences;
 }
 
+// True when the lines that `edit` (as for `lineRecordsOf`) changed hold a
+// line that may open or close a fence, in the new `text` or in the earlier
+// one. Otherwise the fences of both texts pair alike.
+function fenceLinesChanged(text, edit) {
+  const from = edit.start > 0 ? text.lastIndexOf('\n', edit.start - 1) + 1 : 0;
+  let to = text.indexOf('\n', Math.max(edit.start, edit.newEnd + 1));
+  if (to < 0) to = text.length;
+  const oldTo = to - (text.length - edit.from.length);
+  return scanFenceLines(text, from, to).length > 0 || scanFenceLines(edit.from, from, oldTo).length > 0;
+}
+
 // The offset of the first `needle` in `text` (-1 if none), kept per text.
 // With `edit` (as for `lineRecordsOf`) it is taken over from the earlier
 // text where the change cannot have moved it, else looked for near the change.
@@ -342,5 +353,5 @@ function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
   return false;
 }
 
-Features.extend('Render', { fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore });
+Features.extend('Render', { fenceSpans, fenceLinesChanged, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore });
 })();
