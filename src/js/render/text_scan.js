@@ -1,6 +1,7 @@
 // Scans of the whole source text that the fast path decides on: the spans of
-// the fenced blocks, raw HTML that may still be open at given offsets, and
-// whether a pattern occurs anywhere. The text a pass renders is the next
+// the fenced blocks, raw HTML that may still be open at given offsets,
+// whether a pattern occurs anywhere, where a string first occurs, and the
+// line number of an offset. The text a pass renders is the next
 // pass's old text, so the results for the last few texts are kept (by the text
 // itself) and each text is scanned once; a text that differs from a kept one
 // in a few lines has only those lines read again.
