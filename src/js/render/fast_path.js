@@ -17,7 +17,7 @@
 (function () {
 'use strict';
 
-const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas']);
+const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore, fenceLinesChanged } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf', 'lineFeedsBefore', 'fenceLinesChanged']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -95,6 +95,21 @@ function countLineFeeds(text, from, to) {
   return n;
 }
 
+// True when the stretch's end `newEnd` in the new text lies outside its
+// fences. While the changed lines hold no fence line in either text, the
+// fences pair as before and the end answers as it did in the old text, where
+// it lies after the change: the new text's fences are found after the frame.
+function newEndSafe(oldCheck, oldEnd, newText, newEnd, edit) {
+  if (oldCheck.safe(oldEnd) && !fenceLinesChanged(newText, edit)) return true;
+  return boundaryChecker(newText, edit).safe(newEnd);
+}
+
+// The new text's fences are the next pass's old ones: found once the frame is
+// shown, while the preview still shows that text.
+function findFencesAfterFrame(text, edit) {
+  requestAnimationFrame(() => setTimeout(() => { if (Features.value('_lastRenderedText') === text) fenceSpans(text, edit); }, 0));
+}
+
 // The stretch to convert again, or a reason to leave the fast path.
 function planFastPath(oldText, newText) {
   const d = diffRange(oldText, newText);
@@ -105,7 +120,7 @@ function planFastPath(oldText, newText) {
   const newEnd = newText.length - (oldText.length - oldEnd);
   if (newEnd < start) return null;
   const edit = { from: oldText, start: d.start, newEnd: d.newEnd };
-  if (newEnd < newText.length && !boundaryChecker(newText, edit).safe(newEnd)) {
+  if (newEnd < newText.length && !newEndSafe(oldCheck, oldEnd, newText, newEnd, edit)) {
     console.warn('Fast Path Partial Render failed, falling back to full render:', 'a fence was opened or closed');
     return null;
   }
@@ -113,7 +128,8 @@ function planFastPath(oldText, newText) {
   // The new text may join the stretch to the block before it, or the block after it to the stretch.
   if (start > 0 && JOINS_BLOCK_BEFORE.test(newText.slice(start, start + 200))) return null;
   if (newEnd < newText.length && JOINS_BLOCK_BEFORE.test(newText.slice(newEnd + 2, newEnd + 202))) return null;
-  const startLine = 1 + countLineFeeds(oldText, 0, start);
+  const startLine = 1 + lineFeedsBefore(oldText, start);
+  lineFeedsBefore(newText, 0, edit); // the next pass's old text
   const oldEndLine = startLine + countLineFeeds(oldText, start, oldEnd);
   const newEndLine = startLine + countLineFeeds(newText, start, newEnd);
   return {
@@ -158,7 +174,7 @@ function mathEnd(text, at) {
 
 // True when display math that may open before `upTo` runs over one of the line starts `cuts`.
 function mathCrosses(text, upTo, cuts) {
-  for (let p = text.indexOf('$$'); p >= 0 && p < upTo; p = text.indexOf('$$', p + 1)) {
+  for (let p = firstIndexOf(text, '$$'); p >= 0 && p < upTo; p = text.indexOf('$$', p + 1)) {
     const lineStart = p > 0 ? text.lastIndexOf('\n', p - 1) + 1 : 0;
     if (!MATH_OPENER_PREFIX.test(text.slice(lineStart, p))) continue;
     const end = mathEnd(text, p);
@@ -220,7 +236,15 @@ function anchorLine(preview, tail, plan) {
   return Number.isInteger(line) && line >= 0 && line <= limit ? line : 0;
 }
 
+// What the checks look for in the whole text: found for the new text from the
+// old one and the change (the next pass's old text is this one's new text).
+const SCANNED_NEEDLES = ['<', '$$'];
+
 function stretchAgrees(preview, tail, plan, oldText, newText) {
+  for (const needle of SCANNED_NEEDLES) {
+    firstIndexOf(oldText, needle);
+    firstIndexOf(newText, needle, plan.edit);
+  }
   if (referencesInvolved(plan, oldText, newText)) return false;
   // The stretch is parsed alone, from the top level: raw HTML left open before
   // it reaches into it, and raw HTML left open by its old text reached into
@@ -408,6 +432,7 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   await shiftFollowing(preview, findTailBlock(preview), after, plan.newEndLine - plan.oldEndLine);
   if (headingsChanged) renumberHeadingIds(preview);
   cancelRedundantDebounce(newText);
+  findFencesAfterFrame(newText, plan.edit);
   return { inserted };
 }
 

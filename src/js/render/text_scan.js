@@ -1,6 +1,7 @@
 // Scans of the whole source text that the fast path decides on: the spans of
-// the fenced blocks, raw HTML that may still be open at given offsets, and
-// whether a pattern occurs anywhere. The text a pass renders is the next
+// the fenced blocks, raw HTML that may still be open at given offsets,
+// whether a pattern occurs anywhere, where a string first occurs, and the
+// line number of an offset. The text a pass renders is the next
 // pass's old text, so the results for the last few texts are kept (by the text
 // itself) and each text is scanned once; a text that differs from a kept one
 // in a few lines has only those lines read again.
@@ -75,10 +76,20 @@ const _kept = [];
 // The entry kept for `text` (the same string, or an equal one), made anew when missing.
 function keptFor(text) {
   for (const entry of _kept) if (entry.text.length === text.length && entry.text === text) return entry;
-  const entry = { text, lineRecords: new Map(), fences: null };
+  const entry = { text, lineRecords: new Map(), fences: null, firstOffsets: new Map(), lineMarks: null };
   _kept.unshift(entry);
   if (_kept.length > KEPT_TEXTS) _kept.pop();
   return entry;
+}
+
+// Index of the first of `records` (in the order of their offsets) at or after `pos`.
+function firstRecordFrom(records, pos) {
+  let lo = 0, hi = records.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (records[mid].at < pos) lo = mid + 1; else hi = mid;
+  }
+  return lo;
 }
 
 // Records of single lines of `text`, kept under `key`: `scan(text, from, to)`
@@ -101,21 +112,118 @@ function lineRecordsOf(text, key, scan, moved, edit) {
     if (to < 0) to = text.length;
     const oldTo = to - delta;
     const kept = before.lineRecords.get(key);
-    const tail = [];
-    for (const r of kept) if (r.at > oldTo) tail.push(moved(r, delta));
-    records = kept.filter((r) => r.at < from).concat(scan(text, from, to), tail);
+    records = kept.slice(0, firstRecordFrom(kept, from)).concat(scan(text, from, to));
+    for (let i = firstRecordFrom(kept, oldTo + 1); i < kept.length; i++) records.push(delta ? moved(kept[i], delta) : kept[i]);
   }
   entry.lineRecords.set(key, records);
   return records;
 }
 
 const FENCE_LINES = 'fence lines';
-const movedFenceLine = (l, delta) => ({ ...l, at: l.at + delta, end: l.end + delta });
+// Every field of a record of scanFenceLines, written out (faster than spreading).
+const movedFenceLine = (l, delta) => ({ at: l.at + delta, end: l.end + delta, char: l.char, length: l.length, closes: l.closes, opens: l.opens });
 
 function fenceSpans(text, edit) {
   const entry = keptFor(text);
   if (!entry.fences) entry.fences = pairFenceLines(lineRecordsOf(text, FENCE_LINES, scanFenceLines, movedFenceLine, edit), text.length);
   return entry.fences;
+}
+
+// True when the lines that `edit` (as for `lineRecordsOf`) changed hold a
+// line that may open or close a fence, in the new `text` or in the earlier
+// one. Otherwise the fences of both texts pair alike.
+function fenceLinesChanged(text, edit) {
+  const from = edit.start > 0 ? text.lastIndexOf('\n', edit.start - 1) + 1 : 0;
+  let to = text.indexOf('\n', Math.max(edit.start, edit.newEnd + 1));
+  if (to < 0) to = text.length;
+  const oldTo = to - (text.length - edit.from.length);
+  return scanFenceLines(text, from, to).length > 0 || scanFenceLines(edit.from, from, oldTo).length > 0;
+}
+
+// The offset of the first `needle` in `text` (-1 if none), kept per text.
+// With `edit` (as for `lineRecordsOf`) it is taken over from the earlier
+// text where the change cannot have moved it, else looked for near the change.
+function firstIndexOf(text, needle, edit) {
+  const entry = keptFor(text);
+  if (entry.firstOffsets.has(needle)) return entry.firstOffsets.get(needle);
+  const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.firstOffsets.has(needle));
+  const at = before ? firstIndexAfterEdit(text, needle, edit, before.firstOffsets.get(needle)) : text.indexOf(needle);
+  entry.firstOffsets.set(needle, at);
+  return at;
+}
+
+// `old`: the first offset of `needle` in `edit.from`. No occurrence lies
+// wholly before the change unless that one does; occurrences that reach into
+// the change are looked for there; after it, the earlier text's first one
+// after its changed part, moved, comes first.
+function firstIndexAfterEdit(text, needle, edit, old) {
+  const n = needle.length;
+  if (old >= 0 && old + n <= edit.start) return old;
+  const from = Math.max(0, edit.start - n + 1);
+  const near = text.slice(from, Math.max(from, edit.newEnd + n)).indexOf(needle);
+  if (near >= 0) return from + near;
+  if (old < 0) return -1;
+  const delta = text.length - edit.from.length;
+  if (old > edit.newEnd - delta) return old + delta;
+  return text.indexOf(needle, Math.max(from, edit.newEnd + 1));
+}
+
+// ---- line numbers ----
+//
+// Each kept text has marks [offset, line feeds before it], in the order of
+// their offsets: one every LINE_MARK_GAP characters when the text is read
+// whole, the marks of an earlier text taken over through a change (those in
+// its changed part left out), and one more at an offset asked for that lies
+// far from the mark before it.
+
+const LINE_MARK_GAP = 8192;
+
+function countLineFeeds(text, from, to) {
+  let n = 0;
+  for (let i = text.indexOf('\n', from); i >= 0 && i < to; i = text.indexOf('\n', i + 1)) n++;
+  return n;
+}
+
+function readLineMarks(text) {
+  const marks = [[0, 0]];
+  for (let at = LINE_MARK_GAP; at < text.length; at += LINE_MARK_GAP) {
+    const [prev, feeds] = marks[marks.length - 1];
+    marks.push([at, feeds + countLineFeeds(text, prev, at)]);
+  }
+  return marks;
+}
+
+function movedLineMarks(text, edit, marks) {
+  const delta = text.length - edit.from.length;
+  const oldEnd = edit.newEnd - delta; // the earlier text's last changed offset
+  const changedEnd = Math.max(edit.start, edit.newEnd + 1);
+  const feedsDelta = countLineFeeds(text, edit.start, changedEnd) - countLineFeeds(edit.from, edit.start, Math.max(edit.start, oldEnd + 1));
+  const moved = [];
+  for (const mark of marks) {
+    if (mark[0] <= edit.start) moved.push(mark);
+    else if (mark[0] > oldEnd) moved.push([mark[0] + delta, mark[1] + feedsDelta]);
+  }
+  return moved;
+}
+
+// The number of line feeds in `text` before `pos`; `edit` as for `lineRecordsOf`.
+function lineFeedsBefore(text, pos, edit) {
+  const entry = keptFor(text);
+  if (!entry.lineMarks) {
+    const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.lineMarks);
+    entry.lineMarks = before ? movedLineMarks(text, edit, before.lineMarks) : readLineMarks(text);
+  }
+  const marks = entry.lineMarks;
+  let lo = 0, hi = marks.length;
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1;
+    if (marks[mid][0] <= pos) lo = mid + 1; else hi = mid;
+  }
+  const [at, feeds] = marks[lo - 1];
+  if (at === pos) return feeds;
+  const count = feeds + countLineFeeds(text, at, pos);
+  if (pos - at >= LINE_MARK_GAP / 4) marks.splice(lo, 0, [pos, count]);
+  return count;
 }
 
 // The same pattern, searching the whole text (kept per pattern).
@@ -161,7 +269,8 @@ function textHas(text, pattern, edit) {
 // that offset: their lines are then text, which a shift of lines misses.
 function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
   const last = shiftAfter >= 0 ? text.length : points[points.length - 1];
-  if (text.lastIndexOf('<', last) < 0) return false;
+  const firstMarkup = firstIndexOf(text, '<');
+  if (firstMarkup < 0 || firstMarkup > last) return false;
   const stack = [];
   let hiddenUntil = -1; // a comment or text-only element runs to here
   let endTagsOffUntil = -1; // end tags before here may be text
@@ -245,5 +354,5 @@ function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
   return false;
 }
 
-Features.extend('Render', { fenceSpans, spanAt, rawHtmlOpen, textHas });
+Features.extend('Render', { fenceSpans, fenceLinesChanged, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore });
 })();
