@@ -11,13 +11,13 @@
 // start the preview shows before the change to the first line after the
 // stretch, and the blocks that look further ahead (display math, front matter)
 // or reach across the document (link reference definitions) are checked on
-// the whole text (text_scan.js scans it, once per text). Whatever cannot be
-// decided so goes to the full render.
+// the whole text (stretch_boundaries.js decides, text_scan.js scans the text
+// once per text). Whatever cannot be decided so goes to the full render.
 
 (function () {
 'use strict';
 
-const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore, fenceLinesChanged } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf', 'lineFeedsBefore', 'fenceLinesChanged']);
+const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore, fenceLinesChanged, countLineFeeds, blankLinesText, nextTextLine, lineStartBefore, boundariesAgree, referencesInvolved } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf', 'lineFeedsBefore', 'fenceLinesChanged', 'countLineFeeds', 'blankLinesText', 'nextTextLine', 'lineStartBefore', 'boundariesAgree', 'referencesInvolved']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -28,16 +28,9 @@ const LIST_CONTINUATION = /^[ \t]*(?:[-*+]|\d+[.)])\s/;
 const JOINS_BLOCK_BEFORE = /^(?:[ \t]*\n)*(?:[ \t]+\S|(?:[-*+]|\d+[.)])\s)/;
 const SVG_FENCE_LINE = /^```svg\s*$/m;
 const RAW_SVG_LINE = /^[ \t]*<svg[\s>]/m;
-// Display math as the converter's math rules read it, from a line's "$$" on.
-const MATH_BLOCK_NUMBERED = /\${2}([^$]*?[^\\])\${2}\s*?\(([^)\s]+?)\)/y;
-const MATH_BLOCK = /\${2}([^$]*?[^\\])\${2}/y;
-// What may stand before a "$$" that opens display math: indentation, quote and list markers.
-const MATH_OPENER_PREFIX = /^[ \t>*+\-\d.)]*$/;
 // Written after the converted stretch: it comes out alone at the top level only
 // when nothing in the stretch (an open comment or tag) reaches past its end.
 const STRETCH_END_MARK = '<p data-fast-path-end="">x</p>';
-// A link reference definition, also inside a quote or a list item.
-const REFERENCE_DEFINITION = /^[ \t>]*(?:(?:[-*+]|\d+[.)])[ \t]+)?\[[^\]\n]*\]:/m;
 
 const DIFF_CHUNK = 4096;
 
@@ -87,12 +80,6 @@ function findOldBlockEnd(oldText, oldDiffEnd, check) {
     pos = oldText.indexOf('\n\n', pos + 1);
   }
   return pos >= 0 ? pos : oldText.length;
-}
-
-function countLineFeeds(text, from, to) {
-  let n = 0;
-  for (let i = text.indexOf('\n', from); i >= 0 && i < to; i = text.indexOf('\n', i + 1)) n++;
-  return n;
 }
 
 // True when the stretch's end `newEnd` in the new text lies outside its
@@ -151,77 +138,6 @@ function planFastPath(oldText, newText) {
 
 // ---- agreement with the converter's blocks ----
 
-// Offset of the line `back` lines before the line that starts at `pos`.
-function lineStartBefore(text, pos, back) {
-  let at = pos;
-  for (let i = 0; i < back && at > 0; i++) at = at > 1 ? text.lastIndexOf('\n', at - 2) + 1 : 0;
-  return at;
-}
-
-// Offset of the first line that is not blank after the line end `pos` (the text's length if none).
-function nextTextLine(text, pos) {
-  return pos >= text.length ? text.length : pos + 1 + blankLinesText(text, pos + 1).length;
-}
-
-// The last offset of the display math that a "$$" at `at` opens, or -1.
-function mathEnd(text, at) {
-  for (const rule of [MATH_BLOCK_NUMBERED, MATH_BLOCK]) {
-    rule.lastIndex = at;
-    if (rule.exec(text)) return rule.lastIndex - 1;
-  }
-  return -1;
-}
-
-// True when display math that may open before `upTo` runs over one of the line starts `cuts`.
-function mathCrosses(text, upTo, cuts) {
-  for (let p = firstIndexOf(text, '$$'); p >= 0 && p < upTo; p = text.indexOf('$$', p + 1)) {
-    const lineStart = p > 0 ? text.lastIndexOf('\n', p - 1) + 1 : 0;
-    if (!MATH_OPENER_PREFIX.test(text.slice(lineStart, p))) continue;
-    const end = mathEnd(text, p);
-    if (end >= 0 && cuts.some((b) => p < b && b <= end)) return true;
-  }
-  return false;
-}
-
-// Offset of the line that closes the front matter, or -1 when the text has none.
-function frontMatterClose(text) {
-  if (!/^[ \t]*---/.test(text)) return -1;
-  const close = /\n[ \t]*---[ \t]*(?:\n|$)/g;
-  close.lastIndex = Math.max(0, text.indexOf('\n'));
-  const m = close.exec(text);
-  return m ? m.index + 1 : -1;
-}
-
-// True when the converter puts block boundaries at the stretch start `start`
-// and after the stretch end `end` of `text`, reading its blocks from `anchor`
-// (a block start, or 0) on; no display math or front matter runs over them.
-function boundariesAgree(text, anchor, start, end) {
-  const mdi = window.markdownItInstance;
-  if (!mdi || !mdi.block || typeof mdi.block.parse !== 'function') return false;
-  const next = nextTextLine(text, end);
-  const cuts = [anchor, start, next].filter((b) => b > 0 && b < text.length);
-  const fmClose = frontMatterClose(text);
-  if (fmClose >= 0 && cuts.some((b) => b <= fmClose)) return false;
-  if (mathCrosses(text, next, cuts)) return false;
-  // The first line after the stretch and the one after it decide whether the
-  // last block of the stretch goes on.
-  let limit = text.indexOf('\n', next);
-  limit = limit < 0 ? text.length : text.indexOf('\n', limit + 1);
-  if (limit < 0) limit = text.length;
-  if (limit - anchor > FAST_MAX_PARSE) return false;
-  const tokens = [];
-  mdi.block.parse(text.slice(anchor, limit), mdi, { documentStart: anchor === 0 }, tokens);
-  const lines = cuts.filter((b) => b > anchor).map((b) => countLineFeeds(text, anchor, b));
-  return !tokens.some((t) => t.level === 0 && t.map && lines.some((k) => t.map[0] < k && k < t.map[1]));
-}
-
-// Link reference definitions serve the whole document: a stretch that holds
-// links or definitions cannot be converted alone while the text has any.
-function referencesInvolved(plan, oldText, newText) {
-  if (!/[[\]]/.test(plan.oldBlock) && !/[[\]]/.test(plan.newBlock)) return false;
-  return textHas(oldText, REFERENCE_DEFINITION) || textHas(newText, REFERENCE_DEFINITION, plan.edit);
-}
-
 // The line (from 0) of the last block start the preview shows at or before the
 // stretch start and before the changed line: the converter's blocks there are
 // the same in the old and in the new text.
@@ -253,16 +169,8 @@ function stretchAgrees(preview, tail, plan, oldText, newText) {
   const shiftAfter = plan.newEndLine !== plan.oldEndLine ? plan.oldEnd : -1;
   if (rawHtmlOpen(oldText, [plan.start, plan.oldEnd], plan.oldFences, shiftAfter)) return false;
   const anchor = lineStartBefore(oldText, plan.start, plan.startLine - 1 - anchorLine(preview, tail, plan));
-  return boundariesAgree(oldText, anchor, plan.start, plan.oldEnd)
-    && boundariesAgree(newText, anchor, plan.start, plan.newEnd);
-}
-
-// The blank lines starting at `pos`, as text.
-function blankLinesText(text, pos) {
-  const blank = /(?:[ \t]*\n)*/y;
-  blank.lastIndex = pos;
-  const m = blank.exec(text);
-  return m ? m[0] : '';
+  return boundariesAgree(oldText, anchor, plan.start, plan.oldEnd, FAST_MAX_PARSE)
+    && boundariesAgree(newText, anchor, plan.start, plan.newEnd, FAST_MAX_PARSE);
 }
 
 // Number of blank lines starting at `pos`.
