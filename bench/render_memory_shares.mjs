@@ -5,7 +5,8 @@
 // with the engine's garbage collections (a collection may or may not have run
 // when the readings settle), so every variant is read twice: as it settles, and
 // after the page allocated and dropped enough to force collections (the second
-// reading then holds what is live, plus what the engine kept of the peak).
+// reading then holds what is live, plus what the engine kept of the peak, and
+// the garbage of the forcing itself); a share is taken from the lower of the two.
 // The page's own idle state, the editor holding the text without a preview, and
 // the bare pipeline's preview in the same page are read as the floors.
 // Figures are the web process's anonymous proportional set size (others' runs
@@ -154,8 +155,9 @@ for (const [name, pre, post] of VARIANTS) {
   for (let i = 0; i < repeat; i++) runs.push(await readVariant(text, pre, post));
   const low = (key) => runs.reduce((a, r) => (r[key].webAnon < a[key].webAnon ? r : a))[key];
   const r = { open: low('open'), collected: low('collected'), peak: Math.min(...runs.map((x) => x.peak)) };
+  r.low = Math.min(r.open.webAnon, r.collected.webAnon);
   if (name === 'baseline') base = r;
-  const share = base && name !== 'baseline' ? `, share ${mib(base.collected.webAnon - r.collected.webAnon)} MiB` : '';
+  const share = base && name !== 'baseline' ? `, share ${mib(base.low - r.low)} MiB` : '';
   console.log(`${name}: settled ${mib(r.open.webAnon)} MiB, after collections ${mib(r.collected.webAnon)} MiB`
     + ` (host tree ${mib(r.collected.total)} MiB), highest while opening ${mib(r.peak)} MiB${share}`);
 }
