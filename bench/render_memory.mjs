@@ -13,13 +13,14 @@
 // `node bench/render_memory.mjs [chromium|host|big]` (default: both engines;
 // big: the 10 MiB document alone).
 import { execFileSync, spawn } from 'node:child_process';
-import { readFileSync, readdirSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { join } from 'node:path';
 import { pathToFileURL } from 'node:url';
 import { startBrowser, untilStarted } from '../tests/web/harness.mjs';
 import { ROOT, startHost, until } from '../tests/host/webdriver.mjs';
 import { documentOfBytes } from './render_doc.mjs';
+import { settledReading, treeBytes } from './process_memory.mjs';
 import { BARE_PREVIEW, LOAD_FILE, runInHost } from './render_large_page.mjs';
 
 const which = process.argv[2] || 'both';
@@ -29,52 +30,10 @@ const HOST_ABORT_BYTES = 6 * GIB; // the machine is shared: stop a runaway open 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let failed = false;
 
-// Proportional set size, in bytes, of `pid` and every process below it.
-function treeBytes(pid, { alone = false } = {}) {
-  const children = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch { /* ended meanwhile */ }
-  }
-  let total = 0;
-  const todo = [pid];
-  while (todo.length) {
-    const p = todo.pop();
-    try {
-      const m = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${p}/smaps_rollup`, 'utf8'));
-      if (m) total += Number(m[1]) * 1024;
-    } catch { /* ended meanwhile */ }
-    if (!alone) todo.push(...(children.get(p) || []));
-  }
-  return total;
-}
-
 const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
 
-// Samples until the memory stops changing much (collectors settle), at most
-// `ms`, then `low` ms more: the lowest reading (a collection may still be due
-// when the readings first settle, on either side).
-async function settledBytes(pid, ms = 20000, read = () => treeBytes(pid), low = 10000) {
-  const end = Date.now() + ms;
-  let last = read();
-  for (;;) {
-    await sleep(1000);
-    const now = read();
-    if (Math.abs(now - last) < 4 * 1048576 || Date.now() > end) { last = now; break; }
-    last = now;
-  }
-  let least = last;
-  for (const lowEnd = Date.now() + low; Date.now() < lowEnd;) {
-    await sleep(1000);
-    least = Math.min(least, read());
-  }
-  return least;
-}
+// The lowest settled reading of `read()` (the tree of `pid` by default).
+const settledBytes = (pid, ms = 20000, read = () => treeBytes(pid), low = 10000) => settledReading(read, { ms, low });
 
 function report(engine, ours, bare) {
   const ratio = ours / bare;

@@ -13,9 +13,9 @@
 // on the machine do not move it), and the host's whole tree beside it.
 // `node bench/render_memory_shares.mjs [variant ...]` (default: all);
 // REPEAT=n reads each variant n times (the lowest reading counts).
-import { readFileSync, readdirSync } from 'node:fs';
 import { startHost, until } from '../tests/host/webdriver.mjs';
 import { documentOfBytes } from './render_doc.mjs';
+import { settledReading, treeMemory } from './process_memory.mjs';
 import { LOAD_FILE, runInHost } from './render_large_page.mjs';
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -46,52 +46,8 @@ const VARIANTS = [
   ["floor: bare pipeline's preview in this page", NO_RENDER, BARE],
 ];
 
-// Pss and Pss_Anon, in bytes, of `root` and every process below it, by process name.
-function processes(root) {
-  const children = new Map();
-  const names = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
-      names.set(Number(name), stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')));
-      if (!children.has(ppid)) children.set(ppid, []);
-      children.get(ppid).push(Number(name));
-    } catch { /* ended meanwhile */ }
-  }
-  const out = { total: 0, webAnon: 0 };
-  for (const todo = [root]; todo.length;) {
-    const p = todo.pop();
-    try {
-      const rollup = readFileSync(`/proc/${p}/smaps_rollup`, 'utf8');
-      out.total += Number((/^Pss:\s+(\d+) kB/m.exec(rollup) || [0, 0])[1]) * 1024;
-      if (/WebProces/.test(names.get(p))) out.webAnon += Number((/^Pss_Anon:\s+(\d+) kB/m.exec(rollup) || [0, 0])[1]) * 1024;
-    } catch { /* ended meanwhile */ }
-    todo.push(...(children.get(p) || []));
-  }
-  return out;
-}
-
-// The lowest reading once the readings stop changing much (at most 25 s), over 10 s more.
-async function settled(pid) {
-  const end = Date.now() + 25000;
-  let last = processes(pid);
-  for (;;) {
-    await sleep(1000);
-    const now = processes(pid);
-    const still = Math.abs(now.webAnon - last.webAnon) < 4 * 1048576;
-    last = now;
-    if (still || Date.now() > end) break;
-  }
-  let least = last;
-  for (const lowEnd = Date.now() + 10000; Date.now() < lowEnd;) {
-    await sleep(1000);
-    const now = processes(pid);
-    if (now.webAnon < least.webAnon) least = now;
-  }
-  return least;
-}
+// The lowest settled reading of the tree of `pid`, by its web-engine processes' anonymous memory.
+const settled = (pid) => settledReading(() => treeMemory(pid), { ms: 25000, size: (r) => r.webAnon });
 
 // Allocates and drops about 1 GB in the page, twice: the engine collects on the way.
 const PROVOKE_COLLECTIONS = `async function () {
@@ -112,7 +68,7 @@ async function readVariant(text, pre, post) {
     let done = false;
     const sampler = (async () => {
       while (!done) {
-        peak = Math.max(peak, processes(pid).webAnon);
+        peak = Math.max(peak, treeMemory(pid).webAnon);
         await sleep(250);
       }
     })();

@@ -10,7 +10,8 @@ let b, page, context, errors;
 before(async () => {
   b = await startBrowser();
   ({ page, context, errors } = await openRenderPage(b));
-  // counts KaTeX runs; the converter reads `katex` when it typesets
+  // counts KaTeX runs (the converter reads `katex` when it typesets), from after the start-up warm-up
+  await page.evaluate(() => Render.converterWarmedUp);
   await page.evaluate(() => {
     const typeset = katex.renderToString;
     window.__typeset = 0;

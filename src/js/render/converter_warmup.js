@@ -4,7 +4,8 @@
 // engine runs it slowly; without this, the first document opened pays for it
 // (in the host's engine some 50 ms of its first screen). The sample holds no
 // formula: the converter's formula store is left as it is, and the typesetter
-// is warmed apart, on a formula of its own.
+// is warmed apart, on a formula of its own. `Render.converterWarmedUp`
+// resolves once that has run (what counts typesetting waits for it).
 
 (function () {
 'use strict';
@@ -22,8 +23,11 @@ const SAMPLE = [
 ].join('\n');
 const START_DELAY_MS = 1000;
 
+let warmedUp;
+const converterWarmedUp = new Promise((resolve) => { warmedUp = resolve; });
+
 function warmUp() {
-  if (!window.markdownItInstance) return;
+  if (!window.markdownItInstance) { warmedUp(); return; }
   try {
     const parts = convertMarkdownBlocks(SAMPLE, { documentStart: true }, true);
     if (parts) sanitizeMarkup(parts.map((p) => p.html).join(''), 'full');
@@ -31,6 +35,7 @@ function warmUp() {
   } catch (e) {
     console.error('Converter warm-up failed:', e);
   }
+  warmedUp();
 }
 
 function schedule() {
@@ -40,6 +45,7 @@ function schedule() {
   }, START_DELAY_MS);
 }
 
+Features.extend('Render', { converterWarmedUp });
 if (document.readyState === 'complete') schedule();
 else window.addEventListener('load', schedule, { once: true });
 })();
