@@ -11,9 +11,10 @@
 // parsed together and prepared as the whole converted document would be. When
 // a sanitised copy does not hold the elements its markup names, the build
 // starts again with every missed block parsed. `Render.partReading.fromMarkup`
-// (true) switches the reading from markup off; `Render.partReading.last` tells
-// how the last build went: `{ read, parsed, again }` (blocks read from their
-// markup, blocks parsed, whether it started again).
+// (true; tests and benchmarks set it false) switches the reading from markup
+// off; `Render.partReading.last` tells how the last part-keyed build went:
+// `{ read, parsed, again }` (missed blocks read from their markup, missed
+// blocks parsed, whether it started again).
 
 (function () {
 'use strict';
