@@ -4,19 +4,20 @@
 // blocks kept as markup (with the attributes the keyed diff refreshes); markup
 // weighs far less than a second tree of every shown block.
 // `buildCachedResult` turns a converted document (the markup of each top-level
-// block, or where the blocks cannot be parsed apart the parsed document) into
-// the list of nodes the preview should hold: blocks are keyed before any is
-// parsed, only the missed ones are parsed and processed: the missed
-// blocks are sanitised together as markup and processed in the sanitiser's
-// inert document, the cache keeps their markup, and the preview takes the
-// processed nodes themselves. Before anything reads the converted document,
-// its forms are taken apart and its nesting is bounded.
+// block, built by block_parts.js, or where the blocks cannot be parsed apart
+// the parsed document) into the list of nodes the preview should hold: blocks
+// are keyed before any is parsed, only the missed ones are processed: the
+// missed blocks are sanitised together as markup and processed in the
+// sanitiser's inert document, the cache keeps their markup, and the preview
+// takes the processed nodes themselves. Before anything reads a parsed
+// document, its forms are taken apart and its nesting is bounded.
 
 (function () {
 'use strict';
 
 const { sanitizeMarkup, setAsideLocalImages, fillSvgSizes, processSanitizedBlocks, copyDescendantLines, copyAttrOrRemove } = Features.lazy('Render', ['sanitizeMarkup', 'setAsideLocalImages', 'fillSvgSizes', 'processSanitizedBlocks', 'copyDescendantLines', 'copyAttrOrRemove']);
-const { START_TAG, withoutOwnLines, restoreOwnLines, markupLines, putLines, putDescendantLines } = Render;
+const { buildResultFromParts } = Features.lazy('Render', ['buildResultFromParts']);
+const { START_TAG, withoutOwnLines, restoreOwnLines, restoreTagLines, putLines, putDescendantLines } = Render;
 
 window._blockCache = window._blockCache || new Map();
 
@@ -146,20 +147,25 @@ function restorePlaceholders(container, pending) {
 
 // Sanitises the missed blocks (`misses`: { block, html, bare, key } in document
 // order: the converted block, its outer HTML, the same without the own line
-// numbers, its key) and puts each into its own slot element, a direct child of
-// the returned processing container, so that whatever processing makes of a
-// block (a wrapper, nothing at all, several nodes) lands at the block's own place
-// in the result. The blocks go to the sanitiser one after another, without their
-// own line numbers; when its result is not the same blocks with the same
-// elements (markup that the sanitiser drops or reshapes), they go again with all
-// their attributes and their keys, each inside its slot.
+// numbers, its key; or, for a block not parsed, `read`, its elements read from
+// its markup, in place of `block`) and puts each into its own slot element, a
+// direct child of the returned processing container, so that whatever
+// processing makes of a block (a wrapper, nothing at all, several nodes) lands
+// at the block's own place in the result. The blocks go to the sanitiser one
+// after another, without their own line numbers; when its result is not the
+// same blocks with the same elements (markup that the sanitiser drops or
+// reshapes), they go again with all their attributes and their keys, each
+// inside its slot, or, where a block was not parsed, the result is null (its
+// caller parses the blocks and starts again).
 function sanitizedSlots(misses) {
   const restore = (clean) => {
     const kids = clean.childNodes;
     if (kids.length !== misses.length) return false;
     for (let i = 0; i < misses.length; i++) {
-      if (kids[i].nodeType !== 1 || !restoreOwnLines(misses[i].block, kids[i])) return false;
-      kids[i].setAttribute('data-block-hash', misses[i].key);
+      const miss = misses[i];
+      const kid = kids[i];
+      if (kid.nodeType !== 1 || !(miss.read ? restoreTagLines(miss.read, kid) : restoreOwnLines(miss.block, kid))) return false;
+      kid.setAttribute('data-block-hash', miss.key);
     }
     return true;
   };
@@ -174,6 +180,7 @@ function sanitizedSlots(misses) {
     }
     return processing;
   }
+  if (misses.some((m) => m.read)) return null;
   const slotted = sanitizeMarkup(misses.map((m) => '<div>' + withKey(m) + '</div>').join(''), 'full');
   if (slotted.children.length !== misses.length) throw new Error('block slots lost in processing');
   return slotted;
@@ -186,19 +193,26 @@ function withKey(miss) {
   return miss.block.outerHTML;
 }
 
+// What the preview should hold of `entries` (in document order: { node } or
+// { missed: true }, one for each of `misses`); null when the missed blocks must
+// be parsed first (`sanitizedSlots`).
 async function processMisses(misses, entries, pending, cache) {
   let slots = [];
   if (misses.length) {
+    let processing;
     try {
-      const processing = sanitizedSlots(misses);
-      await processSanitizedBlocks(processing, 'full');
-      fillSvgSizes(processing, false);
-      restorePlaceholders(processing, pending);
-      slots = Array.from(processing.children);
+      processing = sanitizedSlots(misses);
+      if (processing) {
+        await processSanitizedBlocks(processing, 'full');
+        fillSvgSizes(processing, false);
+        restorePlaceholders(processing, pending);
+        slots = Array.from(processing.children);
+      }
     } catch (e) {
       console.error('Error during DOM processing:', e);
       slots = null;
     }
+    if (processing === null) return null;
   }
   if (slots) {
     for (const slot of slots) {
@@ -294,28 +308,6 @@ function cacheHit(key, cached, lines) {
   };
 }
 
-// ---- blocks keyed from their markup ----
-//
-// The converter gives the markup of each top-level block apart
-// (`convertMarkdownBlocks`), so a block is keyed, and a cache hit found, before
-// anything is parsed: only the missed blocks are parsed, together, and the lines
-// of a hit are read from its start tags in document order, as the elements
-// carrying `data-line` follow each other.
-
-const TAG_NAME = /^<([A-Za-z][^\s>\/"]*)/;
-// Elements that the preparing of converted markup changes (`parseMissed`).
-const PREPARED_TAGS = /<(?:img|svg)[\s>\/]/i;
-
-// The parsed missed blocks, prepared as the whole converted document would be.
-function parseMissed(html) {
-  const template = document.createElement('template');
-  template.innerHTML = html;
-  const body = template.content;
-  setAsideLocalImages(body);
-  fillSvgSizes(body, false);
-  return body;
-}
-
 // A converted top-level node into `entries` (and `misses`), keyed by its markup.
 function addNode(node, ctx, entries, misses) {
   if (NODE_TYPE_OF.call(node) !== 1) { entries.push({ node: document.importNode(node, true) }); return; }
@@ -331,9 +323,11 @@ function addNode(node, ctx, entries, misses) {
   entries.push({ missed: true });
 }
 
+// The result of `processMisses`, the keys not seen dropped from the cache; null
+// as `processMisses`.
 async function finishResult(ctx, entries, misses) {
   const result = await processMisses(misses, entries, ctx.pending, ctx.cache);
-  for (const key of Array.from(ctx.cache.keys())) if (!ctx.seen.has(key)) ctx.cache.delete(key);
+  if (result) for (const key of Array.from(ctx.cache.keys())) if (!ctx.seen.has(key)) ctx.cache.delete(key);
   return result;
 }
 
@@ -353,62 +347,7 @@ async function buildCachedResult(body, force) {
   return finishResult(ctx, entries, misses);
 }
 
-// `parts`: the converter's blocks `{ html, multiple }` (`multiple`: the markup
-// may hold several nodes, parsed on its own and keyed node by node). Resolves
-// as `buildCachedResult`, or to null when the missed markup did not parse into
-// its blocks, one element each and the white space after it (the caller then
-// converts the document as a whole).
-async function buildResultFromParts(parts, force) {
-  const ctx = newContext(force);
-  const slots = [];
-  const missed = [];
-  for (const part of parts) {
-    const tag = !part.multiple && TAG_NAME.exec(part.html);
-    if (!tag) { slots.push({ part }); continue; }
-    const markup = part.html.trimEnd();
-    const space = part.html.slice(markup.length);
-    const key = tag[1].toUpperCase() + '_' + cyrb53(keyInput(markup), 0);
-    ctx.seen.add(key);
-    const cached = ctx.useCache ? ctx.cache.get(key) : null;
-    if (cached) slots.push({ hit: cacheHit(key, cached, markupLines(markup)), space });
-    else { slots.push({ tag: tag[1].toUpperCase(), key, markup, space }); missed.push(part.html); }
-  }
-  const body = missed.length ? parseMissed(missed.join('')) : null;
-  // the markup stands for the parsed block unless preparing it changed the block
-  const reshaped = !!body && boundNesting(body, 0);
-  let at = body ? body.firstChild : null;
-  const take = () => { const node = at; if (node) at = node.nextSibling; return node; };
-  const entries = [];
-  const misses = [];
-  for (const slot of slots) {
-    if (slot.hit) {
-      entries.push({ node: slot.hit });
-      if (slot.space) entries.push({ node: document.createTextNode(slot.space) });
-      continue;
-    }
-    if (slot.part) {
-      const own = parseMissed(slot.part.html);
-      unwrapForms(own);
-      boundNesting(own, 0);
-      for (const node of Array.from(CHILD_NODES_OF.call(own))) addNode(node, ctx, entries, misses);
-      continue;
-    }
-    const el = take();
-    if (!el || el.nodeType !== 1 || el.tagName !== slot.tag) return null;
-    const placeholders = ctx.pending.size;
-    const block = mayHoldCached(slot.markup, ctx) ? fillFromCache(el, ctx) : el;
-    const prepared = reshaped || ctx.pending.size !== placeholders || PREPARED_TAGS.test(slot.markup);
-    const html = prepared ? OUTER_HTML_OF.call(block) : slot.markup;
-    misses.push({ block, html, bare: withoutOwnLines(html), key: slot.key });
-    entries.push({ missed: true });
-    if (slot.space) {
-      const text = take();
-      if (!text || text.nodeType !== 3 || text.data !== slot.space) return null;
-      entries.push({ node: document.importNode(text, true) });
-    }
-  }
-  if (at) return null;
-  return finishResult(ctx, entries, misses);
-}
 Features.extend('Render', { buildCachedResult });
+// for the part-keyed build (block_parts.js)
+Features.extend('Render', { blockCache: { cyrb53, keyInput, cacheHit, mayHoldCached, fillFromCache, unwrapForms, boundNesting, addNode, finishResult, newContext, MAX_NESTING } });
 })();

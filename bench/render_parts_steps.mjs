@@ -1,0 +1,169 @@
+// The full render's part-keyed build of a 1 MiB document, in Chromium and in
+// the real host (run under Xvfb): complete renders with plain missed blocks
+// read from their markup against renders with every missed block parsed first
+// (`Render.partReading.fromMarkup`), taken in turns, with the build's own steps
+// (the build, the sanitiser, the processing steps), as shares of the bare
+// pipeline of the same run; then the ways of moving the processed blocks out of
+// the sanitiser's inert document into the page: adopting each block (as the
+// build does), adopting the processing container once, importing copies, or
+// appending them to a page fragment unadopted. The build alone, forced, from
+// the same converted blocks, the two ways in turns, with and without the
+// sanitiser's and the processing steps' share.
+// `node bench/render_parts_steps.mjs [chromium|host] [rounds]` (default: both, 2).
+import { documentOfBytes } from './render_doc.mjs';
+import { measureInEngines } from './render_large_page.mjs';
+import { withStepTimers } from './step_timers.mjs';
+
+const which = process.argv[2] || 'both';
+const rounds = Number(process.argv[3] || 2);
+const doc = documentOfBytes(1024 * 1024);
+
+const MEASURE_PARTS = withStepTimers(async function measureParts(text, roundCount) {
+  const preview = DOM.preview;
+  const layout = () => void preview.offsetHeight;
+  const quiet = async () => { while (window._renderPromise) await window._renderPromise; };
+  AppState.viewMode = 'split'; // the host starts with the editor alone
+  applyViewMode();
+  await quiet();
+  const out = { bare: Infinity, runs: { markup: [], parsed: [] }, moves: {} };
+  for (let i = 0; i < 2; i++) {
+    preview.replaceChildren();
+    layout();
+    const t = performance.now();
+    preview.innerHTML = DOMPurify.sanitize(markdownit().render(text));
+    layout();
+    out.bare = Math.min(out.bare, performance.now() - t);
+  }
+  preview.replaceChildren();
+  layout();
+  for (let round = 0; round < roundCount; round++) {
+    for (const fromMarkup of round % 2 ? [false, true] : [true, false]) {
+      const times = {};
+      const timers = stepTimers((name, ms) => { times[name] = (times[name] || 0) + ms; });
+      for (const name of ['buildCachedResult', 'sanitizeMarkup', 'processSanitizedBlocks', 'applyKeyedDiff']) timers.wrap(Render, name, name);
+      Render.partReading.fromMarkup = fromMarkup;
+      try {
+        window._blockCache.clear();
+        preview.replaceChildren();
+        layout();
+        resetEditor(text);
+        AppState.documentId = Page.newDocumentId();
+        _lastRenderedText = null;
+        const t0 = performance.now();
+        render();
+        await quiet();
+        layout();
+        times.complete = performance.now() - t0;
+      } finally {
+        Render.partReading.fromMarkup = true;
+        timers.restore();
+      }
+      times.last = Render.partReading.last;
+      out.runs[fromMarkup ? 'markup' : 'parsed'].push(times);
+    }
+  }
+  // the build alone, forced (no cache), from the same converted parts, the two ways in turns
+  Render.beginFormulaRound();
+  const parts = Render.convertMarkdownBlocks(text, { documentStart: true }, true);
+  out.builds = { markup: [], parsed: [] };
+  for (let round = 0; round < 2 * roundCount; round++) {
+    for (const fromMarkup of round % 2 ? [false, true] : [true, false]) {
+      const times = {};
+      const timers = stepTimers((name, ms) => { times[name] = (times[name] || 0) + ms; });
+      for (const name of ['sanitizeMarkup', 'processSanitizedBlocks']) timers.wrap(Render, name, name);
+      Render.partReading.fromMarkup = fromMarkup;
+      try {
+        const t0 = performance.now();
+        await Render.buildCachedResult(parts, true);
+        times.build = performance.now() - t0;
+      } finally {
+        Render.partReading.fromMarkup = true;
+        timers.restore();
+      }
+      out.builds[fromMarkup ? 'markup' : 'parsed'].push(times);
+    }
+  }
+  Render.endFormulaRound();
+  // moving processed blocks into the page: a container of slots as the build makes them
+  const html = markdownit().render(text);
+  const slotted = () => {
+    const clean = Render.sanitizeMarkup(html, 'full');
+    const doc = clean.ownerDocument;
+    const processing = doc.createElement('div');
+    while (clean.firstChild) {
+      const slot = doc.createElement('div');
+      slot.appendChild(clean.firstChild);
+      processing.appendChild(slot);
+    }
+    return processing;
+  };
+  const MOVES = {
+    'adopt each block': (processing) => {
+      const result = [];
+      for (const slot of Array.from(processing.children)) for (const node of Array.from(slot.childNodes)) result.push(document.adoptNode(node));
+      return result;
+    },
+    'adopt the container once': (processing) => {
+      document.adoptNode(processing);
+      const result = [];
+      for (const slot of Array.from(processing.children)) for (const node of Array.from(slot.childNodes)) result.push(node);
+      return result;
+    },
+    'import copies': (processing) => {
+      const copy = document.importNode(processing, true);
+      const result = [];
+      for (const slot of Array.from(copy.children)) for (const node of Array.from(slot.childNodes)) result.push(node);
+      return result;
+    },
+    'no adoption': (processing) => {
+      const result = [];
+      for (const slot of Array.from(processing.children)) for (const node of Array.from(slot.childNodes)) result.push(node);
+      return result;
+    },
+  };
+  for (let round = 0; round < 2; round++) {
+    for (const [name, move] of Object.entries(MOVES)) {
+      const processing = slotted();
+      preview.replaceChildren();
+      layout();
+      const t0 = performance.now();
+      const nodes = move(processing);
+      const t1 = performance.now();
+      const fragment = document.createDocumentFragment();
+      fragment.append(...nodes);
+      preview.appendChild(fragment);
+      const t2 = performance.now();
+      layout();
+      const t3 = performance.now();
+      const m = out.moves[name] || (out.moves[name] = { move: [], insert: [], layout: [] });
+      m.move.push(t1 - t0);
+      m.insert.push(t2 - t1);
+      m.layout.push(t3 - t2);
+    }
+  }
+  preview.replaceChildren();
+  return out;
+});
+
+function report(engine, r) {
+  const share = (ms) => `${ms.toFixed(0)} ms ${(ms / r.bare).toFixed(2)}`;
+  console.log(`${engine}: bare pipeline ${r.bare.toFixed(0)} ms`);
+  for (const [way, runs] of Object.entries(r.runs)) {
+    for (const t of runs) {
+      console.log(`  ${way.padEnd(7)} complete ${share(t.complete)}; build ${share(t.buildCachedResult || 0)}, sanitise ${share(t.sanitizeMarkup || 0)}, `
+        + `process ${share(t.processSanitizedBlocks || 0)}, diff ${share(t.applyKeyedDiff || 0)} (read ${t.last.read}, parsed ${t.last.parsed}${t.last.again ? ', again' : ''})`);
+    }
+  }
+  const min = (list) => Math.min(...list);
+  const median = (list) => list.slice().sort((a, b) => a - b)[list.length >> 1];
+  for (const [way, runs] of Object.entries(r.builds)) {
+    const own = runs.map((t) => t.build - (t.sanitizeMarkup || 0) - (t.processSanitizedBlocks || 0));
+    console.log(`  forced build alone, ${way.padEnd(7)} build min ${share(min(runs.map((t) => t.build)))}, median ${share(median(runs.map((t) => t.build)))}; `
+      + `without sanitiser and processing: min ${share(min(own))}, median ${share(median(own))}`);
+  }
+  for (const [name, m] of Object.entries(r.moves)) {
+    console.log(`  ${name.padEnd(26)} move ${min(m.move).toFixed(0)} ms, insert ${min(m.insert).toFixed(0)} ms, layout ${min(m.layout).toFixed(0)} ms`);
+  }
+}
+
+await measureInEngines(which, MEASURE_PARTS, [doc, rounds], report);
