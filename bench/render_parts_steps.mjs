@@ -3,12 +3,9 @@
 // read from their markup against renders with every missed block parsed first
 // (`Render.partReading.fromMarkup`), taken in turns, with the build's own steps
 // (the build, the sanitiser, the processing steps), as shares of the bare
-// pipeline of the same run; then the ways of moving the processed blocks out of
-// the sanitiser's inert document into the page: adopting each block (as the
-// build does), adopting the processing container once, importing copies, or
-// appending them to a page fragment unadopted. The build alone, forced, from
-// the same converted blocks, the two ways in turns, with and without the
-// sanitiser's and the processing steps' share.
+// pipeline of the same run; then the build alone, forced, from the same
+// converted blocks, the two ways in turns, with and without the sanitiser's
+// and the processing steps' share.
 // `node bench/render_parts_steps.mjs [chromium|host] [rounds]` (default: both, 2).
 import { documentOfBytes } from './render_doc.mjs';
 import { measureInEngines } from './render_large_page.mjs';
@@ -25,7 +22,7 @@ const MEASURE_PARTS = withStepTimers(async function measureParts(text, roundCoun
   AppState.viewMode = 'split'; // the host starts with the editor alone
   applyViewMode();
   await quiet();
-  const out = { bare: Infinity, runs: { markup: [], parsed: [] }, moves: {} };
+  const out = { bare: Infinity, runs: { markup: [], parsed: [] } };
   for (let i = 0; i < 2; i++) {
     preview.replaceChildren();
     layout();
@@ -84,63 +81,6 @@ const MEASURE_PARTS = withStepTimers(async function measureParts(text, roundCoun
     }
   }
   Render.endFormulaRound();
-  // moving processed blocks into the page: a container of slots as the build makes them
-  const html = markdownit().render(text);
-  const slotted = () => {
-    const clean = Render.sanitizeMarkup(html, 'full');
-    const doc = clean.ownerDocument;
-    const processing = doc.createElement('div');
-    while (clean.firstChild) {
-      const slot = doc.createElement('div');
-      slot.appendChild(clean.firstChild);
-      processing.appendChild(slot);
-    }
-    return processing;
-  };
-  const MOVES = {
-    'adopt each block': (processing) => {
-      const result = [];
-      for (const slot of Array.from(processing.children)) for (const node of Array.from(slot.childNodes)) result.push(document.adoptNode(node));
-      return result;
-    },
-    'adopt the container once': (processing) => {
-      document.adoptNode(processing);
-      const result = [];
-      for (const slot of Array.from(processing.children)) for (const node of Array.from(slot.childNodes)) result.push(node);
-      return result;
-    },
-    'import copies': (processing) => {
-      const copy = document.importNode(processing, true);
-      const result = [];
-      for (const slot of Array.from(copy.children)) for (const node of Array.from(slot.childNodes)) result.push(node);
-      return result;
-    },
-    'no adoption': (processing) => {
-      const result = [];
-      for (const slot of Array.from(processing.children)) for (const node of Array.from(slot.childNodes)) result.push(node);
-      return result;
-    },
-  };
-  for (let round = 0; round < 2; round++) {
-    for (const [name, move] of Object.entries(MOVES)) {
-      const processing = slotted();
-      preview.replaceChildren();
-      layout();
-      const t0 = performance.now();
-      const nodes = move(processing);
-      const t1 = performance.now();
-      const fragment = document.createDocumentFragment();
-      fragment.append(...nodes);
-      preview.appendChild(fragment);
-      const t2 = performance.now();
-      layout();
-      const t3 = performance.now();
-      const m = out.moves[name] || (out.moves[name] = { move: [], insert: [], layout: [] });
-      m.move.push(t1 - t0);
-      m.insert.push(t2 - t1);
-      m.layout.push(t3 - t2);
-    }
-  }
   preview.replaceChildren();
   return out;
 });
@@ -160,9 +100,6 @@ function report(engine, r) {
     const own = runs.map((t) => t.build - (t.sanitizeMarkup || 0) - (t.processSanitizedBlocks || 0));
     console.log(`  forced build alone, ${way.padEnd(7)} build min ${share(min(runs.map((t) => t.build)))}, median ${share(median(runs.map((t) => t.build)))}; `
       + `without sanitiser and processing: min ${share(min(own))}, median ${share(median(own))}`);
-  }
-  for (const [name, m] of Object.entries(r.moves)) {
-    console.log(`  ${name.padEnd(26)} move ${min(m.move).toFixed(0)} ms, insert ${min(m.insert).toFixed(0)} ms, layout ${min(m.layout).toFixed(0)} ms`);
   }
 }
 

@@ -12,6 +12,18 @@ let b, page, context, errors;
 before(async () => {
   b = await startBrowser();
   ({ page, context, errors } = await openRenderPage(b));
+  // the change from one text to the next as the fast path states it: the first
+  // offset that differs, and the last ones of the new and the old text
+  await page.evaluate(() => {
+    window.__editOf = (from, text) => {
+      const max = Math.min(from.length, text.length);
+      let start = 0;
+      while (start < max && from[start] === text[start]) start++;
+      let oldEnd = from.length - 1, newEnd = text.length - 1;
+      while (oldEnd >= start && newEnd >= start && from[oldEnd] === text[newEnd]) { oldEnd--; newEnd--; }
+      return { from, start, newEnd, oldEnd };
+    };
+  });
 });
 after(async () => { await context?.close(); await b?.close(); });
 
@@ -39,15 +51,7 @@ test('seeded random edits: the first offsets taken over through a change are tho
   for (const seed of [7, 1234, 99991]) {
     const steps = planChain(seed, 400);
     const wrong = await page.evaluate((all) => {
-      // the change as the fast path states it: first and last offsets of the new text that differ
-      const editOf = (from, text) => {
-        const max = Math.min(from.length, text.length);
-        let start = 0;
-        while (start < max && from[start] === text[start]) start++;
-        let oldEnd = from.length - 1, newEnd = text.length - 1;
-        while (oldEnd >= start && newEnd >= start && from[oldEnd] === text[newEnd]) { oldEnd--; newEnd--; }
-        return { from, start, newEnd };
-      };
+      const editOf = window.__editOf;
       const out = [];
       for (const [from, text] of all) {
         if (from === text) continue;
@@ -90,14 +94,7 @@ test('seeded random edits of a long text: the line feeds before an offset, count
   for (const seed of [5, 2024]) {
     const steps = planLongChain(seed, 150);
     const wrong = await page.evaluate((all) => {
-      const editOf = (from, text) => {
-        const max = Math.min(from.length, text.length);
-        let start = 0;
-        while (start < max && from[start] === text[start]) start++;
-        let oldEnd = from.length - 1, newEnd = text.length - 1;
-        while (oldEnd >= start && newEnd >= start && from[oldEnd] === text[newEnd]) { oldEnd--; newEnd--; }
-        return { from, start, newEnd };
-      };
+      const editOf = window.__editOf;
       const feeds = (text, pos) => text.slice(0, pos).split('\n').length - 1;
       const out = [];
       for (const [from, text, asked] of all) {
@@ -136,14 +133,7 @@ test('seeded random edits: a change that touches no fence line leaves the fences
     text = next;
   }
   const { wrong, alike, changed } = await page.evaluate((all) => {
-    const editOf = (from, text) => {
-      const max = Math.min(from.length, text.length);
-      let start = 0;
-      while (start < max && from[start] === text[start]) start++;
-      let oldEnd = from.length - 1, newEnd = text.length - 1;
-      while (oldEnd >= start && newEnd >= start && from[oldEnd] === text[newEnd]) { oldEnd--; newEnd--; }
-      return { from, start, newEnd, oldEnd };
-    };
+    const editOf = window.__editOf;
     const out = { wrong: [], alike: 0, changed: 0 };
     for (const [from, text] of all) {
       if (from === text) continue;
