@@ -12,8 +12,9 @@
 // where the preview is never laid out).
 import { startBrowser, untilStarted } from '../tests/web/harness.mjs';
 import { startHost, until } from '../tests/host/webdriver.mjs';
+import { withStepTimers } from './step_timers.mjs';
 
-export const MEASURE_OPEN = String(async function measureOpen(text, changedCounts) {
+export const MEASURE_OPEN = withStepTimers(async function measureOpen(text, changedCounts) {
   const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
   AppState.viewMode = 'split';
   applyViewMode();
@@ -30,19 +31,9 @@ export const MEASURE_OPEN = String(async function measureOpen(text, changedCount
   };
   const out = {};
   await quiet();
-  const bare = [];
-  for (let i = 0; i < 2; i++) {
-    preview.replaceChildren();
-    layout();
-    const t = performance.now();
-    preview.innerHTML = DOMPurify.sanitize(markdownit().render(text));
-    layout();
-    bare.push(performance.now() - t);
-  }
-  out.bare = Math.min(...bare);
-  out.bareElements = preview.getElementsByTagName('*').length;
-  preview.replaceChildren();
-  layout();
+  const bare = bareRender(text);
+  out.bare = bare.all;
+  out.bareElements = bare.elements;
   window._blockCache.clear();
   // the engine's clean-up after the baseline's preview (freeing its nodes and
   // their boxes) is not the open's: it is let happen first

@@ -22,24 +22,8 @@ const MEASURE_STEPS = withStepTimers(async function measureSteps(text) {
   await quiet();
   const out = { bare: {}, steps: {} };
   // the bare pipeline, part by part (the best of two)
-  const bare = { convert: [], sanitize: [], insert: [] };
-  for (let i = 0; i < 2; i++) {
-    preview.replaceChildren();
-    layout();
-    let t = performance.now();
-    const html = markdownit().render(text);
-    bare.convert.push(performance.now() - t);
-    t = performance.now();
-    const clean = DOMPurify.sanitize(html);
-    bare.sanitize.push(performance.now() - t);
-    t = performance.now();
-    preview.innerHTML = clean;
-    layout();
-    bare.insert.push(performance.now() - t);
-  }
-  for (const k of Object.keys(bare)) out.bare[k] = Math.min(...bare[k]);
-  preview.replaceChildren();
-  layout();
+  const { convert, sanitize, insert } = bareRender(text);
+  out.bare = { convert, sanitize, insert };
   // inclusive times of what the render calls through its namespace and step lists
   const times = out.steps;
   const note = (name, ms) => { times[name] = (times[name] || 0) + ms; };
@@ -56,15 +40,7 @@ const MEASURE_STEPS = withStepTimers(async function measureSteps(text) {
     return r;
   };
   try {
-    window._blockCache.clear();
-    resetEditor(text);
-    AppState.documentId = Page.newDocumentId();
-    _lastRenderedText = null;
-    const t0 = performance.now();
-    render();
-    await quiet();
-    layout();
-    out.complete = performance.now() - t0;
+    out.complete = await completeRender(text);
   } finally {
     Render.fullRender = fullRender;
     timers.restore();

@@ -22,17 +22,8 @@ const MEASURE_PARTS = withStepTimers(async function measureParts(text, roundCoun
   AppState.viewMode = 'split'; // the host starts with the editor alone
   applyViewMode();
   await quiet();
-  const out = { bare: Infinity, runs: { markup: [], parsed: [] } };
-  for (let i = 0; i < 2; i++) {
-    preview.replaceChildren();
-    layout();
-    const t = performance.now();
-    preview.innerHTML = DOMPurify.sanitize(markdownit().render(text));
-    layout();
-    out.bare = Math.min(out.bare, performance.now() - t);
-  }
-  preview.replaceChildren();
-  layout();
+  const out = { runs: { markup: [], parsed: [] } };
+  out.bare = bareRender(text).all;
   for (let round = 0; round < roundCount; round++) {
     for (const fromMarkup of round % 2 ? [false, true] : [true, false]) {
       const times = {};
@@ -40,17 +31,9 @@ const MEASURE_PARTS = withStepTimers(async function measureParts(text, roundCoun
       for (const name of ['buildCachedResult', 'sanitizeMarkup', 'processSanitizedBlocks', 'applyKeyedDiff']) timers.wrap(Render, name, name);
       Render.partReading.fromMarkup = fromMarkup;
       try {
-        window._blockCache.clear();
         preview.replaceChildren();
         layout();
-        resetEditor(text);
-        AppState.documentId = Page.newDocumentId();
-        _lastRenderedText = null;
-        const t0 = performance.now();
-        render();
-        await quiet();
-        layout();
-        times.complete = performance.now() - t0;
+        times.complete = await completeRender(text);
       } finally {
         Render.partReading.fromMarkup = true;
         timers.restore();
