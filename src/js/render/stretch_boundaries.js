@@ -3,14 +3,14 @@
 // converter's block parser, reading from a block start the preview shows, cuts
 // the text at the stretch's start and after its end, with no display math or
 // front matter running over those cuts, and whether link reference definitions
-// tie the stretch to the rest of the document; and the line and blank-line
-// counts both files read. The text comes from the fast path's plan; the
+// tie the stretch to the rest of the document; and the blank lines at an
+// offset, which both files read. The text comes from the fast path's plan; the
 // whole-text searches are text_scan.js's.
 
 (function () {
 'use strict';
 
-const { textHas, firstIndexOf } = Features.lazy('Render', ['textHas', 'firstIndexOf']);
+const { textHas, firstIndexOf, countLineFeeds } = Features.lazy('Render', ['textHas', 'firstIndexOf', 'countLineFeeds']);
 
 // Display math as the converter's math rules read it, from a line's "$$" on.
 const MATH_BLOCK_NUMBERED = /\${2}([^$]*?[^\\])\${2}\s*?\(([^)\s]+?)\)/y;
@@ -19,12 +19,6 @@ const MATH_BLOCK = /\${2}([^$]*?[^\\])\${2}/y;
 const MATH_OPENER_PREFIX = /^[ \t>*+\-\d.)]*$/;
 // A link reference definition, also inside a quote or a list item.
 const REFERENCE_DEFINITION = /^[ \t>]*(?:(?:[-*+]|\d+[.)])[ \t]+)?\[[^\]\n]*\]:/m;
-
-function countLineFeeds(text, from, to) {
-  let n = 0;
-  for (let i = text.indexOf('\n', from); i >= 0 && i < to; i = text.indexOf('\n', i + 1)) n++;
-  return n;
-}
 
 // The blank lines starting at `pos`, as text.
 function blankLinesText(text, pos) {
@@ -106,5 +100,5 @@ function referencesInvolved(plan, oldText, newText) {
   return textHas(oldText, REFERENCE_DEFINITION) || textHas(newText, REFERENCE_DEFINITION, plan.edit);
 }
 
-Features.extend('Render', { countLineFeeds, blankLinesText, nextTextLine, lineStartBefore, boundariesAgree, referencesInvolved });
+Features.extend('Render', { blankLinesText, nextTextLine, lineStartBefore, boundariesAgree, referencesInvolved });
 })();

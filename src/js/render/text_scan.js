@@ -98,19 +98,32 @@ function firstRecordFrom(records, pos) {
 // earlier text whose entry is kept, start, newEnd: the first and last offsets
 // of `text` that differ from it }) only the changed lines are read again; the
 // records of the others are taken over, moved by `moved(record, delta)`.
+// The kept entry of the earlier text of `edit` (other than `entry`) for which
+// `has(entry)` holds; null without `edit` or such an entry.
+function earlierEntry(entry, edit, has) {
+  return (edit && _kept.find((e) => e !== entry && e.text === edit.from && has(e))) || null;
+}
+
+// The changed lines of `edit` (as for `lineRecordsOf`): `from`, the start of
+// the first, and `to`, the end of the last, in `text`; `oldTo` that end in the
+// earlier text.
+function changedLines(text, edit) {
+  const from = edit.start > 0 ? text.lastIndexOf('\n', edit.start - 1) + 1 : 0;
+  let to = text.indexOf('\n', Math.max(edit.start, edit.newEnd + 1));
+  if (to < 0) to = text.length;
+  return { from, to, oldTo: to - (text.length - edit.from.length) };
+}
+
 function lineRecordsOf(text, key, scan, moved, edit) {
   const entry = keptFor(text);
   if (entry.lineRecords.has(key)) return entry.lineRecords.get(key);
-  const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.lineRecords.has(key));
+  const before = earlierEntry(entry, edit, (e) => e.lineRecords.has(key));
   let records;
   if (!before) {
     records = scan(text, 0, text.length);
   } else {
     const delta = text.length - edit.from.length;
-    const from = edit.start > 0 ? text.lastIndexOf('\n', edit.start - 1) + 1 : 0;
-    let to = text.indexOf('\n', Math.max(edit.start, edit.newEnd + 1));
-    if (to < 0) to = text.length;
-    const oldTo = to - delta;
+    const { from, to, oldTo } = changedLines(text, edit);
     const kept = before.lineRecords.get(key);
     records = kept.slice(0, firstRecordFrom(kept, from)).concat(scan(text, from, to));
     for (let i = firstRecordFrom(kept, oldTo + 1); i < kept.length; i++) records.push(delta ? moved(kept[i], delta) : kept[i]);
@@ -133,10 +146,7 @@ function fenceSpans(text, edit) {
 // line that may open or close a fence, in the new `text` or in the earlier
 // one. Otherwise the fences of both texts pair alike.
 function fenceLinesChanged(text, edit) {
-  const from = edit.start > 0 ? text.lastIndexOf('\n', edit.start - 1) + 1 : 0;
-  let to = text.indexOf('\n', Math.max(edit.start, edit.newEnd + 1));
-  if (to < 0) to = text.length;
-  const oldTo = to - (text.length - edit.from.length);
+  const { from, to, oldTo } = changedLines(text, edit);
   return scanFenceLines(text, from, to).length > 0 || scanFenceLines(edit.from, from, oldTo).length > 0;
 }
 
@@ -146,7 +156,7 @@ function fenceLinesChanged(text, edit) {
 function firstIndexOf(text, needle, edit) {
   const entry = keptFor(text);
   if (entry.firstOffsets.has(needle)) return entry.firstOffsets.get(needle);
-  const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.firstOffsets.has(needle));
+  const before = earlierEntry(entry, edit, (e) => e.firstOffsets.has(needle));
   const at = before ? firstIndexAfterEdit(text, needle, edit, before.firstOffsets.get(needle)) : text.indexOf(needle);
   entry.firstOffsets.set(needle, at);
   return at;
@@ -210,7 +220,7 @@ function movedLineMarks(text, edit, marks) {
 function lineFeedsBefore(text, pos, edit) {
   const entry = keptFor(text);
   if (!entry.lineMarks) {
-    const before = edit && _kept.find((e) => e !== entry && e.text === edit.from && e.lineMarks);
+    const before = earlierEntry(entry, edit, (e) => e.lineMarks);
     entry.lineMarks = before ? movedLineMarks(text, edit, before.lineMarks) : readLineMarks(text);
   }
   const marks = entry.lineMarks;
@@ -354,5 +364,5 @@ function rawHtmlOpen(text, points, fences, shiftAfter = -1) {
   return false;
 }
 
-Features.extend('Render', { fenceSpans, fenceLinesChanged, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore });
+Features.extend('Render', { fenceSpans, fenceLinesChanged, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore, countLineFeeds });
 })();
