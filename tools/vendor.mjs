@@ -28,7 +28,7 @@ export const VENDOR = [
   ['mathlive/mathlive.min.js', 'mathlive/mathlive.min.js'],
   ['mathlive/mathlive-fonts.css', 'mathlive/mathlive-fonts.css'],
   ['mathlive/fonts', 'mathlive/fonts'],
-  ['dompurify/dist/purify.min.js', 'dompurify/purify.min.js'],
+  ['dompurify/dist/purify.js', 'dompurify/purify.js'],
   ['prismjs/components/prism-core.min.js', 'prism/prism-core.min.js'],
   ...PRISM_COMPONENTS.map((c) => [`prismjs/components/prism-${c}.min.js`, `prism/components/prism-${c}.min.js`]),
   ['prismjs/plugins/line-numbers/prism-line-numbers.min.js', 'prism/plugins/prism-line-numbers.min.js'],

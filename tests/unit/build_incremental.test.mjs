@@ -9,7 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 const ROOT = fileURLToPath(new URL('../../', import.meta.url));
 const OUTPUTS = ['build/orvane', 'build/cmake/CMakeCache.txt', 'build/cmake/gen/front_files.cpp', 'build/cmake/gen/front_files.bin',
-  'src/lib/core.bundle.js', 'src/lib/.vendored', 'src/lib/dompurify/purify.min.js', 'src/lib/prism/prism-core.min.js'];
+  'src/lib/core.bundle.js', 'src/lib/.vendored', 'src/lib/dompurify/purify.js', 'src/lib/prism/prism-core.min.js'];
 const built = existsSync(new URL('../../build/orvane', import.meta.url));
 
 const make = () => execFileSync('make', ['--no-print-directory', '-s', 'build'], { cwd: ROOT, stdio: ['ignore', 'pipe', 'pipe'], timeout: 600000 }).toString();
