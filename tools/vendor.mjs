@@ -28,6 +28,8 @@ export const VENDOR = [
   ['mathlive/mathlive.min.js', 'mathlive/mathlive.min.js'],
   ['mathlive/mathlive-fonts.css', 'mathlive/mathlive-fonts.css'],
   ['mathlive/fonts', 'mathlive/fonts'],
+  // the sanitiser's plain build: its minified one is transpiled down and runs
+  // three to four times slower on a large document
   ['dompurify/dist/purify.js', 'dompurify/purify.js'],
   ['prismjs/components/prism-core.min.js', 'prism/prism-core.min.js'],
   ...PRISM_COMPONENTS.map((c) => [`prismjs/components/prism-${c}.min.js`, `prism/components/prism-${c}.min.js`]),
