@@ -2,9 +2,10 @@
 // quote (or the tail block, or a temporary empty line) becomes editable where
 // it is shown, formulas as their TeX between dollars. A block the converter
 // (Preview.htmlToMarkdown) cannot write back as the source has it is refused
-// with a message, never rewritten. Keys come from the edited element itself
-// and, for the arrows and Tab, from the preview's document key listener; the
-// save itself is preview_block_saving.js. A double click on a text block opens it.
+// with a message, never rewritten. This file opens, cancels and ends the edit
+// and holds its session; the edited element's listeners and keys are
+// preview_block_edit_keys.js, the save itself is preview_block_saving.js. A
+// double click on a text block opens it.
 
 (function () {
 'use strict';
@@ -12,11 +13,10 @@
 const { htmlToMarkdown, documentReferences, blockKind, writesBackFaithfully } = Features.lazy('Preview',
   ['htmlToMarkdown', 'documentReferences', 'blockKind', 'writesBackFaithfully']);
 const { unwrapLinkedImages } = Features.lazy('Render', ['unwrapLinkedImages']);
+const { bindEditTarget: bindTarget } = Features.lazy('Preview', ['bindEditTarget']);
 
-const SPLIT_MARKER = '\uE000ENTER\uE001';
 const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
 const NOT_EDITED = new Set(['TABLE', 'PRE']);
-const SPLIT_KINDS = /^(P|H[1-6]|LI|BLOCKQUOTE)$/;
 const TEXT_BLOCK_SELECTOR = 'p, li, h1, h2, h3, h4, h5, h6, blockquote';
 
 // The session of the open edit: listeners, converted original, timers.
@@ -25,7 +25,6 @@ let session = null;
 const message = (key, fallback) => Page.text(key, fallback);
 const isTextWrapper = (el) => !!el && !!el.classList
   && (el.classList.contains('li-text-wrapper') || el.classList.contains('task-list-item-text-wrapper'));
-const asItem = (el) => (isTextWrapper(el) && el.closest('li')) || el;
 const blankText = (text) => !String(text).replace(ZERO_WIDTH, '').trim();
 
 function edit() {
@@ -180,203 +179,9 @@ function checkFaithful(block, target) {
   return writesBackFaithfully(session.kind, location, session.original, session.references);
 }
 
-// ---- listeners on the edited element ----
-
-function listen(target, type, fn) {
-  target.addEventListener(type, fn);
-  session.listeners.push([target, type, fn]);
-}
-
-function bindTarget(target) {
-  listen(target, 'keydown', onKeyDown);
-  listen(target, 'blur', onBlur);
-  listen(target, 'input', () => onInput(target));
-  listen(target, 'compositionstart', () => { session.composing = true; });
-  listen(target, 'compositionend', onCompositionEnd);
-  listen(target, 'mouseup', scheduleMiniToolbar);
-  listen(target, 'keyup', scheduleMiniToolbar);
-  listen(target, 'keyup', (e) => Features.call('Preview.onEditedKeyUp', e));
-}
-
-function onInput(target) {
-  const html = target.innerHTML;
-  if (html !== '' && html !== '<br>') return;
-  target.innerHTML = '<br>';
-  placeCaret(target, null, false);
-}
-
-function onCompositionEnd() {
-  if (!session) return;
-  session.composing = false;
-  if (session.saveAfterComposition) { session.saveAfterComposition = false; saveEditing(); }
-}
-
-function scheduleMiniToolbar() {
-  setTimeout(() => {
-    if (!edit().isEditing) return;
-    const selection = window.getSelection();
-    if (selection.rangeCount && !selection.isCollapsed && selection.toString()) {
-      Features.call('TableEditor.showMiniToolbar', selection.getRangeAt(0).getBoundingClientRect());
-    } else {
-      Features.call('TableEditor.hideMiniToolbar');
-    }
-  }, 10);
-}
-
-function composingKey(e) {
-  return e.isComposing || e.keyCode === 229 || (session && session.composing);
-}
-
-function stop(e) {
-  e.preventDefault();
-  e.stopPropagation();
-}
-
-const slashMenuOpen = () => !!Features.value('SlashCommandPreview.isActive');
-const slashChoiceRunning = () => !!edit().isSlashCommandExecuting;
-
-// The open slash menu sees the keys first; arrows and Tab are then left to it.
-function slashMenuKey(e) {
-  if (!slashMenuOpen()) return false;
-  if (Features.call('SlashCommandPreview.handleKeyDown', e)) { e.stopPropagation(); return true; }
-  if (e.key === 'Tab') e.preventDefault();
-  if (/^Arrow|^Tab$/.test(e.key)) { e.stopPropagation(); return true; }
-  return false;
-}
-
-function onKeyDown(e) {
-  if (composingKey(e)) return;
-  if (slashMenuKey(e)) return;
-  if (e.key === 'Escape') { stop(e); cancelEditing(); return; }
-  if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) { stop(e); saveEditing(); return; }
-  if (e.key === 'Enter' && e.shiftKey) { stop(e); insertHardBreak(); return; }
-  if (e.key === 'Enter' && splits(edit().selectedElement)) { stop(e); splitAtCaret(); return; }
-  if (/^Arrow|^Tab$/.test(e.key) && handleNavigationInEdit(e)) e.stopPropagation();
-}
-
-function splits(block) {
-  if (!block || block.classList.contains('dummy-tail-block')) return false;
-  if (isTextWrapper(block) || SPLIT_KINDS.test(block.tagName)) return true;
-  return !!(block.parentElement && block.parentElement.closest('li, blockquote'));
-}
-
-function selectionIn(target) {
-  const selection = window.getSelection();
-  if (!selection.rangeCount) return null;
-  const range = selection.getRangeAt(0);
-  return target.contains(range.startContainer) && target.contains(range.endContainer) ? range : null;
-}
-
-function insertHardBreak() {
-  const target = edit().editTargetElement;
-  const range = selectionIn(target);
-  if (!range) return;
-  range.deleteContents();
-  const space = document.createTextNode('\u200B');
-  range.insertNode(space);
-  range.insertNode(document.createElement('br'));
-  const caret = document.createRange();
-  caret.setStart(space, 1);
-  caret.collapse(true);
-  const selection = window.getSelection();
-  selection.removeAllRanges();
-  selection.addRange(caret);
-}
-
-function splitAtCaret() {
-  const target = edit().editTargetElement;
-  const range = selectionIn(target);
-  const marker = document.createTextNode(SPLIT_MARKER);
-  if (range) {
-    range.collapse(false);
-    range.insertNode(marker);
-  } else {
-    target.appendChild(marker);
-  }
-  edit().enterAction = 'split';
-  saveEditing();
-}
-
-function onBlur(e) {
-  const pie = edit();
-  const target = e.currentTarget;
-  if (pie.isTransitioning || !target.isConnected) return;
-  const next = e.relatedTarget;
-  if (next && next.closest && next.closest('.mini-format-toolbar, .slash-command-preview')) return;
-  if (slashMenuOpen() || slashChoiceRunning()) return;
-  if (session.composing) { session.saveAfterComposition = true; return; }
-  clearTimeout(session.blurTimer);
-  session.blurTimer = setTimeout(() => {
-    if (!pie.isEditing || pie.editTargetElement !== target || !target.isConnected || pie.isTransitioning) return;
-    if (slashMenuOpen() || slashChoiceRunning()) return;
-    if (session && session.composing) return;
-    // The window lost the keyboard (another program, or the window manager
-    // refocusing it) while the block kept it: the edit goes on.
-    if (document.activeElement === target) return;
-    saveEditing();
-  }, 50);
-}
-
-// ---- arrows and Tab ----
-
-// Whether the content between the caret and one edge of the target is empty.
-function caretAtEdge(target, atStart) {
-  const selection = window.getSelection();
-  if (!selection.rangeCount || !selection.isCollapsed) return false;
-  const range = selection.getRangeAt(0);
-  if (!target.contains(range.startContainer)) return false;
-  const probe = document.createRange();
-  probe.selectNodeContents(target);
-  if (atStart) probe.setEnd(range.startContainer, range.startOffset);
-  else probe.setStart(range.endContainer, range.endOffset);
-  const part = probe.cloneContents();
-  return !part.textContent.replace(/[\r\n\t\u200B]/g, '') && !part.querySelector('*');
-}
-
-function focusables(headingsOnly) {
-  const list = Features.fn('PreviewInlineEdit.getFocusableElements');
-  return list ? Array.from(list(headingsOnly) || []) : [];
-}
-
-// Remembers the block to focus once the save has rendered.
-function rememberNextFocus(direction, headingsOnly) {
-  const pie = edit();
-  pie._pendingNextFocusIndex = null;
-  const all = focusables(false);
-  const from = asItem(pie.focusedElement || pie.editTargetElement);
-  let i = all.findIndex((el) => asItem(el) === from || el.contains(from));
-  if (i < 0) return;
-  for (i += direction; i >= 0 && i < all.length; i += direction) {
-    if (headingsOnly && !/^H[1-6]$/.test(all[i].tagName)) continue;
-    const own = focusables(headingsOnly).indexOf(all[i]);
-    if (own >= 0) { pie._pendingNextFocusIndex = own; pie._pendingNextFocusHeadingsOnly = !!headingsOnly; }
-    return;
-  }
-}
-
-// Arrow keys at the very start or end of the block and Tab: save, then move.
-// True when the key was acted on.
-function handleNavigationInEdit(e) {
-  const pie = edit();
-  if (!pie.isEditing || composingKey(e)) return false;
-  const target = pie.editTargetElement;
-  let direction = 0;
-  let headingsOnly = false;
-  if (e.key === 'Tab') { direction = e.shiftKey ? -1 : 1; headingsOnly = true; }
-  else if ((e.key === 'ArrowUp' || e.key === 'ArrowLeft') && caretAtEdge(target, true)) direction = -1;
-  else if ((e.key === 'ArrowDown' || e.key === 'ArrowRight') && caretAtEdge(target, false)) direction = 1;
-  if (!direction) return false;
-  e.preventDefault();
-  rememberNextFocus(direction, headingsOnly);
-  saveEditing();
-  return true;
-}
-
 function convertHtmlToMarkdown(htmlContent) {
   return htmlToMarkdown(String(htmlContent == null ? '' : htmlContent).replace(/&#8203;/g, ''));
 }
-
-const saveEditing = () => edit().saveEditing();
 
 // ---- cancelling and ending ----
 
@@ -455,10 +260,11 @@ function onDoubleClick(e) {
 }
 
 const pie = Features.extend('PreviewInlineEdit', {
-  startEditing, cancelEditing, cleanup, convertHtmlToMarkdown, handleNavigationInEdit,
+  startEditing, cancelEditing, cleanup, convertHtmlToMarkdown,
 });
-// For the save half (preview_block_saving.js).
-Features.extend('Preview', { SPLIT_MARKER, editSession: () => session, refuseEdit: refuse, focusBlock, focusables });
+// For the keys (preview_block_edit_keys.js) and the save half (preview_block_saving.js).
+Features.extend('Preview', { editSession: () => session, refuseEdit: refuse, focusBlock, placeEditCaret: placeCaret,
+  cancelEdit: cancelEditing, isEditTextWrapper: isTextWrapper });
 // Edit fields; the focus half of this object may have set some of them already.
 const FIELDS = {
   isEditing: false, isTransitioning: false, isSaving: false, selectedElement: null, editTargetElement: null,
@@ -469,3 +275,4 @@ for (const [field, value] of Object.entries(FIELDS)) if (!(field in pie)) pie[fi
 
 document.addEventListener('dblclick', onDoubleClick);
 })();
+

@@ -14,11 +14,12 @@
 (function () {
 'use strict';
 
+const { backupRootImages: backupImages, storedBlockText, normaliseRoot, clearStaleState, adoptRoot } = SvgEditor;
+const { attachKeyHandlers, attachCanvasHandlers, detachHandlers, stopEditObservers: stopObservers,
+  watchContainerSize } = SvgEditor;
+
 const INIT_DELAY_MS = 300;
 const SCROLL_ALIGN_DELAY_MS = 150;
-const PAPER_ATTRIBUTES = ['width', 'height', 'viewBox', 'data-paper-width', 'data-paper-height', 'data-paper-x',
-  'data-paper-y', 'data-paper-zoom', 'data-paper-offx', 'data-paper-offy'];
-const DATA_IMAGE = 'data:image/';
 
 let record = null;
 window._svgEditorStarting = false;
@@ -30,163 +31,6 @@ const ns = () => window.SvgEditor || {};
 function hook(name, ...args) {
   const fn = ns()[name];
   return typeof fn === 'function' ? fn(...args) : undefined;
-}
-
-function previewWidth() {
-  return Number(AppState.config && AppState.config.previewWidth) || 820;
-}
-
-// ---- the root ----
-
-function backupImages(root) {
-  root.querySelectorAll('image').forEach((img) => {
-    if (img.hasAttribute('data-is-proxy')) return;
-    const href = img.getAttribute('href') || img.getAttribute('xlink:href')
-      || img.getAttributeNS(ns().XLINK_NS || 'http://www.w3.org/1999/xlink', 'href');
-    if (href && href.startsWith(DATA_IMAGE)) img.setAttribute('data-original-href-backup', href);
-  });
-}
-
-// The root's opening tag as the block stores it (the renderer adds paper
-// attributes to every preview root, so the stored text tells whether the
-// drawing still needs them).
-function storedRootTag(svgIndex) {
-  const info = Features.call('getSvgBlockInfo', Features.call('getEditorText') || '', svgIndex);
-  const m = info && info.content.match(/<svg\b[^>]*>/i);
-  return m ? m[0] : null;
-}
-
-// The block's lines as the source holds them now (fences included).
-function storedBlockText(svgIndex) {
-  const text = String(Features.call('getEditorText') || '');
-  const info = Features.call('getSvgBlockInfo', text, svgIndex);
-  return info ? text.replace(/\r\n?/g, '\n').split('\n').slice(info.startLine, info.endLine + 1).join('\n') : undefined;
-}
-
-// Gives a root without a paper record its paper attributes; true when it did.
-function normaliseRoot(root, svgIndex) {
-  const live = root.outerHTML.split('\n')[0];
-  const stored = storedRootTag(svgIndex);
-  const needs = !root.hasAttribute('data-paper-width') || (stored !== null && !/\sdata-paper-width\s*=/.test(stored));
-  if (!needs) return false;
-  const tag = stored !== null && !/\sdata-paper-width\s*=/.test(stored) ? stored : live;
-  const result = Features.call('normalizeSVGTagForPreviewWidth', tag, previewWidth());
-  if (!result || !result.changed) return false;
-  const parsed = new DOMParser().parseFromString(result.line.replace(/\s*\/?>$/, '/>'), 'image/svg+xml').documentElement;
-  if (!parsed || parsed.localName !== 'svg') return false;
-  for (const name of PAPER_ATTRIBUTES) {
-    if (parsed.hasAttribute(name)) root.setAttribute(name, parsed.getAttribute(name));
-  }
-  return true;
-}
-
-// Earlier wrapper objects and hit areas of a canvas that was edited before.
-function clearStaleState(root) {
-  const walk = (el) => {
-    for (const child of Array.from(el.children)) walk(child);
-    if (el.instance) {
-      try { el.instance.off(); } catch (e) { /* a half-built wrapper */ }
-      try { delete el.instance; } catch (e) { el.instance = undefined; }
-    }
-  };
-  walk(root);
-  root.querySelectorAll('.svg-interaction-hitarea').forEach((el) => el.remove());
-}
-
-function adoptRoot(root) {
-  const wrapped = hook('keepTextSpans', root, (node) => window.SVG(node)) || window.SVG(root);
-  root.classList.add('svg-editable');
-  return wrapped;
-}
-
-// ---- listeners ----
-
-function on(target, type, handler, options) {
-  if (typeof handler === 'function') target.addEventListener(type, handler, options);
-}
-
-function off(target, type, handler, options) {
-  if (typeof handler === 'function') target.removeEventListener(type, handler, options);
-}
-
-function attachKeyHandlers(edit, container, svgIndex) {
-  edit._escapeHandler = Features.get('svgEscapeHandler') || null;
-  edit._deleteHandler = Features.get('svgDeleteKeyHandler') || null;
-  on(document, 'keydown', edit._escapeHandler);
-  on(document, 'keydown', edit._deleteHandler);
-  edit._contextMenuHandler = (e) => Features.call('handleContextMenu', e, container, svgIndex);
-  container.addEventListener('contextmenu', edit._contextMenuHandler);
-}
-
-// The key monitor, the keyboard and paste handlers and the lazy set-up of
-// shapes (kept in the record by the canvas input's own file).
-function attachCanvasHandlers(edit, container, root) {
-  Features.call('Drawings.attachCanvasInput', edit);
-  const view = hook('viewHandlers', edit) || {};
-  edit._wheelHandler = view.wheel || null;
-  edit._panMousedownHandler = view.panDown || null;
-  edit._panMouseupHandler = view.panUp || null;
-  on(container, 'wheel', edit._wheelHandler, { passive: false });
-  on(container, 'mousedown', edit._panMousedownHandler, true);
-  on(window, 'mouseup', edit._panMouseupHandler);
-  if (typeof view.panMove === 'function') {
-    container._panningBound = view.panMove;
-    window.addEventListener('mousemove', view.panMove);
-  }
-  edit.draw.on('mousedown.svgcanvaspress', (e) => pressOnPaper(edit, e));
-}
-
-// A press on the empty paper selects the paper's proxy (select tool only).
-function pressOnPaper(edit, e) {
-  const proxy = edit.canvasProxy && (edit.canvasProxy.node || edit.canvasProxy);
-  if (e.target !== edit.draw.node && e.target !== proxy) return;
-  if (edit.isSpacePressed || edit.isPanning) return;
-  const tool = Features.value('SVGToolbar.currentTool');
-  if (tool !== undefined && tool !== 'select') return;
-  if (edit.canvasProxy) Features.call('selectElement', edit.canvasProxy);
-}
-
-function detachHandlers(edit) {
-  const container = edit.container;
-  off(document, 'keydown', edit._escapeHandler);
-  off(document, 'keydown', edit._deleteHandler);
-  Features.call('Drawings.detachCanvasInput', edit);
-  const root = edit.draw && edit.draw.node;
-  if (root) off(root, 'mousedown', edit._marqueeDownHandler, true);
-  if (container) {
-    off(container, 'wheel', edit._wheelHandler, { passive: false });
-    off(container, 'mousedown', edit._panMousedownHandler, true);
-    off(container, 'contextmenu', edit._contextMenuHandler);
-    off(window, 'mousemove', container._panningBound);
-    delete container._panningBound;
-  }
-  off(window, 'mouseup', edit._panMouseupHandler);
-}
-
-function stopObservers(edit) {
-  hook('stopObserver', edit);
-  if (edit.resizeObserver) edit.resizeObserver.disconnect();
-  edit.resizeObserver = null;
-}
-
-function watchContainerSize(edit, container) {
-  if (edit.resizeObserver || typeof ResizeObserver !== 'function') return;
-  let frame = null;
-  edit.resizeObserver = new ResizeObserver(() => {
-    if (frame) return;
-    frame = requestAnimationFrame(() => {
-      frame = null;
-      if (record !== edit || !edit.draw) return;
-      Features.call('updateGrid', edit.draw);
-      Features.call('updateRulers', edit.draw);
-      Features.call('updateAnimationBadges');
-      for (const el of edit.selectedElements) {
-        const shape = el && typeof el.remember === 'function' ? el.remember('_shapeInstance') : null;
-        if (shape && typeof shape.syncSelectionHandlers === 'function') shape.syncSelectionHandlers(null, true);
-      }
-    });
-  });
-  edit.resizeObserver.observe(container);
 }
 
 // ---- start ----
