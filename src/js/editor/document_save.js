@@ -114,27 +114,20 @@ async function _ioSaveMarkdown(asNew) {
   }
 }
 
-async function saveFile() {
-  if (AppState.isSvgMode) return saveSvgMode('save');
+// Save and Save As: a refusal of the file chooser ends quietly, any other failure is shown.
+async function saveMarkdownCommand(asNew) {
+  if (AppState.isSvgMode) return saveSvgMode(asNew ? 'save-as' : 'save');
   try {
-    await _ioSaveMarkdown(false);
+    await _ioSaveMarkdown(asNew);
   } catch (err) {
     if (_ioIsAbort(err)) return;
-    console.error('[File] Save failed:', err);
+    console.error(asNew ? '[File] Save As failed:' : '[File] Save failed:', err);
     _ioToast(`${_ioText('toast.saveFailed')}: ${_ioReason(err)}`, 'error');
   }
 }
 
-async function saveFileAs() {
-  if (AppState.isSvgMode) return saveSvgMode('save-as');
-  try {
-    await _ioSaveMarkdown(true);
-  } catch (err) {
-    if (_ioIsAbort(err)) return;
-    console.error('[File] Save As failed:', err);
-    _ioToast(`${_ioText('toast.saveFailed')}: ${_ioReason(err)}`, 'error');
-  }
-}
+const saveFile = () => saveMarkdownCommand(false);
+const saveFileAs = () => saveMarkdownCommand(true);
 
 function _ioEditedSvgIndex() {
   const editing = window.currentEditingSVG;
