@@ -92,10 +92,14 @@ function watchCodeWidths(root) {
   });
 }
 
-function forgetCodeWidths() {
+// Lets go of the code blocks no longer in the preview: of all, or of those in
+// `removed` (nodes taken out of it) when given.
+function forgetCodeWidths(removed) {
   const preview = previewElement();
-  for (const pre of Array.from(_widthWatched)) {
-    if (preview && preview.contains(pre)) continue;
+  const pres = removed ? removed.flatMap((n) => (n.nodeType === 1 ? Array.from(n.getElementsByTagName('pre')) : []))
+    : Array.from(_widthWatched);
+  for (const pre of pres) {
+    if (!_widthWatched.has(pre) || (preview && preview.contains(pre))) continue;
     _widthWatched.delete(pre);
     if (_lookOnce) _lookOnce.unobserve(pre);
   }

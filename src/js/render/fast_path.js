@@ -1,8 +1,8 @@
 // The fast path of a render: when the change since the last render lies inside
 // one blank-line-bounded stretch of the text, only that stretch is converted and
 // its preview nodes are replaced in place; later blocks only get their line
-// numbers shifted. `tryFastPath` answers `{ inserted }` (the nodes it placed),
-// or false whenever the full render must run instead (the change is too big,
+// numbers shifted. `tryFastPath` answers `{ inserted, removed }` (the nodes it
+// placed and those it took out), or false whenever the full render must run instead (the change is too big,
 // opens or closes a fence, touches drawings, data images or raw HTML, or the
 // old nodes cannot be located). The placed nodes take over the replaced ones'
 // ordinals (block_contract.js).
@@ -349,7 +349,7 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   if (headingsChanged) renumberHeadingIds(preview);
   cancelRedundantDebounce(newText);
   findFencesAfterFrame(newText, plan.edit);
-  return { inserted };
+  return { inserted, removed: located.range };
 }
 
 Features.extend('Render', { tryFastPath });
