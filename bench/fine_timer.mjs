@@ -7,13 +7,13 @@
 // millisecond of the spin that follows, over whole ticks. That rate is taken
 // right there because it does not hold still: it moves by a third from one
 // stretch of tens of milliseconds to the next (the core's clock, a busy
-// neighbour on the core) in both engines. Three windows follow every call and
-// the median counts (a pause in one only slows that one); a window is one
-// tick, or 20 where the clock's edges are jittered (Chromium's), at least a
-// millisecond. Readings whose windows differ by more than a tenth are
-// counted. A spin that a pause stretched over more than two ticks takes at
-// least what the clock showed of it, so a reading never leaves the range the
-// clock allows; such readings are counted too.
+// neighbour on the core) in both engines. Three windows of a millisecond's
+// ticks follow every call (two milliseconds' where the clock's edges are
+// jittered, as Chromium's are) and the median counts: a pause in one only
+// slows that one. The spun part is then held to what the clock showed of the
+// spin (from within the tick the call ended in to the edge after it), so a
+// reading never leaves the range the clock allows. The timer's report counts
+// the readings so held and those whose windows differ by more than a tenth.
 // Page functions are sent as text and cannot import: `withFineTimer(fn)`
 // gives the source of `fn` with `fineTimer` in its scope, and
 // `validateFineTimer` (sent through `withFineTimer`) times busy loops of
@@ -22,67 +22,82 @@ export const withFineTimer = (fn) => `(() => { const fineTimer = ${FINE_TIMER}; 
 
 const FINE_TIMER = String(function fineTimer() {
   const clock = () => performance.now();
-  // Spins from the current reading until the clock shows another: the reading
-  // it left, the new one, and the number of reads it made.
-  const toEdge = () => {
-    const from = clock();
-    let now = from;
-    let reads = 1;
-    while (now === from) { now = clock(); reads++; }
-    return [from, now, reads];
-  };
-  // From an edge: reads per ms over whole ticks spanning at least `ms`, and the ticks (length, reads).
-  const span = (ms) => {
-    const start = clock();
-    let reads = 0;
-    let end = start;
-    const ticks = [];
-    while (end - start < ms) {
-      const [from, now, n] = toEdge();
-      reads += n;
-      ticks.push([now - from, n]);
-      end = now;
+  // Spins through `edges` changes of the clock's reading (one loop for the
+  // part before the call, the spin after it and the rate windows, so that the
+  // same compiled code counts all of them): `at[0]` the first reading, `at[k]`
+  // the reading that edge k showed, `reads[k]` the reads from edge k to edge
+  // k + 1 (from the first read for k = 0).
+  const MAX_EDGES = 4000;
+  const at = new Float64Array(MAX_EDGES + 1);
+  const reads = new Float64Array(MAX_EDGES);
+  const spin = (edges) => {
+    let last = clock();
+    let n = 1;
+    at[0] = last;
+    for (let k = 0; k < edges;) {
+      const now = clock();
+      n++;
+      if (now !== last) { reads[k] = n; at[++k] = now; last = now; n = 0; }
     }
-    return { rate: reads / (end - start), ticks };
   };
   // The clock's step: the shortest tick over 100 ms (the spin is compiled by
   // then). Where the reads of one tick commonly differ from the next one's by
   // more than a sixth, the clock's edges are jittered (Chromium's: every tick
-  // reads as one step, but lasts anything up to two): its rate windows span
-  // 20 steps, so that the jitter at a window's ends is a small part of it.
-  toEdge();
-  const ticks = span(100).ticks;
-  const step = Math.min(...ticks.map(([t]) => t));
-  const tickReads = ticks.filter(([t]) => t < 1.5 * step).map(([, n]) => n);
+  // reads as one step, but lasts anything up to two): its rate windows are
+  // twice as long, so that the jitter at a window's ends is a small part of it.
+  spin(20);
+  let step = Infinity;
+  for (let k = 1; k < 20; k++) step = Math.min(step, at[k + 1] - at[k]);
+  const edges = Math.min(MAX_EDGES, Math.ceil(100 / step));
+  spin(edges);
+  const tickReads = [];
+  for (let k = 1; k < edges; k++) if (at[k + 1] - at[k] < 1.5 * step) tickReads.push(reads[k]);
   const jumps = tickReads.slice(1).map((n, i) => Math.abs(n - tickReads[i]) / Math.max(n, tickReads[i])).sort((x, y) => x - y);
   const jittered = jumps[jumps.length >> 1] > 1 / 6;
-  const windowMs = Math.max(1, (jittered ? 20 : 1) * step);
+  const perWindow = Math.max(1, Math.round(1 / step)) * (jittered ? 2 : 1);
+  const windowMs = perWindow * step;
+  // Reads per ms over `perWindow` ticks from edge `from`.
+  const rateFrom = (from) => {
+    let n = 0;
+    for (let k = from; k < from + perWindow; k++) n += reads[k];
+    return n / (at[from + perWindow] - at[from]);
+  };
+  // The spin after a call lasted from somewhere in the tick of its first
+  // reading to the edge it saw: a clock with jittered edges lets that be a
+  // step longer or shorter.
+  const slack = jittered ? step : 0;
   const rates = [];
-  let paused = 0;
+  let held = 0;
   let unsteady = 0;
   return {
     step,
     jittered,
     // Milliseconds `fn` took; `fn` runs from a tick edge.
     time(fn) {
-      const t0 = toEdge()[1];
+      spin(1);
+      const t0 = at[1];
       fn();
-      const [left, t1, reads] = toEdge();
-      const [low, rate, high] = [span(windowMs).rate, span(windowMs).rate, span(windowMs).rate].sort((x, y) => x - y);
+      spin(1 + 3 * perWindow);
+      const left = at[0];
+      const t1 = at[1];
+      const [low, rate, high] = [rateFrom(1), rateFrom(1 + perWindow), rateFrom(1 + 2 * perWindow)].sort((x, y) => x - y);
       if (low < 0.9 * high) unsteady++;
       rates.push(rate);
-      const spun = Math.max(reads / rate, t1 - left - 2 * step);
-      if (t1 - left > 2 * step) paused++;
-      return Math.max(0, t1 - t0 - spun);
+      const least = t1 - left - step - slack;
+      const most = t1 - left + slack;
+      const counted = reads[0] / rate;
+      if (counted < least || counted > most) held++;
+      return Math.max(0, t1 - t0 - Math.min(most, Math.max(least, counted)));
     },
     // The step, whether its edges are jittered, the rate windows' length, the
     // reads per ms (median, least, most), how many readings there were, how
-    // many of them a pause stretched, and in how many the windows differed
-    // by more than a tenth.
+    // many of them the clock's range held (a pause in the spin, or a rate
+    // that fell or rose right after it), and in how many the windows
+    // differed by more than a tenth.
     report() {
       const sorted = rates.slice().sort((x, y) => x - y);
       return { step, jittered, windowMs, rate: sorted[sorted.length >> 1], slowest: sorted[0], fastest: sorted[sorted.length - 1],
-        readings: rates.length, paused, unsteady };
+        readings: rates.length, held, unsteady };
     },
   };
 });

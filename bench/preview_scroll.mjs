@@ -172,7 +172,7 @@ const median = (a) => a.slice().sort((x, y) => x - y)[Math.floor(a.length / 2)];
 const ms = (v) => `${v.toFixed(3)} ms`;
 // A ratio to a baseline below the fine timer's resolution takes the resolution.
 const ratio = (v, base, floor) => (v / Math.max(base, floor)).toFixed(1);
-const timerNote = (t) => `${t.readings} readings, ${t.paused} stretched by a pause, `
+const timerNote = (t) => `${t.readings} readings, ${t.held} held to the clock's range, `
   + `${t.unsteady} with their rate windows over a tenth apart; ${Math.round(t.rate)} reads per ms, ${Math.round(t.slowest)} to ${Math.round(t.fastest)}`;
 
 // Prints the fine timer's check in one engine; its resolution (the empty call's deviation).
