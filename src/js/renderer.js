@@ -264,8 +264,10 @@ function attachPreviewHandlers() {
 
 // Top-level nodes placed by fast paths whose handlers have not been run on
 // them yet; those whose animations have not been started (all of the preview's
-// after a full render).
+// after a full render); those fast paths took out whose code blocks are still
+// watched.
 let _unwired = [];
+let _removed = [];
 let _unanimated = [];
 let _animateAll = false;
 
@@ -307,12 +309,14 @@ function placedRoot(nodes) {
 // run yet (the placed nodes wait for them).
 let _followUpRound = 0;
 
-// Only the placed nodes can hold new code blocks to watch. On the next frame
-// (or, while keys arrive, once they pause) the placed nodes get their fixes;
-// the handlers follow one step at a time, each after giving way to input.
-function fastPathFollowUps(inserted) {
+// Only the placed nodes can hold new code blocks to watch, and only the nodes
+// taken out watched code blocks to let go. On the next frame (or, while keys
+// arrive, once they pause) the placed nodes get their fixes; the handlers
+// follow one step at a time, each after giving way to input.
+function fastPathFollowUps(inserted, removed) {
   if (previewElement()) watchPendingHighlights(placedRoot(inserted));
   _unwired.push(...inserted);
+  _removed.push(...removed);
   const round = ++_followUpRound;
   requestAnimationFrame(() => { runFastPathFollowUps(round); });
   scheduleTimedFollowUps(false);
@@ -322,7 +326,8 @@ async function runFastPathFollowUps(round) {
   startSlice();
   if (inputSinceSliceStart() || quietRemaining() > 0) await untilInputQuiet();
   if (round !== _followUpRound) return;
-  resetPrismObserver(); // the code blocks the fast paths took out are let go here, after the frame
+  resetPrismObserver(_removed); // the code blocks the fast paths took out are let go here, after the frame
+  _removed = [];
   const root = placedRoot(_unwired);
   fixUpPreview(root);
   for (const entry of handlerSteps()) {
@@ -337,6 +342,8 @@ async function runFastPathFollowUps(round) {
 function fullRenderFollowUps() {
   _followUpRound++;
   _unwired = [];
+  _removed = [];
+  resetPrismObserver(); // all code blocks no longer shown, also those the full render took out
   const preview = previewElement();
   if (preview) watchPendingHighlights(preview);
   attachPreviewHandlers();
@@ -368,7 +375,7 @@ async function renderPass(force) {
   if (placed) {
     // The pass's time counts as work only when no input waited on it meanwhile.
     measureUpdateFrame(_lastInputAt < passStart ? performance.now() - passStart : 0);
-    fastPathFollowUps(placed.inserted);
+    fastPathFollowUps(placed.inserted, placed.removed);
     return true;
   }
   resetPrismObserver();

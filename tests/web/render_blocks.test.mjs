@@ -3,7 +3,7 @@
 // table decorations, and what the sanitiser lets through.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, settle } from './harness.mjs';
 import { openRenderPage, renderText } from './render_page.mjs';
 
 let b, page, context, errors;
@@ -234,6 +234,27 @@ test('code is highlighted only once it comes near the visible area, also after a
   await page.waitForFunction(highlighted(1));
   assert.deepEqual(await tokens(), [true, true, false]);
 });
+
+// A code block below the view waits to be highlighted in the watch of blocks
+// coming near; the render that replaces its block lets the old one go.
+for (const [way, force] of [['a fast path', false], ['a full render', true]]) {
+  test('a waiting code block that ' + way + ' replaces is no longer watched, its new block is', async () => {
+    const doc = (n) => Array.from({ length: 120 }, (_, i) => 'Paragraph ' + i).join('\n\n') + `\n\n\`\`\`js\nconst far = ${n};\n\`\`\`\n\nend`;
+    await page.evaluate(() => DOM.previewPane.scrollTo(0, 0));
+    await renderText(page, doc(1), true);
+    const watched = () => page.evaluate(() => {
+      const block = Render.topLevelBlock(DOM.preview.querySelector('.code-block-wrapper'), DOM.preview);
+      window.__oldBlock = window.__oldBlock || block;
+      return { replaced: !window.__oldBlock.isConnected, old: getPrismObserver().blocks.has(window.__oldBlock),
+        shown: getPrismObserver().blocks.has(block) };
+    });
+    assert.deepEqual(await watched(), { replaced: false, old: true, shown: true });
+    await renderText(page, doc(2), force);
+    await settle(page, () => !getPrismObserver().blocks.has(window.__oldBlock));
+    assert.deepEqual(await watched(), { replaced: true, old: false, shown: true });
+    await page.evaluate(() => { delete window.__oldBlock; });
+  });
+}
 
 test('an empty document shows only the tail block with the placeholder', async () => {
   await renderText(page, 'something');

@@ -184,7 +184,29 @@ const BLOCK_RULE_CASES = [
   ['a text-only element after the stretch, which gets a line', 'edit\n\nmid\n\nb <textarea>\n\npara\n\n</textarea>\n\nend', 'edit\nmore\n\nmid\n\nb <textarea>\n\npara\n\n</textarea>\n\nend'],
 ];
 
-for (const [name, before, afterText] of SPANNING_BLOCK_CASES.concat(LIST_NEIGHBOUR_CASES, BLOCK_RULE_CASES)) {
+// A list item at the margin after a blank line goes on only a list open before
+// that blank line; the edited stretch before it may or may not take it in.
+const LIST_AFTER_BLANK_CASES = [
+  ['a paragraph before an ordered list', 'para\n\n1. a\n2. b\n\nend', 'para 2\n\n1. a\n2. b\n\nend'],
+  ['a paragraph before two blank lines and a list', 'para\n\n\n- a\n\nend', 'para 2\n\n\n- a\n\nend'],
+  ['a lazy line of a list item before its next item', '- a\nlazy\n\n- b\n\nend', '- a\nlazy 2\n\n- b\n\nend'],
+  ['the later paragraph of a list item before its next item', '- a\n\n  para\n\n- b\n\nend', '- a\n\n  para 2\n\n- b\n\nend'],
+  ['a list opened under a paragraph line', 'para\n- a\n\n- b\n\nend', 'para 2\n- a\n\n- b\n\nend'],
+  ['a paragraph turned into an item before a list', 'para\n\n- a\n\nend', '- para\n\n- a\n\nend'],
+  ['a quote before a list', '> q\n\n- a\n\nend', '> q 2\n\n- a\n\nend'],
+];
+
+test('fast path: an edited paragraph before a list is converted without the list', async () => {
+  await renderText(page, 'intro\n\npara\nline two\n\n- a\n- b\n\nend', true);
+  await markNodes();
+  await renderText(page, 'intro\n\npara 2\nline two\n\n- a\n- b\n\nend');
+  const blocks = await topBlocks();
+  assert.deepEqual(blocks.map((x) => [x.tag, x.line, x.keyed, !!x.mark]), [
+    ['P', '1', true, true], ['P', '3', false, false], ['UL', '6', true, true], ['P', '9', true, true],
+  ]);
+});
+
+for (const [name, before, afterText] of SPANNING_BLOCK_CASES.concat(LIST_NEIGHBOUR_CASES, LIST_AFTER_BLANK_CASES, BLOCK_RULE_CASES)) {
   test('an edit next to a block boundary shows what a full render shows: ' + name, async () => {
     const shown = () => page.evaluate(() => DOM.preview.innerHTML.replace(/ data-block-hash="[^"]*"/g, ''));
     await renderText(page, 'reset');

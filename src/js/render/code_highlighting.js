@@ -153,11 +153,13 @@ function getPrismObserver() {
   return _watch;
 }
 
-// Lets go of watched blocks and code blocks that are no longer in the preview.
-function resetPrismObserver() {
+// Lets go of watched blocks and code blocks that are no longer in the
+// preview: of all of them, or, given `removed` (the top-level nodes that fast
+// paths took out), of those.
+function resetPrismObserver(removed) {
   const preview = previewElement();
-  if (_watch) _watch.forget((block) => !!preview && block.parentNode === preview);
-  forgetCodeWidths();
+  if (_watch) _watch.forget((block) => !!preview && block.parentNode === preview, removed);
+  forgetCodeWidths(removed);
 }
 
 Features.provide({ getPrismObserver, resetPrismObserver });

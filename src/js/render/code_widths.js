@@ -82,16 +82,24 @@ function lookAtCodeWidth(pre) {
   observer.observe(pre);
 }
 
+// The wrappers are found by their class and their code blocks among their
+// children: in Chromium a query for a selector with a combinator left of a
+// class ("wrapper > pre") under a few new blocks first looks for that class
+// in the whole document, some 50 µs a call.
 function watchCodeWidths(root) {
-  root.querySelectorAll('.code-block-wrapper > pre').forEach((pre) => {
-    if (!_widthWatched.has(pre)) lookAtCodeWidth(pre);
+  root.querySelectorAll('.code-block-wrapper').forEach((wrapper) => {
+    for (const pre of wrapper.children) if (pre.localName === 'pre' && !_widthWatched.has(pre)) lookAtCodeWidth(pre);
   });
 }
 
-function forgetCodeWidths() {
+// Lets go of the code blocks no longer in the preview: of all, or of those in
+// `removed` (nodes taken out of it) when given.
+function forgetCodeWidths(removed) {
   const preview = previewElement();
-  for (const pre of Array.from(_widthWatched)) {
-    if (preview && preview.contains(pre)) continue;
+  const pres = removed ? removed.flatMap((n) => (n.nodeType === 1 ? Array.from(n.getElementsByTagName('pre')) : []))
+    : Array.from(_widthWatched);
+  for (const pre of pres) {
+    if (!_widthWatched.has(pre) || (preview && preview.contains(pre))) continue;
     _widthWatched.delete(pre);
     if (_lookOnce) _lookOnce.unobserve(pre);
   }

@@ -1,8 +1,8 @@
 // The fast path of a render: when the change since the last render lies inside
 // one blank-line-bounded stretch of the text, only that stretch is converted and
 // its preview nodes are replaced in place; later blocks only get their line
-// numbers shifted. `tryFastPath` answers `{ inserted }` (the nodes it placed),
-// or false whenever the full render must run instead (the change is too big,
+// numbers shifted. `tryFastPath` answers `{ inserted, removed }` (the nodes it
+// placed and those it took out), or false whenever the full render must run instead (the change is too big,
 // opens or closes a fence, touches drawings, data images or raw HTML, or the
 // old nodes cannot be located). The placed nodes take over the replaced ones'
 // ordinals (block_contract.js).
@@ -17,7 +17,7 @@
 (function () {
 'use strict';
 
-const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore, fenceLinesChanged, countLineFeeds, blankLinesText, nextTextLine, lineStartBefore, boundariesAgree, referencesInvolved } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf', 'lineFeedsBefore', 'fenceLinesChanged', 'countLineFeeds', 'blankLinesText', 'nextTextLine', 'lineStartBefore', 'boundariesAgree', 'referencesInvolved']);
+const { topElements, replacedTopElements, yieldToInput, convertMarkdown, addToLineAttrs, carryOrdinals, setAsideLocalImages, fillSvgSizes, processConvertedBlocks, shiftLines, sourceStillShows, previewElement, editorsBusy, findTailBlock, renumberHeadingIds, fenceSpans, spanAt, rawHtmlOpen, textHas, firstIndexOf, lineFeedsBefore, fenceLinesChanged, countLineFeeds, blankLinesText, nextTextLine, lineStartBefore, closesLists, boundariesAgree, referencesInvolved } = Features.lazy('Render', ['topElements', 'replacedTopElements', 'yieldToInput', 'convertMarkdown', 'addToLineAttrs', 'carryOrdinals', 'setAsideLocalImages', 'fillSvgSizes', 'processConvertedBlocks', 'shiftLines', 'sourceStillShows', 'previewElement', 'editorsBusy', 'findTailBlock', 'renumberHeadingIds', 'fenceSpans', 'spanAt', 'rawHtmlOpen', 'textHas', 'firstIndexOf', 'lineFeedsBefore', 'fenceLinesChanged', 'countLineFeeds', 'blankLinesText', 'nextTextLine', 'lineStartBefore', 'closesLists', 'boundariesAgree', 'referencesInvolved']);
 
 const FAST_MAX_DIFF = 10000;
 const FAST_MAX_BLOCK = 30000;
@@ -26,6 +26,8 @@ const FAST_MAX_PARSE = 2 * FAST_MAX_BLOCK;
 const LIST_CONTINUATION = /^[ \t]*(?:[-*+]|\d+[.)])\s/;
 // After blank lines, an indented line or a list item may belong to the block before.
 const JOINS_BLOCK_BEFORE = /^(?:[ \t]*\n)*(?:[ \t]+\S|(?:[-*+]|\d+[.)])\s)/;
+// After blank lines, a list item at the margin: it goes on only a list open before them.
+const MARGIN_LIST_ITEM = /^(?:[ \t]*\n)*(?:[-*+]|\d+[.)])\s/;
 const SVG_FENCE_LINE = /^```svg\s*$/m;
 const RAW_SVG_LINE = /^[ \t]*<svg[\s>]/m;
 // Written after the converted stretch: it comes out alone at the top level only
@@ -62,6 +64,12 @@ function boundaryChecker(text, edit) {
   };
 }
 
+// True when the text after the blank line at `pos` (a line end) starts a list
+// that nothing before it goes on: the stretch may end before that list.
+function startsOwnList(text, pos) {
+  return MARGIN_LIST_ITEM.test(text.slice(pos + 2, pos + 202)) && closesLists(text, pos);
+}
+
 function findBlockStart(oldText, diffStart, check) {
   let pos = oldText.lastIndexOf('\n\n', diffStart);
   let steps = 0;
@@ -75,7 +83,7 @@ function findBlockStart(oldText, diffStart, check) {
 function findOldBlockEnd(oldText, oldDiffEnd, check) {
   let pos = oldText.indexOf('\n\n', oldDiffEnd + 1);
   let steps = 0;
-  while (pos >= 0 && (!check.safe(pos) || check.continuesList(pos))) {
+  while (pos >= 0 && (!check.safe(pos) || (check.continuesList(pos) && !startsOwnList(oldText, pos)))) {
     if (++steps > FAST_MAX_STEPS) { console.error('Fast path: block end search stopped after', FAST_MAX_STEPS, 'steps'); break; }
     pos = oldText.indexOf('\n\n', pos + 1);
   }
@@ -114,7 +122,7 @@ function planFastPath(oldText, newText) {
   if (newEnd - start >= FAST_MAX_BLOCK) return null;
   // The new text may join the stretch to the block before it, or the block after it to the stretch.
   if (start > 0 && JOINS_BLOCK_BEFORE.test(newText.slice(start, start + 200))) return null;
-  if (newEnd < newText.length && JOINS_BLOCK_BEFORE.test(newText.slice(newEnd + 2, newEnd + 202))) return null;
+  if (newEnd < newText.length && JOINS_BLOCK_BEFORE.test(newText.slice(newEnd + 2, newEnd + 202)) && !startsOwnList(newText, newEnd)) return null;
   const startLine = 1 + lineFeedsBefore(oldText, start);
   lineFeedsBefore(newText, 0, edit); // the next pass's old text
   const oldEndLine = startLine + countLineFeeds(oldText, start, oldEnd);
@@ -341,7 +349,7 @@ async function tryFastPath(oldText, newText, drawingEditOpen) {
   if (headingsChanged) renumberHeadingIds(preview);
   cancelRedundantDebounce(newText);
   findFencesAfterFrame(newText, plan.edit);
-  return { inserted };
+  return { inserted, removed: located.range };
 }
 
 Features.extend('Render', { tryFastPath });

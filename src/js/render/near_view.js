@@ -71,8 +71,9 @@ function checkNow() {
 
 // A watch: `blocks` (the set of watched top-level blocks), `watch(list)` adds
 // blocks and checks on the next frame (false where the page cannot watch:
-// the caller finishes them at once), `forget(keep)` drops the blocks for
-// which `keep(block)` is false (all without it).
+// the caller finishes them at once), `forget(keep, among)` drops the blocks
+// for which `keep(block)` is false (all without it), looking only at those of
+// `among` when given.
 function nearViewWatch(reach, onNear) {
   const w = {
     reach,
@@ -84,9 +85,9 @@ function nearViewWatch(reach, onNear) {
       queueCheck();
       return true;
     },
-    forget(keep) {
+    forget(keep, among) {
       if (!keep) { w.blocks.clear(); return; }
-      for (const block of Array.from(w.blocks)) if (!keep(block)) w.blocks.delete(block);
+      for (const block of among || Array.from(w.blocks)) if (w.blocks.has(block) && !keep(block)) w.blocks.delete(block);
     },
   };
   _watches.push(w);

@@ -3,9 +3,10 @@
 // converter's block parser, reading from a block start the preview shows, cuts
 // the text at the stretch's start and after its end, with no display math or
 // front matter running over those cuts, and whether link reference definitions
-// tie the stretch to the rest of the document; and the blank lines at an
-// offset, which both files read. The text comes from the fast path's plan; the
-// whole-text searches are text_scan.js's.
+// tie the stretch to the rest of the document; the blank lines at an offset,
+// which both files read; and whether a list may go on past a blank line. The
+// text comes from the fast path's plan; the whole-text searches are
+// text_scan.js's.
 
 (function () {
 'use strict';
@@ -26,6 +27,20 @@ function blankLinesText(text, pos) {
   blank.lastIndex = pos;
   const m = blank.exec(text);
   return m ? m[0] : '';
+}
+
+// A line that starts off the margin or with a list marker.
+const INDENTED_OR_LIST_LINE = /^(?:[ \t]|(?:[-*+]|\d+[.)])(?:[ \t]|$))/m;
+
+// True when no list goes on past the blank line after the line end `pos`:
+// the lines from the last blank line before it all start at the margin, and
+// none with a list marker. They then stand outside any list (after a blank
+// line, a list item's content is indented), and none opens one, so a list
+// item at the margin after the blank line starts a list of its own.
+function closesLists(text, pos) {
+  const blank = pos > 0 ? text.lastIndexOf('\n\n', pos - 1) : -1;
+  const from = blank < 0 ? 0 : blank + 2;
+  return from < pos && !INDENTED_OR_LIST_LINE.test(text.slice(from, pos));
 }
 
 // Offset of the line `back` lines before the line that starts at `pos`.
@@ -100,5 +115,5 @@ function referencesInvolved(plan, oldText, newText) {
   return textHas(oldText, REFERENCE_DEFINITION) || textHas(newText, REFERENCE_DEFINITION, plan.edit);
 }
 
-Features.extend('Render', { blankLinesText, nextTextLine, lineStartBefore, boundariesAgree, referencesInvolved });
+Features.extend('Render', { blankLinesText, nextTextLine, lineStartBefore, closesLists, boundariesAgree, referencesInvolved });
 })();

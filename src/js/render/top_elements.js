@@ -3,26 +3,45 @@
 // children makes the engine walk all of them again (counting them visits
 // every node of the preview's top level, thousands in a long document); the
 // array is made by one such walk after a full render, or after anything else
-// changed the preview's children (a mutation observer tells), and the fast
-// path updates it with the nodes it replaced.
+// changed the preview's children (a mutation observer, watching from the
+// page's first idle moment on, tells), once the page is idle again (or on the
+// next read, if that comes first), and the fast path updates it with the
+// nodes it replaced.
 
 (function () {
 'use strict';
 
+const { previewElement } = Features.lazy('Render', ['previewElement']);
+
 let _of = null;
 let _list = null;
 let _observer = null;
+let _idleMaking = false;
 
 function listElements(preview) {
   _list = [];
   for (let el = preview.firstElementChild; el; el = el.nextElementSibling) _list.push(el);
 }
 
+const whenIdle = typeof requestIdleCallback === 'function' ? (fn) => requestIdleCallback(fn) : (fn) => setTimeout(fn, 0);
+
+// The children changed otherwise than by a fast path: the array is made again
+// while nothing else runs, so that the next fast path need not wait for it.
+function listAgainWhenIdle() {
+  _list = null;
+  if (_idleMaking) return;
+  _idleMaking = true;
+  whenIdle(() => {
+    _idleMaking = false;
+    if (_of && _of.isConnected) topElements(_of);
+  });
+}
+
 // The top-level elements of `preview`, in order (read, never change, the array).
 function topElements(preview) {
   if (_of !== preview) {
     if (_observer) _observer.disconnect();
-    _observer = new MutationObserver(() => { _list = null; });
+    _observer = new MutationObserver(listAgainWhenIdle);
     _observer.observe(preview, { childList: true });
     _of = preview;
     _list = null;
@@ -53,6 +72,11 @@ function replacedTopElements(preview, removed, placed, next) {
   }
   _list.splice(at, removedElements.length, ...placed.filter((n) => n.nodeType === 1));
 }
+
+whenIdle(() => {
+  const preview = previewElement();
+  if (preview) topElements(preview);
+});
 
 Features.extend('Render', { topElements, replacedTopElements });
 })();
