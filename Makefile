@@ -62,8 +62,9 @@ run:
 serve: front
 	@node tools/serve.mjs
 
+# Every layer runs even when an earlier one failed; the summary names each.
 test: build
-	@$(MAKE) --no-print-directory test-host-unit test-globals test-web test-host
+	@MAKE="$(MAKE)" tools/test_layers.sh test-host-unit test-globals test-web test-host
 
 test-host-unit:
 	@cd $(BUILD)/cmake && ctest --output-on-failure -j$$(nproc)
