@@ -352,11 +352,19 @@ test('a long preview gives handles near the view at once, and to a far block onc
     }
   });
   // The pointer rests on the nested item, then moves onto its handle and drags it onto the paragraph before.
-  const rest = await page.evaluate((sel) => {
-    const r = document.querySelectorAll(sel)[1].getBoundingClientRect();
-    return { x: r.left + 20, y: r.top + r.height / 2 };
-  }, farItems);
-  await page.mouse.move(rest.x, rest.y);
+  // A late step of the scroll sync can still move the item under a resting pointer: measure and move
+  // again until the pointer has come onto the item itself.
+  for (let tries = 0; tries < 20; tries++) {
+    const rest = await page.evaluate((sel) => {
+      const r = document.querySelectorAll(sel)[1].getBoundingClientRect();
+      return { x: r.left + 20, y: r.top + r.height / 2 };
+    }, farItems);
+    await page.mouse.move(rest.x, rest.y);
+    const onItem = await page.evaluate(({ sel, x, y }) =>
+      document.querySelectorAll(sel)[1].contains(document.elementFromPoint(x, y)), { sel: farItems, ...rest });
+    if (onItem) break;
+    await page.mouse.move(1, 1);
+  }
   assert.deepEqual(await handleCount(farItems), [1, 1]);
   const pts = await page.evaluate((sel) => {
     const item = document.querySelectorAll(sel)[1];
