@@ -3,7 +3,9 @@
 // absolute paths as their own paths, the refresh stamp after a reload, a new
 // document's relative image left without source, link titles. Browser road:
 // the folder banner over hidden images, the grant that shows them, the
-// missing-image marker. The control bars and the save name.
+// missing-image marker. The control bars and the save name. The bridge
+// double serves any path: whether the real host serves these images is
+// proved in tests/host/preview_links_images.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, untilStarted, settle } from './harness.mjs';
