@@ -38,7 +38,7 @@ TEST(ContentType, ImagesAreKnownByTheirBytes) {
       {"\xFF\xD8\xFF\xE0\0\x10JFIF"s, "image/jpeg"},
       {"GIF89a\1\0\1\0"s, "image/gif"},
       {"RIFF\x24\0\0\0WEBPVP8 "s, "image/webp"},
-      {"BM" + std::string(24, '\0'), "image/bmp"},
+      {"BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"s + std::string(8, '\0'), "image/bmp"},
       {"\0\0\1\0\1\0"s + std::string(16, '\0'), "image/x-icon"},
       {"\0\0\0\x1C" "ftypavif\0\0\0\0"s, "image/avif"},
       {"<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml; charset=utf-8"},
@@ -54,6 +54,8 @@ TEST(ContentType, ImagesAreKnownByTheirBytes) {
       {"RIFF\x24\0\0\0WAVEfmt "s, nullptr},
       {"\x89PNG\r\n"s, nullptr},
       {"BM", nullptr},
+      {"BMW service notes: the car goes in on Monday.\n", nullptr},
+      {"\0\0\1\0\0\0"s + std::string(16, '\0'), nullptr},
       {"-----BEGIN OPENSSH PRIVATE KEY-----\n", nullptr},
   };
   for (const auto& [bytes, type] : cases) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdint>
 #include <utility>
 
 #include "utf8.h"
@@ -60,6 +61,21 @@ bool is_svg_text(std::string_view s) {
   return is_blank(next) || next == '>' || next == '/';
 }
 
+std::uint32_t le32(std::string_view b, std::size_t at) {
+  std::uint32_t v = 0;
+  for (std::size_t i = 0; i < 4; ++i) v |= std::uint32_t(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// "BM", the reserved fields zero and a known header size: a text that merely begins
+// with "BM" is no bitmap.
+bool is_bmp(std::string_view b) {
+  if (!starts(b, "BM") || b.size() < 26 || le32(b, 6) != 0) return false;
+  const std::uint32_t header = le32(b, 14);
+  return header == 12 || header == 40 || header == 52 || header == 56 || header == 64 || header == 108 ||
+         header == 124;
+}
+
 std::string extension_of(std::string_view path) {
   auto slash = path.rfind('/');
   auto name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -84,8 +100,8 @@ std::optional<std::string> image_content_type(std::string_view b) {
   if (starts(b, "\xFF\xD8\xFF")) return "image/jpeg";
   if (starts(b, "GIF87a") || starts(b, "GIF89a")) return "image/gif";
   if (starts(b, "RIFF") && b.size() >= 12 && b.substr(8, 4) == "WEBP") return "image/webp";
-  if (starts(b, "BM") && b.size() >= 26) return "image/bmp";
-  if (starts(b, std::string_view("\0\0\1\0", 4)) && b.size() >= 22) return "image/x-icon";
+  if (is_bmp(b)) return "image/bmp";
+  if (starts(b, std::string_view("\0\0\1\0", 4)) && b.size() >= 22 && (b[4] != 0 || b[5] != 0)) return "image/x-icon";
   if (b.size() >= 12 && b.substr(4, 4) == "ftyp" && (b.substr(8, 4) == "avif" || b.substr(8, 4) == "avis"))
     return "image/avif";
   if (is_svg_text(b)) return "image/svg+xml; charset=utf-8";
