@@ -7,8 +7,8 @@
 // this origin). A Markdown link to a section (`other.md#setup`) opens that
 // file. Only web addresses, `mailto:` and local paths are followed: any other
 // scheme (`javascript:`, `data:`, `vbscript:` ...) is refused with a toast, as
-// is a link whose address the sanitiser removed. `attachPreviewEvents` sets `handlePreviewLinkClick` on every link
-// after each render.
+// is a link whose address the sanitiser removed. `attachPreviewEvents` sets
+// `handlePreviewLinkClick` on every link after each render.
 
 (function () {
 'use strict';
