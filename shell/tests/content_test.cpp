@@ -29,6 +29,42 @@ TEST(ContentType, ByExtension) {
   for (const auto& [path, type] : cases) EXPECT_EQ(orvane::content_type_for(path), type) << path;
 }
 
+// The asset scheme serves a file outside the window's grants only when its bytes are an
+// image; the name decides nothing.
+TEST(ContentType, ImagesAreKnownByTheirBytes) {
+  using namespace std::string_literals;
+  const std::pair<std::string, const char*> cases[] = {
+      {"\x89PNG\r\n\x1A\n\0\0\0\rIHDR"s, "image/png"},
+      {"\xFF\xD8\xFF\xE0\0\x10JFIF"s, "image/jpeg"},
+      {"GIF89a\1\0\1\0"s, "image/gif"},
+      {"RIFF\x24\0\0\0WEBPVP8 "s, "image/webp"},
+      {"BM\x46\0\0\0\0\0\0\0\x36\0\0\0\x28\0\0\0"s + std::string(8, '\0'), "image/bmp"},
+      {"\0\0\1\0\1\0"s + std::string(16, '\0'), "image/x-icon"},
+      {"\0\0\0\x1C" "ftypavif\0\0\0\0"s, "image/avif"},
+      {"<svg xmlns='http://www.w3.org/2000/svg'/>", "image/svg+xml; charset=utf-8"},
+      {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- drawn -->\n<!DOCTYPE svg>\n<svg>", "image/svg+xml; charset=utf-8"},
+      // Not images, whatever they are called.
+      {"", nullptr},
+      {"root:x:0:0:root:/root:/bin/bash\n", nullptr},
+      {"<!doctype html><svg></svg>", nullptr},
+      {"<html><svg></svg></html>", nullptr},
+      {"<svgx>", nullptr},
+      {"<!-- <svg> never closed", nullptr},
+      {"<svg>\xFF\xFE", nullptr},
+      {"RIFF\x24\0\0\0WAVEfmt "s, nullptr},
+      {"\x89PNG\r\n"s, nullptr},
+      {"BM", nullptr},
+      {"BMW service notes: the car goes in on Monday.\n", nullptr},
+      {"\0\0\1\0\0\0"s + std::string(16, '\0'), nullptr},
+      {"-----BEGIN OPENSSH PRIVATE KEY-----\n", nullptr},
+  };
+  for (const auto& [bytes, type] : cases) {
+    auto got = orvane::image_content_type(bytes);
+    if (type) EXPECT_EQ(got.value_or("none"), type) << bytes;
+    else EXPECT_FALSE(got) << bytes << " -> " << *got;
+  }
+}
+
 TEST(ContentPolicy, ScriptsOnlyFromTheAppOriginAndTheDigests) {
   const char* digests[] = {"'sha256-AAA='", "'sha256-BBB='"};
   const std::string p = orvane::content_policy("host://localhost", "host", "asset", digests);

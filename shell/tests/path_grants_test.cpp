@@ -1,6 +1,6 @@
 // Per-window file grants: what each road grants (a file, a folder with its direct
 // entries, a document's folder with its image folder, a linked document of a new
-// window), what stays refused (other windows, subfolders, hidden entries, links
+// window, inside its opener's document tree or agreed to), what stays refused (other windows, subfolders, hidden entries, links
 // and ".." stepping out, writes to read-only grants), and the whole request road:
 // a page's file operations refused outside its grants, and the grants a window
 // learns from a dialog, a launch path, a document it read and the folders the
@@ -100,30 +100,56 @@ TEST_F(Grants, OnlyADocumentOfItsOwnOpensItsFolder) {
   EXPECT_FALSE(reads("main", "home/image/image/x.png"));
 }
 
-TEST_F(Grants, AWindowOpenedForALinkedDocumentGetsThatDocumentOnly) {
-  struct Case { std::string page; const char* path; bool granted; };
+// A window opened on a linked file: granted without a question only when the link,
+// its symbolic links resolved, names a document or drawing inside the opener's
+// document tree; outside it the user is asked about the real path; anything that is
+// no document is refused; without a link the window gets nothing.
+TEST_F(Grants, ALinkedFileIsGrantedInsideTheDocumentTreeAndAskedForOutside) {
+  fsys::create_symlink(root_ / "home/.ssh/id_rsa", root_ / "docs" / "key.md");  // a document name leading to a key
+  std::ofstream(at("docs/sub/pic.svg")) << "<svg/>";
+  paths_.grant_file("main", at("docs/a.md"));
+  paths_.note_document("main", at("docs/a.md"));
   const auto enc = [](std::string p) {
     std::string out;
     for (char c : p) out += c == '/' ? std::string("%2F") : c == ' ' ? std::string("%20") : std::string(1, c);
     return out;
   };
+  const auto real = [&](const char* rel) { return *resolved_path(at(rel)); };
+  using K = LinkedOpening::Kind;
+  struct Case { std::string opener, page; K kind; std::string path; };
   const std::vector<Case> cases = {
-      {"index.html?filepath=" + enc(at("other/x.md")), "other/x.md", true},
-      {"index.html?mode=svg&filepath=" + enc(at("other/pic.svg")), "other/pic.svg", true},
-      {"index.html?filepath=" + enc(at("home/.ssh/id_rsa")), "home/.ssh/id_rsa", false},  // not a document
-      {"index.html?filepath=" + enc(at("home/.bashrc")), "home/.bashrc", false},
-      {"index.html?file=" + enc(at("other/x.md")), "other/x.md", false},
-      {"index.html", "other/x.md", false},
-      {"index.html?filepath=other/x.md", "other/x.md", false},  // relative
+      {"main", "index.html?filepath=" + enc(at("docs/b.md")), K::grant, real("docs/b.md")},
+      {"main", "index.html?filepath=" + enc(at("docs/sub/c.md")), K::grant, real("docs/sub/c.md")},
+      {"main", "index.html?mode=svg&filepath=" + enc(at("docs/sub/pic.svg")), K::grant, real("docs/sub/pic.svg")},
+      {"main", "index.html?filepath=" + enc(at("docs/sub/../b.md")), K::grant, real("docs/b.md")},
+      {"main", "index.html?filepath=" + enc(at("docs/new.md")), K::grant, real("docs") + "/new.md"},
+      {"main", "index.html?filepath=" + enc(at("docs/x.md")), K::ask, real("other/x.md")},       // a link out
+      {"main", "index.html?filepath=" + enc(at("docs/out/x.md")), K::ask, real("other/x.md")},   // a folder link out
+      {"main", "index.html?filepath=" + enc(at("docs/../other/x.md")), K::ask, real("other/x.md")},
+      {"main", "index.html?mode=svg&filepath=" + enc(at("other/pic.svg")), K::ask, real("other/pic.svg")},
+      {"editor-9", "index.html?filepath=" + enc(at("docs/b.md")), K::ask, real("docs/b.md")},  // no document
+      {"main", "index.html?filepath=" + enc(at("docs/key.md")), K::refuse, ""},
+      {"main", "index.html?filepath=" + enc(at("home/.ssh/id_rsa")), K::refuse, ""},
+      {"main", "index.html?filepath=" + enc(at("docs/.secret")), K::refuse, ""},
+      {"main", "index.html?filepath=docs/b.md", K::refuse, ""},  // relative
+      {"main", "index.html?file=" + enc(at("docs/b.md")), K::no_file, ""},
+      {"main", "index.html", K::no_file, ""},
   };
   for (const auto& c : cases) {
-    paths_.window_opened("editor-1", c.page);
-    EXPECT_EQ(reads("editor-1", c.path), c.granted) << c.page;
-    EXPECT_FALSE(reads("editor-1", "other/pic.svg") && std::string(c.path) != "other/pic.svg") << c.page;
+    const LinkedOpening got = paths_.linked_opening(c.opener, c.page);
+    EXPECT_EQ(got.kind, c.kind) << c.opener << " " << c.page << ": " << got.path;
+    if (c.kind != K::refuse) EXPECT_EQ(got.path, c.path) << c.page;
   }
-  paths_.grant_file("win_5", at("docs/a.md"));
-  paths_.window_opened("win_5", "index.html");  // a label used again starts afresh
-  EXPECT_FALSE(reads("win_5", "docs/a.md"));
+  EXPECT_NE(paths_.linked_opening("main", "index.html?filepath=" + enc(at("docs/key.md"))).path.find(real("home/.ssh/id_rsa")),
+            std::string::npos);  // the refusal names where the link leads
+
+  paths_.window_opened("editor-1", real("other/x.md"));
+  EXPECT_TRUE(writes("editor-1", "other/x.md"));
+  EXPECT_FALSE(reads("editor-1", "other/pic.svg"));
+  paths_.window_opened("editor-1");  // a label used again starts afresh
+  EXPECT_FALSE(reads("editor-1", "other/x.md"));
+  paths_.forget("main");
+  EXPECT_EQ(paths_.linked_opening("main", "index.html?filepath=" + enc(at("docs/b.md"))).kind, K::ask);
 }
 
 TEST(GrantsTestRoot, TheTestSwitchOpensOneTreeToEveryWindow) {

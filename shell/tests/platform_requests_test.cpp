@@ -57,6 +57,35 @@ TEST(PlatformRequests, PageAddressesRelativeToTheApplicationPage) {
   for (const auto& c : cases) EXPECT_EQ(relative_page_address(c.url), c.ok) << c.url;
 }
 
+// A new window shows the application page only: an address that climbs out with ".."
+// (in any spelling) or names another page is refused, a roundabout one is normalised.
+TEST(PlatformRequests, NewWindowsOpenOnlyTheApplicationPage) {
+  struct Case { const char* url; const char* page; };
+  const Case cases[] = {
+      {"index.html", "index.html"},
+      {"index.html?filepath=%2Fa%2F..%2Fb.md#x", "index.html?filepath=%2Fa%2F..%2Fb.md#x"},
+      {"./index.html?mode=svg", "index.html?mode=svg"},
+      {"a/../index.html", "index.html"},
+      {"a/%2e%2e/index.html", "index.html"},
+      {"../../etc/passwd", nullptr},
+      {"../index.html", nullptr},
+      {"%2e%2e/%2e%2e/etc/passwd", nullptr},
+      {"..\\..\\etc\\passwd", nullptr},
+      {"a/..\\../index.html", nullptr},
+      {"etc/passwd", nullptr},
+      {"dir/index.html", nullptr},
+      {"index.html/..", nullptr},
+      {"index.htm", nullptr},
+      {"", nullptr},
+      {"https://example.org/index.html", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto got = application_page_address(c.url, "index.html");
+    if (c.page) EXPECT_EQ(got.value_or("refused"), c.page) << c.url;
+    else EXPECT_FALSE(got) << c.url << " -> " << *got;
+  }
+}
+
 TEST(PlatformRequests, WindowSizesFallBackAndAreClamped) {
   struct Case { json args; int want; };
   const std::vector<Case> cases = {
@@ -90,7 +119,9 @@ TEST(PlatformRequests, NewWindowConfiguration) {
       {{{"label", "a b"}}, "invalid window label \"a b\""},
       {json::object(), "invalid window label \"\""},
       {{{"label", "w"}, {"url", "https://example.org/"}},
-       "the window address must be relative to the application page: https://example.org/"},
+       "the window address must be the application page index.html: https://example.org/"},
+      {{{"label", "w"}, {"url", "../../etc/passwd"}},
+       "the window address must be the application page index.html: ../../etc/passwd"},
   };
   for (const auto& b : bad) {
     auto r = new_window_config(b.args, main_window());
@@ -139,7 +170,7 @@ TEST(PlatformRequests, BadArgumentsNeverReachThePlatform) {
       {"window.set_title", {{"title", 3}}, "invalid args `title`"},
       {"window.set_fullscreen", {{"fullscreen", "yes"}}, "invalid args `fullscreen`"},
       {"webview.create_webview_window", {{"label", "bad label"}}, "invalid window label"},
-      {"webview.create_webview_window", {{"label", "w"}, {"url", "/etc/passwd"}}, "must be relative"},
+      {"webview.create_webview_window", {{"label", "w"}, {"url", "/etc/passwd"}}, "must be the application page"},
       {"window.title", json::object(), "window.title is not offered by this host"},
   };
   RecordingPlatform platform;

@@ -507,6 +507,8 @@
     'bindSearchDialogEvents', 'bindScrollSync', 'bindResize', 'bindSidebarResize', 'bindPreviewMouseMove']);
   Steps.declare('init.features', ['PreviewInlineEdit.init', 'MathInlineEditor.init', 'initContextMenu',
     'AnnotationLayer.init', 'CollabManager.init', 'CollabUI.bindEvents']);
+  // Run once the first document is in place.
+  Steps.declare('init.done', ['Page.goToLinkedSection']);
 
   async function init() {
     try {
@@ -526,6 +528,7 @@
 
       callIfPresent('updateTitle');
       UndoRedoManager.updateButtons();
+      Steps.run('init.done');
       console.log('[Init] start-up finished');
     } catch (e) {
       console.error('[Init] start-up failed:', e);

@@ -166,19 +166,24 @@ test('the native title bar and full screen follow the window handle', async () =
   await until(() => windowsNamed(title).length === 1, 'the native title');
 });
 
-test('a new window by label runs the page with the bridge; a taken label fails through host://error', async () => {
+test('a new window by label runs the page with the bridge; a taken label or another page fails through host://error', async () => {
   const main = await host.raw('GET', '/window');
   const out = await page(`
     const errors = [];
     const w = new H.webviewWindow.HostWindow('win_1700000000000', { url: 'index.html', title: 'Second', width: 900, height: 700 });
     const dup = new H.webviewWindow.HostWindow('main', { title: 'Dup' });
     const bad = new H.webviewWindow.HostWindow('win_2', { url: 'https://example.org/' });
+    const climb = new H.webviewWindow.HostWindow('win_3', { url: '../../etc/passwd' });
+    const other = new H.webviewWindow.HostWindow('win_4', { url: 'lib/x.html?filepath=%2Fa.md' });
     dup.once('host://error', (e) => errors.push(['dup', e.payload]));
     bad.once('host://error', (e) => errors.push(['bad', e.payload]));
-    for (const end = Date.now() + 15000; errors.length < 2 && Date.now() < end;) await new Promise((r) => setTimeout(r, 20));
+    climb.once('host://error', (e) => errors.push(['climb', e.payload]));
+    other.once('host://error', (e) => errors.push(['other', e.payload]));
+    for (const end = Date.now() + 15000; errors.length < 4 && Date.now() < end;) await new Promise((r) => setTimeout(r, 20));
     return { once: typeof w.once, errors };`);
   assert.equal(out.once, 'function');
-  assert.deepEqual(out.errors.map((e) => e[0]).sort(), ['bad', 'dup']);
+  assert.deepEqual(out.errors.map((e) => e[0]).sort(), ['bad', 'climb', 'dup', 'other']);
+  assert.match(out.errors.find((e) => e[0] === 'climb')[1], /must be the application page/);
   assert.match(out.errors.find((e) => e[0] === 'dup')[1], /already exists/);
   const handles = await until(async () => {
     const hs = await host.raw('GET', '/window/handles');

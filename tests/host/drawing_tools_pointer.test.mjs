@@ -2,16 +2,15 @@
 // (the palette's rectangle and circle tools, a drag each on the canvas),
 // closed and saved; the file then holds both shapes inside its drawing
 // block. A screenshot of the open edit is kept as
-// tests/host/artifacts/drawing-tools.png.
+// build/test-artifacts/drawing-tools.png.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { startHost, until } from './webdriver.mjs';
+import { startHost, until, ROOT } from './webdriver.mjs';
 
-const ARTIFACTS = fileURLToPath(new URL('./artifacts/', import.meta.url));
+const ARTIFACTS = path.join(ROOT, 'build', 'test-artifacts');
 const DOC = ['# Drawing', '', '```svg',
   '<svg width="820" height="300" viewBox="0 0 820 300" data-paper-width="820" data-paper-height="300">',
   '</svg>', '```', ''].join('\n');

@@ -1,6 +1,7 @@
 // The real host's defences on its file roads: a window reaches only the files
 // it was given (here the launch path, then the document's folder and its image
-// folder), through the file services as through asset addresses; core.invoke
+// folder), through the file services as through asset addresses (which serve
+// other files only when their bytes are an image); core.invoke
 // reaches only the host's own commands; and bad input (a huge shell text, a
 // request nested 100,000 deep, NUL in a path, a FIFO, a 200 MB file, a file
 // that is not UTF-8, a web page or a folder handed to open_local_file) is
@@ -39,6 +40,7 @@ before(async () => {
   execFileSync('mkfifo', [join(dir, 'pipe.md')]);
   writeFileSync(join(outside, 'secret.md'), 'secret\n');
   writeFileSync(join(outside, 'p.png'), PNG);
+  writeFileSync(join(outside, 'text.png'), 'a text named as an image\n');
   host = await startHost({ args: [join(dir, 'doc.md')] });
   await host.waitForLoad();
   // The page's start-up reads the launch path, which opens its folder to this window.
@@ -74,7 +76,7 @@ test('a window reaches the files it was given and nothing else', async () => {
   assert.equal(readFileSync(join(outside, 'secret.md'), 'utf8'), 'secret\n');
 });
 
-test('asset addresses serve granted files only', async () => {
+test('asset addresses serve granted files, and images by their bytes wherever they lie', async () => {
   const out = await page(`
     const load = (src) => new Promise((r) => { const i = new Image(); i.onload = () => r('load'); i.onerror = () => r('error'); i.src = src; });
     const status = (src) => fetch(src).then((r) => r.status, () => 'network error');
@@ -82,10 +84,18 @@ test('asset addresses serve granted files only', async () => {
     return {
       granted: await load(H.core.toAssetUrl(d + '/image/p.png')),
       outside: await load(H.core.toAssetUrl(o + '/p.png')),
+      outsideType: await fetch(H.core.toAssetUrl(o + '/p.png')).then((r) => r.headers.get('content-type')),
       passwd: await status(H.core.toAssetUrl('/etc/passwd')),
       hidden: await status(H.core.toAssetUrl(d + '/.hidden')),
+      secret: await status(H.core.toAssetUrl(o + '/secret.md')),
+      namedAsImage: await status(H.core.toAssetUrl(o + '/text.png')),
+      missing: await status(H.core.toAssetUrl(o + '/none.png')),
+      fifo: await status(H.core.toAssetUrl(d + '/pipe.md')),
     };`, [dir, outside]);
-  assert.deepEqual(out, { granted: 'load', outside: 'error', passwd: 403, hidden: 403 });
+  assert.deepEqual(out, {
+    granted: 'load', outside: 'load', outsideType: 'image/png', passwd: 403, hidden: 403,
+    secret: 403, namedAsImage: 403, missing: 403, fifo: 404,
+  });
 });
 
 test('core.invoke reaches only the three host commands', async () => {

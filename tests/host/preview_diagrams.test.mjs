@@ -1,14 +1,14 @@
 // The real host: a document with a flowchart and a drawing renders both in the
 // host's web engine (Mermaid under the page's content-security policy, the
 // drawing through its sanitiser and sizing); a screenshot of the preview is
-// kept as tests/host/artifacts/preview-diagrams.png.
+// kept as build/test-artifacts/preview-diagrams.png.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, mkdirSync } from 'node:fs';
-import { fileURLToPath } from 'node:url';
-import { startHost, until } from './webdriver.mjs';
+import { join } from 'node:path';
+import { startHost, until, ROOT } from './webdriver.mjs';
 
-const ARTIFACTS = fileURLToPath(new URL('./artifacts/', import.meta.url));
+const ARTIFACTS = join(ROOT, 'build', 'test-artifacts');
 const DOC = [
   '# Diagrams', '',
   '```mermaid', 'flowchart LR', '  A[Write] --> B{Review}', '  B -->|ok| C[Publish]', '  B -->|changes| A', '```', '',
@@ -48,5 +48,5 @@ test('a flowchart and a drawing render in the host', async () => {
   await host.execute(`document.querySelector('#preview .mermaid-diagram-wrapper').scrollIntoView(); return true;`);
   const png = await host.raw('GET', '/screenshot');
   mkdirSync(ARTIFACTS, { recursive: true });
-  writeFileSync(new URL('preview-diagrams.png', `file://${ARTIFACTS}`), Buffer.from(png, 'base64'));
+  writeFileSync(join(ARTIFACTS, 'preview-diagrams.png'), Buffer.from(png, 'base64'));
 });

@@ -1,6 +1,7 @@
 // Images and links of the preview in the real host: a document's relative,
 // absolute and `file:` image addresses all load through the host's asset
-// addresses; a link to a relative Markdown file opens a second window on that
+// addresses, from subfolders at any depth and parent folders too, and an
+// image that cannot be served shows its failure marker; a link to a relative Markdown file opens a second window on that
 // file; a link to a program is refused by the host and the refusal is shown,
 // and nothing is started.
 import { test, before, after } from 'node:test';
@@ -19,9 +20,13 @@ before(async () => {
   dir = mkdtempSync(join(tmpdir(), 'orvane-preview-links-'));
   const doc = join(dir, 'doc');
   // The host lets a window read its document's folder and the "image" folder in it.
-  mkdirSync(join(doc, 'image'), { recursive: true });
+  // Images elsewhere are served when their bytes are an image, wherever they lie.
+  for (const sub of ['image/deep', 'img', 'assets/shots']) mkdirSync(join(doc, sub), { recursive: true });
   for (const name of ['rel.png', 'file.png']) writeFileSync(join(doc, 'image', name), PNG);
   writeFileSync(join(doc, 'abs.png'), PNG);
+  for (const p of ['img/a.png', 'image/deep/c.png', 'assets/shots/s.png']) writeFileSync(join(doc, p), PNG);
+  writeFileSync(join(dir, 'up.png'), PNG);
+  writeFileSync(join(dir, 'fake.png'), 'not an image\n');
   writeFileSync(join(doc, 'other.md'), '# Other file\n');
   // Running this would leave a marker: it must never run.
   writeFileSync(join(doc, 'run.sh'), `#!/bin/sh\ntouch "${join(dir, 'ran')}"\n`);
@@ -32,6 +37,8 @@ before(async () => {
     `![abs](${join(doc, 'abs.png')})`,
     `![file](${pathToFileURL(join(doc, 'image', 'file.png')).href})`,
     '[other](other.md) [run](run.sh)',
+    '![img](img/a.png) ![deep](image/deep/c.png) ![assets](assets/shots/s.png) ![up](../up.png)',
+    '![fake](../fake.png) ![missing](img/missing.png)',
     '',
   ].join('\n\n'));
   host = await startHost({ args: [join(doc, 'note.md')] });
@@ -43,14 +50,20 @@ after(async () => {
   rmSync(dir, { recursive: true, force: true });
 });
 
-test('relative, absolute and file: images all show', async () => {
+test('images in any folder show; a broken one gets its failure marker', async () => {
   // A first start shows the source editor alone; the images load in the shown preview.
   await host.execute("AppState.viewMode = 'split'; applyViewMode(); return render(true)");
   const shown = await until(() => host.execute(`
     const imgs = [...document.querySelectorAll('#preview img')];
-    if (imgs.length !== 3 || !imgs.every((img) => img.complete && img.naturalWidth > 0)) return null;
-    return imgs.map((img) => [img.alt, img.naturalWidth, img.src.startsWith('asset://')]);`), 'the three images', 20000);
-  assert.deepEqual(shown, [['rel', 1, true], ['abs', 1, true], ['file', 1, true]]);
+    if (imgs.length !== 9 || !imgs.every((img) => img.complete)) return null;
+    const failed = imgs.filter((img) => img.naturalWidth === 0);
+    if (failed.some((img) => !img.alt.startsWith('['))) return null;
+    return imgs.map((img) => [img.alt, img.naturalWidth, img.src.startsWith('asset://')]);`), 'the images', 20000);
+  assert.deepEqual(shown, [
+    ['rel', 1, true], ['abs', 1, true], ['file', 1, true],
+    ['img', 1, true], ['deep', 1, true], ['assets', 1, true], ['up', 1, true],
+    ['[読み込み失敗: ../fake.png]', 0, true], ['[読み込み失敗: img/missing.png]', 0, true],
+  ]);
 });
 
 test('a link to a program is refused and shown; a relative .md link opens a second window on that file', async () => {

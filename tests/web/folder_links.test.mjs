@@ -2,7 +2,8 @@
 // relative paths resolved on the host road (bridge double) and through a stub
 // folder handle on the browser road, the folder grant asked once, a linked
 // file opened in a new host window, and the browser hand-off that the new tab
-// really takes, while a linked file that is no Markdown opens as plain text.
+// really takes (at the linked section), while a linked file that is no
+// Markdown opens as plain text and one that is not UTF-8 gives one toast.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, untilStarted, settle } from './harness.mjs';
@@ -24,7 +25,7 @@ before(async () => {
         return __folder(n, tree[n]);
       },
       async getFileHandle(n) {
-        if (typeof tree[n] !== 'string') throw notFound();
+        if (typeof tree[n] !== 'string' && !(tree[n] instanceof Uint8Array)) throw notFound();
         return { kind: 'file', name: n, getFile: async () => new File([tree[n]], n, { type: 'text/plain' }) };
       },
       async resolve() { return null; },
@@ -33,6 +34,8 @@ before(async () => {
     window.__root = __folder('root', {
       'pic.png': 'P', 'other doc.md': '# Other\n', 'evil.html': '<script>window.__ran = 1</script>',
       sub: { 'x.md': '# X\n' },
+      'long.md': 'para\n\n'.repeat(300) + '## Setup\n\nhere\n' + 'tail\n\n'.repeat(300),
+      'latin1.md': new Uint8Array([0x63, 0x61, 0x66, 0xe9, 0x0a]),
     });
   });
 });
@@ -105,6 +108,25 @@ test('browser road: a linked Markdown file is handed to a new tab that opens it;
   await page.evaluate(() => openLinkedMarkdownFile('missing.md'));
   assert.equal(await page.evaluate(() => document.getElementById('toast').textContent),
     (await page.evaluate(() => t('error.fileNotFoundSys'))) + 'missing.md');
+
+  // A file that is not UTF-8 text: one toast here, no tab.
+  const tabs = context.pages().length;
+  await page.evaluate(() => openLinkedMarkdownFile('latin1.md'));
+  assert.equal(await page.evaluate(() => document.getElementById('toast').textContent),
+    await page.evaluate(() => Page.notUtf8TextMessage('latin1.md')));
+  assert.equal(context.pages().length, tabs);
+
+  // A link to a section opens the file and goes to that heading.
+  const [section] = await Promise.all([context.waitForEvent('page'), page.evaluate(() => openLinkedMarkdownFile('long.md#setup'))]);
+  await untilStarted(section);
+  assert.match(section.url(), /[?&]fromLink=true#setup$/);
+  assert.ok(await settle(section, () => {
+    const pane = document.getElementById('preview-pane');
+    const heading = document.getElementById('setup');
+    if (!pane || !heading || pane.scrollTop === 0) return false;
+    return Math.abs(heading.getBoundingClientRect().top - pane.getBoundingClientRect().top) < 40;
+  }), 'the preview shows the linked section');
+  await section.close();
 });
 
 test('host road: relative paths join the document folder; a linked file opens in a new window', async () => {

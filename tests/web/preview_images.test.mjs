@@ -1,9 +1,11 @@
 // Images and links of the preview in Chromium. Host road (bridge double):
 // relative addresses joined onto the document's folder, `file:` addresses and
-// absolute paths as their own paths, the refresh stamp after a reload, a new
-// document's relative image left without source, link titles. Browser road:
+// absolute paths as their own paths, the failure marker of an image that does
+// not load, the refresh stamp after a reload, a new document's relative image
+// left without source, link titles. Browser road:
 // the folder banner over hidden images, the grant that shows them, the
-// missing-image marker. The control bars and the save name.
+// missing-image marker. The control bars and the save name. Which images the
+// real host serves is proved in tests/host/preview_links_images.test.mjs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, untilStarted, settle } from './harness.mjs';
@@ -26,6 +28,12 @@ async function show(page, text) {
   }, text);
 }
 
+// Chromium knows no asset scheme: every asset address fails to load, as a missing file
+// does in the host, and gets the failure marker once its load has ended.
+const FAILED = (raw) => '[読み込み失敗: ' + raw + ']';
+const loadsEnded = (page) => settle(page, () => [...document.querySelectorAll('#preview img')]
+  .filter((img) => img.src.startsWith('asset:')).every((img) => img.complete && img.alt.startsWith('[')));
+
 const sources = (page) => page.evaluate(() => [...document.querySelectorAll('#preview img')]
   .map((img) => [img.getAttribute('data-original-src') || '', img.getAttribute('src'), img.alt]));
 
@@ -39,11 +47,12 @@ test('host road: relative, file: and absolute images through asset addresses; th
     '![rel](img/a%20b.png)', '![file](file:///srv/pics/c.png)', '![abs](/srv/pics/d.png)', '![up](../up.svg)',
     `![data](${PNG_DATA})`, '![web](https://example.org/x.png)', '[pdf](notes/r%20s.pdf) [site](https://example.org) [top](#a)',
   ].join('\n\n'));
+  assert.ok(await loadsEnded(page), 'the asset loads end');
   assert.deepEqual(await sources(page), [
-    ['img/a%20b.png', asset('/docs/img/a b.png'), 'rel'],
-    ['file:///srv/pics/c.png', asset('/srv/pics/c.png'), 'file'],
-    ['/srv/pics/d.png', asset('/srv/pics/d.png'), 'abs'],
-    ['../up.svg', asset('/up.svg'), 'up'],
+    ['img/a%20b.png', asset('/docs/img/a b.png'), FAILED('img/a%20b.png')],
+    ['file:///srv/pics/c.png', asset('/srv/pics/c.png'), FAILED('file:///srv/pics/c.png')],
+    ['/srv/pics/d.png', asset('/srv/pics/d.png'), FAILED('/srv/pics/d.png')],
+    ['../up.svg', asset('/up.svg'), FAILED('../up.svg')],
     [PNG_DATA, PNG_DATA, 'data'],
     ['https://example.org/x.png', 'https://example.org/x.png', 'web'],
   ]);
@@ -82,7 +91,8 @@ test('host road: relative, file: and absolute images through asset addresses; th
   // A new document without a folder: a relative image gets no source; absolute ones still show.
   await page.evaluate(() => { AppState.fileDirectory = null; AppState.fileFullPath = null; AppState.documentId = 'new'; });
   await show(page, '![rel](img/a.png)\n\n![abs](/srv/pics/d.png)');
-  assert.deepEqual(await sources(page), [['img/a.png', null, 'rel'], ['/srv/pics/d.png', asset('/srv/pics/d.png'), 'abs']]);
+  assert.ok(await loadsEnded(page), 'the asset loads end');
+  assert.deepEqual(await sources(page), [['img/a.png', null, 'rel'], ['/srv/pics/d.png', asset('/srv/pics/d.png'), FAILED('/srv/pics/d.png')]]);
   await page.close();
 });
 

@@ -1,5 +1,7 @@
 // The preview's event wiring in Chromium: the link rules on both roads (in
-// their order; schemes other than web, mail and local paths refused), the
+// their order; schemes other than web, mail and local paths refused, and so
+// are links the sanitiser left without address; a Markdown link to a section
+// opens that file), the
 // task boxes and the Unicode boxes written back into the source, the code
 // copy button's feedback on the fake clock, the heading fold marker, and the
 // block drag handles with the one preview drag manager (move and merge).
@@ -61,6 +63,10 @@ const LINK_DOC = [
   '<a data-original-href="data:text/html,<b>x</b>">data</a>',
   '<a data-original-href="VBScript:msgbox">vb</a>',
   '<a data-original-href="ftp://example.org/f">ftp</a>',
+  '[section](notes/other%20doc.md#setup)',
+  // Addresses the sanitiser removes: the link is left without one.
+  '<a href="javascript:alert(1)">neutral js</a>', '<a href="data:text/html,x">neutral data</a>',
+  '<a href="host://localhost/index.html">neutral app</a>',
 ].join('\n\n');
 
 test('browser road: the link rules in order', async () => {
@@ -96,6 +102,10 @@ test('browser road: the link rules in order', async () => {
     ['data:text/html,<b>x</b>', true, refused + 'data:', []],
     ['VBScript:msgbox', true, refused + 'vbscript:', []],
     ['ftp://example.org/f', true, refused + 'ftp:', []],
+    ['notes/other%20doc.md#setup', true, '', [['linked', 'notes/other%20doc.md#setup']]],
+    [null, true, refused.replace(/: $/, ''), []],
+    [null, true, refused.replace(/: $/, ''), []],
+    [null, true, refused.replace(/: $/, ''), []],
   ]);
   // An address kept for editing never becomes a live address.
   assert.equal(await page.evaluate(() => [...document.querySelectorAll('#preview a[href^="javascript"], #preview a[href^="data"]')].length), 0);
@@ -115,6 +125,7 @@ test('host road: web addresses open with the system, local files through open_lo
     '[web](https://example.org/x)', '[pdf](notes%20a.pdf)', '[file](file:///srv/x.pdf)', '[up](../up/y.png)',
     '[md](other.md)', '[mail](mailto:a@example.org)',
     '<a data-original-href="javascript:alert(1)">js</a>', '<a data-original-href="smb://server/share">smb</a>',
+    '[section](other.md#setup)', '<a href="vbscript:x">neutral</a>',
   ].join('\n\n'));
   const refused = await host.evaluate(() => t('toast.linkRefused'));
   const clicked = await clickLinks(host);
@@ -122,12 +133,14 @@ test('host road: web addresses open with the system, local files through open_lo
     ['https://example.org/x', true, ''], ['notes%20a.pdf', true, ''], ['file:///srv/x.pdf', true, ''],
     ['../up/y.png', true, ''], ['other.md', true, ''], ['mailto:a@example.org', false, ''],
     ['javascript:alert(1)', true, refused + 'javascript:'], ['smb://server/share', true, refused + 'smb:'],
+    ['other.md#setup', true, ''], [null, true, refused.replace(/: $/, '')],
   ]);
   assert.deepEqual(await host.evaluate(() => __HOST_DOUBLE__.opened),
     ['https://example.org/x', '/docs/notes a.pdf', '/srv/x.pdf', '/up/y.png']);
-  await settle(host, () => __HOST_DOUBLE__.windows.length === 1);
+  await settle(host, () => __HOST_DOUBLE__.windows.length === 2);
   assert.deepEqual(await host.evaluate(() => __HOST_DOUBLE__.windows.map((w) => w.url)),
-    ['index.html?filepath=' + encodeURIComponent('/docs/other.md')]);
+    ['index.html?filepath=' + encodeURIComponent('/docs/other.md'),
+      'index.html?filepath=' + encodeURIComponent('/docs/other.md') + '#setup']);
   const commands = await host.evaluate(() => __HOST_DOUBLE__.calls.filter((c) => c.cmd === 'open_local_file').map((c) => c.args.path));
   assert.deepEqual(commands, ['/docs/notes a.pdf', '/srv/x.pdf', '/up/y.png']);
 

@@ -118,18 +118,40 @@ void PathGrants::note_document(const std::string& window, std::string_view path)
   }
   // The folder the page sees the document in: the path's own parent, before links.
   const std::string lexical = lexically_normal(path);
-  grant_document_folder(window, lexical.substr(0, std::max<size_t>(lexical.rfind('/'), 1)));
+  const std::string folder = lexical.substr(0, std::max<size_t>(lexical.rfind('/'), 1));
+  grant_document_folder(window, folder);
+  if (auto tree = resolved_path(folder)) {
+    std::lock_guard lock(mutex_);
+    document_trees_[window] = std::move(*tree);
+  }
 }
 
-void PathGrants::window_opened(const std::string& window, std::string_view page) {
-  forget(window);
+LinkedOpening PathGrants::linked_opening(const std::string& opener, std::string_view page) const {
   auto linked = query_value(page, "filepath");
-  if (linked && !linked->empty() && (*linked)[0] == '/' && is_linked_document(*linked)) grant_file(window, *linked);
+  if (!linked || linked->empty()) return {};
+  if ((*linked)[0] != '/') return {LinkedOpening::Kind::refuse, "cannot open " + *linked + ": not an absolute path"};
+  auto real = resolved_path(*linked);
+  if (!real) return {LinkedOpening::Kind::refuse, "cannot open " + *linked + ": the path cannot be resolved"};
+  if (!is_linked_document(*real)) {
+    const std::string leads = *real == lexically_normal(*linked) ? "" : " (it leads to " + *real + ")";
+    return {LinkedOpening::Kind::refuse, "cannot open " + *linked + leads + ": not a Markdown or SVG file"};
+  }
+  std::lock_guard lock(mutex_);
+  auto tree = document_trees_.find(opener);
+  const bool inside = tree != document_trees_.end() &&
+                      real->starts_with(tree->second == "/" ? tree->second : tree->second + "/");
+  return {inside ? LinkedOpening::Kind::grant : LinkedOpening::Kind::ask, std::move(*real)};
+}
+
+void PathGrants::window_opened(const std::string& window, const std::string& linked) {
+  forget(window);
+  if (!linked.empty()) grant_file(window, linked);
 }
 
 void PathGrants::forget(const std::string& window) {
   std::lock_guard lock(mutex_);
   windows_.erase(window);
+  document_trees_.erase(window);
 }
 
 bool PathGrants::covers(const Entry& e, const std::string& resolved, PathAccess need) {

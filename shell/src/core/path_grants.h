@@ -23,6 +23,12 @@ namespace orvane {
 
 enum class PathAccess { read, read_write };
 
+struct LinkedOpening {
+  enum class Kind { no_file, grant, ask, refuse };
+  Kind kind = Kind::no_file;
+  std::string path;  // grant, ask: the linked file with its links resolved; refuse: why
+};
+
 // The absolute path with symbolic links, "." and ".." resolved as the system resolves
 // them; a part that does not exist yet is appended as it is. Nothing for a relative
 // path, one holding NUL, or one whose missing part holds "..".
@@ -44,10 +50,15 @@ class PathGrants {
   // `path` was read or written as a document. When it was granted as a file of its own
   // (not only as an entry of a folder), its folder and image folder become granted.
   void note_document(const std::string& window, std::string_view path);
-  // A window the page opens on `page` (an address relative to the application page)
-  // starts afresh; a "filepath" parameter naming a Markdown document or a drawing
-  // (.md, .markdown, .svg) is granted to it, the road of linked documents.
-  void window_opened(const std::string& window, std::string_view page);
+  // What a window that `opener` opens on `page` (the application page's address) may be
+  // given: the file its "filepath" parameter names, when that file, with its symbolic
+  // links resolved, is a Markdown document or a drawing (.md, .markdown, .svg) inside the
+  // folder tree of the opener's document; the same file outside that tree only once the
+  // user agrees to that real path; no file without the parameter. Anything else is refused.
+  LinkedOpening linked_opening(const std::string& opener, std::string_view page) const;
+  // A window the page opens starts afresh, with `linked` (a file linked_opening granted or
+  // the user agreed to) as its only file, or nothing.
+  void window_opened(const std::string& window, const std::string& linked = {});
   void forget(const std::string& window);
 
   bool admits(const std::string& window, std::string_view path, PathAccess need) const;
@@ -65,6 +76,9 @@ class PathGrants {
   mutable std::mutex mutex_;
   std::vector<Entry> every_window_;
   std::map<std::string, std::vector<Entry>, std::less<>> windows_;
+  // The resolved folder of each window's document (as note_document learnt it): links
+  // inside its tree open without a question.
+  std::map<std::string, std::string, std::less<>> document_trees_;
 };
 
 }  // namespace orvane

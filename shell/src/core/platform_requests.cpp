@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "percent_decode.h"
+
 namespace orvane {
 namespace {
 
@@ -64,6 +66,28 @@ bool relative_page_address(std::string_view url) {
   return colon == std::string_view::npos || (stop != std::string_view::npos && colon > stop);
 }
 
+std::optional<std::string> application_page_address(std::string_view url, std::string_view app_page) {
+  if (!relative_page_address(url)) return std::nullopt;
+  const auto stop = url.find_first_of("?#");
+  // The path as the engine reads it: escapes decoded, "\\" as "/", "." and ".." applied.
+  const std::string path = percent_decode(url.substr(0, stop));
+  std::vector<std::string> parts;
+  std::size_t at = 0;
+  while (at <= path.size()) {
+    const auto end = std::min(path.find_first_of("/\\", at), path.size());
+    const std::string part = path.substr(at, end - at);
+    if (part == "..") {
+      if (parts.empty()) return std::nullopt;  // above the application's folder
+      parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    at = end + 1;
+  }
+  if (parts.size() != 1 || parts.front() != app_page) return std::nullopt;
+  return std::string(app_page) + std::string(stop == std::string_view::npos ? "" : url.substr(stop));
+}
+
 int window_size(const json& args, const char* key, int fallback) {
   if (!args.is_object() || !args.contains(key) || !args[key].is_number() || args[key].get<double>() < 1)
     return fallback;
@@ -74,10 +98,11 @@ int window_size(const json& args, const char* key, int fallback) {
 Outcome<WindowConfig> new_window_config(const json& args, const WindowConfig& new_window) {
   const std::string label = text_or(args, "label", "");
   if (!valid_window_label(label)) return Failure{"invalid window label \"" + label + "\""};
-  const std::string page = text_or(args, "url", "index.html");
-  if (!relative_page_address(page))
-    return Failure{"the window address must be relative to the application page: " + page};
-  return page_window_config(label, page, cut_title(text_or(args, "title", new_window.title)),
+  const std::string app_page = new_window.page.substr(0, new_window.page.find_first_of("?#"));
+  const std::string asked = text_or(args, "url", app_page);
+  auto page = application_page_address(asked, app_page);
+  if (!page) return Failure{"the window address must be the application page " + app_page + ": " + asked};
+  return page_window_config(label, *page, cut_title(text_or(args, "title", new_window.title)),
                             window_size(args, "width", new_window.width), window_size(args, "height", new_window.height));
 }
 

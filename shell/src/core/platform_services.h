@@ -1,7 +1,7 @@
 // The typed seam between the bridge's request routing and a toolkit layer
 // (platform/<toolkit>/): the window and dialog operations the page uses, each
 // with arguments the core has already parsed and checked. The parsing lives
-// in platform_requests.cpp: labels, relative page addresses, size clamps,
+// in platform_requests.cpp: labels, the one page a window may open, size clamps,
 // title lengths and dialog filters are decided here, never by the toolkit.
 #pragma once
 
@@ -78,6 +78,10 @@ std::string cut_title(std::string title);
 bool valid_window_label(std::string_view label);
 // No scheme, no host, no leading "/" or "\".
 bool relative_page_address(std::string_view url);
+// A relative address whose path, with escapes decoded and "." and ".." applied, is the
+// application page `app_page` ("index.html"): that page with the address's own query and
+// fragment. Nothing for any other address.
+std::optional<std::string> application_page_address(std::string_view url, std::string_view app_page);
 // A logical size from the page: absent, not a number or below 1 gives `fallback`;
 // at most 32767.
 int window_size(const nlohmann::json& args, const char* key, int fallback);

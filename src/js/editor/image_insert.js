@@ -2,7 +2,8 @@
 // folder `image` beside the document (setting `imageSaveLocation` "local";
 // through the bridge on the host road, through a granted folder handle in a
 // browser) and linked, or embedded as a data address (compressed unless
-// `compressStandaloneImage` is false). During collaboration the image goes to
+// `compressStandaloneImage` is false: WebP for photographs, JPEG where the
+// engine writes no WebP). During collaboration the image goes to
 // the peers as a file and the text holds a "file-blob://" placeholder. An
 // existing file in the image folder is never replaced: a free "_n" name is taken.
 
@@ -236,7 +237,11 @@ async function compressImageFile(file, maxWidth = 1600, quality = 0.8) {
     ctx.fillRect(0, 0, w, h);
   }
   ctx.drawImage(image, 0, 0, w, h);
-  return lossless ? canvas.toDataURL('image/png') : canvas.toDataURL('image/webp', quality);
+  if (lossless) return canvas.toDataURL('image/png');
+  // An engine that cannot write WebP answers with PNG, many times the photograph's size:
+  // there the photograph stays JPEG.
+  const webp = canvas.toDataURL('image/webp', quality);
+  return webp.startsWith('data:image/webp') ? webp : canvas.toDataURL('image/jpeg', quality);
 }
 
 async function _imgEmbeddedAddress(file) {

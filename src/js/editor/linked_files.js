@@ -1,9 +1,13 @@
 // Opens a Markdown file that the document links to by a relative path, in a
 // window of its own. Host road: a new host window whose page starts on the
-// file (page parameter `filepath`). Browser road: the file is read through the
-// granted folder handle and handed to a new tab in session storage
-// (`orvane_linkedFile`), which that tab takes on start (`fromLink=true`). A
-// linked file that is no Markdown is shown as plain text, never as a page.
+// file (page parameter `filepath`); the host checks the file first, and a
+// refusal (missing, not UTF-8, not agreed to) is one toast in this window.
+// Browser road: the file is read through the granted folder handle and handed
+// to a new tab in session storage (`orvane_linkedFile`), which that tab takes
+// on start (`fromLink=true`). A linked file that is no Markdown is shown as
+// plain text, never as a page. A link to a section (`other.md#setup`) opens
+// the file with the section as the new page's fragment, and that page goes
+// to the heading once it has started (start-up step `Page.goToLinkedSection`).
 
 (function () {
 'use strict';
@@ -31,6 +35,14 @@ function _lfDecode(link) {
   }
 }
 
+// "other.md#setup" -> { file: "other.md", section: "#setup" } (the section encoded for an address).
+function _lfSplitSection(link) {
+  const cut = link.indexOf('#');
+  if (cut < 0) return { file: link, section: '' };
+  const name = _lfDecode(link.slice(cut + 1));
+  return { file: link.slice(0, cut), section: name ? '#' + encodeURIComponent(name) : '' };
+}
+
 // ---- host road -------------------------------------------------------------
 
 async function _lfHostBaseFolder(host) {
@@ -43,7 +55,7 @@ async function _lfHostBaseFolder(host) {
 
 function _lfOpenFailed(err) {
   console.error('[Link] Opening the linked file failed:', err);
-  window.alert(Page.text('alert.fileOpenFailed', 'Failed to open file: ') + _lfReason(err));
+  _lfToast(Page.text('error.fileOpenFailedMsg', 'Could not open file: ') + _lfReason(err), 'error');
 }
 
 async function _lfOpenOnHost(host, relativePath) {
@@ -59,9 +71,10 @@ async function _lfOpenOnHost(host, relativePath) {
       window.alert(Page.text('alert.sampleLinkWarning', 'Links from the sample page only work after opening a real file.'));
       return;
     }
-    const path = await host.path.join(folder, _lfDecode(relativePath).replace(/\\/g, '/'));
+    const { file, section } = _lfSplitSection(relativePath);
+    const path = await host.path.join(folder, _lfDecode(file).replace(/\\/g, '/'));
     const win = new HostWindow('editor-' + Date.now(), {
-      url: 'index.html?filepath=' + encodeURIComponent(path), title: 'Orvane', width: 1200, height: 800,
+      url: 'index.html?filepath=' + encodeURIComponent(path) + section, title: 'Orvane', width: 1200, height: 800,
     });
     if (win && typeof win.once === 'function') win.once('host://error', (event) => _lfOpenFailed(event && event.payload));
   } catch (err) {
@@ -71,9 +84,9 @@ async function _lfOpenOnHost(host, relativePath) {
 
 // ---- browser road ----------------------------------------------------------
 
-function _lfHandOff(fileName, content) {
+function _lfHandOff(fileName, content, section = '') {
   sessionStorage.setItem(LINKED_FILE_KEY, JSON.stringify({ fileName, content, timestamp: Date.now() }));
-  window.open('index.html?fromLink=true', '_blank');
+  window.open('index.html?fromLink=true' + section, '_blank');
 }
 
 // A file that is no Markdown: its bytes as plain text in a new tab, so that
@@ -113,7 +126,8 @@ async function _lfOpenReadme() {
 }
 
 async function _lfOpenInBrowser(relativePath) {
-  const link = _lfDecode(relativePath);
+  const { file: linked, section } = _lfSplitSection(relativePath);
+  const link = _lfDecode(linked);
   if (README_LINKS.includes(link)) {
     await _lfOpenReadme();
     return;
@@ -133,7 +147,15 @@ async function _lfOpenInBrowser(relativePath) {
       await showLinkedFileAsText(file);
       return;
     }
-    _lfHandOff(file.name, await readFileAsText(file));
+    let text;
+    try {
+      text = Page.decodeUtf8Text(new Uint8Array(await file.arrayBuffer()), file.name);
+    } catch (err) {
+      if (!Page.isNotUtf8TextError(err)) throw err;
+      _lfToast(Page.notUtf8TextMessage(file.name), 'error');
+      return;
+    }
+    _lfHandOff(file.name, text, section);
     _lfToast(Page.text('toast.fileOpenedNewWin', 'Opened ${file.name} in a new window').replace('${file.name}', () => file.name), 'success');
   } catch (err) {
     console.error('[Link] Opening the linked file failed:', err);
@@ -147,6 +169,18 @@ async function openLinkedMarkdownFile(relativePath) {
   return _lfOpenInBrowser(relativePath);
 }
 
+// ---- the opened page -------------------------------------------------------
+
+// After start-up: the section the opening link named (the page's fragment), when
+// the document has a heading of that id.
+function goToLinkedSection() {
+  const id = _lfDecode(location.hash.slice(1));
+  if (!id) return;
+  const target = document.getElementById(id);
+  const preview = Page.element('preview');
+  if (target && preview && preview.contains(target)) Features.call('scrollToHeading', target);
+}
+
 Features.provide({ openLinkedMarkdownFile });
-Features.extend('Page', { showLinkedFileAsText });
+Features.extend('Page', { showLinkedFileAsText, goToLinkedSection });
 })();

@@ -4,9 +4,10 @@
 // (relative ones joined onto the document's folder, `file:` addresses turned
 // into their paths, absolute paths as they are) and then the host's asset
 // address, at most five images at a time, with the image's refresh stamp from
-// `window.assetCacheBusters`. Browser road: the file is read through the
-// granted folder handle into a data address; without a folder the images stay
-// hidden under one banner that asks for the folder. Relative links get their
+// `window.assetCacheBusters`; an image whose load fails gets the failure
+// marker. Browser road: the file is read through the granted folder handle
+// into a data address; without a folder the images stay hidden under one
+// banner that asks for the folder. Relative links get their
 // resolved path as tooltip on the host road. The render's block steps call
 // `processImages` and `processLinks` on freshly converted blocks.
 
@@ -86,6 +87,8 @@ async function resolveOnHost(host, img, folder) {
   try {
     const path = await hostImagePath(host, raw, folder);
     if (path === null) return; // a relative image of a document without folder stays without source
+    // A file the host cannot serve (missing, refused, no image) fails the load: mark it.
+    img.addEventListener('error', () => markFailed(img, raw), { once: true });
     img.setAttribute('src', withStamp(host.core.toAssetUrl(path), raw));
   } catch (err) {
     console.error('[Images] Could not resolve', raw, err);

@@ -4,10 +4,11 @@
 // file in a window of its own; a local file opens with the system's default
 // application on the host road (the host refuses programs) or through the
 // granted folder on the browser road (shown as plain text, never as a page of
-// this origin). Only web addresses, `mailto:` and local paths are followed:
-// any other scheme (`javascript:`, `data:`, `vbscript:` ...) is refused with
-// a toast. `attachPreviewEvents` sets `handlePreviewLinkClick` on every link
-// after each render.
+// this origin). A Markdown link to a section (`other.md#setup`) opens that
+// file. Only web addresses, `mailto:` and local paths are followed: any other
+// scheme (`javascript:`, `data:`, `vbscript:` ...) is refused with a toast, as
+// is a link whose address the sanitiser removed. `attachPreviewEvents` sets
+// `handlePreviewLinkClick` on every link after each render.
 
 (function () {
 'use strict';
@@ -30,8 +31,19 @@ function decoded(text) {
   }
 }
 
+const XLINK = 'http://www.w3.org/1999/xlink';
+
 function linkAddress(link) {
-  return link.getAttribute('href') || link.getAttribute('data-original-href') || '';
+  return link.getAttribute('href') || link.getAttributeNS(XLINK, 'href') || link.getAttribute('data-original-href') || '';
+}
+
+// "other.md#setup" -> "other.md".
+const withoutSection = (address) => address.replace(/#.*$/s, '');
+
+function refuse(scheme) {
+  const text = Page.text('toast.linkRefused', 'This link cannot be opened: ');
+  // A link without address (the sanitiser took it away) names no scheme.
+  toast(scheme ? text + scheme + ':' : text.replace(/[\s:：]+$/, ''), 'error');
 }
 
 function isWebLink(address) {
@@ -152,8 +164,14 @@ function handlePreviewLinkClick(event) {
     shellOpen(host, address).catch(openFailed);
     return;
   }
-  if (/\.(md|markdown)$/i.test(address) && !address.startsWith(WEB) && !address.startsWith('//')
-      && Features.call('isRelativeMdLink', address)) {
+  if (!address.trim()) {
+    event.preventDefault();
+    refuse(null);
+    return;
+  }
+  const file = withoutSection(address);
+  if (/\.(md|markdown)$/i.test(file) && !address.startsWith(WEB) && !address.startsWith('//')
+      && Features.call('isRelativeMdLink', file)) {
     event.preventDefault();
     Features.call('openLinkedMarkdownFile', address);
     return;
@@ -162,7 +180,7 @@ function handlePreviewLinkClick(event) {
   const scheme = refusedScheme(clean.lower);
   if (scheme) {
     event.preventDefault();
-    toast(Page.text('toast.linkRefused', 'This link cannot be opened: ') + scheme + ':', 'error');
+    refuse(scheme);
     return;
   }
   if (!host && clean.localAbsolute) {

@@ -1,7 +1,10 @@
 // One asset request: decode the path, check it against the allow and deny
 // patterns and against the paths granted to the requesting window, read the
 // file and answer with its content type and the CORS header that lets pages of
-// the app origin fetch() it. A query (the page's "t" stamp) is ignored.
+// the app origin fetch() it. A file outside the window's grants is served only
+// when its bytes are an image the preview shows (read-only, typed by those
+// bytes), so a document's pictures show wherever they lie. A query (the page's
+// "t" stamp) is ignored.
 #include "asset_scheme.h"
 
 #include <string>
@@ -64,13 +67,21 @@ void on_request(WebKitURISchemeRequest* request, gpointer data) {
   auto path = asset_path(webkit_uri_scheme_request_get_uri(request));
   if (!path) return finish(request, "Not Found", "text/plain; charset=utf-8", 404, origin);
   auto window = asking_window(host, request);
-  if (!allowed(config.security, *path) || !window ||
-      !host.app.state<PathGrants>().admits(*window, *path, PathAccess::read))
+  if (!allowed(config.security, *path) || !window)
     return finish(request, "Forbidden", "text/plain; charset=utf-8", 403, origin);
+  if (host.app.state<PathGrants>().admits(*window, *path, PathAccess::read)) {
+    auto bytes = fs_read_bytes(*path);
+    if (!bytes.ok()) return finish(request, bytes.error(), "text/plain; charset=utf-8", 404, origin);
+    std::string body(bytes.value().begin(), bytes.value().end());
+    return finish(request, std::move(body), content_type_for(*path), 200, origin);
+  }
+  // Outside the window's grants: an image file the preview can show, wherever it lies,
+  // typed by its bytes. Anything else (or nothing there) is refused alike.
   auto bytes = fs_read_bytes(*path);
-  if (!bytes.ok()) return finish(request, bytes.error(), "text/plain; charset=utf-8", 404, origin);
-  std::string body(bytes.value().begin(), bytes.value().end());
-  finish(request, std::move(body), content_type_for(*path), 200, origin);
+  std::string body = bytes.ok() ? std::string(bytes.value().begin(), bytes.value().end()) : std::string();
+  auto type = bytes.ok() ? image_content_type(body) : std::nullopt;
+  if (!type) return finish(request, "Forbidden", "text/plain; charset=utf-8", 403, origin);
+  finish(request, std::move(body), *type, 200, origin);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "bridge_services.h"
 #include "file_dialogs.h"
 #include "file_drops.h"
+#include "host_fs.h"
 #include "host_window.h"
 #include "path_grants.h"
 #include "window_operations.h"
@@ -54,14 +55,39 @@ InvokeResult GtkPlatformServices::file_dialog(const std::string& window, const F
   return with_window(window, [request](HostWindow& w, Reply reply) { show_file_dialog(&w, request, std::move(reply)); });
 }
 
-InvokeResult GtkPlatformServices::create_window(const std::string&, const WindowConfig& config) {
-  return on_main_thread(host_, [this, config](Reply reply) {
+namespace {
+
+// A linked file the new window would open, checked before the window exists, so that
+// a missing or unreadable file is told in the window that asked and no empty window opens.
+std::optional<std::string> unreadable(const std::string& path) {
+  auto text = fs_read_text(path);
+  return text.ok() ? std::nullopt : std::optional<std::string>(text.error());
+}
+
+}  // namespace
+
+InvokeResult GtkPlatformServices::create_window(const std::string& opener, const WindowConfig& config) {
+  const LinkedOpening linked = host_.app.state<PathGrants>().linked_opening(opener, config.page);
+  if (linked.kind == LinkedOpening::Kind::refuse) return InvokeResult::fail(linked.path);
+  if (linked.kind == LinkedOpening::Kind::grant)
+    if (auto why = unreadable(linked.path)) return InvokeResult::fail(*why);
+  return on_main_thread(host_, [this, opener, config, linked](Reply reply) {
     if (host_.find_window(config.label))
       return reply(InvokeResult::fail("a window with the label \"" + config.label + "\" already exists"));
-    // The new window starts with no paths but the document its address names.
-    host_.app.state<PathGrants>().window_opened(config.label, config.page);
-    host_.open_window(config);
-    reply(InvokeResult::ok(nullptr));
+    // The new window starts with no paths but the linked file it was given.
+    auto open = [this, config, reply](const std::string& file) {
+      host_.app.state<PathGrants>().window_opened(config.label, file);
+      host_.open_window(config);
+      reply(InvokeResult::ok(nullptr));
+    };
+    if (linked.kind != LinkedOpening::Kind::ask) return open(linked.path);
+    ask_to_open_linked_file(host_.find_window(opener), linked.path, [this, config, linked, reply, open](bool yes) {
+      if (!yes) return reply(InvokeResult::fail("not opened: " + linked.path + " lies outside the document's folder"));
+      if (host_.find_window(config.label))
+        return reply(InvokeResult::fail("a window with the label \"" + config.label + "\" already exists"));
+      if (auto why = unreadable(linked.path)) return reply(InvokeResult::fail(*why));
+      open(linked.path);
+    });
   });
 }
 

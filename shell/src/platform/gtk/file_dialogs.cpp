@@ -70,7 +70,41 @@ void on_dialog_gone(gpointer data, GClosure*) {
   if (!run->answered) run->reply(InvokeResult::ok(nullptr));
 }
 
+struct QuestionRun {
+  std::function<void(bool)> answer;
+  bool answered = false;
+};
+
+void on_question_response(GtkDialog* dialog, gint response, gpointer data) {
+  auto* run = static_cast<QuestionRun*>(data);
+  run->answered = true;
+  run->answer(response == GTK_RESPONSE_ACCEPT);
+  gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+void on_question_gone(gpointer data, GClosure*) {
+  std::unique_ptr<QuestionRun> run(static_cast<QuestionRun*>(data));
+  if (!run->answered) run->answer(false);
+}
+
 }  // namespace
+
+void ask_to_open_linked_file(HostWindow* parent, const std::string& real_path, std::function<void(bool)> answer) {
+  GtkWidget* dialog = gtk_message_dialog_new(parent ? parent->window() : nullptr, GTK_DIALOG_MODAL,
+                                             GTK_MESSAGE_WARNING, GTK_BUTTONS_NONE, "%s",
+                                             "Open a file outside this document's folder?");
+  // The path is shown as text (never as markup), with its links resolved.
+  gtk_message_dialog_format_secondary_text(
+      GTK_MESSAGE_DIALOG(dialog), "%s\n\n%s", real_path.c_str(),
+      "The link leads out of the folder of the open document. The new window may read and change this file.");
+  gtk_dialog_add_buttons(GTK_DIALOG(dialog), "_Cancel", GTK_RESPONSE_CANCEL, "_Open", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Open linked file");
+  gtk_window_set_destroy_with_parent(GTK_WINDOW(dialog), TRUE);
+  auto* run = glib_owned<QuestionRun>(std::move(answer));
+  g_signal_connect_data(dialog, "response", G_CALLBACK(on_question_response), run, on_question_gone, GConnectFlags(0));
+  gtk_widget_show(dialog);
+}
 
 void show_file_dialog(HostWindow* parent, const FileDialogRequest& request, Reply reply) {
   const bool saving = request.kind == FileDialogRequest::Kind::save;
