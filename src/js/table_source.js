@@ -24,6 +24,9 @@ const LEFT_OUT = 'button, .drag-handle';
 const cellSources = new WeakMap();
 // Each row's cells beyond the header's count (the preview does not show them), as written.
 const rowExtras = new WeakMap();
+// Quote markers and list markers before a table that begins on its list item's line.
+const ITEM_LINE_PREFIX = /^(?:[ \t]*>[ \t]?|[ \t]*(?:[-*+]|\d{1,9}[.)])[ \t]+)*/;
+const LIST_MARKER = /[-*+]|\d{1,9}[.)]/g;
 
 // The editor's text where it exists (AppState.text follows it, but only after its listeners ran).
 function sourceText() {
@@ -33,19 +36,32 @@ function sourceText() {
 
 // ---- finding the lines ----
 
-// The tables the converter reads in `text`, in document order: { start, end }
-// (0-based, inclusive: header, separator and every body row, continuation rows
-// included); null without the converter.
+// The tables the converter reads in `text`, in document order: { start, end,
+// itemLine } (0-based, inclusive: header, separator and every body row,
+// continuation rows included; itemLine: the table begins on the line of its
+// list item's marker); null without the converter.
 function converterTables(text) {
   const md = Features.get('md');
   if (!md || typeof md.parse !== 'function') return null;
   let tokens;
   try { tokens = md.parse(text, { documentStart: true }); } catch (e) { return null; }
   const tables = [];
+  const items = [];
   for (const token of tokens) {
-    if (token.type === 'table_open' && token.map) tables.push({ start: token.map[0], end: token.map[1] - 1 });
+    if (token.type === 'list_item_open') items.push(token.map ? token.map[0] : -1);
+    else if (token.type === 'list_item_close') items.pop();
+    else if (token.type === 'table_open' && token.map) {
+      const start = token.map[0];
+      tables.push({ start, end: token.map[1] - 1, itemLine: items.includes(start) });
+    }
   }
   return tables;
+}
+
+// What stands before the table's text on its first line and on the others.
+function prefixes(lines, range) {
+  const first = range.itemLine ? ITEM_LINE_PREFIX.exec(lines[range.start])[0] : containerPrefix(lines[range.start]);
+  return { first, rest: range.itemLine ? first.replace(LIST_MARKER, (m) => ' '.repeat(m.length)) : first };
 }
 
 function previewTableCount(table) {
@@ -76,8 +92,8 @@ function locateTable(table, text, quiet) {
 
 // The cells of each row of the range, the separator line (the second) left out.
 function sourceRows(lines, range) {
-  const rows = [];
-  for (let i = range.start; i <= range.end; i++) if (i !== range.start + 1) rows.push(splitRow(lines[i]));
+  const rows = [splitRow(lines[range.start].slice(prefixes(lines, range).first.length))];
+  for (let i = range.start + 2; i <= range.end; i++) rows.push(splitRow(lines[i]));
   return rows;
 }
 
@@ -161,9 +177,9 @@ function lineOffset(lines, index) {
   return offset;
 }
 
-// The table text behind the container markers its first line stands behind.
-function placed(markdown, prefix) {
-  return markdown.replace(/\n$/, '').split('\n').map((l) => prefix + l).join('\n');
+// The table text behind the container markers its lines stand behind.
+function placed(markdown, { first, rest }) {
+  return markdown.replace(/\n$/, '').split('\n').map((l, i) => (i ? rest : first) + l).join('\n');
 }
 
 // One change of the source editor and one undo step of its own.
@@ -193,7 +209,7 @@ function writeTableSource(table, markdown) {
   const lines = text.split('\n');
   const from = lineOffset(lines, range.start);
   const to = lineOffset(lines, range.end) + lines[range.end].length;
-  const insert = placed(String(markdown || ''), containerPrefix(lines[range.start]));
+  const insert = placed(String(markdown || ''), prefixes(lines, range));
   if (text.slice(from, to) === insert) return 'same';
   writeRange(text, from, to, insert);
   return 'written';

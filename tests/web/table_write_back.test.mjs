@@ -168,4 +168,18 @@ test('keys typed right after Tab or Enter land in the next cell', { skip }, asyn
     await typeAndSave('7.1');
     assert.equal(await source(), expected, name);
   }
+  // Escape in the next cell: the write's render follows, and the cell is focused again.
+  await load('| a |\n|---|\n| 1 |\n');
+  await openCell(1, 0);
+  await page.keyboard.type('x');
+  await page.keyboard.press('Tab');
+  // Long after the key: the source editor's own render, scheduled by the write, has passed while the cell was open.
+  await settle(page, () => isTableEditing() && !window._renderPromise);
+  await page.evaluate(() => { clearTimeout(debounceTimer); document.querySelector('#preview table').__shown = true; });
+  await page.keyboard.press('Escape');
+  await settle(page, () => {
+    const table = document.querySelector('#preview table');
+    return !table.__shown && TableEditor.activeCellElement === table.rows[2].cells[0];
+  });
+  assert.equal(await source(), '| a   |\n| --- |\n| 1x  |\n|     |\n');
 });
