@@ -40,9 +40,11 @@ function sourceText() {
 // itemLine } (0-based, inclusive: header, separator and every body row,
 // continuation rows included; itemLine: the table begins on the line of its
 // list item's marker); null without the converter.
+let lastRead = { md: null, text: null, tables: null };
 function converterTables(text) {
   const md = Features.get('md');
   if (!md || typeof md.parse !== 'function') return null;
+  if (lastRead.md === md && lastRead.text === text) return lastRead.tables;
   let tokens;
   try { tokens = md.parse(text, { documentStart: true }); } catch (e) { return null; }
   const tables = [];
@@ -55,6 +57,7 @@ function converterTables(text) {
       tables.push({ start, end: token.map[1] - 1, itemLine: items.includes(start) });
     }
   }
+  lastRead = { md, text, tables };
   return tables;
 }
 
