@@ -1,8 +1,8 @@
 // Editing one table cell in place: opening it (caret at the pointer or at the
 // end), its keys (Escape, Enter and its modified forms, Tab, the vertical
 // arrows), closing it by a save that writes the whole table back or by a
-// cancel that puts the cell's content back, the move to the next cell across
-// a render (the pending cell indexes and the editor's own fallback) and the
+// cancel that puts the cell's content back, the focus kept across the render
+// of Ctrl+Enter (the pending cell index and the editor's own fallback) and the
 // empty row that Enter or Tab on the last row adds. Enter, Tab and the
 // vertical arrows write the table at once and open the next cell in the same
 // turn, so that keys typed right after them land there (the render waits for
@@ -209,21 +209,18 @@ function sameTable(table) {
   return found || table;
 }
 
-// Saves, then opens (or, with field 'pendingFocusCellIndex', focuses) `pos`:
-// by the render's refocus, else by itself 100 ms later (a write that changed
-// nothing renders nothing).
-async function saveThen(table, pos, options, field = 'pendingEditCellIndex') {
+// Saves, then focuses `pos`: by the render's refocus, else by itself 100 ms
+// later (where no render took it).
+async function saveThenFocus(table, pos) {
   const ed = editor();
-  ed[field] = pos;
-  await saveCellEdit(options);
+  ed.pendingFocusCellIndex = pos;
+  await saveCellEdit();
   setTimeout(() => {
-    const pending = ed[field];
+    const pending = ed.pendingFocusCellIndex;
     if (!pending) return;
-    ed[field] = null;
+    ed.pendingFocusCellIndex = null;
     const cell = cellAt(sameTable(table), pending);
-    if (!cell) return;
-    if (field === 'pendingEditCellIndex') startCellEdit(cell, null, null);
-    else ed.focusCell(cell);
+    if (cell) ed.focusCell(cell);
   }, PENDING_FALLBACK_MS);
 }
 
@@ -287,7 +284,7 @@ function onEditKeydown(e) {
   if (e.key === 'Escape') { consume(); cancelCellEdit(); return; }
   if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
     consume();
-    saveThen(table, pos, null, 'pendingFocusCellIndex');
+    saveThenFocus(table, pos);
   } else if (e.key === 'Enter' && (e.shiftKey || e.altKey)) {
     consume();
     insertLineBreak();
