@@ -136,10 +136,11 @@ function copyCellSource(from, to) {
 
 // ---- writing ----
 
-// A backslash before every pipe that is not escaped yet (code spans included:
-// inside a table row an unescaped pipe always ends the cell).
+// A backslash before every pipe, code spans and formulas included: the
+// converter splits a row at every pipe that no backslash precedes, and takes
+// that one backslash away again (so a written "\|" comes back as itself).
 function escapePipes(text) {
-  return text.replace(/(\\*)\|/g, (m, slashes) => (slashes.length % 2 ? m : slashes + '\\|'));
+  return text.replace(/\|/g, '\\|');
 }
 
 function cellContent(cell) {

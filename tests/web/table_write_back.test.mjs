@@ -122,10 +122,12 @@ test('a write replaces continuation rows and keeps cells beyond the header', { s
   assert.equal(await source(), '| a   | b   |\n| --- | --- |\n|     |     |\n| 1   | 2   | 3 |\n');
 });
 
-test('text typed after a formula that fills a cell is kept', { skip }, async () => {
+test('text typed after a formula that fills a cell is kept, pipes written as the converter reads them', { skip }, async () => {
   for (const [name, text, expected] of [
     ['an inline formula', '| h | i |\n|---|---|\n| $x^2$ | b |\n', '| $x^2$ km | b |'],
     ['a formula with a pipe', '| h | i |\n|---|---|\n| $\\|v\\|$ | b |\n', '| $\\|v\\|$ km | b |'],
+    ['a formula with a double bar', '| h | i |\n|---|---|\n| $\\\\|v$ | b |\n', '| $\\\\|v$ km | b |'],
+    ['code with a backslash and a pipe', '| h | i |\n|---|---|\n| `a\\\\|b` x | b |\n', '| `a\\\\|b` x km | b |'],
   ]) {
     await load(text);
     await openCell(1, 0);
