@@ -137,16 +137,17 @@ function tableRangeAt(lines, start) {
   return null;
 }
 
-// A table row's cell texts as written, trimmed; an escaped pipe stays in its cell.
+// A table row's cell texts as written, trimmed, split as the converter splits
+// it: a pipe right after a backslash (whatever stands before that) stays in its
+// cell.
 function splitRow(text) {
   let s = content(text).trim();
   if (s.startsWith('|')) s = s.slice(1);
-  if (s.endsWith('|') && !/(^|[^\\])(\\\\)*\\\|$/.test(s)) s = s.slice(0, -1);
+  if (s.endsWith('|') && !s.endsWith('\\|')) s = s.slice(0, -1);
   const cells = [];
   let cell = '';
   for (let i = 0; i < s.length; i++) {
-    if (s[i] === '\\' && i + 1 < s.length) { cell += s[i] + s[i + 1]; i++; continue; }
-    if (s[i] === '|') { cells.push(cell.trim()); cell = ''; continue; }
+    if (s[i] === '|' && s[i - 1] !== '\\') { cells.push(cell.trim()); cell = ''; continue; }
     cell += s[i];
   }
   cells.push(cell.trim());

@@ -1,18 +1,26 @@
 // Editing one table cell in place: opening it (caret at the pointer or at the
 // end), its keys (Escape, Enter and its modified forms, Tab, the vertical
 // arrows), closing it by a save that writes the whole table back or by a
-// cancel that puts the cell's content back, the move to the next cell across
-// a render (the pending cell indexes and the editor's own fallback) and the
-// empty row that Enter or Tab on the last row adds. The cell state lives on
-// TableEditor; these are members of the Tables namespace it calls.
+// cancel that puts the cell's content back, the focus kept across the render
+// of Ctrl+Enter (the pending cell index and the editor's own fallback) and the
+// empty row that Enter or Tab on the last row adds. Enter, Tab and the
+// vertical arrows write the table at once and open the next cell in the same
+// turn, so that keys typed right after them land there (the render waits for
+// the edits to end). A typeset formula in the cell is one unit the caret
+// passes, never text to type into. The cell state lives on TableEditor; these
+// are members of the Tables namespace it calls.
 
 (function () {
 'use strict';
 
-const { rememberSource, forgetCellSource, serializeTable, updateMarkdownSource, cellContent } = Features.lazy('Tables',
-  ['rememberSource', 'forgetCellSource', 'serializeTable', 'updateMarkdownSource', 'cellContent']);
+const { rememberSource, forgetCellSource, serializeTable, updateMarkdownSource, writeTableSource, renderAfterWrite,
+  cellContent } = Features.lazy('Tables', ['rememberSource', 'forgetCellSource', 'serializeTable', 'updateMarkdownSource',
+  'writeTableSource', 'renderAfterWrite', 'cellContent']);
 
 const PENDING_FALLBACK_MS = 100;
+// Typeset formulas (and formulas not typeset yet): units the caret passes over.
+const FORMULA = '.katex, .formula-pending';
+const NOT_TEXT = 'button, ' + FORMULA;
 const NEW_ROW_FOCUS_MS = 50;
 const editor = () => Features.get('TableEditor');
 const isCell = (el) => !!el && (el.tagName === 'TD' || el.tagName === 'TH');
@@ -27,9 +35,16 @@ let session = null;
 
 // ---- opening ----
 
-function lastTextNode(cell) {
-  const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT, {
-    acceptNode: (n) => (n.parentElement.closest('button') ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT),
+// The last text node of the cell outside buttons and formulas, or the last
+// formula where none follows it.
+function lastStop(cell) {
+  const outer = (el, selector) => { const hit = el.closest(selector); return hit && cell.contains(hit) ? hit : null; };
+  const walker = document.createTreeWalker(cell, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, {
+    acceptNode: (n) => {
+      if (n.nodeType === 3) return outer(n.parentElement, NOT_TEXT) ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_ACCEPT;
+      if (n.matches('button')) return NodeFilter.FILTER_REJECT;
+      return n.matches(FORMULA) && !outer(n.parentElement, FORMULA) ? NodeFilter.FILTER_ACCEPT : NodeFilter.FILTER_SKIP;
+    },
   });
   let last = null;
   for (let n = walker.nextNode(); n; n = walker.nextNode()) last = n;
@@ -50,11 +65,12 @@ function placeCaret(cell, x, y) {
   let range = x != null && y != null ? pointRange(x, y) : null;
   const node = range && range.startContainer;
   const element = node && (node.nodeType === 1 ? node : node.parentElement);
-  if (!range || !cell.contains(node) || (element && element.closest('button'))) {
-    const text = lastTextNode(cell);
-    if (!text) return;
+  if (!range || !cell.contains(node) || (element && element.closest(NOT_TEXT))) {
+    const stop = lastStop(cell);
+    if (!stop) return;
     range = document.createRange();
-    range.setStart(text, text.length);
+    if (stop.nodeType === 3) range.setStart(stop, stop.length);
+    else range.setStartAfter(stop);
   }
   range.collapse(true);
   selection.removeAllRanges();
@@ -74,7 +90,16 @@ function quietButtons(cell) {
   });
 }
 
-function startCellEdit(cell, x, y) {
+function lockFormulas(cell) {
+  cell.querySelectorAll(FORMULA).forEach((el) => { el.contentEditable = 'false'; });
+}
+
+function unlockFormulas(cell) {
+  cell.querySelectorAll(FORMULA).forEach((el) => el.removeAttribute('contenteditable'));
+}
+
+// options.now: the cell takes the focus and the caret in this turn already.
+function startCellEdit(cell, x, y, options) {
   const ed = editor();
   if (!ed || !isCell(cell) || cell === ed.editingCellElement) return;
   const table = cell.closest('table');
@@ -88,12 +113,19 @@ function startCellEdit(cell, x, y) {
   cell.classList.remove('table-cell-focused');
   ed.activeCellElement = null;
   quietButtons(cell);
+  lockFormulas(cell);
   ed.editingCellElement = cell;
   makeEditable(cell);
   for (const [type, fn] of Object.entries(handlers)) cell.addEventListener(type, fn);
+  const now = !!(options && options.now);
+  if (now) {
+    cell.focus();
+    placeCaret(cell, x, y);
+  }
   setTimeout(() => {
     if (editor().editingCellElement !== cell) return;
     makeEditable(cell);
+    if (now && document.activeElement === cell) return;
     cell.focus();
     placeCaret(cell, x, y);
   }, 0);
@@ -106,6 +138,7 @@ function closeSession() {
   const { cell, handlers } = session;
   for (const [type, fn] of Object.entries(handlers)) cell.removeEventListener(type, fn);
   cell.removeAttribute('contenteditable');
+  unlockFormulas(cell);
   cell.classList.remove('table-cell-editing');
   Features.call('TableEditor.hideMiniToolbar');
   ed.editingCellElement = null;
@@ -126,19 +159,27 @@ function insertEmptyRow(table, rowIndex) {
   } else row.after(added);
 }
 
-// Closes the edit and writes the table; options.addRowAfter: an empty row goes
-// in after that row first, in the same write.
-async function saveCellEdit(options) {
+// Closes the edit and writes the table at once (its render is left to the
+// caller); options.addRowAfter: an empty row goes in after that row first, in
+// the same write. The write's outcome, or null where nothing was written.
+function commitCellEdit(options) {
   const ed = editor();
-  if (!ed || !session || ed.editingCellElement !== session.cell) return;
-  const { cell, startContent } = session;
+  if (!ed || !session || ed.editingCellElement !== session.cell) return null;
+  const { cell } = session;
   const table = cell.closest('table');
   ed.lastActiveTableLine = table ? table.getAttribute('data-line') : ed.lastActiveTableLine;
-  if (cellContent(cell).innerHTML !== startContent) forgetCellSource(cell);
+  unlockFormulas(cell);
+  if (cellContent(cell).innerHTML !== session.startContent) forgetCellSource(cell);
   closeSession();
-  if (!table || !table.isConnected) return;
+  if (!table || !table.isConnected) return null;
   if (options && Number.isInteger(options.addRowAfter)) insertEmptyRow(table, options.addRowAfter);
-  await updateMarkdownSource(table, serializeTable(table));
+  return writeTableSource(table, serializeTable(table));
+}
+
+// Closes the edit and writes the table; completes after the render.
+async function saveCellEdit(options) {
+  const outcome = commitCellEdit(options);
+  if (outcome) await renderAfterWrite(outcome);
 }
 
 function cancelCellEdit() {
@@ -168,25 +209,30 @@ function sameTable(table) {
   return found || table;
 }
 
-// Saves, then opens (or, with field 'pendingFocusCellIndex', focuses) `pos`:
-// by the render's refocus, else by itself 100 ms later (a write that changed
-// nothing renders nothing).
-async function saveThen(table, pos, options, field = 'pendingEditCellIndex') {
+// Saves, then focuses `pos`: by the render's refocus, else by itself 100 ms
+// later (where no render took it).
+async function saveThenFocus(table, pos) {
   const ed = editor();
-  ed[field] = pos;
-  await saveCellEdit(options);
+  ed.pendingFocusCellIndex = pos;
+  await saveCellEdit();
   setTimeout(() => {
-    const pending = ed[field];
+    const pending = ed.pendingFocusCellIndex;
     if (!pending) return;
-    ed[field] = null;
+    ed.pendingFocusCellIndex = null;
     const cell = cellAt(sameTable(table), pending);
-    if (!cell) return;
-    if (field === 'pendingEditCellIndex') startCellEdit(cell, null, null);
-    else ed.focusCell(cell);
+    if (cell) ed.focusCell(cell);
   }, PENDING_FALLBACK_MS);
 }
 
-const editNext = (table, pos, options) => saveThen(table, pos, options);
+// Saves and opens `pos` of the same table element in this turn, so that the
+// next key lands in it; the write's render follows once the edits end.
+function editNext(table, pos, options) {
+  const outcome = commitCellEdit(options);
+  if (!outcome) return Promise.resolve();
+  const next = outcome === 'refused' ? null : cellAt(table, pos);
+  if (next) startCellEdit(next, null, null, { now: true });
+  return renderAfterWrite(outcome);
+}
 
 function readingOrder(table) {
   return Array.from(table.rows).flatMap((row) => Array.from(row.cells));
@@ -238,7 +284,7 @@ function onEditKeydown(e) {
   if (e.key === 'Escape') { consume(); cancelCellEdit(); return; }
   if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) {
     consume();
-    saveThen(table, pos, null, 'pendingFocusCellIndex');
+    saveThenFocus(table, pos);
   } else if (e.key === 'Enter' && (e.shiftKey || e.altKey)) {
     consume();
     insertLineBreak();

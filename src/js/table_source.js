@@ -1,40 +1,70 @@
-// A preview table and its source lines: finding the lines (by the table's
-// data-line, else by its ordinal among the source's pipe tables when that
-// count agrees with the preview's), remembering each cell's own source text
-// so that a write keeps every cell the user did not edit byte for byte,
-// writing the table from its element (edited cells through the preview's
-// HTML-to-Markdown converter) and putting the text over the table's lines as
-// one range change of the source editor, with the lines' list indentation or
-// quote markers. Members of the Tables namespace; TableEditor publishes them.
+// A preview table and its source lines: finding the lines among the tables
+// the preview's own converter reads in the current source (by the table's
+// data-line, else by its ordinal when the converter's count of tables agrees
+// with the preview's; lines in code, comments or fences are never
+// candidates), remembering each cell's own source text and each row's cells
+// beyond the header's count, so that a write keeps everything the user did
+// not edit byte for byte, writing the table from its element (edited cells
+// through the preview's HTML-to-Markdown converter) and putting the text over
+// every source line of the table, continuation rows included, with the
+// lines' list indentation or quote markers, as one change of the source
+// editor and one undo step. A write that cannot be placed with certainty is
+// refused with a message and the preview shows the table as the source
+// holds it again. Members of the Tables namespace; TableEditor publishes them.
 
 (function () {
 'use strict';
 
-const { formatTable, cellTextFromMarkup, findPipeTables, tableRangeAt, splitRow, containerPrefix,
-  isNestedSeparatorRow } = Features.lazy('Tables', ['formatTable', 'cellTextFromMarkup', 'findPipeTables',
-  'tableRangeAt', 'splitRow', 'containerPrefix', 'isNestedSeparatorRow']);
+const { formatTable, cellTextFromMarkup, splitRow, containerPrefix } = Features.lazy('Tables',
+  ['formatTable', 'cellTextFromMarkup', 'splitRow', 'containerPrefix']);
 
 const SCROLL_RELEASE_MS = 200;
 const LEFT_OUT = 'button, .drag-handle';
 // Each cell's text as its table's source lines hold it, until the user changes the cell.
 const cellSources = new WeakMap();
+// Each row's cells beyond the header's count (the preview does not show them), as written.
+const rowExtras = new WeakMap();
+// Quote markers and list markers before a table that begins on its list item's line.
+const ITEM_LINE_PREFIX = /^(?:[ \t]*>[ \t]?|[ \t]*(?:[-*+]|\d{1,9}[.)])[ \t]+)*/;
+const LIST_MARKER = /[-*+]|\d{1,9}[.)]/g;
 
 // The editor's text where it exists (AppState.text follows it, but only after its listeners ran).
-function sourceLines() {
+function sourceText() {
   const text = Features.has('getEditorText') ? Features.call('getEditorText') : AppState.text;
-  return String(text || '').split('\n');
+  return String(text || '');
 }
 
 // ---- finding the lines ----
 
-function rangeByLine(table, lines, quiet) {
-  const attr = table.getAttribute('data-line');
-  const line = attr !== null && /^\d+$/.test(attr.trim()) ? parseInt(attr, 10) : NaN;
-  const range = Number.isNaN(line) ? null : tableRangeAt(lines, line - 1);
-  if (!range && !quiet) {
-    console.warn(`[TableEditor] Invalid table range from data-line attribute: ${attr}. Falling back to scan.`);
+// The tables the converter reads in `text`, in document order: { start, end,
+// itemLine } (0-based, inclusive: header, separator and every body row,
+// continuation rows included; itemLine: the table begins on the line of its
+// list item's marker); null without the converter.
+let lastRead = { md: null, text: null, tables: null };
+function converterTables(text) {
+  const md = Features.get('md');
+  if (!md || typeof md.parse !== 'function') return null;
+  if (lastRead.md === md && lastRead.text === text) return lastRead.tables;
+  let tokens;
+  try { tokens = md.parse(text, { documentStart: true }); } catch (e) { return null; }
+  const tables = [];
+  const items = [];
+  for (const token of tokens) {
+    if (token.type === 'list_item_open') items.push(token.map ? token.map[0] : -1);
+    else if (token.type === 'list_item_close') items.pop();
+    else if (token.type === 'table_open' && token.map) {
+      const start = token.map[0];
+      tables.push({ start, end: token.map[1] - 1, itemLine: items.includes(start) });
+    }
   }
-  return range;
+  lastRead = { md, text, tables };
+  return tables;
+}
+
+// What stands before the table's text on its first line and on the others.
+function prefixes(lines, range) {
+  const first = range.itemLine ? ITEM_LINE_PREFIX.exec(lines[range.start])[0] : containerPrefix(lines[range.start]);
+  return { first, rest: range.itemLine ? first.replace(LIST_MARKER, (m) => ' '.repeat(m.length)) : first };
 }
 
 function previewTableCount(table) {
@@ -43,26 +73,30 @@ function previewTableCount(table) {
   return null;
 }
 
-// { start, end } (0-based lines), { refused: true } where the ordinal could
-// reach another table, or null.
-function locateTable(table, lines, quiet) {
-  const byLine = rangeByLine(table, lines, quiet);
-  if (byLine) return byLine;
+// { start, end } (0-based lines) of the table's source, or null where the
+// source cannot be told with certainty.
+function locateTable(table, text, quiet) {
+  const tables = converterTables(text);
+  if (!tables) return null;
+  const attr = table.getAttribute('data-line');
+  if (attr !== null && /^\d+$/.test(attr.trim())) {
+    const start = parseInt(attr, 10) - 1;
+    const found = tables.find((range) => range.start === start);
+    if (found) return found;
+    if (!quiet) console.warn(`[TableEditor] Invalid table range from data-line attribute: ${attr}. Falling back to scan.`);
+  }
+  // By ordinal: only where every table of the preview is one the converter reads here.
   const index = parseInt(table.getAttribute('data-table-index'), 10);
-  if (Number.isNaN(index)) return null;
-  const tables = findPipeTables(lines, { nested: true });
-  if (tables.length !== previewTableCount(table)) return { refused: true };
+  if (Number.isNaN(index) || tables.length !== previewTableCount(table)) return null;
   return tables[index] || null;
 }
 
 // ---- the cells' own source ----
 
+// The cells of each row of the range, the separator line (the second) left out.
 function sourceRows(lines, range) {
-  const rows = [];
-  for (let i = range.start; i <= range.end; i++) {
-    if (i > range.start && isNestedSeparatorRow(lines[i])) continue;
-    rows.push(splitRow(lines[i]));
-  }
+  const rows = [splitRow(lines[range.start].slice(prefixes(lines, range).first.length))];
+  for (let i = range.start + 2; i <= range.end; i++) rows.push(splitRow(lines[i]));
   return rows;
 }
 
@@ -70,13 +104,15 @@ function sourceRows(lines, range) {
 // match its element keeps nothing (its cells are written from the preview).
 function rememberSource(table) {
   if (!table || !table.rows) return false;
-  const lines = sourceLines();
-  const range = locateTable(table, lines, true);
-  if (!range || range.refused) return false;
-  const rows = sourceRows(lines, range);
+  const text = sourceText();
+  const range = locateTable(table, text, true);
+  if (!range) return false;
+  const rows = sourceRows(text.split('\n'), range);
   if (rows.length !== table.rows.length) return false;
+  const columns = table.rows[0].cells.length;
   Array.from(table.rows).forEach((row, r) => {
     Array.from(row.cells).forEach((cell, c) => cellSources.set(cell, c < rows[r].length ? rows[r][c] : ''));
+    rowExtras.set(row, rows[r].slice(columns));
   });
   return true;
 }
@@ -100,10 +136,11 @@ function copyCellSource(from, to) {
 
 // ---- writing ----
 
-// A backslash before every pipe that is not escaped yet (code spans included:
-// inside a table row an unescaped pipe always ends the cell).
+// A backslash before every pipe, code spans and formulas included: the
+// converter splits a row at every pipe that no backslash precedes, and takes
+// that one backslash away again (so a written "\|" comes back as itself).
 function escapePipes(text) {
-  return text.replace(/(\\*)\|/g, (m, slashes) => (slashes.length % 2 ? m : slashes + '\\|'));
+  return text.replace(/\|/g, '\\|');
 }
 
 function cellContent(cell) {
@@ -129,7 +166,7 @@ function cellAlignment(cell) {
 
 function serializeTable(table) {
   if (!table || !table.rows || !table.rows.length) return '';
-  const rows = Array.from(table.rows).map((row) => Array.from(row.cells).map(cellMarkdown));
+  const rows = Array.from(table.rows).map((row) => Array.from(row.cells).map(cellMarkdown).concat(rowExtras.get(row) || []));
   return formatTable(rows, Array.from(table.rows[0].cells).map(cellAlignment));
 }
 
@@ -144,29 +181,48 @@ function lineOffset(lines, index) {
   return offset;
 }
 
-// The table text behind the container markers its first line stands behind.
-function placed(markdown, prefix) {
-  return markdown.replace(/\n$/, '').split('\n').map((l) => prefix + l).join('\n');
+// The table text behind the container markers its lines stand behind.
+function placed(markdown, { first, rest }) {
+  return markdown.replace(/\n$/, '').split('\n').map((l, i) => (i ? rest : first) + l).join('\n');
 }
 
-function writeRange(lines, range, text) {
+// One change of the source editor and one undo step of its own.
+function writeRange(text, from, to, insert) {
+  const result = text.slice(0, from) + insert + text.slice(to);
+  if (Features.fn('Preview.writeSourceChanges')) Features.call('Preview.writeSourceChanges', [{ from, to, insert }], result);
+  else Features.call('setEditorText', result);
+}
+
+// The table element no longer stands for the block its render made: the
+// preview's next render replaces it (a kept block is matched by its hash).
+function releaseBlock(table) {
+  const preview = Page.element('preview');
+  for (let el = table; el && el !== preview && el.nodeType === 1; el = el.parentElement) {
+    el.removeAttribute('data-block-hash');
+  }
+}
+
+// Writes the table's text over its source lines at once: 'written', 'same'
+// (the source holds that text already) or 'refused'.
+function writeTableSource(table, markdown) {
+  releaseBlock(table);
+  window.isScrolling = true;
+  const text = sourceText();
+  const range = locateTable(table, text, false);
+  if (!range) { refuse(); return 'refused'; }
+  const lines = text.split('\n');
   const from = lineOffset(lines, range.start);
   const to = lineOffset(lines, range.end) + lines[range.end].length;
-  if (Page.editorView() && Features.has('updateEditorRange')) {
-    Features.call('updateEditorRange', from, to, text);
-    return;
-  }
-  const joined = lines.join('\n');
-  Features.call('setEditorText', joined.slice(0, from) + text + joined.slice(to));
+  const insert = placed(String(markdown || ''), prefixes(lines, range));
+  if (text.slice(from, to) === insert) return 'same';
+  writeRange(text, from, to, insert);
+  return 'written';
 }
 
-async function updateMarkdownSource(table, markdown) {
-  const lines = sourceLines();
-  const range = locateTable(table, lines, false);
-  if (!range) return;
-  if (range.refused) { refuse(); return; }
-  window.isScrolling = true;
-  writeRange(lines, range, placed(String(markdown || ''), containerPrefix(lines[range.start])));
+// The render after a write; where the source did not change (a refused or
+// an empty write) the preview is made to show the table as the source holds it.
+async function renderAfterWrite(outcome) {
+  if (outcome !== 'written') window._lastRenderedText = null;
   try {
     await Features.call('render');
   } finally {
@@ -174,8 +230,12 @@ async function updateMarkdownSource(table, markdown) {
   }
 }
 
+async function updateMarkdownSource(table, markdown) {
+  await renderAfterWrite(writeTableSource(table, markdown));
+}
+
 Features.extend('Tables', {
   locateTable, rememberSource, forgetCellSource, cellSourceOf, setCellSource, copyCellSource, serializeTable,
-  updateMarkdownSource, cellContent,
+  writeTableSource, renderAfterWrite, updateMarkdownSource, cellContent,
 });
 })();

@@ -85,3 +85,27 @@ test('a rewritten formula keeps its delimiters and its shape', () => {
   assert.ok(Formulas.formulaTexEqual('\n> a\n> ', 'a', true));
   assert.ok(!Formulas.formulaTexEqual('a ', 'a', false));
 });
+
+test('a formula in a table cell is read and written with its pipes escaped, as the converter reads the row', () => {
+  md.enable('table');
+  const cellFormulas = (row) => {
+    const out = [];
+    const tokens = md.parse(`| h |\n| - |\n${row}\n`, {});
+    for (const t of tokens) if (t.children) for (const c of t.children) if (c.type.startsWith('math_')) out.push(c.content);
+    return out;
+  };
+  const FRAGMENTS = ['|', '|', '\\|', '\\\\', 'a', 'x^2', '\\mid ', '\\|x\\|', ' '];
+  for (let seed = 1; seed <= 500; seed++) {
+    const rnd = seeded(seed);
+    let tex = 'a';
+    const n = 1 + Math.floor(rnd() * 6);
+    for (let i = 0; i < n; i++) tex += FRAGMENTS[Math.floor(rnd() * FRAGMENTS.length)];
+    tex += 'b';
+    const written = Formulas.replaceFormulaTex({ display: false, tex: 'q' }, tex, '', { cell: true });
+    const row = `| ${written} |`;
+    assert.deepEqual(cellFormulas(row), [tex], JSON.stringify(row) + ': the row holds one cell with the formula');
+    const found = Formulas.scanFormulas(row, { block: true });
+    assert.equal(found.length, 1, JSON.stringify(row));
+    assert.equal(Formulas.formulaTex(found[0].tex, false, { cell: true }), tex, JSON.stringify(row) + ': read back');
+  }
+});

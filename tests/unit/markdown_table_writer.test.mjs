@@ -4,7 +4,10 @@
 // text of a cell's markup; and the reading rules for the source's pipe tables.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import { createRequire } from 'node:module';
 import { loadPageScripts } from './page_scripts.mjs';
+
+const markdownit = createRequire(import.meta.url)('markdown-it');
 
 const { Tables } = loadPageScripts(['js/markdown_table_writer.js']);
 // Values of the script's own realm, compared as plain data.
@@ -77,4 +80,29 @@ test('a source row splits into its own cells, escaped pipes kept, behind contain
   assert.deepEqual(plain(Tables.splitRow('| |')), ['']);
   assert.equal(Tables.containerPrefix('  > > | a |'), '  > > ');
   assert.equal(Tables.containerPrefix('    | a |'), '    ');
+});
+
+test('a source row splits where the converter splits it (seeded random rows)', () => {
+  const md = markdownit();
+  const COLUMNS = 16;
+  const header = `|${' h |'.repeat(COLUMNS)}\n|${' - |'.repeat(COLUMNS)}\n`;
+  // The converter's cell texts of a body row: a pipe after a backslash stays in its cell, the backslash dropped.
+  const converterCells = (row) => {
+    const tokens = md.parse(header + row + '\n', {});
+    const body = tokens.findIndex((t) => t.type === 'tbody_open');
+    return body < 0 ? null : tokens.slice(body).filter((t) => t.type === 'inline').map((t) => t.content);
+  };
+  const FRAGMENTS = ['|', '|', '\\|', '\\\\|', '\\', 'a', ' ', '`', 'b c'];
+  for (let seed = 1; seed <= 2000; seed++) {
+    let s = seed;
+    const rnd = () => { s = (s * 1664525 + 1013904223) >>> 0; return s / 2 ** 32; };
+    let row = rnd() < 0.5 ? '| x' : 'x |';
+    const n = Math.floor(rnd() * 10);
+    for (let i = 0; i < n; i++) row += FRAGMENTS[Math.floor(rnd() * FRAGMENTS.length)];
+    const expected = converterCells(row);
+    if (!expected) continue;
+    const cells = plain(Tables.splitRow(row)).map((c) => c.replace(/\\\|/g, '|'));
+    const padded = cells.concat(Array(Math.max(0, COLUMNS - cells.length)).fill('')).slice(0, COLUMNS);
+    assert.deepEqual(padded, expected, JSON.stringify(row));
+  }
 });

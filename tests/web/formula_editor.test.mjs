@@ -71,6 +71,11 @@ test('a closed formula is written back in its place and shape only', { skip }, a
     ['escaped dollar, price and code span before it', 'Pay \\$3, 4$ or `$q$` for $a$ and $b$.\n', 1, 'b',
       'Pay \\$3, 4$ or `$q$` for $a$ and $b+c$.\n'],
     ['a cell of a table', '| h | i |\n| --- | --- |\n| $u$ | $v$ |\n', 1, 'v', '| h | i |\n| --- | --- |\n| $u$ | $v+c$ |\n'],
+    ['a cell of a table with escaped pipes', '| h |\n| --- |\n| $a\\|b$ |\n', 0, 'a|b', '| h |\n| --- |\n| $a\\|b+c$ |\n'],
+    ['display formula in a block quote', '> $$\n> a+b\n> $$\n', 0, 'a+b', '> $$\n> a+b+c\n> $$\n'],
+    ['display formula in a nested quote', '> > $$\n> > a+b\n> > $$\n\nafter\n', 0, 'a+b',
+      '> > $$\n> > a+b+c\n> > $$\n\nafter\n'],
+    ['display formula in a list item', '- item\n\n  $$\n  a+b\n  $$\n', 0, 'a+b', '- item\n\n  $$\n  a+b+c\n  $$\n'],
   ];
   for (const [name, text, n, opened, expected] of CASES) {
     await load(text);
@@ -100,9 +105,21 @@ test('closing unchanged writes nothing; clicking another formula writes the firs
   assert.equal(await undoDepth(), depth + 1);
 });
 
+test('pipes of a formula in a table cell are written escaped', { skip }, async () => {
+  await load('| h | i |\n| --- | --- |\n| $u$ | x |\n');
+  await openFormula(0);
+  await insertAndClose('+|v|');
+  const row = (await source()).split('\n')[2];
+  assert.match(row, /^\| \$u\+\\\|v\\\|\$ \| x \|$/, row);
+  assert.equal(await page.evaluate(async () => { await render(); return document.querySelectorAll('#preview td').length; }), 2,
+    'the row keeps its two cells');
+});
+
 test('a formula the source cannot tell apart is refused with a message', { skip }, async () => {
-  const text = '| h |\n| --- |\n| $a\\|b$ |\n';
+  const text = 'Top $z$ here.\n\nOther $w$ text.\n';
   await load(text);
+  // A stale line number: the lines it names hold another formula.
+  await page.evaluate(() => document.querySelector('#preview p').setAttribute('data-line', '3'));
   await page.locator('#preview .katex-html').first().click();
   await settle(page, () => document.getElementById('toast').textContent !== '');
   const state = await page.evaluate(() => ({

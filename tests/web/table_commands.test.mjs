@@ -18,9 +18,9 @@ before(async () => {
   ({ page } = await openSplitAppPage(b));
   await page.evaluate(() => {
     // Every write of the table editor passes here: counted by the tests.
-    const write = window.updateEditorRange;
+    const write = Preview.writeSourceChanges;
     window.__writes = 0;
-    window.updateEditorRange = (...args) => { window.__writes++; return write(...args); };
+    Preview.writeSourceChanges = (...args) => { window.__writes++; return write(...args); };
   });
 });
 after(async () => { await b?.close(); });

@@ -62,6 +62,12 @@ test('a cell edit rewrites only the table: final line feed, list indentation, qu
       '- item\n\n  | a   | b   |\n  | --- | --- |\n  | 10  | 2   |\n\n- next\n'],
     ['inside a block quote', '> | a | b |\n> | - | - |\n> | 1 | 2 |\n',
       '> | a   | b   |\n> | --- | --- |\n> | 10  | 2   |\n'],
+    ['on the line of its list item', '1. | a | b |\n   | --- | --- |\n   | 1 | 2 |\n',
+      '1. | a   | b   |\n   | --- | --- |\n   | 10  | 2   |\n'],
+    ['a list item in a quote', '> - x\n>\n>   | a | b |\n>   | --- | --- |\n>   | 1 | 2 |\n',
+      '> - x\n>\n>   | a   | b   |\n>   | --- | --- |\n>   | 10  | 2   |\n'],
+    ['a header starting with a dash, no leading pipe', '- a | b\n--- | ---\n1 | 2\n',
+      '| - a | b   |\n| --- | --- |\n| 10  | 2   |\n'],
   ];
   for (const [name, text, expected] of CASES) {
     await load(text);

@@ -6,7 +6,9 @@
 // character, a code span, an autolink or an inline HTML tag is passed over whole,
 // as markdown-it does, so their dollar signs open no formula. The formula editor
 // (math_inline_editor.js) finds the clicked formula here and writes only its text.
-// Published as Formulas.scanFormulas, Formulas.formulaTexEqual,
+// Inside a table cell the converter reads "\|" as a pipe of the cell's text, so
+// there a formula's pipes are read unescaped and written escaped. Published as
+// Formulas.scanFormulas, Formulas.formulaTexEqual, Formulas.formulaTex,
 // Formulas.replaceFormulaTex.
 
 (function () {
@@ -100,23 +102,30 @@ function scanFormulas(text, options = {}) {
   return found;
 }
 
+// The TeX of a formula as the converter reads it from `sourceTex`: without
+// the line prefixes (indentation, quote markers) of its later lines, trimmed
+// for a display formula; options.cell: in a table cell, "\|" is a pipe.
+function formulaTex(sourceTex, display, options) {
+  let tex = String(sourceTex).replace(LINE_PREFIX, '\n');
+  if (options && options.cell) tex = tex.replace(/\\\|/g, '|');
+  return display ? tex.trim() : tex;
+}
+
 // Whether the TeX found in the source is the TeX the preview typeset (its
 // annotation): line prefixes aside, display formulas trimmed.
-function formulaTexEqual(sourceTex, typesetTex, display) {
-  const norm = (s) => {
-    const t = String(s).replace(LINE_PREFIX, '\n');
-    return display ? t.trim() : t;
-  };
-  return norm(sourceTex) === norm(typesetTex);
+function formulaTexEqual(sourceTex, typesetTex, display, options) {
+  return formulaTex(sourceTex, display, options) === formulaTex(typesetTex, display);
 }
 
 // The formula's source text with its TeX replaced by `tex`, in the formula's own
 // shape: the delimiters and, for a display formula, the line breaks, quote
 // markers and spaces around the TeX stay as written. Line breaks of the new TeX
-// take the prefix of the line the TeX starts on.
-function replaceFormulaTex(formula, tex, lineText) {
+// take the prefix of the line the TeX starts on. options.cell: the formula
+// stands in a table cell, where its pipes are escaped.
+function replaceFormulaTex(formula, tex, lineText, options) {
   const delimiter = formula.display ? '$$' : '$';
   let inner = String(tex);
+  if (options && options.cell) inner = inner.replace(/\|/g, '\\|');
   if (!formula.display) return delimiter + inner + delimiter;
   const old = formula.tex;
   const lead = old.match(LEAD)[0];
@@ -127,5 +136,5 @@ function replaceFormulaTex(formula, tex, lineText) {
   return delimiter + lead + inner + trail + delimiter;
 }
 
-Features.extend('Formulas', { scanFormulas, formulaTexEqual, replaceFormulaTex });
+Features.extend('Formulas', { scanFormulas, formulaTexEqual, formulaTex, replaceFormulaTex });
 })();

@@ -7,13 +7,15 @@
 // preview follows through the editor's render. The formula is found in the
 // block's source by the converter's own rules (formula_source.js) and checked
 // against the TeX the preview typeset; one that cannot be told apart in the
-// source is not opened. Published as MathInlineEditor.
+// source is not opened. The field holds the formula's TeX alone, as the
+// converter reads it (without quote markers or indentation, a cell's escaped
+// pipes as pipes); the write puts them back. Published as MathInlineEditor.
 
 (function () {
 'use strict';
 
-const { scanFormulas, formulaTexEqual, replaceFormulaTex, buildMathOverlay } = Features.lazy('Formulas',
-  ['scanFormulas', 'formulaTexEqual', 'replaceFormulaTex', 'buildMathOverlay']);
+const { scanFormulas, formulaTexEqual, formulaTex, replaceFormulaTex, buildMathOverlay } = Features.lazy('Formulas',
+  ['scanFormulas', 'formulaTexEqual', 'formulaTex', 'replaceFormulaTex', 'buildMathOverlay']);
 
 // A formula not typeset yet (span.formula-pending, lazy_formulas.js) opens the editor as a typeset one does.
 const PENDING = 'span.formula-pending';
@@ -55,9 +57,9 @@ function blockSource(doc, first, last) {
 // The clicked formula among the block's source formulas: the one of the same
 // position when the scan and the preview agree on the formulas, else the only
 // one with the clicked formula's TeX; null when it cannot be told apart.
-function locateFormula(text, index, count, tex, display) {
+function locateFormula(text, index, count, tex, display, where) {
   const found = scanFormulas(text, { block: true });
-  const same = (f) => f.display === display && formulaTexEqual(f.tex, tex, display);
+  const same = (f) => f.display === display && formulaTexEqual(f.tex, tex, display, where);
   if (found.length === count && index >= 0 && found[index] && same(found[index])) return found[index];
   const candidates = found.filter(same);
   return candidates.length === 1 ? candidates[0] : null;
@@ -163,7 +165,8 @@ const MathInlineEditor = {
     const all = Array.from(blockEl.querySelectorAll('.katex'));
     const tex = typesetTex(katexEl);
     const display = isDisplay(katexEl);
-    const place = tex === null ? null : locateFormula(source.text, all.indexOf(katexEl), all.length, tex, display);
+    const where = { cell: !!katexEl.closest('td, th') };
+    const place = tex === null ? null : locateFormula(source.text, all.indexOf(katexEl), all.length, tex, display, where);
     if (!place) { refuse(); return; }
 
     this.dataLine = first;
@@ -171,9 +174,9 @@ const MathInlineEditor = {
     this.activeWrapper = formulaEl;
     this.originalMatch = {
       text: source.text.slice(place.from, place.to), isDisplay: display, isMultiLine: lastLine > first,
-      offset: place.from, formula: place,
+      offset: place.from, formula: place, tex: formulaTex(place.tex, display, where), where,
     };
-    this.open(display ? place.tex.trim() : place.tex, katexEl, blockEl);
+    this.open(this.originalMatch.tex, katexEl, blockEl);
   },
 
   open(latex, anchorEl, blockEl) {
@@ -296,7 +299,7 @@ const MathInlineEditor = {
     this.overlayElement = null;
     this.restoreBlockPosition();
     const match = this.originalMatch;
-    const unchanged = latex === this._openedValue || latex === match.formula.tex.trim();
+    const unchanged = latex === this._openedValue || latex === match.tex.trim();
     if (!unchanged) this.writeBack(latex);
   },
 
@@ -319,7 +322,7 @@ const MathInlineEditor = {
     }
     const from = source.from + match.offset;
     const lineText = view.state.doc.lineAt(from).text;
-    const insert = replaceFormulaTex(match.formula, latex, lineText);
+    const insert = replaceFormulaTex(match.formula, latex, lineText, match.where);
     const cm = window.CM6 || {};
     const annotations = cm.isolateHistory ? [cm.isolateHistory.of('full')] : [];
     DOM.editor.dispatch({ changes: { from, to: from + match.text.length, insert }, userEvent: 'input.app', annotations });
