@@ -123,7 +123,15 @@ function refuse(block, key, fallback) {
   endSession();
   resetEditFields();
   Features.call('showToast', message(key, fallback), 'error');
-  setTimeout(() => focusBlock(block, true), 10);
+  setTimeout(() => refocusLater(block), 10);
+}
+
+// The deferred refocus after a refusal or a cancel: an edit opened in the
+// meantime (or a render that replaced the block) wins, since focusing a
+// block saves and ends the open edit.
+function refocusLater(block) {
+  if (edit().isEditing || !block || !block.isConnected) return;
+  focusBlock(block, true);
 }
 
 // startEditing(block, point?, selectAll?): opens the block for editing.
@@ -192,7 +200,7 @@ function cancelEditing() {
   const focused = pie.focusedElement;
   block.innerHTML = pie.originalHtml;
   cleanup();
-  setTimeout(() => focusBlock(focused && focused.isConnected ? focused : block, true), 10);
+  setTimeout(() => refocusLater(focused && focused.isConnected ? focused : block), 10);
 }
 
 function endSession() {

@@ -215,13 +215,13 @@ test('Tab is passed on by the preview menu; Enter there applies the choice', { s
 test('choices applied while a block is edited', { skip }, async () => {
   const table = '| Header 1 | Header 2 |\n| --- | --- |\n| Cell 1 | Cell 2 |';
   const cases = [
-    // [document, block, caret offset, typed, expected source (blank runs squeezed)]
-    ['Alpha beta\n', 'p', 6, '/table', 'Alpha \n\n' + table + '\n\nbeta\n'],
-    ['## Title\n', 'h2', undefined, ' /bullet', '* Title\n'],
-    ['', '.dummy-tail-block', undefined, '/h2', '\n\n## '],
-    ['Text\n', 'p', undefined, ' /image', 'Text ![画像タイトル](image.png)\n'],
+    // [document, block, caret offset, typed, expected source (blank runs squeezed), a block opens for editing]
+    ['Alpha beta\n', 'p', 6, '/table', 'Alpha \n\n' + table + '\n\nbeta\n', false],
+    ['## Title\n', 'h2', undefined, ' /bullet', '* Title\n', true],
+    ['', '.dummy-tail-block', undefined, '/h2', '\n\n## ', true],
+    ['Text\n', 'p', undefined, ' /image', 'Text ![画像タイトル](image.png)\n', true],
   ];
-  for (const [doc, selector, offset, typed, expected] of cases) {
+  for (const [doc, selector, offset, typed, expected, opens] of cases) {
     await load(doc);
     await edit(selector, offset);
     await page.keyboard.type(typed);
@@ -236,6 +236,9 @@ test('choices applied while a block is edited', { skip }, async () => {
       await settle(page, (want) => getEditorText() === want, expected);
     }
     assert.equal((await source()).replace(/\n{3,}/g, '\n\n'), expected, typed);
+    // The block a choice opens opens a little after the render: the next case
+    // starts once it is open, so that its opening cannot land in that case.
+    if (opens) assert.equal(await untilEditing(), true, typed + ' opens a block');
   }
 });
 
