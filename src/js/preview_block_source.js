@@ -10,7 +10,7 @@
 (function () {
 'use strict';
 
-const { renderedEqual } = Features.lazy('Preview', ['renderedEqual']);
+const { renderedEqual, resolveEscapeMarks } = Features.lazy('Preview', ['renderedEqual', 'resolveEscapeMarks']);
 
 const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
 const SNIPPET_LENGTH = 25;
@@ -20,6 +20,7 @@ const QUOTE_MARK = /^(?:[ \t]*>[ \t]?)+/;
 const LIST_PREFIX = /^([ \t]*)([-*+]|\d+[.)])([ \t]*(?:\[[ xX]\](?=[ \t]|$)[ \t]*)?)/;
 const SETEXT_LINE = /^ {0,3}(?:=+|-+)[ \t]*$/;
 const MERGE_LIMIT = 4000000; // cells of the alignment table
+const GAP_LIMIT = 12; // places tried within a gap of unmatched source characters
 
 // ---- lines ----
 
@@ -218,6 +219,7 @@ function setextUnderline(kind, sourceText) {
 }
 
 const blank = (text) => !text.replace(ZERO_WIDTH, '').trim();
+const breaks = (text) => (text.match(/\n/g) || []).length;
 
 // The text of a kind of block for `newText`, or for the two halves of a split:
 // { text, nextLine } (nextLine only for a split). L is the block's first line.
@@ -229,25 +231,30 @@ function composeBlock(kind, sourceText, newText, split, L) {
     const head = (t) => (underline === null ? mark + body(t) : body(t) + '\n' + underline);
     if (!split) return { text: head(newText) };
     const after = blank(split.after) ? '' : body(split.after);
-    return { text: head(split.before) + '\n\n' + after, nextLine: L + (underline === null ? 2 : 3) };
+    const first = head(split.before);
+    return { text: first + '\n\n' + after, nextLine: L + breaks(first) + 2 };
   }
   if (kind === 'BLOCKQUOTE') {
     const source = (sourceText.match(QUOTE_MARK) || [''])[0];
     if (!split) return { text: source + body(newText) };
     if (blank(split.before) && blank(split.after)) return { text: '\n\n', nextLine: L + 2 };
     const mark = source ? source.replace(/\s+$/, '') + ' ' : '> ';
-    return { text: mark + body(split.before) + '\n' + mark + body(split.after), nextLine: L + 1 };
+    const first = mark + body(split.before);
+    return { text: first + '\n' + mark + body(split.after), nextLine: L + breaks(first) + 1 };
   }
   if (kind === 'P') {
     const indent = (sourceText.match(/^[ \t]*/) || [''])[0];
     if (!split) return { text: indent + body(newText) };
-    return { text: indent + body(split.before) + '\n\n' + indent + body(split.after), nextLine: L + 2 };
+    const first = indent + body(split.before);
+    const after = blank(split.after) ? '' : indent + body(split.after);
+    return { text: first + '\n\n' + after, nextLine: L + breaks(first) + 2 };
   }
   if (kind === 'LI') {
     const prefix = listPrefix(sourceText);
     if (!split) return { text: (prefix || '') + body(newText) };
     if (blank(split.before) && blank(split.after)) return { text: '\n', nextLine: L };
-    return { text: (prefix || '') + body(split.before) + '\n' + nextListPrefix(prefix) + body(split.after), nextLine: L + 1 };
+    const first = (prefix || '') + body(split.before);
+    return { text: first + '\n' + nextListPrefix(prefix) + body(split.after), nextLine: L + breaks(first) + 1 };
   }
   return { text: split ? split.before + split.after : newText };
 }
@@ -311,48 +318,152 @@ function carryChange(source, converted, edited, references) {
   const [p, endBefore, endAfter] = changedStretch(converted, edited);
   const pairs = align(converted, source);
   const insert = edited.slice(p, endAfter);
-  const candidates = [
-    [mapLeft(pairs, p), mapLeft(pairs, endBefore)],
-    [mapLeft(pairs, p), mapRight(pairs, endBefore, source.length)],
-    [mapRight(pairs, p, source.length), mapRight(pairs, endBefore, source.length)],
-  ];
+  // Each end of the change maps to a gap of source characters the alignment
+  // left unmatched (marks such as "_" or "](url)" that the converter writes
+  // otherwise): the change may begin and end anywhere in its gap.
+  const [a0, a1] = [mapLeft(pairs, p), mapRight(pairs, p, source.length)];
+  const [b0, b1] = [mapLeft(pairs, endBefore), mapRight(pairs, endBefore, source.length)];
+  const candidates = [[a0, b0], [a0, b1], [a1, b1]];
+  for (let a = a0; a <= a1 && a - a0 < GAP_LIMIT; a++) {
+    for (let b = Math.max(a, b0); b <= b1 && b - b0 < GAP_LIMIT; b++) candidates.push([a, b]);
+  }
+  const tried = new Set();
   for (const [a, b] of candidates) {
-    if (b < a) continue;
+    if (b < a || tried.has(a + ':' + b)) continue;
+    tried.add(a + ':' + b);
     const merged = source.slice(0, a) + insert + source.slice(b);
     if (renderedEqual(merged, edited, references)) return merged;
   }
   return null;
 }
 
+// Which characters of `edited` were typed since `original` (both converted
+// with escape marks): those of the changed stretch that an alignment of the
+// two stretches leaves unmatched.
+function typedTest(original, edited) {
+  const [p, endBefore, endAfter] = changedStretch(original, edited);
+  const a = original.slice(p, endBefore);
+  const b = edited.slice(p, endAfter);
+  const pairs = (a.length + 1) * (b.length + 1) <= MERGE_LIMIT ? align(b, a) : null;
+  return (i) => i >= p && i < endAfter && (!pairs || pairs[i - p] < 0);
+}
+
+// The converted texts of the untouched block and of the edited one with their
+// escapes: every escape of the untouched text kept, typed text as it stands.
+function resolvedTexts(original, edited) {
+  const base = original == null ? '' : original;
+  return { plain: resolveEscapeMarks(base, null), typed: resolveEscapeMarks(edited, typedTest(base, edited)) };
+}
+
+// Typed text (of a block without source, such as the tail block) as it stands.
+function typedText(edited) {
+  return resolveEscapeMarks(edited, () => true);
+}
+
+// A split written from the source's own text: the change (the split marker
+// and whatever was typed) carried into the source, which is then cut at the
+// marker. { text, nextLine } without the trailing breaks, or null.
+function splitOfSource(kind, sourceText, before, withMarker, marker, references, L) {
+  const merged = carryChange(sourceText, before, withMarker, references);
+  if (merged === null) return null;
+  const at = merged.indexOf(marker);
+  if (at < 0 || merged.indexOf(marker, at + 1) >= 0) return null;
+  const trail = (sourceText.match(/\n*$/) || [''])[0];
+  let first = merged.slice(0, at);
+  let second = merged.slice(at + marker.length);
+  if (!second.endsWith(trail)) return null;
+  second = second.slice(0, second.length - trail.length);
+  // A hard break left at the cut goes with it.
+  const cut = first.match(/\s*$/)[0];
+  first = first.slice(0, first.length - cut.length);
+  if (cut.includes('\n')) first = first.replace(/\\$/, '');
+  second = second.replace(/^\s+/, '');
+  if (/^H[1-6]$/.test(kind)) {
+    const underline = setextUnderline(kind, sourceText);
+    if (underline !== null) {
+      if (!second.endsWith(underline)) return null;
+      second = second.slice(0, second.length - underline.length).replace(/\s+$/, '');
+      first = first + '\n' + underline;
+    } else {
+      second = second.replace(/(?:^|[ \t]+)#+[ \t]*$/, '');
+    }
+    return { text: first + '\n\n' + second, nextLine: L + breaks(first) + 2 };
+  }
+  if (kind === 'P') {
+    const indent = (sourceText.match(/^[ \t]*/) || [''])[0];
+    return { text: first + '\n\n' + (second ? indent + second : ''), nextLine: L + breaks(first) + 2 };
+  }
+  if (kind === 'LI') {
+    if (blank(first.replace(LIST_PREFIX, '')) && blank(second)) return null;
+    return { text: first + '\n' + nextListPrefix(listPrefix(sourceText)) + second, nextLine: L + breaks(first) + 1 };
+  }
+  if (kind === 'BLOCKQUOTE') {
+    const source = (sourceText.match(QUOTE_MARK) || [''])[0];
+    if (blank(first.replace(QUOTE_MARK, '')) && blank(second)) return null;
+    const mark = source ? source.replace(/\s+$/, '') + ' ' : '> ';
+    return { text: first + '\n' + mark + second.replace(QUOTE_MARK, ''), nextLine: L + breaks(first) + 1 };
+  }
+  return null;
+}
+
 // What an in-place edit writes over the located range:
-// { text, nextLine, split } with text the full replacement. `original` is the
-// converted Markdown of the untouched block, `edited` that of the edited one
-// (split marker still in it). `marker` is the split marker.
+// { text, nextLine, split, emptyNext } with text the full replacement.
+// `original` is the converted Markdown of the untouched block, `edited` that
+// of the edited one (split marker still in it), both with escape marks.
+// `marker` is the split marker. Both halves of a split keep the source's own
+// forms for what the user did not touch, where that renders alike.
+// emptyNext: the split left an empty line to type into at nextLine.
 function blockWriteBack({ kind, location, original, edited, marker, references, nextText }) {
   const sourceText = location.sourceText;
   const L = location.startLineDebug;
-  const at = edited.indexOf(marker);
+  const { plain, typed } = resolvedTexts(original, edited);
+  const before = withTrailingBreaks(composeBlock(kind, sourceText, plain).text, sourceText);
+  const at = typed.indexOf(marker);
   if (at >= 0) {
-    const rest = edited.slice(at + marker.length);
+    const rest = typed.slice(at + marker.length);
     const second = rest.indexOf(marker);
     const half = (t) => t.split(marker).join('').replace(/[ \t]+$/, '');
-    const split = { before: half(edited.slice(0, at)), after: half(second >= 0 ? rest.slice(0, second) : rest) };
+    const split = { before: half(typed.slice(0, at)), after: half(second >= 0 ? rest.slice(0, second) : rest) };
     const composed = composeBlock(kind, sourceText, '', split, L);
     if (composed.nextLine === undefined) return { text: withTrailingBreaks(composed.text, sourceText), split: false };
-    let text = withTrailingBreaks(composed.text, sourceText);
-    if (kind !== 'LI' && blank(split.after) && nextText && nextText[0] !== '\n') text += '\n';
-    return { text, nextLine: composed.nextLine, split: true };
+    const emptyNext = (kind === 'P' || /^H[1-6]$/.test(kind)) && blank(split.after);
+    const finish = (text) => {
+      const full = withTrailingBreaks(text, sourceText);
+      return kind !== 'LI' && blank(split.after) && nextText && nextText[0] !== '\n' ? full + '\n' : full;
+    };
+    const fallback = { text: finish(composed.text), nextLine: composed.nextLine };
+    let result = fallback;
+    if (second < 0) {
+      // Spaces around the marker let the marks beside it close and open as at a block's edge.
+      const spaced = typed.split(marker).join(' ' + marker + ' ');
+      const withMarker = withTrailingBreaks(composeBlock(kind, sourceText, spaced).text, sourceText);
+      const kept = splitOfSource(kind, sourceText, before, withMarker, marker, references, L);
+      if (kept && renderedEqual(finish(kept.text), fallback.text, references)) {
+        result = { text: finish(kept.text), nextLine: kept.nextLine };
+      }
+    }
+    return { text: result.text, nextLine: result.nextLine, split: true, emptyNext };
   }
-  const before = withTrailingBreaks(composeBlock(kind, sourceText, original).text, sourceText);
-  const after = withTrailingBreaks(composeBlock(kind, sourceText, edited).text, sourceText);
+  const after = withTrailingBreaks(composeBlock(kind, sourceText, typed).text, sourceText);
   if (before === after) return { text: sourceText, split: false };
   return { text: carryChange(sourceText, before, after, references) || after, split: false };
+}
+
+// A block's new text (`text`, the whole replacement of its range) written
+// with the source's own forms wherever the change from the untouched block
+// (`original`, converted with escape marks) leaves them alone.
+function keepSourceForms(kind, location, original, text, references) {
+  const sourceText = location.sourceText;
+  const before = withTrailingBreaks(composeBlock(kind, sourceText, resolveEscapeMarks(original || '', null)).text, sourceText);
+  if (before === text) return sourceText;
+  return carryChange(sourceText, before, text, references) || text;
 }
 
 // Whether the converter writes the untouched block back as the source has it
 // (the same text, or one that renders the same).
 // Zero-width characters, which the converter drops, do not count.
-function writesBackFaithfully(kind, location, original, references) {
+function writesBackFaithfully(kind, location, marked, references) {
+  const original = resolveEscapeMarks(marked, null);
   const source = location.sourceText.replace(ZERO_WIDTH, '');
   const composed = withTrailingBreaks(composeBlock(kind, source, original).text, source);
   const spaced = (t) => t.replace(/[ \t]+/g, ' ').replace(/ ?\n ?/g, '\n').trim();
@@ -361,5 +472,6 @@ function writesBackFaithfully(kind, location, original, references) {
 }
 
 Features.extend('PreviewInlineEdit', { findSourceLocation });
-Features.extend('Preview', { blockKind, blockWriteBack, writesBackFaithfully });
+Features.extend('Preview', { blockKind, blockWriteBack, writesBackFaithfully, keepSourceForms, typedText,
+  resolvedTexts });
 })();
