@@ -242,6 +242,29 @@ test('choices applied while a block is edited', { skip }, async () => {
   }
 });
 
+// What a choice leaves of the block's own text: the source's forms, as written.
+test('choices applied while a block is edited keep the source\'s forms of the block', { skip }, async () => {
+  const table = '| Header 1 | Header 2 |\n| --- | --- |\n| Cell 1 | Cell 2 |';
+  const refs = '\n\n[g]: https://example.com/g\n';
+  const cases = [
+    // [document, block, caret offset, typed, expected source (blank runs squeezed), a block opens for editing]
+    ['Read [the guide][g] now' + refs, 'p', undefined, ' /h2', '## Read [the guide][g] now' + refs, true],
+    ['Good :smile: day&nbsp;one <https://example.com>\n', 'p', 5, '/table',
+      'Good \n\n' + table + '\n\n:smile: day&nbsp;one <https://example.com>\n', false],
+    ['Some _soft_ \\*words\\*\n', 'p', undefined, ' /image', 'Some _soft_ \\*words\\* ![画像タイトル](image.png)\n', true],
+  ];
+  for (const [doc, selector, offset, typed, expected, opens] of cases) {
+    await load(doc);
+    await edit(selector, offset);
+    await page.keyboard.type(typed);
+    assert.equal(await page.evaluate(() => SlashCommandPreview.isActive), true, typed);
+    await page.keyboard.press('Enter');
+    await untilWritten(doc);
+    assert.equal((await source()).replace(/\n{3,}/g, '\n\n'), expected, doc);
+    if (opens) assert.equal(await untilEditing(), true, typed + ' opens a block');
+  }
+});
+
 test('a table chosen in the middle of a paragraph splits it around the table', { skip }, async () => {
   await load('Alpha beta\n');
   await edit('p', 6);
