@@ -32,6 +32,46 @@ function enqueue(task) {
   return localChain;
 }
 
+// ---- the keys typed while a split moves on ----
+
+// Between Enter and the opening of the next block nothing takes text: the
+// characters typed meanwhile are held and go into the block opened next.
+let held = null;
+
+function holdKey(e) {
+  if (e.ctrlKey || e.metaKey || e.altKey || e.isComposing || e.key.length !== 1) return;
+  e.preventDefault();
+  e.stopPropagation();
+  held.push(e.key);
+}
+
+function holdTyping() {
+  if (held) return;
+  held = [];
+  document.addEventListener('keydown', holdKey, true);
+}
+
+function releaseTyping() {
+  if (!held) return;
+  document.removeEventListener('keydown', holdKey, true);
+  const text = held.join('');
+  held = null;
+  const pie = edit();
+  const target = pie.isEditing ? pie.editTargetElement : null;
+  const selection = window.getSelection();
+  if (!text || !target || !selection.rangeCount || !target.contains(selection.getRangeAt(0).startContainer)) return;
+  const range = selection.getRangeAt(0);
+  range.deleteContents();
+  const node = document.createTextNode(text);
+  // An empty block holds a lone line break for its caret: the text takes its place.
+  if (target.childNodes.length === 1 && target.firstChild.nodeName === 'BR') target.replaceChildren(node);
+  else range.insertNode(node);
+  range.setStart(node, node.data.length);
+  range.collapse(true);
+  selection.removeAllRanges();
+  selection.addRange(range);
+}
+
 // ---- saving ----
 
 function saveEditing() {
@@ -117,7 +157,7 @@ async function runSave() {
   pie.isSaving = true;
   clearTimeout(session.blurTimer);
   const split = pie.enterAction === 'split';
-  if (split) pie.isTransitioning = true;
+  if (split) { pie.isTransitioning = true; holdTyping(); }
   const pane = previewPane();
   const scrollTop = pane ? pane.scrollTop : 0;
   const edited = editedMarkdown(pie.editTargetElement, split).replace(ZERO_WIDTH, '');
@@ -127,6 +167,7 @@ async function runSave() {
     else await saveBlock(edited);
   } finally {
     pie.isSaving = false;
+    if (split) releaseTyping();
   }
   pie.enterAction = null;
   afterSave(pane, scrollTop);

@@ -83,18 +83,22 @@ const AT_END = [
 ];
 
 test('Enter at the end of a paragraph or heading opens an empty block below it for the typing', { skip }, async () => {
-  for (const [what, doc, selector, want] of AT_END) {
+  for (const [[what, doc, selector, want], atOnce] of AT_END.flatMap((c) => [[c, false], [c, true]])) {
     await load(doc);
     assert.equal(await open(selector), true, what);
     await page.keyboard.press('Enter');
-    assert.equal(await settle(page, () => PreviewInlineEdit.isEditing && PreviewInlineEdit.isDummyEmptyLine
-      && !PreviewInlineEdit.isTransitioning && document.activeElement === PreviewInlineEdit.editTargetElement), true,
-    `${what}: an empty block is open`);
+    // Typed at once, the keys land in the empty block all the same.
+    if (!atOnce) {
+      assert.equal(await settle(page, () => PreviewInlineEdit.isEditing && PreviewInlineEdit.isDummyEmptyLine
+        && !PreviewInlineEdit.isTransitioning && document.activeElement === PreviewInlineEdit.editTargetElement), true,
+      `${what}: an empty block is open`);
+    }
     await page.keyboard.type('New text');
+    await settle(page, () => PreviewInlineEdit.isEditing && PreviewInlineEdit.isDummyEmptyLine && !PreviewInlineEdit.isTransitioning);
     await page.keyboard.press('Control+Enter');
     await settle(page, () => !PreviewInlineEdit.isEditing);
     await idle();
-    assert.equal((await source()).replace(/\n{3,}/g, '\n\n'), want, what);
+    assert.equal((await source()).replace(/\n{3,}/g, '\n\n'), want, `${what}${atOnce ? ', typed at once' : ''}`);
     const shown = await page.evaluate(() => [...document.querySelectorAll('#preview p, #preview h1, #preview h2')]
       .map((el) => el.textContent.trim()));
     assert.ok(shown.includes('New text'), `${what}: a block of its own (${shown})`);
