@@ -219,8 +219,11 @@ async function saveEmptyLine(block, text) {
   const line = parseInt(block.getAttribute('data-line'), 10);
   const lines = DOM.editor && DOM.editor.state ? DOM.editor.state.doc.lines : 0;
   if (!(line >= 1 && line <= lines)) { edit().cleanup(); return; }
+  // An empty line of a quote keeps its quote marks.
+  const current = DOM.editor.state.doc.line(line).text;
+  const quote = (current.match(/^(?:[ \t]*>[ \t]?)+/) || [''])[0];
   window.isScrolling = true;
-  DOM.editor.replaceLines(line, line, text);
+  DOM.editor.replaceLines(line, line, quote && !current.slice(quote.length).trim() ? quote + text : text);
   AppState.isModified = true;
   edit().cleanup();
   await renderNow();

@@ -221,6 +221,12 @@ function setextUnderline(kind, sourceText) {
 const blank = (text) => !text.replace(ZERO_WIDTH, '').trim();
 const breaks = (text) => (text.match(/\n/g) || []).length;
 
+// Enter at the end of a quoted paragraph: an empty quoted line after a quote
+// line of its own, so that what is typed there is a new paragraph of the quote.
+function quoteWithEmptyLine(first, mark, L) {
+  return { text: first + '\n' + mark.replace(/\s+$/, '') + '\n' + mark, nextLine: L + breaks(first) + 2 };
+}
+
 // The text of a kind of block for `newText`, or for the two halves of a split:
 // { text, nextLine } (nextLine only for a split). L is the block's first line.
 function composeBlock(kind, sourceText, newText, split, L) {
@@ -240,6 +246,7 @@ function composeBlock(kind, sourceText, newText, split, L) {
     if (blank(split.before) && blank(split.after)) return { text: '\n\n', nextLine: L + 2 };
     const mark = source ? source.replace(/\s+$/, '') + ' ' : '> ';
     const first = mark + body(split.before);
+    if (blank(split.after)) return quoteWithEmptyLine(first, mark, L);
     return { text: first + '\n' + mark + body(split.after), nextLine: L + breaks(first) + 1 };
   }
   if (kind === 'P') {
@@ -306,6 +313,7 @@ function splitOfSource(kind, sourceText, before, withMarker, marker, references,
     const source = (sourceText.match(QUOTE_MARK) || [''])[0];
     if (blank(first.replace(QUOTE_MARK, '')) && blank(second)) return null;
     const mark = source ? source.replace(/\s+$/, '') + ' ' : '> ';
+    if (blank(second)) return quoteWithEmptyLine(first, mark, L);
     return { text: first + '\n' + mark + second.replace(QUOTE_MARK, ''), nextLine: L + breaks(first) + 1 };
   }
   return null;
@@ -331,7 +339,8 @@ function blockWriteBack({ kind, location, original, edited, marker, references, 
     const split = { before: half(typed.slice(0, at)), after: half(second >= 0 ? rest.slice(0, second) : rest) };
     const composed = composeBlock(kind, sourceText, '', split, L);
     if (composed.nextLine === undefined) return { text: withTrailingBreaks(composed.text, sourceText), split: false };
-    const emptyNext = (kind === 'P' || /^H[1-6]$/.test(kind)) && blank(split.after);
+    const emptyNext = (kind === 'P' || /^H[1-6]$/.test(kind) || (kind === 'BLOCKQUOTE' && !blank(split.before)))
+      && blank(split.after);
     const finish = (text) => {
       const full = withTrailingBreaks(text, sourceText);
       return kind !== 'LI' && blank(split.after) && nextText && nextText[0] !== '\n' ? full + '\n' : full;

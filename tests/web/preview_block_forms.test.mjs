@@ -80,6 +80,7 @@ const AT_END = [
   ['last paragraph', 'Only para\n', 'p', 'Only para\n\nNew text\n'],
   ['last paragraph without a line break', 'Only para', 'p', 'Only para\n\nNew text'],
   ['setext heading', 'Title\n=====\n\nText\n', 'h1', 'Title\n=====\n\nNew text\n\nText\n'],
+  ['quoted paragraph', '> Quoted\n\nText\n', 'blockquote p', '> Quoted\n>\n> New text\n\nText\n'],
 ];
 
 test('Enter at the end of a paragraph or heading opens an empty block below it for the typing', { skip }, async () => {
