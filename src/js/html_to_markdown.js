@@ -8,7 +8,9 @@
 // page's own furniture (drag handles, control bars, buttons) is no text.
 // Published as Preview.htmlToMarkdown; Preview.renderedEqual tells whether two
 // Markdown texts render alike, which callers use to refuse a write-back that
-// would not be faithful.
+// would not be faithful. In-place editing converts with escape marks and
+// resolves them with Preview.resolveEscapeMarks, so that typed text is written
+// as it stands while the escapes of text the user left alone stay.
 
 (function () {
 'use strict';
@@ -247,5 +249,5 @@ function renderedEqual(a, b, references) {
   }
 }
 
-Features.extend('Preview', { htmlToMarkdown, renderedEqual, documentReferences, resolveEscapeMarks, ESCAPE_MARK });
+Features.extend('Preview', { htmlToMarkdown, renderedEqual, documentReferences, resolveEscapeMarks });
 })();
