@@ -1,7 +1,7 @@
 // What in-place edits of preview blocks write: Enter at a block's end opens an
 // empty block below it to type into; a split keeps the source's own forms in
 // both halves for everything the user did not touch (a table, and seeded
-// random paragraphs of mixed inline forms), with formatting cut in two where
+// random paragraphs, headings and items of mixed inline forms), with formatting cut in two where
 // the caret stood inside it; typed Markdown is written as typed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -150,17 +150,21 @@ function random(seed) {
   };
 }
 
-test('seeded random paragraphs split between two forms keep every form as written', { skip }, async () => {
+// [block, its mark, the mark of the second half, the text between the halves]
+const KINDS = [['p', '', '', '\n\n'], ['h2', '## ', '', '\n\n'], ['li .li-text-wrapper', '- ', '- ', '\n']];
+
+test('seeded random blocks split between two forms keep every form as written', { skip }, async () => {
   const next = random(20261219);
-  for (let round = 0; round < 8; round++) {
+  for (let round = 0; round < 12; round++) {
+    const [selector, mark, nextMark, between] = KINDS[round % KINDS.length];
     const count = 3 + Math.floor(next() * 5);
     const picked = Array.from({ length: count }, () => TOKENS[Math.floor(next() * TOKENS.length)]);
     const k = 1 + Math.floor(next() * (count - 1));
     const text = (list) => list.map((t) => t[0]).join(' ');
     const at = picked.slice(0, k).map((t) => t[1]).join(' ').length;
-    const doc = text(picked) + '\n\n[r]: /r\n';
-    const want = text(picked.slice(0, k)) + '\n\n' + text(picked.slice(k)) + '\n\n[r]: /r\n';
-    assert.equal(await splitAt(doc, 'p', at), want, `seed round ${round}: ${doc}`);
+    const doc = mark + text(picked) + '\n\n[r]: /r\n';
+    const want = mark + text(picked.slice(0, k)) + between + nextMark + text(picked.slice(k)) + '\n\n[r]: /r\n';
+    assert.equal(await splitAt(doc, selector, at), want, `seed round ${round}: ${doc}`);
   }
 });
 
