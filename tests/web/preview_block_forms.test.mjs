@@ -1,8 +1,9 @@
 // What in-place edits of preview blocks write: Enter at a block's end opens an
-// empty block below it to type into; a split keeps the source's own forms in
-// both halves for everything the user did not touch (a table, and seeded
-// random paragraphs, headings and items of mixed inline forms), with formatting cut in two where
-// the caret stood inside it; typed Markdown is written as typed.
+// empty block below it to type into (also for keys typed at once); a split
+// keeps the source's own forms in both halves for everything the user did not
+// touch (a table, and seeded random paragraphs, headings and items of mixed
+// inline forms), with formatting cut in two where the caret stood inside it;
+// typed Markdown is written as typed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, settle, untilStarted } from './harness.mjs';
