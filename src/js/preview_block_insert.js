@@ -150,8 +150,10 @@ function openPendingInsertion() {
   state.restoreFocusLine = null;
   state.startFocus(found, false);
   const block = state.focusedElement;
+  const text = AppState.text;
   setTimeout(() => {
-    if (state.isEditing || !block || !block.isConnected) return;
+    // A change of the text meanwhile (another document, an edit) leaves the block to it.
+    if (state.isEditing || !block || !block.isConnected || AppState.text !== text) return;
     const marked = block.textContent.includes(ZWSP);
     state.startEditing(block, null, false);
     if (marked && state.selectedElement === block) dropNewBlockMark(state);
