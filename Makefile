@@ -62,8 +62,15 @@ run:
 serve: front
 	@node tools/serve.mjs
 
+# Every layer runs, also after one failed; each is reported, and the run fails at the end if any failed.
+TEST_LAYERS := test-host-unit test-globals test-web test-host
 test: build
-	@$(MAKE) --no-print-directory test-host-unit test-globals test-web test-host
+	@failed=''; for layer in $(TEST_LAYERS); do \
+	  if $(MAKE) --no-print-directory $$layer; then echo "== $$layer: passed"; \
+	  else echo "== $$layer: FAILED"; failed="$$failed $$layer"; fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make test: failed:$$failed"; exit 1; fi; \
+	echo "make test: every layer passed"
 
 test-host-unit:
 	@cd $(BUILD)/cmake && ctest --output-on-failure -j$$(nproc)
