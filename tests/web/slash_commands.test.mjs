@@ -252,6 +252,7 @@ test('choices applied while a block is edited keep the source\'s forms of the bl
     ['Good :smile: day&nbsp;one <https://example.com>\n', 'p', 5, '/table',
       'Good \n\n' + table + '\n\n:smile: day&nbsp;one <https://example.com>\n', false],
     ['Some _soft_ \\*words\\*\n', 'p', undefined, ' /image', 'Some _soft_ \\*words\\* ![画像タイトル](image.png)\n', true],
+    ['- [ ] Task [the guide][g] :smile:' + refs, 'li .li-text-wrapper', undefined, ' /h3', '### Task [the guide][g] :smile:' + refs, true],
   ];
   for (const [doc, selector, offset, typed, expected, opens] of cases) {
     await load(doc);
