@@ -39,7 +39,7 @@ function enqueue(task) {
 let held = null;
 
 function holdKey(e) {
-  if (e.ctrlKey || e.metaKey || e.altKey || e.isComposing || e.key.length !== 1) return;
+  if (e.ctrlKey || e.metaKey || e.altKey || e.isComposing || e.keyCode === 229 || e.key.length !== 1) return;
   e.preventDefault();
   e.stopPropagation();
   held.push(e.key);
