@@ -4,7 +4,8 @@
 // the changes that make it, with positions in the text before the change, so
 // the editor reports every changed range on its own lines. Wherever a move or
 // a merge puts two blocks' lines against each other, a blank line keeps them
-// apart (two paragraphs must not become one), except between two list lines.
+// apart (two paragraphs must not become one), except between two list lines
+// (linesNeedGap, which pastes follow too).
 
 (function () {
 'use strict';
@@ -133,5 +134,5 @@ function mergeImagesText(text, startLine, endLine, targetStartLine, targetEndLin
   return applyItems(source, items);
 }
 
-Features.extend('Preview', { moveBlockText, mergeImagesText, imageTableText });
+Features.extend('Preview', { moveBlockText, mergeImagesText, imageTableText, linesNeedGap: needsGap });
 })();

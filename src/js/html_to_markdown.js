@@ -8,7 +8,9 @@
 // page's own furniture (drag handles, control bars, buttons) is no text.
 // Published as Preview.htmlToMarkdown; Preview.renderedEqual tells whether two
 // Markdown texts render alike, which callers use to refuse a write-back that
-// would not be faithful.
+// would not be faithful. In-place editing converts with escape marks and
+// resolves them with Preview.resolveEscapeMarks, so that typed text is written
+// as it stands while the escapes of text the user left alone stay.
 
 (function () {
 'use strict';
@@ -22,35 +24,59 @@ const STRIKE = new Set(['S', 'DEL', 'STRIKE']);
 const KEPT_HTML = new Set(['KBD', 'SUP', 'SUB', 'MARK', 'U', 'INS', 'SMALL', 'ABBR', 'Q', 'CITE', 'VAR', 'SAMP',
   'DFN', 'TIME', 'BDI']);
 const KEPT_ATTRIBUTES = new Set(['title', 'datetime', 'lang', 'dir', 'cite']);
+// With options.marks, an escape is written as this mark before the escaped
+// character instead of a backslash (or "&amp;"), so that a caller can tell the
+// escapes of text it did not change from those of text typed since, and write
+// typed text as it stands (Preview.resolveEscapeMarks).
+const ESCAPE_MARK = '\uE010';
 // "$$...$$" and "$...$" as the dollar rules of the converter read them.
 const FORMULA_TEXT = /\$\$[^$]*?[^\\$]\$\$|\$(?:[^\s\\$]|[^\s$][^$\n]*?[^\s\\$])\$(?!\d)/g;
 
 // ---- text ----
 
-function escapeText(text) {
+function escapeText(text, marks) {
+  if (marks) return text.replace(/[\\`*_[\]<>~$|]|&(?=#?[A-Za-z0-9]+;)/g, ESCAPE_MARK + '$&');
   return text
     .replace(/[\\`*_[\]<>~$|]/g, '\\$&')
     .replace(/&(?=#?[A-Za-z0-9]+;)/g, '&amp;');
 }
 
 // Text with the formulas it holds kept as written.
-function textToMarkdown(text) {
+function textToMarkdown(text, marks) {
   let out = '';
   let last = 0;
   FORMULA_TEXT.lastIndex = 0;
   for (let m = FORMULA_TEXT.exec(text); m; m = FORMULA_TEXT.exec(text)) {
-    out += escapeText(text.slice(last, m.index)) + m[0];
+    out += escapeText(text.slice(last, m.index), marks) + m[0];
     last = m.index + m[0].length;
   }
-  return out + escapeText(text.slice(last));
+  return out + escapeText(text.slice(last), marks);
 }
 
 // Characters that would open a block at the start of a line are escaped there.
-function escapeLineStarts(markdown) {
+function escapeLineStarts(markdown, marks) {
+  const e = marks ? '$1' + ESCAPE_MARK + '$2' : '$1\\$2';
   return markdown.split('\n').map((line) => line
-    .replace(/^([ \t]*)([#>=])/, '$1\\$2')
-    .replace(/^([ \t]*)([-+])(?=[ \t]|$)/, '$1\\$2')
-    .replace(/^([ \t]*\d+)([.)])(?=[ \t]|$)/, '$1\\$2')).join('\n');
+    .replace(/^([ \t]*)([#>=])/, e)
+    .replace(/^([ \t]*)([-+])(?=[ \t]|$)/, e)
+    .replace(/^([ \t]*\d+)([.)])(?=[ \t]|$)/, e)).join('\n');
+}
+
+// The Markdown of a text converted with marks: every escape mark becomes its
+// escape, except before a character for which typed(index) is true (an index
+// into the marked text), which is written as it stands.
+function resolveEscapeMarks(marked, typed) {
+  let out = '';
+  for (let i = 0; i < marked.length; i++) {
+    const ch = marked[i];
+    if (ch !== ESCAPE_MARK) { out += ch; continue; }
+    const next = marked[i + 1];
+    if (next === undefined) continue;
+    i++;
+    if (typed && typed(i)) out += next;
+    else out += next === '&' ? '&amp;' : '\\' + next;
+  }
+  return out;
 }
 
 // ---- inline forms ----
@@ -136,7 +162,7 @@ function convertText(node, state) {
   let text = node.data.replace(ZERO_WIDTH, '').replace(/\r/g, '').replace(/\u00A0/g, ' ');
   // The line feed the renderer writes after a line break element is no text.
   if (state.afterBreak && text) { text = text.replace(/^\n/, ''); state.afterBreak = false; }
-  return textToMarkdown(text);
+  return textToMarkdown(text, state.marks);
 }
 
 function convertElement(el, state) {
@@ -177,15 +203,17 @@ function convertNode(node, state) {
 
 // Markdown for an HTML text (or a node whose content is taken). The text is
 // parsed inert: nothing in it loads or runs. options.hardBreak: what a line
-// break element becomes (two spaces and a line feed; a table cell wants "<br>").
+// break element becomes (two spaces and a line feed; a table cell wants "<br>");
+// options.marks: escapes as marks (ESCAPE_MARK above).
 function htmlToMarkdown(html, options) {
+  const marks = !!(options && options.marks);
   const hardBreak = options && typeof options.hardBreak === 'string' ? options.hardBreak : '  \n';
   const template = document.createElement('template');
   if (typeof html === 'string') template.innerHTML = html.replace(/\r/g, '');
   else if (html && html.childNodes) for (const child of html.childNodes) template.content.appendChild(child.cloneNode(true));
   template.content.normalize();
-  const markdown = convertChildren(template.content, { started: false, afterBreak: false, hardBreak });
-  return escapeLineStarts(markdown.replace(ZERO_WIDTH, ''))
+  const markdown = convertChildren(template.content, { started: false, afterBreak: false, hardBreak, marks });
+  return escapeLineStarts(markdown.replace(ZERO_WIDTH, ''), marks)
     .replace(/[ \t]+(?=  \n)/g, '').replace(/  \n[ \t]+/g, '  \n')
     .replace(/^\n+|\n+$/g, '');
 }
@@ -221,5 +249,5 @@ function renderedEqual(a, b, references) {
   }
 }
 
-Features.extend('Preview', { htmlToMarkdown, renderedEqual, documentReferences });
+Features.extend('Preview', { htmlToMarkdown, renderedEqual, documentReferences, resolveEscapeMarks });
 })();

@@ -10,8 +10,8 @@
 (function () {
 'use strict';
 
-const { writeSourceChanges, applySourceChanges } = Features.lazy('Preview',
-  ['writeSourceChanges', 'applySourceChanges']);
+const { writeSourceChanges, applySourceChanges, linesNeedGap } = Features.lazy('Preview',
+  ['writeSourceChanges', 'applySourceChanges', 'linesNeedGap']);
 const { writeClipboard, readClipboard } = Features.lazy('Workspace', ['writeClipboard', 'readClipboard']);
 
 const NO_LINE_TAGS = new Set(['UL', 'OL', 'BODY', 'HTML']);
@@ -154,14 +154,30 @@ async function runPaste(pastedText) {
   const where = getPastePosition();
   if (!where) return false;
   const text = sourceText();
-  let insert = String(read.text).replace(/\r\n?/g, '\n');
-  if (!insert.endsWith('\n')) insert += '\n';
-  if (where.pastePos === 'after' && where.position > 0 && text[where.position - 1] !== '\n') insert = '\n' + insert;
+  const pasted = String(read.text).replace(/\r\n?/g, '\n').replace(/\n+$/, '');
+  if (!pasted.trim()) return false;
+  const { insert, linesBefore } = pasteText(text, where.position, pasted);
   const changes = [{ from: where.position, to: where.position, insert }];
   writeSourceChanges(changes, applySourceChanges(text, changes));
-  await afterWrite(where.pastePos === 'after' ? where.line + 1 : where.line);
+  await afterWrite((where.pastePos === 'after' ? where.line + 1 : where.line) + linesBefore);
   toast('toast.pasted', 'Pasted');
   return true;
+}
+
+// The pasted lines as inserted at `position` (a line's start, or the end of
+// a text without a final line break): a blank line keeps them apart from the
+// block above and the block below, as moves do (two paragraphs must not
+// become one; two list lines stay together). linesBefore: the lines put
+// before the pasted text.
+function pasteText(text, position, pasted) {
+  const open = position > 0 && text[position - 1] !== '\n';
+  const above = text.slice(0, open ? position : Math.max(0, position - 1)).split('\n').pop();
+  const below = text.slice(position).split('\n')[0];
+  const lines = pasted.split('\n');
+  const gapAbove = position > 0 && linesNeedGap(above, lines[0]);
+  const gapBelow = position < text.length && linesNeedGap(lines[lines.length - 1], below);
+  const lead = (open ? '\n' : '') + (gapAbove ? '\n' : '');
+  return { insert: lead + pasted + '\n' + (gapBelow ? '\n' : ''), linesBefore: gapAbove ? 1 : 0 };
 }
 
 function pasteBlocks(pastedText = null) {

@@ -1,5 +1,6 @@
 // The keys and listeners of the block open for in-place editing: Escape
-// cancels, Ctrl+Enter saves, Shift+Enter puts a hard break, Enter splits the
+// cancels, Ctrl+Enter saves, Shift+Enter puts a hard break, a paste goes in
+// as plain text with its line breaks, Enter splits the
 // block at the caret (marked for the save with `Preview.SPLIT_MARKER`), a blur
 // saves, an input method's composition holds both back, the open slash menu
 // sees the keys first, and an arrow at the block's edge or Tab saves and moves
@@ -29,6 +30,7 @@ function bindTarget(target) {
   listen(target, 'input', () => onInput(target));
   listen(target, 'compositionstart', () => { editSession().composing = true; });
   listen(target, 'compositionend', onCompositionEnd);
+  listen(target, 'paste', onPaste);
   listen(target, 'mouseup', scheduleMiniToolbar);
   listen(target, 'keyup', scheduleMiniToolbar);
   listen(target, 'keyup', (e) => Features.call('Preview.onEditedKeyUp', e));
@@ -39,6 +41,31 @@ function onInput(target) {
   if (html !== '' && html !== '<br>') return;
   target.innerHTML = '<br>';
   placeCaret(target, null, false);
+}
+
+// A paste goes in as plain text at the caret, each line break a line break
+// element: the clipboard's markup (styles, links, whole blocks) never enters
+// the edited block, and the pasted text is written as it stands.
+function onPaste(e) {
+  stop(e);
+  const text = e.clipboardData ? e.clipboardData.getData('text/plain').replace(/\r\n?/g, '\n') : '';
+  const range = text ? selectionIn(e.currentTarget) : null;
+  if (!range) return;
+  range.deleteContents();
+  const pieces = document.createDocumentFragment();
+  text.split('\n').forEach((line, i) => {
+    if (i) pieces.appendChild(document.createElement('br'));
+    if (line) pieces.appendChild(document.createTextNode(line));
+  });
+  const end = document.createTextNode(text.endsWith('\n') ? '\u200B' : '');
+  pieces.appendChild(end);
+  range.insertNode(pieces);
+  const caret = document.createRange();
+  caret.setStart(end, end.data.length);
+  caret.collapse(true);
+  const selection = window.getSelection();
+  selection.removeAllRanges();
+  selection.addRange(caret);
 }
 
 function onCompositionEnd() {

@@ -123,7 +123,15 @@ function refuse(block, key, fallback) {
   endSession();
   resetEditFields();
   Features.call('showToast', message(key, fallback), 'error');
-  setTimeout(() => focusBlock(block, true), 10);
+  setTimeout(() => refocusLater(block), 10);
+}
+
+// The deferred refocus after a refusal or a cancel: an edit opened in the
+// meantime (or a render that replaced the block) wins, since focusing a
+// block saves and ends the open edit.
+function refocusLater(block) {
+  if (edit().isEditing || !block || !block.isConnected) return;
+  focusBlock(block, true);
 }
 
 // startEditing(block, point?, selectAll?): opens the block for editing.
@@ -174,13 +182,21 @@ function checkFaithful(block, target) {
   // Reference definitions lie elsewhere in the document: read only when the block may use one.
   const mayUseReference = !!target.querySelector('a, img') && /^ {0,3}\[[^\]]+\]:/m.test(AppState.text);
   session.references = mayUseReference ? documentReferences(AppState.text) : {};
-  session.original = convertHtmlToMarkdown(target.innerHTML);
+  session.original = markedMarkdown(target.innerHTML);
   session.kind = blockKind(block, location.sourceText);
   return writesBackFaithfully(session.kind, location, session.original, session.references);
 }
 
 function convertHtmlToMarkdown(htmlContent) {
   return htmlToMarkdown(String(htmlContent == null ? '' : htmlContent).replace(/&#8203;/g, ''));
+}
+
+// The converted Markdown with its escapes as marks (Preview.resolveEscapeMarks),
+// from an HTML text or a node whose content is taken: what a save compares
+// with the untouched block to tell typed text from text left as it was.
+function markedMarkdown(content) {
+  const html = typeof content === 'string' ? content.replace(/&#8203;/g, '') : content;
+  return htmlToMarkdown(html == null ? '' : html, { marks: true });
 }
 
 // ---- cancelling and ending ----
@@ -192,7 +208,7 @@ function cancelEditing() {
   const focused = pie.focusedElement;
   block.innerHTML = pie.originalHtml;
   cleanup();
-  setTimeout(() => focusBlock(focused && focused.isConnected ? focused : block, true), 10);
+  setTimeout(() => refocusLater(focused && focused.isConnected ? focused : block), 10);
 }
 
 function endSession() {
@@ -263,7 +279,7 @@ const pie = Features.extend('PreviewInlineEdit', {
   startEditing, cancelEditing, cleanup, convertHtmlToMarkdown,
 });
 // For the keys (preview_block_edit_keys.js) and the save half (preview_block_saving.js).
-Features.extend('Preview', { editSession: () => session, refuseEdit: refuse, focusBlock, placeEditCaret: placeCaret,
+Features.extend('Preview', { editSession: () => session, refuseEdit: refuse, focusBlock, placeEditCaret: placeCaret, markedMarkdown,
   cancelEdit: cancelEditing, isEditTextWrapper: isTextWrapper });
 // Edit fields; the focus half of this object may have set some of them already.
 const FIELDS = {

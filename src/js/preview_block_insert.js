@@ -43,11 +43,31 @@ const isBlockItem = (action, item) => action === 'insert-text-block' || BLOCK_TY
 // the tail block; null when the block's source is not found.
 function insertionPoint(block, text) {
   if (block.classList.contains('dummy-tail-block')) return text.length;
+  const item = itemWithSubList(block);
+  if (item) return itemEnd(item, text);
   Features.call('Render.typesetFormulas', block); // its text is read with the formulas typeset
   const visible = textWithoutImageBars(block).replace(ZERO_WIDTH, '').trim();
   const location = pie().findSourceLocation(visible, block.tagName, block);
   if (location && Number.isInteger(location.end)) return Math.min(location.end, text.length);
   return visible ? null : text.length;
+}
+
+// The list item of a block when the item holds a nested list: an insertion
+// below it goes after the nested list, which belongs to the item.
+function itemWithSubList(block) {
+  const item = block.closest('li');
+  return item && item.hasAttribute('data-line-end') && item.querySelector('ul, ol') ? item : null;
+}
+
+// Just past the line break of the item's last line (its nested lists included).
+function itemEnd(item, text) {
+  const last = parseInt(item.getAttribute('data-line-end'), 10);
+  let at = -1;
+  for (let n = 0; n < last; n++) {
+    at = text.indexOf('\n', at + 1);
+    if (at < 0) return text.length;
+  }
+  return at + 1;
 }
 
 function separatorBefore(before, blockItem) {
@@ -130,8 +150,10 @@ function openPendingInsertion() {
   state.restoreFocusLine = null;
   state.startFocus(found, false);
   const block = state.focusedElement;
+  const text = AppState.text;
   setTimeout(() => {
-    if (state.isEditing || !block || !block.isConnected) return;
+    // A change of the text meanwhile (another document, an edit) leaves the block to it.
+    if (state.isEditing || !block || !block.isConnected || AppState.text !== text) return;
     const marked = block.textContent.includes(ZWSP);
     state.startEditing(block, null, false);
     if (marked && state.selectedElement === block) dropNewBlockMark(state);

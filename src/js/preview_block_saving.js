@@ -8,8 +8,9 @@
 (function () {
 'use strict';
 
-const { blockWriteBack, editSession, refuseEdit, focusBlock, focusables } = Features.lazy('Preview',
-  ['blockWriteBack', 'editSession', 'refuseEdit', 'focusBlock', 'focusables']);
+const { blockWriteBack, editSession, refuseEdit, focusBlock, focusables, markedMarkdown, typedText } = Features.lazy('Preview',
+  ['blockWriteBack', 'editSession', 'refuseEdit', 'focusBlock', 'focusables', 'markedMarkdown', 'typedText']);
+const { emptyLineAt } = Features.lazy('PreviewInlineEdit', ['emptyLineAt']);
 const SPLIT_MARKER = Preview.SPLIT_MARKER;
 
 const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
@@ -29,6 +30,46 @@ function enqueue(task) {
   if (chained) return chained(task);
   localChain = localChain.then(task).catch((e) => console.error('[PreviewInlineEdit] Task failed:', e));
   return localChain;
+}
+
+// ---- the keys typed while a split moves on ----
+
+// Between Enter and the opening of the next block nothing takes text: the
+// characters typed meanwhile are held and go into the block opened next.
+let held = null;
+
+function holdKey(e) {
+  if (e.ctrlKey || e.metaKey || e.altKey || e.isComposing || e.keyCode === 229 || e.key.length !== 1) return;
+  e.preventDefault();
+  e.stopPropagation();
+  held.push(e.key);
+}
+
+function holdTyping() {
+  if (held) return;
+  held = [];
+  document.addEventListener('keydown', holdKey, true);
+}
+
+function releaseTyping() {
+  if (!held) return;
+  document.removeEventListener('keydown', holdKey, true);
+  const text = held.join('');
+  held = null;
+  const pie = edit();
+  const target = pie.isEditing ? pie.editTargetElement : null;
+  const selection = window.getSelection();
+  if (!text || !target || !selection.rangeCount || !target.contains(selection.getRangeAt(0).startContainer)) return;
+  const range = selection.getRangeAt(0);
+  range.deleteContents();
+  const node = document.createTextNode(text);
+  // An empty block holds a lone line break for its caret: the text takes its place.
+  if (target.childNodes.length === 1 && target.firstChild.nodeName === 'BR') target.replaceChildren(node);
+  else range.insertNode(node);
+  range.setStart(node, node.data.length);
+  range.collapse(true);
+  selection.removeAllRanges();
+  selection.addRange(range);
 }
 
 // ---- saving ----
@@ -65,6 +106,47 @@ async function renderNow() {
   }
 }
 
+// The edited element's Markdown (escapes as marks). A split converts the two
+// halves on either side of the marker on their own, each with the formatting
+// around it (Enter inside bold text leaves two bold halves), joined by the marker.
+function editedMarkdown(target, split) {
+  const node = split ? markerNode(target) : null;
+  if (!node) return markedMarkdown(target.innerHTML);
+  const at = node.data.indexOf(SPLIT_MARKER);
+  const first = document.createRange();
+  first.setStart(target, 0);
+  first.setEnd(node, at);
+  const second = document.createRange();
+  second.setStart(node, at + SPLIT_MARKER.length);
+  second.setEnd(target, target.childNodes.length);
+  const halves = [first.cloneContents(), second.cloneContents()];
+  trimAtCut(halves[0], true);
+  trimAtCut(halves[1], false);
+  return halves.map((half) => markedMarkdown(half)).join(SPLIT_MARKER);
+}
+
+function markerNode(target) {
+  const walker = document.createTreeWalker(target, NodeFilter.SHOW_TEXT);
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) if (n.data.includes(SPLIT_MARKER)) return n;
+  return null;
+}
+
+// The spaces at the cut go, and so do the elements the cut left empty (the
+// empty rest of a link or of bold text the caret stood at the end of).
+function trimAtCut(fragment, atEnd) {
+  const walker = document.createTreeWalker(fragment, NodeFilter.SHOW_TEXT);
+  const texts = [];
+  for (let n = walker.nextNode(); n; n = walker.nextNode()) texts.push(n);
+  if (atEnd) texts.reverse();
+  for (const n of texts) {
+    n.data = atEnd ? n.data.replace(/[\s\u200B]+$/, '') : n.data.replace(/^[\s\u200B]+/, '');
+    if (n.data) break;
+  }
+  const empty = Array.from(fragment.querySelectorAll('*')).reverse()
+    .filter((el) => !/^(IMG|BR)$/.test(el.tagName) && !el.querySelector('img, br') && !el.textContent.replace(ZERO_WIDTH, ''));
+  for (const el of empty) el.remove();
+}
+
 async function runSave() {
   const pie = edit();
   const session = editSession();
@@ -75,17 +157,17 @@ async function runSave() {
   pie.isSaving = true;
   clearTimeout(session.blurTimer);
   const split = pie.enterAction === 'split';
-  if (split) pie.isTransitioning = true;
+  if (split) { pie.isTransitioning = true; holdTyping(); }
   const pane = previewPane();
   const scrollTop = pane ? pane.scrollTop : 0;
-  const html = pie.editTargetElement.innerHTML;
+  const edited = editedMarkdown(pie.editTargetElement, split).replace(ZERO_WIDTH, '');
   if (split) removeMarkerFromPage();
-  const edited = pie.convertHtmlToMarkdown(html).replace(ZERO_WIDTH, '');
   try {
-    if (!pie.currentSourceInfo) await saveWithoutSource(edited, split);
+    if (!pie.currentSourceInfo) await saveWithoutSource(typedText(edited), split);
     else await saveBlock(edited);
   } finally {
     pie.isSaving = false;
+    if (split) releaseTyping();
   }
   pie.enterAction = null;
   afterSave(pane, scrollTop);
@@ -119,7 +201,8 @@ async function saveBlock(edited) {
   if (result.split) pie.pendingFocusNextLine = result.nextLine;
   await renderNow();
   await delay(30);
-  if (result.split) await openNextBlock(result.nextLine);
+  if (result.split && result.emptyNext) await openEmptyLine(result.nextLine);
+  else if (result.split) await openNextBlock(result.nextLine);
   else applyPendingNavigation();
 }
 
@@ -136,8 +219,11 @@ async function saveEmptyLine(block, text) {
   const line = parseInt(block.getAttribute('data-line'), 10);
   const lines = DOM.editor && DOM.editor.state ? DOM.editor.state.doc.lines : 0;
   if (!(line >= 1 && line <= lines)) { edit().cleanup(); return; }
+  // An empty line of a quote keeps its quote marks.
+  const current = DOM.editor.state.doc.line(line).text;
+  const quote = (current.match(/^(?:[ \t]*>[ \t]?)+/) || [''])[0];
   window.isScrolling = true;
-  DOM.editor.replaceLines(line, line, text);
+  DOM.editor.replaceLines(line, line, quote && !current.slice(quote.length).trim() ? quote + text : text);
   AppState.isModified = true;
   edit().cleanup();
   await renderNow();
@@ -183,13 +269,26 @@ async function openNextBlock(line) {
   pie.startEditing(best);
   await delay(20);
   const target = pie.editTargetElement;
-  if (target) {
+  if (target && pie.selectedElement === best) {
     const range = document.createRange();
     range.selectNodeContents(target);
     range.collapse(true);
     window.getSelection().removeAllRanges();
     window.getSelection().addRange(range);
   }
+  pie.isTransitioning = false;
+}
+
+// After Enter at the end of a paragraph or heading: the empty line the split
+// left below it is opened as a temporary empty line, so that what is typed
+// next becomes a block of its own there.
+async function openEmptyLine(line) {
+  const pie = edit();
+  const empty = emptyLineAt(line);
+  if (!empty) { await openNextBlock(line); return; }
+  focusBlock(empty, false);
+  pie.startEditing(empty);
+  await delay(20);
   pie.isTransitioning = false;
 }
 

@@ -4,13 +4,15 @@
 // Preview.blockWriteBack puts the block's Markdown prefix (heading mark, list
 // marker, quote mark, indent, setext underline) back around the converted text,
 // splits at the Enter marker, and carries the user's change into the source as
-// written wherever that renders the same (so reference links, emoji shortcodes,
-// escapes and underscores the user did not touch stay as they were).
+// written wherever that renders the same (block_source_forms.js), so reference
+// links, emoji shortcodes, escapes and underscores the user did not touch stay
+// as they were, in both halves of a split too.
 
 (function () {
 'use strict';
 
-const { renderedEqual } = Features.lazy('Preview', ['renderedEqual']);
+const { renderedEqual, resolveEscapeMarks, carryChange, resolvedTexts } = Features.lazy('Preview',
+  ['renderedEqual', 'resolveEscapeMarks', 'carryChange', 'resolvedTexts']);
 
 const ZERO_WIDTH = /[\u200B\u200C\u200D\uFEFF]/g;
 const SNIPPET_LENGTH = 25;
@@ -19,7 +21,6 @@ const HEADING_MARK = /^[ \t]*#{1,6}(?:[ \t]+|$)/;
 const QUOTE_MARK = /^(?:[ \t]*>[ \t]?)+/;
 const LIST_PREFIX = /^([ \t]*)([-*+]|\d+[.)])([ \t]*(?:\[[ xX]\](?=[ \t]|$)[ \t]*)?)/;
 const SETEXT_LINE = /^ {0,3}(?:=+|-+)[ \t]*$/;
-const MERGE_LIMIT = 4000000; // cells of the alignment table
 
 // ---- lines ----
 
@@ -218,6 +219,13 @@ function setextUnderline(kind, sourceText) {
 }
 
 const blank = (text) => !text.replace(ZERO_WIDTH, '').trim();
+const breaks = (text) => (text.match(/\n/g) || []).length;
+
+// Enter at the end of a quoted paragraph: an empty quoted line after a quote
+// line of its own, so that what is typed there is a new paragraph of the quote.
+function quoteWithEmptyLine(first, mark, L) {
+  return { text: first + '\n' + mark.replace(/\s+$/, '') + '\n' + mark, nextLine: L + breaks(first) + 2 };
+}
 
 // The text of a kind of block for `newText`, or for the two halves of a split:
 // { text, nextLine } (nextLine only for a split). L is the block's first line.
@@ -229,25 +237,31 @@ function composeBlock(kind, sourceText, newText, split, L) {
     const head = (t) => (underline === null ? mark + body(t) : body(t) + '\n' + underline);
     if (!split) return { text: head(newText) };
     const after = blank(split.after) ? '' : body(split.after);
-    return { text: head(split.before) + '\n\n' + after, nextLine: L + (underline === null ? 2 : 3) };
+    const first = head(split.before);
+    return { text: first + '\n\n' + after, nextLine: L + breaks(first) + 2 };
   }
   if (kind === 'BLOCKQUOTE') {
     const source = (sourceText.match(QUOTE_MARK) || [''])[0];
     if (!split) return { text: source + body(newText) };
     if (blank(split.before) && blank(split.after)) return { text: '\n\n', nextLine: L + 2 };
     const mark = source ? source.replace(/\s+$/, '') + ' ' : '> ';
-    return { text: mark + body(split.before) + '\n' + mark + body(split.after), nextLine: L + 1 };
+    const first = mark + body(split.before);
+    if (blank(split.after)) return quoteWithEmptyLine(first, mark, L);
+    return { text: first + '\n' + mark + body(split.after), nextLine: L + breaks(first) + 1 };
   }
   if (kind === 'P') {
     const indent = (sourceText.match(/^[ \t]*/) || [''])[0];
     if (!split) return { text: indent + body(newText) };
-    return { text: indent + body(split.before) + '\n\n' + indent + body(split.after), nextLine: L + 2 };
+    const first = indent + body(split.before);
+    const after = blank(split.after) ? '' : indent + body(split.after);
+    return { text: first + '\n\n' + after, nextLine: L + breaks(first) + 2 };
   }
   if (kind === 'LI') {
     const prefix = listPrefix(sourceText);
     if (!split) return { text: (prefix || '') + body(newText) };
     if (blank(split.before) && blank(split.after)) return { text: '\n', nextLine: L };
-    return { text: (prefix || '') + body(split.before) + '\n' + nextListPrefix(prefix) + body(split.after), nextLine: L + 1 };
+    const first = (prefix || '') + body(split.before);
+    return { text: first + '\n' + nextListPrefix(prefix) + body(split.after), nextLine: L + breaks(first) + 1 };
   }
   return { text: split ? split.before + split.after : newText };
 }
@@ -258,101 +272,112 @@ function withTrailingBreaks(text, sourceText) {
   return text + (sourceText.match(/\n*$/) || [''])[0];
 }
 
-// ---- carrying a change into the source as written ----
-
-// Matched pairs of an alignment of a and b (longest common subsequence), as
-// an array: for every position of a, the position of b it is matched to, or -1.
-function align(a, b) {
-  const n = a.length;
-  const m = b.length;
-  const width = m + 1;
-  const table = new Uint32Array((n + 1) * width);
-  for (let i = n - 1; i >= 0; i--) {
-    for (let j = m - 1; j >= 0; j--) {
-      table[i * width + j] = a[i] === b[j] ? table[(i + 1) * width + j + 1] + 1
-        : Math.max(table[(i + 1) * width + j], table[i * width + j + 1]);
+// A split written from the source's own text: the change (the split marker
+// and whatever was typed) carried into the source, which is then cut at the
+// marker. { text, nextLine } without the trailing breaks, or null.
+function splitOfSource(kind, sourceText, before, withMarker, marker, references, L) {
+  const merged = carryChange(sourceText, before, withMarker, references);
+  if (merged === null) return null;
+  const at = merged.indexOf(marker);
+  if (at < 0 || merged.indexOf(marker, at + 1) >= 0) return null;
+  const trail = (sourceText.match(/\n*$/) || [''])[0];
+  let first = merged.slice(0, at);
+  let second = merged.slice(at + marker.length);
+  if (!second.endsWith(trail)) return null;
+  second = second.slice(0, second.length - trail.length);
+  // A hard break left at the cut goes with it.
+  const cut = first.match(/\s*$/)[0];
+  first = first.slice(0, first.length - cut.length);
+  if (cut.includes('\n')) first = first.replace(/\\$/, '');
+  second = second.replace(/^\s+/, '');
+  if (/^H[1-6]$/.test(kind)) {
+    const underline = setextUnderline(kind, sourceText);
+    if (underline !== null) {
+      if (!second.endsWith(underline)) return null;
+      second = second.slice(0, second.length - underline.length).replace(/\s+$/, '');
+      first = first + '\n' + underline;
+    } else {
+      second = second.replace(/(?:^|[ \t]+)#+[ \t]*$/, '');
     }
+    return { text: first + '\n\n' + second, nextLine: L + breaks(first) + 2 };
   }
-  const pairs = new Int32Array(n).fill(-1);
-  for (let i = 0, j = 0; i < n && j < m;) {
-    if (a[i] === b[j]) { pairs[i] = j; i++; j++; }
-    else if (table[(i + 1) * width + j] >= table[i * width + j + 1]) i++;
-    else j++;
+  if (kind === 'P') {
+    const indent = (sourceText.match(/^[ \t]*/) || [''])[0];
+    return { text: first + '\n\n' + (second ? indent + second : ''), nextLine: L + breaks(first) + 2 };
   }
-  return pairs;
-}
-
-// Position in b after the last matched character of a before x (left), or of
-// the first matched character at or after x (right).
-function mapLeft(pairs, x) {
-  for (let i = x - 1; i >= 0; i--) if (pairs[i] >= 0) return pairs[i] + 1;
-  return 0;
-}
-
-function mapRight(pairs, x, length) {
-  for (let i = x; i < pairs.length; i++) if (pairs[i] >= 0) return pairs[i];
-  return length;
-}
-
-// The one changed stretch between before and after: [p, endBefore, endAfter].
-function changedStretch(before, after) {
-  let p = 0;
-  while (p < before.length && p < after.length && before[p] === after[p]) p++;
-  let q = 0;
-  while (q < before.length - p && q < after.length - p && before[before.length - 1 - q] === after[after.length - 1 - q]) q++;
-  return [p, before.length - q, after.length - q];
-}
-
-// The source with the change from `converted` to `edited` applied where the
-// source writes it, when that renders as `edited` does; else null.
-function carryChange(source, converted, edited, references) {
-  if (converted === source) return edited;
-  if ((converted.length + 1) * (source.length + 1) > MERGE_LIMIT) return null;
-  const [p, endBefore, endAfter] = changedStretch(converted, edited);
-  const pairs = align(converted, source);
-  const insert = edited.slice(p, endAfter);
-  const candidates = [
-    [mapLeft(pairs, p), mapLeft(pairs, endBefore)],
-    [mapLeft(pairs, p), mapRight(pairs, endBefore, source.length)],
-    [mapRight(pairs, p, source.length), mapRight(pairs, endBefore, source.length)],
-  ];
-  for (const [a, b] of candidates) {
-    if (b < a) continue;
-    const merged = source.slice(0, a) + insert + source.slice(b);
-    if (renderedEqual(merged, edited, references)) return merged;
+  if (kind === 'LI') {
+    if (blank(first.replace(LIST_PREFIX, '')) && blank(second)) return null;
+    return { text: first + '\n' + nextListPrefix(listPrefix(sourceText)) + second, nextLine: L + breaks(first) + 1 };
+  }
+  if (kind === 'BLOCKQUOTE') {
+    const source = (sourceText.match(QUOTE_MARK) || [''])[0];
+    if (blank(first.replace(QUOTE_MARK, '')) && blank(second)) return null;
+    const mark = source ? source.replace(/\s+$/, '') + ' ' : '> ';
+    if (blank(second)) return quoteWithEmptyLine(first, mark, L);
+    return { text: first + '\n' + mark + second.replace(QUOTE_MARK, ''), nextLine: L + breaks(first) + 1 };
   }
   return null;
 }
 
 // What an in-place edit writes over the located range:
-// { text, nextLine, split } with text the full replacement. `original` is the
-// converted Markdown of the untouched block, `edited` that of the edited one
-// (split marker still in it). `marker` is the split marker.
+// { text, nextLine, split, emptyNext } with text the full replacement.
+// `original` is the converted Markdown of the untouched block, `edited` that
+// of the edited one (split marker still in it), both with escape marks.
+// `marker` is the split marker. Both halves of a split keep the source's own
+// forms for what the user did not touch, where that renders alike.
+// emptyNext: the split left an empty line to type into at nextLine.
 function blockWriteBack({ kind, location, original, edited, marker, references, nextText }) {
   const sourceText = location.sourceText;
   const L = location.startLineDebug;
-  const at = edited.indexOf(marker);
+  const { plain, typed } = resolvedTexts(original, edited);
+  const before = withTrailingBreaks(composeBlock(kind, sourceText, plain).text, sourceText);
+  const at = typed.indexOf(marker);
   if (at >= 0) {
-    const rest = edited.slice(at + marker.length);
+    const rest = typed.slice(at + marker.length);
     const second = rest.indexOf(marker);
     const half = (t) => t.split(marker).join('').replace(/[ \t]+$/, '');
-    const split = { before: half(edited.slice(0, at)), after: half(second >= 0 ? rest.slice(0, second) : rest) };
+    const split = { before: half(typed.slice(0, at)), after: half(second >= 0 ? rest.slice(0, second) : rest) };
     const composed = composeBlock(kind, sourceText, '', split, L);
     if (composed.nextLine === undefined) return { text: withTrailingBreaks(composed.text, sourceText), split: false };
-    let text = withTrailingBreaks(composed.text, sourceText);
-    if (kind !== 'LI' && blank(split.after) && nextText && nextText[0] !== '\n') text += '\n';
-    return { text, nextLine: composed.nextLine, split: true };
+    const emptyNext = (kind === 'P' || /^H[1-6]$/.test(kind) || (kind === 'BLOCKQUOTE' && !blank(split.before)))
+      && blank(split.after);
+    const finish = (text) => {
+      const full = withTrailingBreaks(text, sourceText);
+      return kind !== 'LI' && blank(split.after) && nextText && nextText[0] !== '\n' ? full + '\n' : full;
+    };
+    const fallback = { text: finish(composed.text), nextLine: composed.nextLine };
+    let result = fallback;
+    if (second < 0) {
+      // Spaces around the marker let the marks beside it close and open as at a block's edge.
+      const spaced = typed.split(marker).join(' ' + marker + ' ');
+      const withMarker = withTrailingBreaks(composeBlock(kind, sourceText, spaced).text, sourceText);
+      const kept = splitOfSource(kind, sourceText, before, withMarker, marker, references, L);
+      if (kept && renderedEqual(finish(kept.text), fallback.text, references)) {
+        result = { text: finish(kept.text), nextLine: kept.nextLine };
+      }
+    }
+    return { text: result.text, nextLine: result.nextLine, split: true, emptyNext };
   }
-  const before = withTrailingBreaks(composeBlock(kind, sourceText, original).text, sourceText);
-  const after = withTrailingBreaks(composeBlock(kind, sourceText, edited).text, sourceText);
+  const after = withTrailingBreaks(composeBlock(kind, sourceText, typed).text, sourceText);
   if (before === after) return { text: sourceText, split: false };
   return { text: carryChange(sourceText, before, after, references) || after, split: false };
+}
+
+// A block's new text (`text`, the whole replacement of its range) written
+// with the source's own forms wherever the change from the untouched block
+// (`original`, converted with escape marks) leaves them alone.
+function keepSourceForms(kind, location, original, text, references) {
+  const sourceText = location.sourceText;
+  const before = withTrailingBreaks(composeBlock(kind, sourceText, resolveEscapeMarks(original || '', null)).text, sourceText);
+  if (before === text) return sourceText;
+  return carryChange(sourceText, before, text, references) || text;
 }
 
 // Whether the converter writes the untouched block back as the source has it
 // (the same text, or one that renders the same).
 // Zero-width characters, which the converter drops, do not count.
-function writesBackFaithfully(kind, location, original, references) {
+function writesBackFaithfully(kind, location, marked, references) {
+  const original = resolveEscapeMarks(marked, null);
   const source = location.sourceText.replace(ZERO_WIDTH, '');
   const composed = withTrailingBreaks(composeBlock(kind, source, original).text, source);
   const spaced = (t) => t.replace(/[ \t]+/g, ' ').replace(/ ?\n ?/g, '\n').trim();
@@ -361,5 +386,5 @@ function writesBackFaithfully(kind, location, original, references) {
 }
 
 Features.extend('PreviewInlineEdit', { findSourceLocation });
-Features.extend('Preview', { blockKind, blockWriteBack, writesBackFaithfully });
+Features.extend('Preview', { blockKind, blockWriteBack, writesBackFaithfully, keepSourceForms });
 })();

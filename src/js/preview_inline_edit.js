@@ -302,7 +302,10 @@ function findLineTarget(preview, line) {
 
 // A temporary empty line for a one-shot target that no block holds any more,
 // placed after the top-level block of the last element above the line.
+// An empty line that is there already is taken again.
 function makeEmptyLine(preview, line) {
+  const present = preview.querySelector('.dummy-empty-line[data-line="' + line + '"]');
+  if (present) return present;
   let below = null;
   for (const el of preview.querySelectorAll('[data-line]')) {
     if (parseInt(el.getAttribute('data-line'), 10) < line) below = el;
@@ -418,6 +421,7 @@ const state = Features.extend('PreviewInlineEdit', {
   isEditing: false,
   init, startFocus, isFocusedBlock, clearFocus, clearSelection, toggleSelection, selectRange, selectAll, getFocusableElements,
   moveFocus, getSelectableTarget, restoreFocusIfNeeded, enqueueTask,
+  emptyLineAt: (line) => (previewElement() ? makeEmptyLine(previewElement(), line) : null),
 });
 
 Features.provide({ isInlineEditing });

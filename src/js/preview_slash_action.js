@@ -23,6 +23,9 @@ const INDEPENDENT_TYPES = new Set(['block', 'table', 'toc', 'template']);
 const SCROLL_RELEASE_MS = 100;
 const IGNORED_KEYS = /^(ArrowUp|ArrowDown|Enter|Escape|F2)$/;
 
+const { editSession, markedMarkdown, resolvedTexts, typedText, keepSourceForms } = Features.lazy('Preview',
+  ['editSession', 'markedMarkdown', 'resolvedTexts', 'typedText', 'keepSourceForms']);
+
 const pie = () => Features.get('PreviewInlineEdit');
 const menu = () => Features.get('SlashCommandPreview');
 const isTextWrapper = (el) => !!el && !!el.classList
@@ -148,7 +151,10 @@ function markerText(ctx, content, action, kind) {
   placeMarker(ctx, marker);
   const html = ctx.block.innerHTML;
   removeMarkerNodes(marker);
-  let text = pie().convertHtmlToMarkdown(html).replace(ZERO_WIDTH, '');
+  // Typed text as it stands; the escapes of what was there stay.
+  const marked = markedMarkdown(html).replace(ZERO_WIDTH, '');
+  const session = editSession();
+  let text = session && typeof session.original === 'string' ? resolvedTexts(session.original, marked).typed : typedText(marked);
   const tag = blockKindOf(ctx.block);
   const source = ctx.isTail || !ctx.location ? '' : ctx.location.sourceText.replace(ZERO_WIDTH, '');
   const quote = tag === 'BLOCKQUOTE' ? (source.match(QUOTE_RUN) || [''])[0] : '';
@@ -179,6 +185,14 @@ function zeroWidthCompleted(text, kind) {
 
 // ---- applying ----
 
+// The block's new text with the source's own forms for all it did not change
+// (reference links, shortcodes, entities, escapes).
+function inSourceForms(ctx, text) {
+  const session = editSession();
+  if (ctx.isTail || !ctx.location || ctx.target !== ctx.block || !session || typeof session.original !== 'string') return text;
+  return keepSourceForms(session.kind, ctx.location, session.original, text, session.references);
+}
+
 function editContext(state) {
   if (state.selectedElement && state.editTargetElement && state.selectedElement.isConnected) {
     return { block: state.selectedElement, target: state.editTargetElement, location: state.currentSourceInfo,
@@ -196,7 +210,7 @@ function writeRange(from, to, text) {
 async function applyToEditedBlock(state, ctx, content, action, item) {
   const kind = itemKind(action, item);
   let text = ctx.target !== ctx.block ? wrapperText(ctx, content, action, kind) : markerText(ctx, content, action, kind);
-  text = zeroWidthCompleted(text, kind);
+  text = zeroWidthCompleted(inSourceForms(ctx, text), kind);
   const source = String(AppState.text || '').replace(/\r\n?/g, '\n');
   let from;
   let to;

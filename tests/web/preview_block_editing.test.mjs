@@ -181,6 +181,27 @@ test('inline constructs come back as written when a word is added, or the block 
   }
 });
 
+// A refusal (and a cancel) puts the focus back on its block a little later;
+// an edit opened in between must survive that, keys and all.
+test('an edit opened right after a refusal or a cancel keeps its typing', { skip }, async () => {
+  for (const first of ['refused', 'cancelled']) {
+    await load('Some <span class="x">styled</span> text\n\nplain\n');
+    await opened.page.evaluate((how) => {
+      const block = document.querySelector('#preview p');
+      PreviewInlineEdit.startFocus(block, false);
+      PreviewInlineEdit.startEditing(block);
+      if (how === 'cancelled') PreviewInlineEdit.cancelEditing();
+      const next = document.querySelector('#preview p:nth-of-type(2)');
+      PreviewInlineEdit.startFocus(next, false);
+      PreviewInlineEdit.startEditing(next);
+    }, first === 'cancelled' ? 'cancelled' : 'refused');
+    await settle(opened.page, () => document.activeElement === PreviewInlineEdit.editTargetElement);
+    await opened.page.keyboard.type(' words');
+    await saved();
+    assert.equal(await source(), 'Some <span class="x">styled</span> text\n\nplain words\n', first);
+  }
+});
+
 test('the search text of a block is matched literally, also where it holds pattern characters', { skip }, async () => {
   await load('axb (c+d)* [e]?\n\na.b (c+d)* [e]?\n');
   const found = await opened.page.evaluate(() => [

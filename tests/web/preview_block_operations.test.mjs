@@ -1,8 +1,10 @@
 // The preview's block operations on the application page: deleting selected
 // blocks (one undo step, blank lines kept), copying without the lines between
 // blocks, pasting after a last line without a line break and before the upper
-// of two items, an image pasted at the paste position, heading levels and list
-// indents from the keys, moving and merging through PreviewInlineEdit, and
+// of two items, a pasted block kept apart from its neighbours, an image pasted
+// at the paste position, rich text pasted into an edited block as plain text,
+// heading levels and list indents from the keys (a sub-list going with its
+// item, also for "/"), moving and merging through PreviewInlineEdit, and
 // resizing, shifting and dragging a selected image with the pointer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -104,8 +106,8 @@ test('pastes: after a last line without a line break, before the upper of two it
   await page.click(block(3));
   await page.evaluate(() => PreviewInlineEdit.pasteBlocks('pasted one\npasted two'));
   await idle();
-  assert.equal(await source(), 'first\n\nlast\npasted one\npasted two\n');
-  assert.equal(await page.evaluate(() => PreviewInlineEdit.focusedLineIndex), 4);
+  assert.equal(await source(), 'first\n\nlast\n\npasted one\npasted two\n');
+  assert.equal(await page.evaluate(() => PreviewInlineEdit.focusedLineIndex), 5);
   await page.evaluate(() => execUndo());
   assert.equal(await source(), 'first\n\nlast', 'one undo step');
 
@@ -142,6 +144,70 @@ test('pastes: after a last line without a line break, before the upper of two it
   });
   assert.deepEqual(at, [['shot.png', 'alpha\n'.length]]);
   assert.equal(await source(), 'alpha\n\nbeta\n');
+});
+
+// Pasted blocks keep apart from their neighbours as moved ones do; list lines stay together.
+test('a copied paragraph pasted after another stays a paragraph of its own', { skip }, async () => {
+  const CASES = [
+    // [document, block copied, block pasted after, source after]
+    ['Alpha\n\nBeta\n', 1, 3, 'Alpha\n\nBeta\n\nAlpha\n'],
+    ['Alpha\n\nBeta\n\nGamma\n', 5, 1, 'Alpha\n\nGamma\n\nBeta\n\nGamma\n'],
+    ['- one\n- two\n', 2, 1, '- one\n- two\n- two\n'],
+  ];
+  for (const [doc, from, to, want] of CASES) {
+    await load(doc);
+    await page.click(block(from) + (doc.startsWith('-') ? ' .li-text-wrapper' : ''));
+    await page.keyboard.press('Control+c');
+    await settle(page, () => /Copied|コピー/.test(document.getElementById('toast').textContent));
+    await page.evaluate(() => PreviewInlineEdit.clearSelection());
+    await page.click(block(to) + (doc.startsWith('-') ? ' .li-text-wrapper' : ''));
+    await page.keyboard.press('Control+v');
+    await settle(page, (before) => getEditorText() !== before, doc);
+    await idle();
+    assert.equal(await source(), want, doc);
+  }
+});
+
+test('a list item\'s sub-list stays with it: "/" inserts below the sub-list, ArrowRight indents it too', { skip }, async () => {
+  await load('- parent\n  - child\n- next\n');
+  await page.click(block(1) + ' > .li-text-wrapper');
+  await page.keyboard.press('/');
+  await page.keyboard.type('h2');
+  await page.keyboard.press('Enter');
+  await settle(page, () => PreviewInlineEdit.isEditing && !getEditorText().includes('\u200B'));
+  assert.equal(await source(), '- parent\n  - child\n\n## \n\n- next\n');
+  await page.keyboard.press('Escape');
+
+  await load('- a\n- b\n  - c\n    - d\n- e\n');
+  await page.click(block(2) + ' > .li-text-wrapper');
+  await page.keyboard.press('ArrowRight');
+  await idle();
+  assert.equal(await source(), '- a\n  - b\n    - c\n      - d\n- e\n');
+  await page.evaluate(() => execUndo());
+  assert.equal(await source(), '- a\n- b\n  - c\n    - d\n- e\n', 'one undo step');
+});
+
+test('rich text pasted into an edited block goes in as plain text with its line breaks', { skip }, async () => {
+  await load('Start\n\nAfter\n');
+  await page.evaluate(async () => {
+    const html = '<h1 style="color:red">Big</h1><p>one <b>two</b> <a href="https://example.com">link</a></p>';
+    await navigator.clipboard.write([new ClipboardItem({
+      'text/html': new Blob([html], { type: 'text/html' }),
+      'text/plain': new Blob(['Big\none two link'], { type: 'text/plain' }),
+    })]);
+    const p = document.querySelector('#preview p');
+    PreviewInlineEdit.startFocus(p, false);
+    PreviewInlineEdit.startEditing(p);
+  });
+  await settle(page, () => document.activeElement === PreviewInlineEdit.editTargetElement);
+  await page.keyboard.type(' ');
+  await page.keyboard.press('Control+v');
+  assert.equal(await page.evaluate(() => PreviewInlineEdit.editTargetElement.querySelector('h1, p, b, a, [style]')), null,
+    'no markup of the clipboard');
+  await page.keyboard.press('Control+Enter');
+  await settle(page, () => !PreviewInlineEdit.isEditing);
+  await idle();
+  assert.equal(await source(), 'Start Big  \none two link\n\nAfter\n');
 });
 
 test('ArrowLeft and ArrowRight change heading levels and list indents; the focus stays on the line', { skip }, async () => {

@@ -215,13 +215,13 @@ test('Tab is passed on by the preview menu; Enter there applies the choice', { s
 test('choices applied while a block is edited', { skip }, async () => {
   const table = '| Header 1 | Header 2 |\n| --- | --- |\n| Cell 1 | Cell 2 |';
   const cases = [
-    // [document, block, caret offset, typed, expected source (blank runs squeezed)]
-    ['Alpha beta\n', 'p', 6, '/table', 'Alpha \n\n' + table + '\n\nbeta\n'],
-    ['## Title\n', 'h2', undefined, ' /bullet', '* Title\n'],
-    ['', '.dummy-tail-block', undefined, '/h2', '\n\n## '],
-    ['Text\n', 'p', undefined, ' /image', 'Text ![画像タイトル](image.png)\n'],
+    // [document, block, caret offset, typed, expected source (blank runs squeezed), a block opens for editing]
+    ['Alpha beta\n', 'p', 6, '/table', 'Alpha \n\n' + table + '\n\nbeta\n', false],
+    ['## Title\n', 'h2', undefined, ' /bullet', '* Title\n', true],
+    ['', '.dummy-tail-block', undefined, '/h2', '\n\n## ', true],
+    ['Text\n', 'p', undefined, ' /image', 'Text ![画像タイトル](image.png)\n', true],
   ];
-  for (const [doc, selector, offset, typed, expected] of cases) {
+  for (const [doc, selector, offset, typed, expected, opens] of cases) {
     await load(doc);
     await edit(selector, offset);
     await page.keyboard.type(typed);
@@ -236,6 +236,33 @@ test('choices applied while a block is edited', { skip }, async () => {
       await settle(page, (want) => getEditorText() === want, expected);
     }
     assert.equal((await source()).replace(/\n{3,}/g, '\n\n'), expected, typed);
+    // The block a choice opens opens a little after the render: the next case
+    // starts once it is open, so that its opening cannot land in that case.
+    if (opens) assert.equal(await untilEditing(), true, typed + ' opens a block');
+  }
+});
+
+// What a choice leaves of the block's own text: the source's forms, as written.
+test('choices applied while a block is edited keep the source\'s forms of the block', { skip }, async () => {
+  const table = '| Header 1 | Header 2 |\n| --- | --- |\n| Cell 1 | Cell 2 |';
+  const refs = '\n\n[g]: https://example.com/g\n';
+  const cases = [
+    // [document, block, caret offset, typed, expected source (blank runs squeezed), a block opens for editing]
+    ['Read [the guide][g] now' + refs, 'p', undefined, ' /h2', '## Read [the guide][g] now' + refs, true],
+    ['Good :smile: day&nbsp;one <https://example.com>\n', 'p', 5, '/table',
+      'Good \n\n' + table + '\n\n:smile: day&nbsp;one <https://example.com>\n', false],
+    ['Some _soft_ \\*words\\*\n', 'p', undefined, ' /image', 'Some _soft_ \\*words\\* ![画像タイトル](image.png)\n', true],
+    ['- [ ] Task [the guide][g] :smile:' + refs, 'li .li-text-wrapper', undefined, ' /h3', '### Task [the guide][g] :smile:' + refs, true],
+  ];
+  for (const [doc, selector, offset, typed, expected, opens] of cases) {
+    await load(doc);
+    await edit(selector, offset);
+    await page.keyboard.type(typed);
+    assert.equal(await page.evaluate(() => SlashCommandPreview.isActive), true, typed);
+    await page.keyboard.press('Enter');
+    await untilWritten(doc);
+    assert.equal((await source()).replace(/\n{3,}/g, '\n\n'), expected, doc);
+    if (opens) assert.equal(await untilEditing(), true, typed + ' opens a block');
   }
 });
 
