@@ -156,13 +156,14 @@ function startSVGEdit(container, svgIndex) {
     else {
       edit = newRecord(container, index);
       edit._lastBlockText = storedBlockText(index);
+      hook('anchorBlock', edit, Features.call('getEditorText'));
     }
     edit._initializing = true;
     edit.container = container;
     record = edit;
     container.classList.add('svg-editing');
     container.style.userSelect = 'none';
-    hook('markEditButtons', container, { onDone: () => stopSVGEdit(), onExpand: () => Features.call('showSVGExpandedView') });
+    markButtons(edit);
     attachKeyHandlers(edit, container, index);
     const normalised = setUpCanvas(edit, container, index, targets);
     setTimeout(() => endInitialisation(edit, normalised), INIT_DELAY_MS);
@@ -173,13 +174,20 @@ function startSVGEdit(container, svgIndex) {
   }
 }
 
+// The code block's bar shows Done and Expand; also called by the renderer once
+// it has put the canvas into a new block's place.
+function markButtons(edit) {
+  if (!edit || record !== edit || !edit.container) return;
+  hook('markEditButtons', edit.container, { onDone: () => stopSVGEdit(), onExpand: () => Features.call('showSVGExpandedView') });
+}
+
 // ---- stop ----
 
 function shapeOf(el) {
   return el && typeof el.remember === 'function' ? el.remember('_shapeInstance') : null;
 }
 
-function releaseSelection(edit) {
+function releaseSelection(edit, write) {
   try {
     for (const el of edit.selectedElements) {
       Features.call('bakeTransformation', el);
@@ -192,7 +200,7 @@ function releaseSelection(edit) {
       if (typeof el.resize === 'function') el.resize(false);
       if (typeof el.off === 'function') el.off('.selection');
     }
-    Features.call('syncChanges', false);
+    if (write) Features.call('syncChanges', false);
     edit.selectedElements.clear();
   } catch (e) {
     console.error('[stopSVGEdit] selection clean-up failed:', e);
@@ -240,8 +248,11 @@ function stopSVGEdit(skipRender = false) {
   }
   hook('destroyEditToolbars', edit);
   if (root) removeCanvasLayers(edit, root);
-  if (edit.selectedElements && edit.selectedElements.size) releaseSelection(edit);
-  else if (root) Features.call('syncChanges', false);
+  // A block that is gone, or that the user is typing into and does not parse
+  // now, keeps its text: the canvas is not written over it.
+  const write = !edit._blockGone && hook('blockParses', edit) !== false;
+  if (edit.selectedElements && edit.selectedElements.size) releaseSelection(edit, write);
+  else if (root && write) Features.call('syncChanges', false);
   if (root) releaseElements(edit, root);
   hook('removeToolbarElements', edit);
   if (edit.container) {
@@ -259,4 +270,5 @@ function stopSVGEdit(skipRender = false) {
 }
 
 Features.provide({ startSVGEdit, stopSVGEdit });
+Features.extend('SvgEditor', { markButtons });
 })();
