@@ -32,15 +32,24 @@ export async function loadDocument(page, text) {
 // Opens drawing `n` by a double click of the real pointer on its preview
 // wrapper; resolves once the canvas exists.
 export async function openDrawing(page, n) {
-  const wrapper = page.locator(`#preview .svg-view-wrapper[data-svg-index="${n}"]`);
-  await wrapper.scrollIntoViewIfNeeded();
-  const box = await wrapper.boundingBox();
-  if (!box) throw new Error('no drawing ' + n);
-  await page.mouse.dblclick(box.x + Math.min(box.width / 2, 40), box.y + Math.min(box.height / 2, 40));
-  await page.waitForFunction((k) => {
+  const opened = (k) => {
     const edit = window.currentEditingSVG;
     return !!edit && edit.svgIndex === k && !!edit.draw;
-  }, n, { polling: 20 });
+  };
+  const wrapper = page.locator(`#preview .svg-view-wrapper[data-svg-index="${n}"]`);
+  // A render still running (after a close) may replace the wrapper under the pointer: then again.
+  for (let tries = 0; ; tries++) {
+    try {
+      await wrapper.scrollIntoViewIfNeeded({ timeout: 3000 });
+      const box = await wrapper.boundingBox();
+      if (!box) throw new Error('no drawing ' + n);
+      await page.mouse.dblclick(box.x + Math.min(box.width / 2, 40), box.y + Math.min(box.height / 2, 40));
+      await page.waitForFunction(opened, n, { polling: 20, timeout: 3000 });
+      return;
+    } catch (e) {
+      if (tries >= 5) throw e;
+    }
+  }
 }
 
 // Resolves once the open edit has ended its initialisation (real time).

@@ -99,7 +99,8 @@ function textPathState(node) {
 function stateOf(node) {
   const element = SVG(node);
   const matrix = matrixOf(node);
-  return { element, node, matrix, rbox: SvgKit.ownSnapBox(node), latestDx: 0, latestDy: 0, ...textPathState(node) };
+  return { element, node, matrix, transform: node.getAttribute('transform'), rbox: SvgKit.ownSnapBox(node),
+    latestDx: 0, latestDy: 0, ...textPathState(node) };
 }
 
 // ---- the gesture ---------------------------------------------------------------
@@ -306,6 +307,29 @@ class MoveGesture {
     Features.call('updateSVGFloatingToolbar');
   }
 
+  // The drag ends without a move (the edit closes under it): every shape goes
+  // back where it was, every mark comes off, nothing is written.
+  cancel() {
+    const rec = this.rec;
+    Features.call('SVGUtils.stopHandleScaleLoop', rootOf(rec));
+    this.hideGuides();
+    rec._isOperationInProgress = false;
+    const states = Array.from(this.selectionStates.values());
+    this.release();
+    for (const state of states) {
+      if (!state.node.isConnected) continue;
+      if (state.transform === null) state.node.removeAttribute('transform');
+      else state.node.setAttribute('transform', state.transform);
+      if (state.textPathElement && state.startOffsetAttr !== undefined && state.startOffsetAttr !== null) {
+        state.textPathElement.setAttribute('startOffset', state.startOffsetAttr);
+      }
+      const shape = shapeOf(state.element);
+      if (shape && typeof shape.updateHitArea === 'function') shape.updateHitArea();
+    }
+    callRecord(rec, 'resumeObserver');
+    this.selectionStates = new Map();
+  }
+
   end() {
     const rec = this.rec;
     const root = rootOf(rec);
@@ -372,6 +396,14 @@ Object.assign(StandardShape.prototype, {
   _onDragMove(e) {
     e.preventDefault();
     if (this._moveGesture) this._moveGesture.move(e.detail.event);
+  },
+
+  // Ends a running drag without a move (the edit closes): see MoveGesture.cancel.
+  _cancelMove() {
+    const gesture = this._moveGesture;
+    this._moveGesture = null;
+    this._isDragging = false;
+    if (gesture) gesture.cancel();
   },
 
   _onDragEnd() {

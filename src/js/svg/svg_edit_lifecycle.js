@@ -235,10 +235,35 @@ function removeCanvasLayers(edit, root) {
     .forEach((el) => el.remove());
 }
 
+// A drag or resize still running when the edit closes (Escape during the
+// drag) ends without a move, and no mark of a gesture stays on an element.
+function endGestures(edit, root) {
+  for (const node of root.querySelectorAll('*')) {
+    const shape = shapeOf(node.instance);
+    if (!shape) continue;
+    try {
+      if (shape._moveGesture && typeof shape._cancelMove === 'function') shape._cancelMove();
+      if ((shape._isResizing || shape._resizeState) && typeof shape._cancelResize === 'function') shape._cancelResize();
+      shape._isDragging = false;
+      shape._isResizing = false;
+    } catch (e) {
+      console.error('[stopSVGEdit] ending a gesture failed:', e);
+    }
+  }
+  for (const node of root.querySelectorAll('[data-is-dragging]')) node.removeAttribute('data-is-dragging');
+  for (const node of [root, ...root.querySelectorAll('[style]')]) {
+    if (!node.style || !node.style.getPropertyValue('will-change')) continue;
+    node.style.removeProperty('will-change');
+    if (!node.getAttribute('style')) node.removeAttribute('style');
+  }
+  edit._isOperationInProgress = false;
+}
+
 function stopSVGEdit(skipRender = false) {
   const edit = record;
   if (!edit) return;
   const root = edit.draw && edit.draw.node;
+  if (root) endGestures(edit, root);
   stopObservers(edit);
   if (edit.expandedViewData) Features.call('closeSVGExpandedView');
   if (Features.value('SvgTextEditor.activeEditor')) Features.call('SvgTextEditor.cancelAndClose');
