@@ -206,3 +206,27 @@ test('Escape during a drag or a resize closes the edit with the shape where it w
   }
   assert.deepEqual(errors, []);
 });
+
+test('a rotated shape moved right and back six times keeps its rotation and place exactly', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="r" data-tool-id="rect" x="70" y="130" width="60" height="40" fill="#ccc" transform="rotate(30 100 150)"/>']);
+  const rotation = async () => (await sourceText(page)).match(/<rect id="r"[^>]*>/)[0];
+  for (let i = 0; i < 6; i++) {
+    for (const dx of [23, -23]) {
+      const [x, y] = await screenOf(page, 100, 150);
+      const depth = await undoDepth(page);
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx / 2, y, { steps: 2 });
+      await page.mouse.move(x + dx, y, { steps: 2 });
+      await page.mouse.up();
+      assert.ok(await settle(page, (d) => CM6.undoDepth(editorInstance.state) > d && !currentEditingSVG._syncingToEditor, depth,
+        { timeout: 5000 }), `move ${i} by ${dx} is written: ${await rotation()}`);
+    }
+  }
+  const rect = await rotation();
+  assert.match(rect, /\stransform="rotate\(30 100 150\)"/, rect);
+  assert.match(rect, /\sx="70"/, rect);
+  assert.match(rect, /\sy="130"/, rect);
+  assert.deepEqual(errors, []);
+});
