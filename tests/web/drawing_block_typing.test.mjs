@@ -46,12 +46,17 @@ test('typing into the open block reaches the canvas, also just after a click on 
   await cursorAtEndOf(page, 'id="a"');
   for (let i = 0; i < 'red"/>'.length; i++) await page.keyboard.press('ArrowLeft');
   for (let i = 0; i < 'red'.length; i++) await page.keyboard.press('Delete');
-  await page.keyboard.type('blue');
-  await settle(page, () => {
-    const el = window.currentEditingSVG && window.currentEditingSVG.draw.node.querySelector('#a');
-    return !!el && el.getAttribute('fill') === 'blue';
-  });
-  assert.equal(await liveFill(page, 'a'), 'blue', 'the canvas shows the typed fill');
+  // Each key's change reaches the canvas by itself (the editor's update runs 420 ms after it).
+  const fills = [];
+  for (const key of 'blue') {
+    await page.keyboard.type(key);
+    await settle(page, () => {
+      const fill = /<rect id="a"[^\n]*fill="([^"]*)"/.exec(getEditorText())[1];
+      return window.currentEditingSVG.draw.node.querySelector('#a').getAttribute('fill') === fill;
+    }, null, { timeout: 2000 });
+    fills.push(await liveFill(page, 'a'));
+  }
+  assert.deepEqual(fills, ['b', 'bl', 'blu', 'blue'], 'the canvas follows every key');
   assert.match(await sourceText(page), /<rect id="a"[^\n]*fill="blue"/);
   await pressDone(page);
 });
