@@ -91,14 +91,15 @@ test('a drawing pasted above the open one, or the open block deleted, never take
   await openAndSettle(page, 0);
   // A whole new drawing block pasted in above the open one.
   await cursorAtEndOf(page, '# A');
-  await page.evaluate((t) => { window.__paste = t; }, '\n\n' + markdown(drawing('p', 'blue')));
   await page.evaluate(() => {
-    const at = editorInstance.state.selection.main.head;
-    editorInstance.dispatch({ changes: { from: at, insert: window.__paste }, userEvent: 'input.paste' });
+    const own = updateSVGFromEditor;
+    window.__updates = 0;
+    window.updateSVGFromEditor = (...args) => { window.__updates++; return own(...args); };
   });
-  await page.waitForTimeout(0);
-  await settle(page, () => !!document.querySelector('#preview #p'), null, { timeout: 4000 });
-  await settle(page, () => false, null, { timeout: 800 });
+  await page.keyboard.insertText('\n\n' + markdown(drawing('p', 'blue')));
+  // The render shows the pasted drawing; the canvas update follows 300 ms after it.
+  await settle(page, () => window.__updates > 0 && !!document.querySelector('#preview .svg-view-wrapper:not(.svg-editing) #p'),
+    null, { timeout: 4000 });
   const after = await page.evaluate(() => ({ ids: getSVGValidChildren(currentEditingSVG.draw.node).map((n) => n.id),
     index: currentEditingSVG.svgIndex }));
   assert.deepEqual(after, { ids: ['b'], index: 1 }, 'the canvas keeps its own drawing');
@@ -106,7 +107,9 @@ test('a drawing pasted above the open one, or the open block deleted, never take
   const text = await sourceText(page);
   const open = text.indexOf('```svg\n<svg', text.indexOf('id="p"'));
   const close = text.indexOf('```', open + 6) + 3;
-  await page.evaluate(([a, z]) => editorInstance.dispatch({ changes: { from: a, to: z }, userEvent: 'delete' }), [open, close]);
+  // The open block selected in the source and deleted by its key.
+  await page.evaluate(([a, z]) => editorInstance.dispatch({ selection: { anchor: a, head: z } }), [open, close]);
+  await page.keyboard.press('Delete');
   await page.waitForFunction(() => !window.currentEditingSVG, null, { polling: 20 });
   const left = await sourceText(page);
   assert.ok(left.includes('<rect id="p"'), 'the pasted drawing stays');
