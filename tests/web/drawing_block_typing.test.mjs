@@ -7,7 +7,7 @@
 // canvas or writes the canvas over another block.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, sourceText, undoDepth,
+import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, sourceText,
   pressDone, markdown, settle, onPausedClock, skipWithoutEditor as skip } from './drawing_editor_page.mjs';
 
 let ctx;

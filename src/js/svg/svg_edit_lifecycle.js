@@ -6,8 +6,10 @@
 // the input handlers and the mutation observer, and after 300 ms ends the
 // initialisation (writing the paper attributes of a drawing that had none).
 // A start on the same drawing in a new container (after a render) reconnects,
-// keeping the record and the selection. `stopSVGEdit(skipRender)` writes the
-// drawing back and takes everything down again. The parts of the edit that
+// keeping the record and the selection. `stopSVGEdit(skipRender)` ends a
+// drag or resize still running (the shape goes back, its marks come off),
+// writes the drawing back (not when its block is gone or does not parse now:
+// the text the user typed stays) and takes everything down again. The parts of the edit that
 // other files build are reached through the feature registry and the
 // `SvgEditor` namespace, each skipped while it is not on the page.
 
