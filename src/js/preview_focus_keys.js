@@ -35,9 +35,15 @@ function editing() {
 }
 
 // Focus mode: nothing edited, a block framed, and the key not typed into a field.
+// An open drawing edit owns the keyboard: Delete, arrows and Enter act on its canvas, never on the block.
+function drawingEdited() {
+  const edit = Features.get('currentEditingSVG');
+  return !!edit && !edit._isAnnotationLayerMock;
+}
+
 function focusMode(e) {
   const state = pie();
-  return !state.isEditing && state.isFocused && !!state.focusedElement && !takesText(targetElement(e));
+  return !state.isEditing && state.isFocused && !!state.focusedElement && !takesText(targetElement(e)) && !drawingEdited();
 }
 
 function slashMenuOpen() {

@@ -116,3 +116,31 @@ test('Ctrl with plus, zero and the wheel zoom the main window', async () => {
   execFileSync('xdotool', ['key', 'ctrl+0']);
   await settle((w) => w === 1200, 'zoom reset after the wheel');
 });
+
+test('Ctrl+wheel over an open drawing zooms the drawing, not the window', async () => {
+  const id = host.windowId();
+  await host.untilStarted();
+  const PAPER = 'width="300" height="150" viewBox="0 0 300 150" data-paper-width="300" data-paper-height="150"';
+  const box = await host.execute(`return (async () => {
+    AppState.viewMode = 'preview';
+    Features.call('applyViewMode');
+    setEditorText(arguments[0]);
+    await render(true);
+    const wrapper = document.querySelector('#preview .svg-view-wrapper');
+    startSVGEdit(wrapper, 0);
+    wrapper.scrollIntoView({ block: 'center' });
+    const r = currentEditingSVG.draw.node.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2), zoom: currentEditingSVG.zoom };
+  })()`, ['# A\n\n```svg\n<svg ' + PAPER + '>\n<rect id="a" x="10" y="10" width="50" height="30"/>\n</svg>\n```\n']);
+  assert.equal(await host.execute('return window.innerWidth'), 1200);
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  execFileSync('xdotool', ['mousemove', '--window', id, String(box.x), String(box.y), 'keydown', 'ctrl', 'click', '4', 'keyup', 'ctrl']);
+  let zoom = box.zoom;
+  for (let i = 0; i < 100 && zoom === box.zoom; i++) {
+    await new Promise((r) => setTimeout(r, 50));
+    zoom = await host.execute('return currentEditingSVG && currentEditingSVG.zoom');
+  }
+  assert.ok(zoom > box.zoom, `the drawing zoomed in (${box.zoom} to ${zoom})`);
+  assert.equal(await host.execute('return window.innerWidth'), 1200, 'the window keeps its zoom');
+  await host.execute('stopSVGEdit(true)');
+});

@@ -29,17 +29,27 @@ export async function loadDocument(page, text) {
   }, text);
 }
 
-// Opens drawing `n` by a double click on its preview wrapper; resolves once the canvas exists.
+// Opens drawing `n` by a double click of the real pointer on its preview
+// wrapper; resolves once the canvas exists.
 export async function openDrawing(page, n) {
-  await page.evaluate((k) => {
-    const wrapper = document.querySelector(`#preview .svg-view-wrapper[data-svg-index="${k}"]`);
-    if (!wrapper) throw new Error('no drawing ' + k);
-    wrapper.dispatchEvent(new MouseEvent('dblclick', { bubbles: true, cancelable: true }));
-  }, n);
-  await page.waitForFunction((k) => {
+  const opened = (k) => {
     const edit = window.currentEditingSVG;
     return !!edit && edit.svgIndex === k && !!edit.draw;
-  }, n, { polling: 20 });
+  };
+  const wrapper = page.locator(`#preview .svg-view-wrapper[data-svg-index="${n}"]`);
+  // A render still running (after a close) may replace the wrapper under the pointer: then again.
+  for (let tries = 0; ; tries++) {
+    try {
+      await wrapper.scrollIntoViewIfNeeded({ timeout: 3000 });
+      const box = await wrapper.boundingBox();
+      if (!box) throw new Error('no drawing ' + n);
+      await page.mouse.dblclick(box.x + Math.min(box.width / 2, 40), box.y + Math.min(box.height / 2, 40));
+      await page.waitForFunction(opened, n, { polling: 20, timeout: 3000 });
+      return;
+    } catch (e) {
+      if (tries >= 5) throw e;
+    }
+  }
 }
 
 // Resolves once the open edit has ended its initialisation (real time).
@@ -61,12 +71,22 @@ export async function sourceUndo(page, redo = false) {
   await page.evaluate((r) => { (r ? CM6.redo : CM6.undo)(editorInstance); }, redo);
 }
 
-// Closes the edit with the Done button that replaced the block's Edit button.
+// Closes the edit with a click of the real pointer at the centre of the Done
+// button that replaced the block's Edit button; the button must be in view
+// and on top there (nothing covers it).
 export async function pressDone(page) {
-  await page.evaluate(() => {
-    const done = window.currentEditingSVG.container.closest('.code-block-wrapper').querySelector('.svg-done-mode');
-    done.click();
-  });
+  const done = page.locator('#preview .code-block-wrapper .svg-done-mode');
+  await done.scrollIntoViewIfNeeded();
+  const box = await done.boundingBox();
+  if (!box) throw new Error('no Done button');
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  const onTop = await page.evaluate(([px, py]) => {
+    const hit = document.elementFromPoint(px, py);
+    return !!hit && !!hit.closest('.svg-done-mode');
+  }, [x, y]);
+  if (!onTop) throw new Error('the Done button is covered at its centre');
+  await page.mouse.click(x, y);
 }
 
 // The lines of a document: text lines and drawing blocks given as arrays of body lines.

@@ -26,22 +26,6 @@ export async function openWith(page, body, { snap = 'never', grid = 15 } = {}) {
     AppState.config.svgGridSnap = snap;
     AppState.config.grid = { ...(AppState.config.grid || {}), size: grid, showV: true, showH: true };
   }, { snap, grid });
-  // The canvas input (key monitor, lazy shape set-up) where the edit start did not attach it.
-  await page.evaluate(() => {
-    const edit = currentEditingSVG;
-    if (edit.lazyInitHandler) return;
-    if (Features.fn('Drawings.attachCanvasInput')) { Drawings.attachCanvasInput(edit); return; }
-    const kit = window.SvgEditor || {};
-    const root = edit.draw.node;
-    edit.lazyInitHandler = kit.lazyInitHandler;
-    for (const type of ['pointerover', 'mouseover']) root.addEventListener(type, kit.lazyInitHandler, { passive: true });
-    for (const type of ['pointerdown', 'mousedown']) root.addEventListener(type, kit.lazyInitHandler, true);
-    if (!edit.keyMonitor && kit.keyMonitor) {
-      edit.keyMonitor = kit.keyMonitor;
-      document.addEventListener('keydown', kit.keyMonitor);
-      document.addEventListener('keyup', kit.keyMonitor);
-    }
-  });
 }
 
 // The client point of canvas point (x, y).

@@ -5,7 +5,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, RECT, LABELLED, openWith, drag,
-  rectOf } from './drawing_gesture_page.mjs';
+  rectOf, screenOf } from './drawing_gesture_page.mjs';
+import { openDrawing } from './drawing_editor_page.mjs';
 
 let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
@@ -171,5 +172,61 @@ test('a text laid along a three-loop path slides and stays within the middle loo
   assert.notEqual(offsets[0], 40, 'it slid');
   for (const v of offsets) assert.ok(v >= 33.33 && v < 66.67, `within the middle loop: ${offsets}`);
   assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelector('text').getAttribute('transform')), null);
+  assert.deepEqual(errors, []);
+});
+
+test('Escape during a drag or a resize closes the edit with the shape where it was and no gesture mark anywhere', { skip }, async () => {
+  const { page, errors } = ctx;
+  // [case, canvas point pressed, pointer path in screen pixels]
+  const CASES = [
+    ['drag', [70, 60], [[10, 0], [40, 10]]],
+    ['resize by the right handle', [100, 60], [[10, 0], [40, 10]]],
+  ];
+  for (const [name, [px, py], path] of CASES) {
+    await openWith(page, [RECT]);
+    if (name.startsWith('resize')) {
+      await drag(page, [70, 60], []);
+      await settle(page, () => !!document.querySelector('#preview .svg-editing .svg_select_handle_r'));
+    }
+    const [sx, sy] = await screenOf(page, px, py);
+    await page.mouse.move(sx, sy);
+    await page.mouse.down();
+    for (const [dx, dy] of path) await page.mouse.move(sx + dx, sy + dy, { steps: 2 });
+    await page.keyboard.press('Escape');
+    await page.mouse.up();
+    await settle(page, () => !window.currentEditingSVG);
+    const text = await sourceText(page);
+    assert.equal(/data-is-dragging|will-change/.test(text), false, name + ': no gesture mark in the text');
+    const rect = text.match(/<rect id="a"[^>]*>/)[0];
+    for (const attr of ['x="40"', 'y="40"', 'width="60"', 'height="40"']) assert.ok(rect.includes(attr), `${name}: ${attr} in ${rect}`);
+    assert.equal(/\stransform=/.test(rect), false, name + ": no transform left: " + rect);
+    await openDrawing(page, 0);
+    const marks = await page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('[data-is-dragging], [style*="will-change"]').length);
+    assert.equal(marks, 0, name + ': the reopened canvas holds no gesture mark');
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('a rotated shape moved right and back six times keeps its rotation and place exactly', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="r" data-tool-id="rect" x="70" y="130" width="60" height="40" fill="#ccc" transform="rotate(30 100 150)"/>']);
+  const rotation = async () => (await sourceText(page)).match(/<rect id="r"[^>]*>/)[0];
+  for (let i = 0; i < 6; i++) {
+    for (const dx of [23, -23]) {
+      const [x, y] = await screenOf(page, 100, 150);
+      const depth = await undoDepth(page);
+      await page.mouse.move(x, y);
+      await page.mouse.down();
+      await page.mouse.move(x + dx / 2, y, { steps: 2 });
+      await page.mouse.move(x + dx, y, { steps: 2 });
+      await page.mouse.up();
+      assert.ok(await settle(page, (d) => CM6.undoDepth(editorInstance.state) > d && !currentEditingSVG._syncingToEditor, depth,
+        { timeout: 5000 }), `move ${i} by ${dx} is written: ${await rotation()}`);
+    }
+  }
+  const rect = await rotation();
+  assert.match(rect, /\stransform="rotate\(30 100 150\)"/, rect);
+  assert.match(rect, /\sx="70"/, rect);
+  assert.match(rect, /\sy="130"/, rect);
   assert.deepEqual(errors, []);
 });

@@ -19,18 +19,29 @@ const SHAPES = ['<rect id="a" x="10" y="10" width="20" height="20" fill="red"/>'
   '<circle id="c" cx="100" cy="100" r="10" fill="green"/>'];
 
 // Replaces the first match of `from` (a text, or a RegExp's source given as
-// { re }) in the source with `to` ("$&" is the match), as typing does, and
-// runs the canvas update at once (the editor would 420 ms later).
+// { re }) in the source with `to` ("$&" is the match) by the keyboard: the
+// match is selected in the block (the cursor in it) and the new text typed
+// over it, or deleted. Resolves once the source editor's own canvas update
+// (120 ms plus 300 ms later) has run.
 async function typeInSource(page, from, to) {
-  return page.evaluate(([a, z]) => {
+  const match = await page.evaluate(([a, z]) => {
     const text = getEditorText();
     const m = typeof a === 'string' ? { index: text.indexOf(a), 0: a } : new RegExp(a.re).exec(text);
     if (!m || m.index < 0) throw new Error('not in the source: ' + JSON.stringify(a));
-    const insert = z.split('$&').join(m[0]);
-    editorInstance.dispatch({ changes: { from: m.index, to: m.index + m[0].length, insert }, userEvent: 'input.type' });
-    updateSVGFromEditor();
-    return m[0];
+    editorInstance.focus();
+    editorInstance.dispatch({ selection: { anchor: m.index, head: m.index + m[0].length } });
+    window.__updates = window.__updates || 0;
+    if (!window.__countingUpdates) {
+      const own = updateSVGFromEditor;
+      window.updateSVGFromEditor = (...args) => { window.__updates++; return own(...args); };
+      window.__countingUpdates = true;
+    }
+    return { text: m[0], insert: z.split('$&').join(m[0]), updates: window.__updates };
   }, [from, to]);
+  if (match.insert) await page.keyboard.insertText(match.insert);
+  else await page.keyboard.press('Delete');
+  await settle(page, (n) => window.__updates > n && !window.currentEditingSVG?._updatingFromEditor, match.updates, { timeout: 5000 });
+  return match.text;
 }
 
 const CIRCLE = { re: '\\n\\s*<circle[^>]*id="c"[^>]*>(\\s*</circle>)?' };

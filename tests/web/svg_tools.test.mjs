@@ -94,6 +94,7 @@ test('the palette: seventeen buttons in order, later tools chosen without drawin
   assert.equal((await state(page)).tool, 'line');
   await stroke(page, [100, 200], [200, 250]);
   assert.deepEqual(await drawn(page), [], 'a tool not on the page yet draws nothing');
+  assert.deepEqual(await state(page), { tool: 'line', selected: 0, busy: false }, 'and leaves no operation running');
   for (const id of ['select', 'lasso', 'orthogonal_line']) {
     await page.click(`#svg-main-toolbar [data-tool="${id}"]`, { button: 'right' });
     assert.equal(await page.$('.svg-property-dialog'), null, id);

@@ -166,6 +166,7 @@ function refreshUndoButtonsFrom(state, cm) {
 // ---- the listener ------------------------------------------------------------
 
 function handleDocumentChange(update, cm) {
+  Features.call('SvgEditor.followBlock', update);
   const annotationSync = update.transactions.some((tr) => tr.isUserEvent('annotation-sync'));
   if (!annotationSync) shiftAnnotationAnchors(update);
   const writeBack = isDrawingWriteBack(update);

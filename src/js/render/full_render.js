@@ -165,9 +165,13 @@ function restoreMermaidEdit(preview, record) {
 function restoreDrawingEdit(preview, record) {
   const d = record.drawing;
   if (!d) return;
-  const target = Array.from(preview.querySelectorAll('.svg-view-wrapper, .svg-editor-placeholder')).find((el) =>
-    el.classList.contains('svg-editor-placeholder') || el.getAttribute('data-svg-index') === d.index);
+  // The wrapper of the edited block by its place among the drawing blocks (an
+  // unparsable block has an empty one): the edit record follows its block.
+  const placeholder = preview.querySelector('.svg-editor-placeholder');
+  const index = Number.isInteger(d.edit.svgIndex) ? d.edit.svgIndex : Number(d.index);
+  const target = placeholder || Array.from(preview.querySelectorAll('.svg-view-wrapper'))[index];
   if (!target) {
+    d.edit._blockGone = true;
     callFeature(Features.fn('stopSVGEdit'), 'stopSVGEdit', true);
     return;
   }
@@ -178,6 +182,7 @@ function restoreDrawingEdit(preview, record) {
     target.remove();
   } else {
     target.replaceWith(d.container);
+    Features.call('SvgEditor.markButtons', d.edit);
   }
 }
 

@@ -23,15 +23,41 @@ const shapeOf = (el) => (el && typeof el.remember === 'function' ? el.remember('
 const nodeOf = (el) => (el && el.node ? el.node : el);
 const rootOf = (rec) => (rec && rec.draw ? rec.draw.node : null);
 
+// The node's transform as one matrix; the transform's own text stays as it was
+// (the engine's consolidation would write it as a rounded matrix).
 function matrixOf(node) {
+  const text = node.getAttribute('transform');
   const list = node.transform && node.transform.baseVal;
   const item = list && list.numberOfItems ? list.consolidate() : null;
   const m = item ? item.matrix : null;
+  if (text !== null && node.getAttribute('transform') !== text) node.setAttribute('transform', text);
   return m ? new DOMMatrix([m.a, m.b, m.c, m.d, m.e, m.f]) : new DOMMatrix();
 }
 
-const num = (v) => String(Math.round(v * 1000) / 1000);
-const matrixText = (m, dx, dy) => `matrix(${[m.a, m.b, m.c, m.d, m.e + dx, m.f + dy].map(num).join(',')})`;
+const num = (v) => String(Math.round(v * 1000) / 1000 + 0);
+const LEADING_TRANSLATE = /^\s*translate\(\s*([-+\d.eE]+)(?:[\s,]+([-+\d.eE]+))?\s*\)\s*(.*)$/;
+
+// The transform of a node moved by (dx, dy): the offset put in front of its
+// own transform, which is kept as written (a rotation stays exact through any
+// number of moves; the bake at the release rounds once).
+function movedTransform(original, dx, dy) {
+  let tx = dx;
+  let ty = dy;
+  let rest = original || '';
+  const lead = LEADING_TRANSLATE.exec(rest);
+  if (lead) {
+    tx += Number(lead[1]);
+    ty += Number(lead[2] || 0);
+    rest = lead[3];
+  }
+  if (Math.round(tx * 1000) === 0 && Math.round(ty * 1000) === 0) return rest.trim() || null;
+  return (`translate(${num(tx)} ${num(ty)}) ` + rest).trim();
+}
+
+function setTransform(node, text) {
+  if (text === null) node.removeAttribute('transform');
+  else node.setAttribute('transform', text);
+}
 
 function containers(method, ...args) {
   return Features.call('SVGContainerManager.' + method, ...args);
@@ -98,8 +124,10 @@ function textPathState(node) {
 
 function stateOf(node) {
   const element = SVG(node);
+  const transform = node.getAttribute('transform');
   const matrix = matrixOf(node);
-  return { element, node, matrix, rbox: SvgKit.ownSnapBox(node), latestDx: 0, latestDy: 0, ...textPathState(node) };
+  return { element, node, matrix, transform, rbox: SvgKit.ownSnapBox(node),
+    latestDx: 0, latestDy: 0, ...textPathState(node) };
 }
 
 // ---- the gesture ---------------------------------------------------------------
@@ -250,7 +278,7 @@ class MoveGesture {
       this.slide(state, dx, dy);
       return;
     }
-    state.node.setAttribute('transform', matrixText(state.matrix, dx, dy));
+    setTransform(state.node, movedTransform(state.transform, dx, dy));
     state.latestDx = dx;
     state.latestDy = dy;
   }
@@ -306,6 +334,28 @@ class MoveGesture {
     Features.call('updateSVGFloatingToolbar');
   }
 
+  // The drag ends without a move (the edit closes under it): every shape goes
+  // back where it was, every mark comes off, nothing is written.
+  cancel() {
+    const rec = this.rec;
+    Features.call('SVGUtils.stopHandleScaleLoop', rootOf(rec));
+    this.hideGuides();
+    rec._isOperationInProgress = false;
+    const states = Array.from(this.selectionStates.values());
+    this.release();
+    for (const state of states) {
+      if (!state.node.isConnected) continue;
+      setTransform(state.node, state.transform);
+      if (state.textPathElement && state.startOffsetAttr !== undefined && state.startOffsetAttr !== null) {
+        state.textPathElement.setAttribute('startOffset', state.startOffsetAttr);
+      }
+      const shape = shapeOf(state.element);
+      if (shape && typeof shape.updateHitArea === 'function') shape.updateHitArea();
+    }
+    callRecord(rec, 'resumeObserver');
+    this.selectionStates = new Map();
+  }
+
   end() {
     const rec = this.rec;
     const root = rootOf(rec);
@@ -318,7 +368,7 @@ class MoveGesture {
     for (const state of states) {
       if (!this.moved || !state.node.isConnected) continue;
       if (!state.textPathElement || this.selectionStates.has(state.textPathNode)) {
-        state.node.setAttribute('transform', matrixText(state.matrix, state.latestDx, state.latestDy));
+        setTransform(state.node, movedTransform(state.transform, state.latestDx, state.latestDy));
       }
       Features.call('SvgAnimationManager.updateTransformOriginOnElementChange', state.element, state.latestDx, state.latestDy, 1, 1);
       const shape = shapeOf(state.element);
@@ -372,6 +422,14 @@ Object.assign(StandardShape.prototype, {
   _onDragMove(e) {
     e.preventDefault();
     if (this._moveGesture) this._moveGesture.move(e.detail.event);
+  },
+
+  // Ends a running drag without a move (the edit closes): see MoveGesture.cancel.
+  _cancelMove() {
+    const gesture = this._moveGesture;
+    this._moveGesture = null;
+    this._isDragging = false;
+    if (gesture) gesture.cancel();
   },
 
   _onDragEnd() {

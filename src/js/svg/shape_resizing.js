@@ -170,7 +170,7 @@ Object.assign(StandardShape.prototype, {
     const startMouseLocal = toParent(node, ev.clientX, ev.clientY).matrixTransform(mStart.inverse());
     const visual = SvgKit.transformBox(local, mStart);
     this._resizeState = {
-      mStart, localBBox: local, initialAttrs: geometryOf(node), startMouseLocal, side: sideOf(ev.target),
+      transform: node.getAttribute('transform'), mStart, localBBox: local, initialAttrs: geometryOf(node), startMouseLocal, side: sideOf(ev.target),
       initialVisual: { x: visual.x, y: visual.y, w: visual.width, h: visual.height },
       frameCounter: 0, startDistX: 1, startDistY: 1, lastMatrix: null,
     };
@@ -247,6 +247,28 @@ Object.assign(StandardShape.prototype, {
     Features.call('SVGUtils.stopHandleScaleLoop', rootOf(rec));
     this.handleResizeDone(e);
     Features.call('updateTransformToolbarValues');
+  },
+
+  // Ends a running resize without a change (the edit closes under it): the
+  // shape gets its geometry and transform back, nothing is written.
+  _cancelResize() {
+    const st = this._resizeState;
+    this._resizeState = null;
+    if (!this._isResizing && !st) return;
+    this._isResizing = false;
+    this._snapTargetsCache = null;
+    const rec = record();
+    if (st) {
+      for (const [name, value] of Object.entries(st.initialAttrs)) this.node.setAttribute(name, value);
+      if (st.transform === null) this.node.removeAttribute('transform');
+      else this.node.setAttribute('transform', st.transform);
+      this.updateHitArea();
+    }
+    callRecord(rec, 'hideGuides');
+    callRecord(rec, 'hideSpacingIndicators');
+    Features.call('SVGUtils.stopHandleScaleLoop', rootOf(rec));
+    if (rec) rec._isOperationInProgress = false;
+    callRecord(rec, 'resumeObserver');
   },
 
   handleResizeDone(e) {

@@ -17,12 +17,13 @@ function off(target, type, handler, options) {
   if (typeof handler === 'function') target.removeEventListener(type, handler, options);
 }
 
-function attachKeyHandlers(edit, container, svgIndex) {
+function attachKeyHandlers(edit, container) {
   edit._escapeHandler = Features.get('svgEscapeHandler') || null;
   edit._deleteHandler = Features.get('svgDeleteKeyHandler') || null;
   on(document, 'keydown', edit._escapeHandler);
   on(document, 'keydown', edit._deleteHandler);
-  edit._contextMenuHandler = (e) => Features.call('handleContextMenu', e, container, svgIndex);
+  // The block's index is read at the time of the event: the edit follows its block.
+  edit._contextMenuHandler = (e) => Features.call('handleContextMenu', e, container, edit.svgIndex);
   container.addEventListener('contextmenu', edit._contextMenuHandler);
 }
 

@@ -6,8 +6,10 @@
 // the input handlers and the mutation observer, and after 300 ms ends the
 // initialisation (writing the paper attributes of a drawing that had none).
 // A start on the same drawing in a new container (after a render) reconnects,
-// keeping the record and the selection. `stopSVGEdit(skipRender)` writes the
-// drawing back and takes everything down again. The parts of the edit that
+// keeping the record and the selection. `stopSVGEdit(skipRender)` ends a
+// drag or resize still running (the shape goes back, its marks come off),
+// writes the drawing back (not when its block is gone or does not parse now:
+// the text the user typed stays) and takes everything down again. The parts of the edit that
 // other files build are reached through the feature registry and the
 // `SvgEditor` namespace, each skipped while it is not on the page.
 
@@ -156,13 +158,14 @@ function startSVGEdit(container, svgIndex) {
     else {
       edit = newRecord(container, index);
       edit._lastBlockText = storedBlockText(index);
+      hook('anchorBlock', edit, Features.call('getEditorText'));
     }
     edit._initializing = true;
     edit.container = container;
     record = edit;
     container.classList.add('svg-editing');
     container.style.userSelect = 'none';
-    hook('markEditButtons', container, { onDone: () => stopSVGEdit(), onExpand: () => Features.call('showSVGExpandedView') });
+    markButtons(edit);
     attachKeyHandlers(edit, container, index);
     const normalised = setUpCanvas(edit, container, index, targets);
     setTimeout(() => endInitialisation(edit, normalised), INIT_DELAY_MS);
@@ -173,13 +176,20 @@ function startSVGEdit(container, svgIndex) {
   }
 }
 
+// The code block's bar shows Done and Expand; also called by the renderer once
+// it has put the canvas into a new block's place.
+function markButtons(edit) {
+  if (!edit || record !== edit || !edit.container) return;
+  hook('markEditButtons', edit.container, { onDone: () => stopSVGEdit(), onExpand: () => Features.call('showSVGExpandedView') });
+}
+
 // ---- stop ----
 
 function shapeOf(el) {
   return el && typeof el.remember === 'function' ? el.remember('_shapeInstance') : null;
 }
 
-function releaseSelection(edit) {
+function releaseSelection(edit, write) {
   try {
     for (const el of edit.selectedElements) {
       Features.call('bakeTransformation', el);
@@ -192,7 +202,7 @@ function releaseSelection(edit) {
       if (typeof el.resize === 'function') el.resize(false);
       if (typeof el.off === 'function') el.off('.selection');
     }
-    Features.call('syncChanges', false);
+    if (write) Features.call('syncChanges', false);
     edit.selectedElements.clear();
   } catch (e) {
     console.error('[stopSVGEdit] selection clean-up failed:', e);
@@ -227,10 +237,35 @@ function removeCanvasLayers(edit, root) {
     .forEach((el) => el.remove());
 }
 
+// A drag or resize still running when the edit closes (Escape during the
+// drag) ends without a move, and no mark of a gesture stays on an element.
+function endGestures(edit, root) {
+  for (const node of root.querySelectorAll('*')) {
+    const shape = shapeOf(node.instance);
+    if (!shape) continue;
+    try {
+      if (shape._moveGesture && typeof shape._cancelMove === 'function') shape._cancelMove();
+      if ((shape._isResizing || shape._resizeState) && typeof shape._cancelResize === 'function') shape._cancelResize();
+      shape._isDragging = false;
+      shape._isResizing = false;
+    } catch (e) {
+      console.error('[stopSVGEdit] ending a gesture failed:', e);
+    }
+  }
+  for (const node of root.querySelectorAll('[data-is-dragging]')) node.removeAttribute('data-is-dragging');
+  for (const node of [root, ...root.querySelectorAll('[style]')]) {
+    if (!node.style || !node.style.getPropertyValue('will-change')) continue;
+    node.style.removeProperty('will-change');
+    if (!node.getAttribute('style')) node.removeAttribute('style');
+  }
+  edit._isOperationInProgress = false;
+}
+
 function stopSVGEdit(skipRender = false) {
   const edit = record;
   if (!edit) return;
   const root = edit.draw && edit.draw.node;
+  if (root) endGestures(edit, root);
   stopObservers(edit);
   if (edit.expandedViewData) Features.call('closeSVGExpandedView');
   if (Features.value('SvgTextEditor.activeEditor')) Features.call('SvgTextEditor.cancelAndClose');
@@ -240,8 +275,11 @@ function stopSVGEdit(skipRender = false) {
   }
   hook('destroyEditToolbars', edit);
   if (root) removeCanvasLayers(edit, root);
-  if (edit.selectedElements && edit.selectedElements.size) releaseSelection(edit);
-  else if (root) Features.call('syncChanges', false);
+  // A block that is gone, or that the user is typing into and does not parse
+  // now, keeps its text: the canvas is not written over it.
+  const write = !edit._blockGone && hook('blockParses', edit) !== false;
+  if (edit.selectedElements && edit.selectedElements.size) releaseSelection(edit, write);
+  else if (root && write) Features.call('syncChanges', false);
   if (root) releaseElements(edit, root);
   hook('removeToolbarElements', edit);
   if (edit.container) {
@@ -259,4 +297,5 @@ function stopSVGEdit(skipRender = false) {
 }
 
 Features.provide({ startSVGEdit, stopSVGEdit });
+Features.extend('SvgEditor', { markButtons });
 })();

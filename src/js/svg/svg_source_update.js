@@ -66,20 +66,20 @@ function dropBlankTextNodes(svg) {
   }
 }
 
-// The sanitised drawing of the block body, or null (with the reason logged).
-function parseBody(body) {
-  if (!body || !body.trim() || !body.includes('<svg')) { console.error(TAG, 'No drawing in the block.'); return null; }
+// The sanitised drawing of the block body, or null (with the reason logged unless `quiet`).
+function parseBody(body, quiet = false) {
+  const fail = (...why) => { if (!quiet) console.error(TAG, ...why); return null; };
+  if (!body || !body.trim() || !body.includes('<svg')) return fail('No drawing in the block.');
   let text = body.trim();
   if (!/\sxmlns\s*=/.test(text.slice(0, text.indexOf('>') + 1))) text = text.replace(/<svg/, '<svg xmlns="' + SVG_NS + '"');
   let doc;
   try { doc = new DOMParser().parseFromString(text, 'image/svg+xml'); } catch (e) { doc = null; }
   const svg = doc && doc.documentElement;
   if (!svg || svg.localName !== 'svg' || doc.getElementsByTagName('parsererror').length) {
-    console.error(TAG, '🛑 Aborted: SVG parse error, skipping update.');
-    return null;
+    return fail('🛑 Aborted: SVG parse error, skipping update.');
   }
   const clean = sanitizeDrawing(svg);
-  if (!clean) { console.error(TAG, 'Aborted: the drawing was refused by the sanitiser.'); return null; }
+  if (!clean) return fail('Aborted: the drawing was refused by the sanitiser.');
   dropBlankTextNodes(clean);
   return clean;
 }
@@ -289,8 +289,14 @@ function refreshHandles() {
 
 // ---- the update ----
 
+// Whether the open drawing's block holds a drawing now (false while the user
+// types a tag half-way, or the block is gone).
+function blockParses(edit) {
+  return !!edit && !!parseBody(blockBody(edit.svgIndex), true);
+}
+
 function passesGuards(edit) {
-  if (!edit || !edit.draw || edit.svgIndex === undefined || edit.svgIndex === null) return false;
+  if (!edit || !edit.draw || edit.svgIndex === undefined || edit.svgIndex === null || edit._blockGone) return false;
   const root = svgNodeOf(edit.draw);
   if (!root || !root.isConnected || !edit.container || !edit.container.isConnected) {
     console.log(TAG + ' Aborted: Canvas or container is disconnected from DOM.');
@@ -353,4 +359,5 @@ function updateSVGFromEditor() {
 }
 
 Features.provide({ updateSVGFromEditor });
+Features.extend('SvgEditor', { blockParses });
 })();

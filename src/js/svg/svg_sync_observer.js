@@ -14,7 +14,10 @@
 const OBSERVED_ATTRIBUTES = ['transform', 'd', 'points', 'cx', 'cy', 'r', 'rx', 'ry', 'x', 'y', 'width', 'height',
   'fill', 'stroke', 'style', 'class', 'viewBox'];
 const OBSERVER_OPTIONS = { childList: true, subtree: true, characterData: true, attributes: true,
-  attributeFilter: OBSERVED_ATTRIBUTES };
+  attributeOldValue: true, attributeFilter: OBSERVED_ATTRIBUTES };
+// Marks the preview and the edit put on the canvas root (the focused block's
+// class, the editable mark): no change of the drawing.
+const ROOT_MARKS = new Set(['svg-block-focused', 'svg-editable']);
 const PARTIAL_SYNC_DELAY_MS = 50;
 const ROOT_ID = '__root__';
 
@@ -49,6 +52,16 @@ function isIgnoredTarget(el) {
   return false;
 }
 
+function drawingClasses(value) {
+  return String(value || '').split(/\s+/).filter((t) => t && !ROOT_MARKS.has(t)).join(' ');
+}
+
+// A class record on the root that only put on or took off a root mark.
+function isRootMark(m, root) {
+  return m.type === 'attributes' && m.attributeName === 'class' && m.target === root
+    && drawingClasses(m.oldValue) === drawingClasses(root.getAttribute('class'));
+}
+
 function changesDrawing(nodes) {
   return Array.from(nodes).some((n) => n.nodeType === 1 && !isEditorOnly(n, IGNORED_NODE_CLASS_PARTS));
 }
@@ -77,7 +90,7 @@ function classify(record, mutations) {
     const target = m.target;
     if (!target || target.nodeType !== 1) continue;
     if (target.classList.contains('svg-interaction-hitarea') || target.getAttribute('data-internal') === 'true') continue;
-    if (isIgnoredTarget(target)) continue;
+    if (isIgnoredTarget(target) || isRootMark(m, root)) continue;
     if (m.type === 'childList') {
       if (changesDrawing(m.addedNodes) || changesDrawing(m.removedNodes)) { queue.requiresFullSync = true; found = true; }
     } else if (m.type === 'characterData') {
@@ -103,7 +116,7 @@ function takePending(record) {
   const queue = record.syncQueue;
   for (const m of records) {
     const target = m.target && m.target.nodeType === 1 ? m.target : m.target && m.target.parentElement;
-    if (!target || target.closest(PENDING_SKIP)) continue;
+    if (!target || target.closest(PENDING_SKIP) || isRootMark(m, root)) continue;
     if (m.type !== 'attributes') { queue.requiresFullSync = true; continue; }
     const id = idOf(target, root);
     if (id) queue.changedNodeIds.add(id); else queue.requiresFullSync = true;

@@ -152,8 +152,11 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
       if (this.draw && this.currentTool !== 'select' && this.activeToolInstance) this.activeToolInstance.mousemove(e, this.point(e));
     });
     this.listen(window, 'mouseup', (e) => {
-      if (this.draw && this.currentTool !== 'select' && e.button !== 2 && this.activeToolInstance) {
-        this.activeToolInstance.mouseup(e, this.point(e));
+      const tool = this.activeToolInstance;
+      if (this.draw && this.currentTool !== 'select' && e.button !== 2 && tool) {
+        tool.mouseup(e, this.point(e));
+        // A press that left nothing in the making leaves no operation running.
+        if (!tool.activeElement && tool === this.activeToolInstance) setInProgress(false);
       }
     });
     this.listen(root, 'dblclick', (e) => {
@@ -193,8 +196,10 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
       return;
     }
     e.stopPropagation();
+    // A tool whose class is not on the page draws nothing and starts nothing.
+    if (!this.toolMap[this.currentTool]) return;
     setInProgress(true);
-    if (this.activeToolInstance) this.activeToolInstance.mousedown(e, this.point(e));
+    this.activeToolInstance.mousedown(e, this.point(e));
   }
 
   destroy() {

@@ -1,5 +1,8 @@
 // The key handler sits on the window and runs before the focused web view sees
-// the key; the wheel handler sits on the view and runs before WebKit scrolls.
+// the key. The wheel handler runs after the view's own handling: the page sees
+// every Ctrl+wheel first (the drawing canvas and the paint canvas zoom with
+// it), and WebKit hands back to the widget only a wheel event the page did not
+// take, which then zooms the window.
 #include "zoom_keys.h"
 
 #include "zoom.h"
@@ -44,7 +47,7 @@ gboolean on_scroll(GtkWidget* widget, GdkEventScroll* event, gpointer) {
 
 void connect_zoom_keys(GtkWindow* window, WebKitWebView* view) {
   g_signal_connect(window, "key-press-event", G_CALLBACK(on_key), view);
-  g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
+  g_signal_connect_after(view, "scroll-event", G_CALLBACK(on_scroll), nullptr);
 }
 
 }  // namespace orvane::gtk
