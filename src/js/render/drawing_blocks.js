@@ -49,10 +49,13 @@ function cacheStore(key, wrapper) {
 
 // ---- parsing ----
 
+// The root tag gets the SVG namespace when it declares none of its own (a
+// namespace declared further in, as a foreignObject's XHTML, does not count).
 function preparedText(text) {
-  let out = text.replace(/\s+width\s*=\s*(["'])\s*\1/g, '');
-  if (!out.includes('xmlns=')) out = out.replace(/<svg/i, '<svg xmlns="' + SVG_NS + '"');
-  return out;
+  const out = text.replace(/\s+width\s*=\s*(["'])\s*\1/g, '');
+  const root = out.match(/<svg\b[^>]*>/i);
+  if (!root || /\sxmlns\s*=/.test(root[0])) return out;
+  return out.replace(/<svg\b/i, '<svg xmlns="' + SVG_NS + '"');
 }
 
 // The drawing's `svg`, sanitised, or null when the text holds none.

@@ -67,9 +67,10 @@ function noHistory(edit) {
   releaseLockLater(edit);
 }
 
-// Fast path for `ids`: true when done (written or nothing to write).
+// Fast path for `ids`: true when done (written or nothing to write). A commit
+// takes the full write, which keeps the stored text of every unchanged element.
 function tryFastPath(edit, ids, history) {
-  if (!DOM.editor || edit._updatingFromEditor || !edit.draw) return false;
+  if (history || !DOM.editor || edit._updatingFromEditor || !edit.draw) return false;
   const result = fastBlock(edit, ids, editorText());
   if (result === false) return true;
   if (!result) return false;

@@ -1,0 +1,251 @@
+// The stored text of a drawing kept where the canvas did not change it: the
+// write-back's full serialisation of the live canvas (`written`, laid out) is
+// merged into the block's stored body, element by element, so that an edit
+// rewrites only the elements it changed plus the root's paper record, and an
+// edit that changed nothing leaves the block as it was, byte for byte (its
+// layout, comments, style rules as typed, parts the preview does not show).
+// The stored body is compared in the form the canvas got it in: parsed and
+// sanitised as the preview does, then serialised by the same rules as the
+// canvas (svg_serialize.js), so marks of the page never count as changes.
+// Pure text in, text out; called by the full write (svg_sync_full_write.js).
+
+(function () {
+'use strict';
+
+const { serializedNode, serializedOpeningTag, cleanStyle } = Features.lazy('SvgEditor',
+  ['serializedNode', 'serializedOpeningTag', 'cleanStyle']);
+const { sanitizeDrawing } = Features.lazy('Render', ['sanitizeDrawing']);
+const { readPaperRecord } = Features.lazy('SvgKit', ['readPaperRecord']);
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const MARK = 'data-block-merge-k';
+const INDENT = '  ';
+// Root attributes that a write sets from the paper record or the page.
+const ROOT_OWN = (name) => name === 'width' || name === 'height' || name === 'viewBox' || name === 'style'
+  || name === 'version' || name.startsWith('data-paper-') || name === 'xmlns' || name.startsWith('xmlns:');
+const PAPER_FIELDS = [['data-paper-width', 'paper', 'baseWidth'], ['data-paper-height', 'paper', 'baseHeight'],
+  ['data-paper-x', 'paper', 'baseX'], ['data-paper-y', 'paper', 'baseY'], ['data-paper-zoom', 'view', 'zoom'],
+  ['data-paper-offx', 'view', 'offX'], ['data-paper-offy', 'view', 'offY']];
+
+// ---- the stored text's elements and where they stand ----
+
+const TOKEN = /<!--[\s\S]*?-->|<!\[CDATA\[[\s\S]*?\]\]>|<\?[\s\S]*?\?>|<![^>]*>|<\/([^\s>]+)\s*>|<([^\s/>!?]+)((?:[^>"']|"[^"]*"|'[^']*')*?)(\/?)>/g;
+
+// The element tree of well-formed markup with the text positions of each
+// element: { start, openEnd, closeStart, end, selfClosing, children }.
+function rawTree(text) {
+  const top = { children: [] };
+  const stack = [top];
+  for (const m of text.matchAll(TOKEN)) {
+    if (m[1] !== undefined) {
+      const el = stack.pop();
+      if (!el || el === top) return null;
+      el.closeStart = m.index;
+      el.end = m.index + m[0].length;
+    } else if (m[2] !== undefined) {
+      const el = { start: m.index, openEnd: m.index + m[0].length, selfClosing: m[4] === '/', children: [] };
+      stack[stack.length - 1].children.push(el);
+      if (el.selfClosing) { el.closeStart = el.start; el.end = el.openEnd; } else stack.push(el);
+    }
+  }
+  return stack.length === 1 && top.children.length === 1 ? top.children[0] : null;
+}
+
+function parse(text) {
+  const root = /<svg\b[^>]*>/i.exec(text);
+  const ready = root && !/\sxmlns\s*=/.test(root[0]) ? text.replace(/<svg\b/i, '<svg xmlns="' + SVG_NS + '"') : text;
+  const doc = new DOMParser().parseFromString(ready, 'image/svg+xml');
+  if (doc.getElementsByTagName('parsererror').length) return null;
+  const el = doc.documentElement;
+  return el && el.localName === 'svg' ? el : null;
+}
+
+const elementsOf = (el) => Array.from(el.children);
+
+// Pairs the parsed elements with the raw tree, in document order.
+function pairRaw(el, raw, out) {
+  out.push([el, raw]);
+  const kids = elementsOf(el);
+  if (kids.length !== raw.children.length) return false;
+  return kids.every((kid, i) => pairRaw(kid, raw.children[i], out));
+}
+
+// Whitespace between elements is layout, on both sides of a comparison.
+function dropLayout(el) {
+  const hasElements = el.children.length > 0;
+  for (const node of Array.from(el.childNodes)) {
+    if (node.nodeType === 1) dropLayout(node);
+    else if (node.nodeType === 8 || (hasElements && node.nodeType === 3 && !node.nodeValue.trim())) node.remove();
+  }
+}
+
+// The stored drawing as the canvas got it (sanitised), each element knowing its raw place.
+function storedDrawing(body) {
+  const parsed = parse(body);
+  const raw = parsed && rawTree(body);
+  if (!raw) return null;
+  const pairs = [];
+  if (!pairRaw(parsed, raw, pairs)) return null;
+  pairs.forEach(([el], k) => el.setAttribute(MARK, String(k)));
+  const clean = sanitizeDrawing(parsed);
+  if (!clean) return null;
+  const rawOf = new Map();
+  for (const el of [clean, ...clean.querySelectorAll('[' + MARK + ']')]) {
+    const pair = pairs[Number(el.getAttribute(MARK))];
+    el.removeAttribute(MARK);
+    if (pair) rawOf.set(el, pair[1]);
+  }
+  pairs.forEach(([el]) => el.removeAttribute(MARK));
+  dropLayout(clean);
+  return { root: clean, parsed, rawOf };
+}
+
+// ---- comparing ----
+
+const canonical = (node, options) => serializedNode(node, { svgIndex: options.svgIndex });
+
+const hasText = (el) => Array.from(el.childNodes).some((n) => (n.nodeType === 3 || n.nodeType === 4) && n.nodeValue.trim());
+const keyOf = (el) => el.localName + '#' + (el.getAttribute('id') || '');
+
+// The page marks a stored element had, put back on its rewritten tag.
+function keptMarks(stored, fresh) {
+  const extra = {};
+  for (const name of SvgEditor.PAGE_MARKS) if (stored.hasAttribute(name)) extra[name] = stored.getAttribute(name);
+  if (stored.hasAttribute('style') && cleanStyle(stored.getAttribute('style')) === cleanStyle(fresh.getAttribute('style'))) {
+    extra.style = stored.getAttribute('style');
+  }
+  return extra;
+}
+
+// ---- the merge ----
+
+function lineStart(text, pos) { return text.lastIndexOf('\n', pos - 1) + 1; }
+function indentAt(text, pos) {
+  const from = lineStart(text, pos);
+  return /^[ \t]*/.exec(text.slice(from, pos))[0];
+}
+const onlySpace = (s) => /^[ \t]*$/.test(s);
+
+// An element's laid-out text, its later lines indented by `indent`.
+function laidOut(el, indent, options) {
+  return Features.call('formatSVGCode', canonical(el, options)).split('\n').join('\n' + indent);
+}
+
+function mergeElement(text, stored, fresh, ctx, edits) {
+  const { options, rawOf } = ctx;
+  const raw = rawOf.get(stored);
+  if (canonical(stored, options) === canonical(fresh, options)) return;
+  if (raw.selfClosing && fresh.childNodes.length) {
+    edits.push([raw.start, raw.end, laidOut(fresh, indentAt(text, raw.start), options)]);
+    return;
+  }
+  const storedTag = serializedOpeningTag(stored, false, options);
+  const freshTag = serializedOpeningTag(fresh, false, options);
+  if (storedTag !== freshTag) {
+    const tag = serializedOpeningTag(fresh, false, options, keptMarks(stored, fresh));
+    edits.push([raw.start, raw.openEnd, tag + (raw.selfClosing ? ' />' : '>')]);
+  }
+  if (!raw.selfClosing) mergeChildren(text, stored, fresh, raw, ctx, edits);
+}
+
+function innerText(el, options) {
+  return Array.from(el.childNodes, (n) => canonical(n, options)).join('');
+}
+
+function mergeChildren(text, stored, fresh, raw, ctx, edits) {
+  const { options, rawOf } = ctx;
+  if (hasText(stored) || hasText(fresh)) {
+    if (innerText(stored, options) !== innerText(fresh, options)) {
+      edits.push([raw.openEnd, raw.closeStart, innerText(fresh, options)]);
+    }
+    return;
+  }
+  const a = elementsOf(stored).filter((el) => rawOf.has(el));
+  const b = elementsOf(fresh);
+  let i = 0;
+  while (i < a.length && i < b.length && keyOf(a[i]) === keyOf(b[i])) i++;
+  let j = 0;
+  while (j < a.length - i && j < b.length - i && keyOf(a[a.length - 1 - j]) === keyOf(b[b.length - 1 - j])) j++;
+  for (let k = 0; k < i; k++) mergeElement(text, a[k], b[k], ctx, edits);
+  for (let k = 0; k < j; k++) mergeElement(text, a[a.length - 1 - k], b[b.length - 1 - k], ctx, edits);
+  const gone = a.slice(i, a.length - j).map((el) => rawOf.get(el));
+  const added = b.slice(i, b.length - j);
+  if (gone.length) {
+    const first = gone[0], last = gone[gone.length - 1];
+    const indent = indentAt(text, first.start);
+    const from = lineStart(text, first.start);
+    const lineEnd = text.indexOf('\n', last.end);
+    const to = lineEnd < 0 ? text.length : lineEnd;
+    const wholeLines = onlySpace(text.slice(from, first.start)) && onlySpace(text.slice(last.end, to)) && from > 0;
+    if (added.length) {
+      edits.push([first.start, last.end, added.map((el) => laidOut(el, indent, options)).join('\n' + indent)]);
+    } else if (wholeLines) {
+      edits.push([from - 1, to, '']);
+    } else {
+      edits.push([first.start, last.end, '']);
+    }
+  } else if (added.length) {
+    const before = i > 0 ? rawOf.get(a[i - 1]) : null;
+    const at = before ? before.end : raw.openEnd;
+    const indent = before ? indentAt(text, before.start) : indentAt(text, raw.start) + INDENT;
+    edits.push([at, at, added.map((el) => '\n' + indent + laidOut(el, indent, options)).join('')]);
+  }
+}
+
+// True when the paper record that the write gives differs from the stored one.
+function paperChanged(parsedRoot, freshRoot) {
+  const record = readPaperRecord((name) => parsedRoot.getAttribute(name));
+  return PAPER_FIELDS.some(([name, part, field]) => {
+    if (!freshRoot.hasAttribute(name)) return false;
+    const now = Number(freshRoot.getAttribute(name));
+    const then = Number(record[part][field]);
+    return !(Math.abs(now - then) < 0.0005);
+  });
+}
+
+function rootTagWithoutOwn(el, options) {
+  const drop = {};
+  for (const a of Array.from(el.attributes)) if (ROOT_OWN(a.name)) drop[a.name] = null;
+  return serializedOpeningTag(el, true, options, drop);
+}
+
+// The root's new tag: the write's attributes and paper record, with the
+// stored root's own style, version, XLink declaration and (missing) namespace.
+function rootTag(stored, fresh, storedTag, options) {
+  const extra = {};
+  for (const name of ['style', 'version', 'xmlns:xlink']) if (stored.hasAttribute(name)) extra[name] = stored.getAttribute(name);
+  if (!/\sxmlns\s*=/.test(storedTag)) extra.xmlns = null;
+  return serializedOpeningTag(fresh, true, options, extra);
+}
+
+function applyEdits(text, edits) {
+  edits.sort((x, y) => y[0] - x[0] || y[1] - x[1]);
+  let out = text;
+  for (const [from, to, piece] of edits) out = out.slice(0, from) + piece + out.slice(to);
+  return out;
+}
+
+// The stored `body` with the changes of `written` (the laid-out serialisation
+// of the canvas) merged in; `body` itself when nothing changed; null when the
+// stored body cannot be merged into (it does not parse), so that the caller
+// writes `written` whole. `options`: { svgIndex }.
+function mergedBlockBody(body, written, options = {}) {
+  const stored = storedDrawing(String(body));
+  const fresh = parse(String(written));
+  if (!stored || !fresh) return null;
+  dropLayout(fresh);
+  const ctx = { options, rawOf: stored.rawOf };
+  const edits = [];
+  const raw = stored.rawOf.get(stored.root);
+  mergeChildren(body, stored.root, fresh, raw, ctx, edits);
+  const rootChanged = edits.length > 0 || paperChanged(stored.parsed, fresh)
+    || rootTagWithoutOwn(stored.root, options) !== rootTagWithoutOwn(fresh, options);
+  if (!rootChanged) return body;
+  if (raw.selfClosing && fresh.childNodes.length) return null;
+  const tag = rootTag(stored.parsed, fresh, body.slice(raw.start, raw.openEnd), options);
+  edits.push([raw.start, raw.openEnd, tag + (raw.selfClosing ? ' />' : '>')]);
+  return applyEdits(body, edits);
+}
+
+Features.extend('SvgEditor', { mergedBlockBody });
+})();
