@@ -4,10 +4,10 @@
 // rewrites only the elements it changed plus the root's paper record, and an
 // edit that changed nothing leaves the block as it was, byte for byte (its
 // layout, comments, style rules as typed, parts the preview does not show).
-// The stored body is compared in the form the canvas got it in: parsed and
+// Both sides are compared in the form the canvas gets a text in: parsed and
 // sanitised as the preview does, then serialised by the same rules as the
 // canvas (svg_serialize.js), so marks of the page never count as changes.
-// Pure text in, text out; called by the full write (svg_sync_full_write.js).
+// Pure text in, text out; called by both write paths (svg_sync_full_write.js).
 
 (function () {
 'use strict';
@@ -134,7 +134,7 @@ function laidOut(el, indent, options) {
 function mergeElement(text, stored, fresh, ctx, edits) {
   const { options, rawOf } = ctx;
   const raw = rawOf.get(stored);
-  if (canonical(stored, options) === canonical(fresh, options)) return;
+  if (squeezed(canonical(stored, options)) === squeezed(canonical(fresh, options))) return;
   if (raw.selfClosing && fresh.childNodes.length) {
     edits.push([raw.start, raw.end, laidOut(fresh, indentAt(text, raw.start), options)]);
     return;
@@ -148,6 +148,9 @@ function mergeElement(text, stored, fresh, ctx, edits) {
   if (!raw.selfClosing) mergeChildren(text, stored, fresh, raw, ctx, edits);
 }
 
+// The layout indents the lines of a text, so line breaks and runs of blanks do not count.
+const squeezed = (text) => text.replace(/\s+/g, ' ').trim();
+
 function innerText(el, options) {
   return Array.from(el.childNodes, (n) => canonical(n, options)).join('');
 }
@@ -155,7 +158,7 @@ function innerText(el, options) {
 function mergeChildren(text, stored, fresh, raw, ctx, edits) {
   const { options, rawOf } = ctx;
   if (hasText(stored) || hasText(fresh)) {
-    if (innerText(stored, options) !== innerText(fresh, options)) {
+    if (squeezed(innerText(stored, options)) !== squeezed(innerText(fresh, options))) {
       edits.push([raw.openEnd, raw.closeStart, innerText(fresh, options)]);
     }
     return;
@@ -192,9 +195,18 @@ function mergeChildren(text, stored, fresh, raw, ctx, edits) {
   }
 }
 
+// The stored root as the edit read it: a root without a paper record gets the
+// one an opening gives it (svg_edit_root.js), from the same tag completion.
+function storedPaperRoot(parsedRoot, storedTag, previewWidth) {
+  if (parsedRoot.hasAttribute('data-paper-width')) return parsedRoot;
+  const result = Features.call('normalizeSVGTagForPreviewWidth', storedTag, previewWidth);
+  const completed = result && result.changed ? parse(result.line.replace(/\s*\/?>$/, '/>')) : null;
+  return completed || parsedRoot;
+}
+
 // True when the paper record that the write gives differs from the stored one.
-function paperChanged(parsedRoot, freshRoot) {
-  const record = readPaperRecord((name) => parsedRoot.getAttribute(name));
+function paperChanged(storedRoot, freshRoot) {
+  const record = readPaperRecord((name) => storedRoot.getAttribute(name));
   return PAPER_FIELDS.some(([name, part, field]) => {
     if (!freshRoot.hasAttribute(name)) return false;
     const now = Number(freshRoot.getAttribute(name));
@@ -228,21 +240,24 @@ function applyEdits(text, edits) {
 // The stored `body` with the changes of `written` (the laid-out serialisation
 // of the canvas) merged in; `body` itself when nothing changed; null when the
 // stored body cannot be merged into (it does not parse), so that the caller
-// writes `written` whole. `options`: { svgIndex }.
+// writes `written` whole. `options`: { svgIndex, previewWidth }.
 function mergedBlockBody(body, written, options = {}) {
   const stored = storedDrawing(String(body));
-  const fresh = parse(String(written));
-  if (!stored || !fresh) return null;
+  const parsed = stored && parse(String(written));
+  const fresh = parsed && sanitizeDrawing(parsed);
+  if (!fresh) return null;
   dropLayout(fresh);
   const ctx = { options, rawOf: stored.rawOf };
   const edits = [];
   const raw = stored.rawOf.get(stored.root);
   mergeChildren(body, stored.root, fresh, raw, ctx, edits);
-  const rootChanged = edits.length > 0 || paperChanged(stored.parsed, fresh)
+  const storedTag = body.slice(raw.start, raw.openEnd);
+  const rootChanged = edits.length > 0
+    || paperChanged(storedPaperRoot(stored.parsed, storedTag, options.previewWidth), fresh)
     || rootTagWithoutOwn(stored.root, options) !== rootTagWithoutOwn(fresh, options);
   if (!rootChanged) return body;
   if (raw.selfClosing && fresh.childNodes.length) return null;
-  const tag = rootTag(stored.parsed, fresh, body.slice(raw.start, raw.openEnd), options);
+  const tag = rootTag(stored.parsed, fresh, storedTag, options);
   edits.push([raw.start, raw.openEnd, tag + (raw.selfClosing ? ' />' : '>')]);
   return applyEdits(body, edits);
 }

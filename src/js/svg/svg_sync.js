@@ -67,10 +67,9 @@ function noHistory(edit) {
   releaseLockLater(edit);
 }
 
-// Fast path for `ids`: true when done (written or nothing to write). A commit
-// takes the full write, which keeps the stored text of every unchanged element.
+// Fast path for `ids`: true when done (written or nothing to write).
 function tryFastPath(edit, ids, history) {
-  if (history || !DOM.editor || edit._updatingFromEditor || !edit.draw) return false;
+  if (!DOM.editor || edit._updatingFromEditor || !edit.draw) return false;
   const result = fastBlock(edit, ids, editorText());
   if (result === false) return true;
   if (!result) return false;

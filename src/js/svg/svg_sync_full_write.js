@@ -75,7 +75,8 @@ function keptBlock(text, info, body, svgIndex) {
   const indent = info.indentation;
   const stored = lines.slice(info.startLine + 1, info.endLine)
     .map((line) => (indent && line.trim() && line.startsWith(indent) ? line.slice(indent.length) : line)).join('\n');
-  const merged = mergedBlockBody(stored, body, { svgIndex });
+  const previewWidth = Number(AppState.config && AppState.config.previewWidth) || 820;
+  const merged = mergedBlockBody(stored, body, { svgIndex, previewWidth });
   if (merged === stored) return lines.slice(info.startLine, info.endLine + 1).join('\n');
   return writtenBlock(merged === null ? body : merged, indent);
 }
@@ -136,5 +137,5 @@ function restoreFolds(startLine, signatures) {
   }, FOLD_RESTORE_DELAY_MS);
 }
 
-Features.extend('SvgEditor', { fullBlock, foldSignatures, restoreFolds, bakeTextLayout });
+Features.extend('SvgEditor', { fullBlock, keptBlock, foldSignatures, restoreFolds, bakeTextLayout });
 })();
