@@ -295,3 +295,22 @@ test('a folded group in the block stays folded through a full write', { skip }, 
   assert.deepEqual(await folded(), ['<g id="grp">']);
   await page.evaluate(() => stopSVGEdit(true));
 });
+
+test('the root is sized by one rule on every write, fast or full', { skip }, async () => {
+  const { page } = ctx;
+  const body = ['<svg width="600" height="300" viewBox="0 0 600 300" data-paper-width="600" data-paper-height="300">',
+    '<rect id="a" x="1" y="1" width="10" height="10" />', '</svg>'];
+  await loadDocument(page, markdown(body, ''));
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  const sizes = [];
+  for (const script of ['root.querySelector("#a").setAttribute("x", "2");', // the fast path
+    'root.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "circle")).setAttribute("r", "2");', // the full write
+    'root.querySelector("#a").setAttribute("x", "3");']) {
+    await untilUnlocked(page);
+    await changeOnCanvas(page, script);
+    sizes.push(/<svg [^>]*\bwidth="(\d+)" height="(\d+)"/.exec(await sourceText(page)).slice(1).join(' × '));
+  }
+  assert.deepEqual(sizes, ['820 × 410', '820 × 410', '820 × 410']);
+  await page.evaluate(() => stopSVGEdit(true));
+});

@@ -148,6 +148,8 @@ function fastBlock(edit, ids, text) {
   }
   changed = restoreImages(edit, parsedRoot, liveRoot) || changed;
   if (!changed) return false;
+  // Every write gives the root its paper record and size, as the full write does.
+  setRootView(edit, parsedRoot);
   const body = formatSVGCode(serializeLiveSvgNode(parsedRoot, true, null, edit.svgIndex));
   return { info, text: keptBlock(text, info, body, edit.svgIndex) };
 }
