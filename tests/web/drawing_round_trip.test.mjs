@@ -4,7 +4,8 @@
 // byte (layout, comments, style rules, parts the preview does not draw), any
 // number of times; a change rewrites only the changed element and the root's
 // paper record, with no mark of the page or the canvas in the text; a close
-// that changes nothing adds no undo step and keeps the redo.
+// that changes nothing adds no undo step and keeps the redo; the serialiser
+// itself writes no such mark and undoes the preview's style scoping.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, loadDocument, untilInitialised, untilUnlocked, sourceText, undoDepth, sourceUndo,
@@ -145,4 +146,27 @@ test('closing after an undo adds no step and keeps the redo', { skip }, async ()
   await sourceUndo(page, true);
   assert.equal(await sourceText(page), moved, 'the redo is still there');
   assert.deepEqual(errors, []);
+});
+
+test('the serialiser writes no mark of the page or the canvas, and the drawing\'s own style rules', { skip }, async () => {
+  const { page } = ctx;
+  const got = await page.evaluate(() => {
+    const NS = 'http://www.w3.org/2000/svg';
+    const root = document.createElementNS(NS, 'svg');
+    const set = (el, attrs) => { for (const [k, v] of Object.entries(attrs)) el.setAttribute(k, v); return el; };
+    set(root, { version: '1.1', class: 'svg-block-focused svg-editable', style: 'overflow: visible; position: relative; z-index: 1;',
+      'data-paper-width': '60' });
+    root.setAttributeNS('http://www.w3.org/2000/xmlns/', 'xmlns:svgjs', 'http://svgjs.dev/svgjs');
+    const style = root.appendChild(document.createElementNS(NS, 'style'));
+    style.textContent = '#preview .a { fill: red; }\n#preview { color: blue; }\n#preview * ~ .b, #preview .c { stroke: red; }\n'
+      + '#preview .d { animation-name: user-content-spin; }\n@keyframes user-content-spin { }';
+    root.appendChild(set(document.createElementNS(NS, 'rect'), { id: 'r', class: 'a svg-block-focused svg-edit-selected',
+      'data-is-dragging': 'true', style: 'will-change: transform; fill: red', 'pointer-events': 'visiblePainted',
+      'data-pre-dblclick-transform': '', width: '5', height: '5' }));
+    root.appendChild(set(document.createElementNS(NS, 'circle'), { id: 'c', style: '', 'pointer-events': 'all', r: '2' }));
+    return serializeLiveSvgNode(root, false, null, 0);
+  });
+  assert.equal(got, '<svg data-paper-width="60"><style>.a { fill: red; }\n:root { color: blue; }\n~ .b, .c { stroke: red; }\n'
+    + '.d { animation-name: spin; }\n@keyframes spin { }</style>'
+    + '<rect id="r" class="a" style="fill: red;" width="5" height="5" /><circle id="c" r="2" /></svg>');
 });
