@@ -26,6 +26,16 @@ const RICH = ['<svg width="600" height="300" viewBox="0 0 600 300" data-paper-wi
   '    <rect id="r2" x="400" y="200" width="60" height="40" pointer-events="visiblePainted" style="" fill="green"/>',
   '  </g>',
   '</svg>'];
+const TEXTS = ['<svg width="400" height="200" viewBox="0 0 400 200" data-paper-width="400" data-paper-height="200">',
+  '  <text id="t1" x="5" y="20" font-size="12"><tspan x="5" dy="0">one</tspan>',
+  '    <tspan x="5" dy="14" fill="red">two &amp; more</tspan></text>',
+  '  <text id="t2" x="50" y="120">plain <tspan font-weight="bold">bold</tspan> after</text>',
+  '  <path id="p1" d="M10.5 150 L 200,180" stroke="black"/>',
+  '  <g id="grp" data-tool-id="shape-text-group">',
+  '    <rect id="bg" data-tool-id="rect" x="200" y="40" width="60" height="40" fill="#ccc" data-associated-text-id="lbl"/>',
+  '    <text id="lbl" x="230" y="60" data-associated-shape-id="bg">Hi</text>',
+  '  </g>',
+  '</svg>'];
 const PLAIN = ['<svg xmlns="http://www.w3.org/2000/svg" version="1.1" width="300" height="150">',
   '<ellipse id="e1" cx="100" cy="70" rx="50" ry="30" fill="#ccc" style="opacity: 0.9"/>', '</svg>'];
 // The same drawing inside a list item, indented.
@@ -78,6 +88,7 @@ test('opening and closing without a change keeps every block byte for byte, any 
   const CASES = [
     ['a drawing with comments, style rules and a foreignObject', markdown('# A', '', RICH, ''), ['r1', 'c1', 'r2']],
     ['a drawing without a paper record', markdown(PLAIN, ''), ['e1']],
+    ['texts with spans and a labelled shape', markdown(TEXTS, ''), ['t1', 't2', 'p1', 'bg']],
     ['an indented drawing', indented(RICH) + '\n', ['c1', 'r1']],
   ];
   for (const [name, text, shapes] of CASES) {

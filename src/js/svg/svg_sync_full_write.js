@@ -76,7 +76,12 @@ function keptBlock(text, info, body, svgIndex) {
   const stored = lines.slice(info.startLine + 1, info.endLine)
     .map((line) => (indent && line.trim() && line.startsWith(indent) ? line.slice(indent.length) : line)).join('\n');
   const previewWidth = Number(AppState.config && AppState.config.previewWidth) || 820;
-  const merged = mergedBlockBody(stored, body, { svgIndex, previewWidth });
+  let merged = null;
+  try {
+    merged = mergedBlockBody(stored, body, { svgIndex, previewWidth });
+  } catch (e) {
+    console.error('[syncChanges] the stored block could not be merged; written whole:', e);
+  }
   if (merged === stored) return lines.slice(info.startLine, info.endLine + 1).join('\n');
   return writtenBlock(merged === null ? body : merged, indent);
 }
