@@ -100,6 +100,7 @@ test('opening and closing without a change keeps every block byte for byte, any 
       assert.equal(await sourceText(page), text, `${name}, round ${round + 1}`);
     }
     assert.equal(await undoDepth(page), 0, `${name}: no undo step`);
+    assert.equal(await page.evaluate(() => AppState.isModified), false, `${name}: the document is not marked changed`);
   }
   assert.deepEqual(errors, []);
 });
