@@ -126,6 +126,9 @@ function indentAt(text, pos) {
 }
 const onlySpace = (s) => /^[ \t]*$/.test(s);
 
+// The layout indents the lines of a text, so line breaks and runs of blanks do not count.
+const squeezed = (text) => text.replace(/\s+/g, ' ').trim();
+
 // An element's laid-out text, its later lines indented by `indent`.
 function laidOut(el, indent, options) {
   return Features.call('formatSVGCode', canonical(el, options)).split('\n').join('\n' + indent);
@@ -148,9 +151,6 @@ function mergeElement(text, stored, fresh, ctx, edits) {
   if (!raw.selfClosing) mergeChildren(text, stored, fresh, raw, ctx, edits);
 }
 
-// The layout indents the lines of a text, so line breaks and runs of blanks do not count.
-const squeezed = (text) => text.replace(/\s+/g, ' ').trim();
-
 function innerText(el, options) {
   return Array.from(el.childNodes, (n) => canonical(n, options)).join('');
 }
@@ -165,14 +165,53 @@ function mergeChildren(text, stored, fresh, raw, ctx, edits) {
   }
   const a = elementsOf(stored).filter((el) => rawOf.has(el));
   const b = elementsOf(fresh);
-  let i = 0;
-  while (i < a.length && i < b.length && keyOf(a[i]) === keyOf(b[i])) i++;
-  let j = 0;
-  while (j < a.length - i && j < b.length - i && keyOf(a[a.length - 1 - j]) === keyOf(b[b.length - 1 - j])) j++;
-  for (let k = 0; k < i; k++) mergeElement(text, a[k], b[k], ctx, edits);
-  for (let k = 0; k < j; k++) mergeElement(text, a[a.length - 1 - k], b[b.length - 1 - k], ctx, edits);
-  const gone = a.slice(i, a.length - j).map((el) => rawOf.get(el));
-  const added = b.slice(i, b.length - j);
+  let ia = 0, ib = 0, before = null;
+  for (const [i, j] of aligned(a.map(keyOf), b.map(keyOf))) {
+    replaceRun(text, a.slice(ia, i), b.slice(ib, j), before, raw, ctx, edits);
+    mergeElement(text, a[i], b[j], ctx, edits);
+    before = rawOf.get(a[i]);
+    ia = i + 1;
+    ib = j + 1;
+  }
+  replaceRun(text, a.slice(ia), b.slice(ib), before, raw, ctx, edits);
+}
+
+const ALIGN_LIMIT = 4e6;
+
+// The index pairs of a longest common subsequence of two key lists (an
+// element keeps its partner by name and id); beyond the limit, the common
+// beginning and end only.
+function aligned(x, y) {
+  let head = 0;
+  while (head < x.length && head < y.length && x[head] === y[head]) head++;
+  let tail = 0;
+  while (tail < x.length - head && tail < y.length - head && x[x.length - 1 - tail] === y[y.length - 1 - tail]) tail++;
+  const pairs = [];
+  for (let k = 0; k < head; k++) pairs.push([k, k]);
+  const xs = x.slice(head, x.length - tail);
+  const ys = y.slice(head, y.length - tail);
+  if (xs.length && ys.length && xs.length * ys.length <= ALIGN_LIMIT) {
+    const w = ys.length + 1;
+    const len = new Uint32Array((xs.length + 1) * w);
+    for (let i = xs.length - 1; i >= 0; i--) {
+      for (let j = ys.length - 1; j >= 0; j--) {
+        len[i * w + j] = xs[i] === ys[j] ? len[(i + 1) * w + j + 1] + 1 : Math.max(len[(i + 1) * w + j], len[i * w + j + 1]);
+      }
+    }
+    for (let i = 0, j = 0; i < xs.length && j < ys.length;) {
+      if (xs[i] === ys[j]) { pairs.push([head + i, head + j]); i++; j++; } else if (len[(i + 1) * w + j] >= len[i * w + j + 1]) i++; else j++;
+    }
+  }
+  for (let k = tail; k > 0; k--) pairs.push([x.length - k, y.length - k]);
+  return pairs;
+}
+
+// Stored elements with no partner on the canvas (`gone`) give way to the
+// canvas's own (`added`), in the place of the first gone one, or after the
+// element `before` (else at the start of the parent) when none is gone.
+function replaceRun(text, goneEls, added, before, parentRaw, ctx, edits) {
+  const { options, rawOf } = ctx;
+  const gone = goneEls.map((el) => rawOf.get(el));
   if (gone.length) {
     const first = gone[0], last = gone[gone.length - 1];
     const indent = indentAt(text, first.start);
@@ -188,9 +227,8 @@ function mergeChildren(text, stored, fresh, raw, ctx, edits) {
       edits.push([first.start, last.end, '']);
     }
   } else if (added.length) {
-    const before = i > 0 ? rawOf.get(a[i - 1]) : null;
-    const at = before ? before.end : raw.openEnd;
-    const indent = before ? indentAt(text, before.start) : indentAt(text, raw.start) + INDENT;
+    const at = before ? before.end : parentRaw.openEnd;
+    const indent = before ? indentAt(text, before.start) : indentAt(text, parentRaw.start) + INDENT;
     edits.push([at, at, added.map((el) => '\n' + indent + laidOut(el, indent, options)).join('')]);
   }
 }
