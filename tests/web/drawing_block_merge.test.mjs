@@ -7,6 +7,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, skipWithoutEditor as skip } from './drawing_editor_page.mjs';
+import { seededRandom } from '../seeded_random.mjs';
 
 let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
@@ -14,11 +15,11 @@ after(async () => { await ctx?.b.close(); });
 
 test('merged blocks mean the canvas and keep untouched lines (seeded)', { skip }, async () => {
   const { page } = ctx;
-  const failures = await page.evaluate((seeds) => {
+  const failures = await page.evaluate(([seeds, generator]) => {
+    const makeRandom = new Function('return ' + generator)();
     const out = [];
     for (const seed of seeds) {
-      let s = seed;
-      const rnd = () => { s = (s * 1103515245 + 12345) % 2147483648; return s / 2147483648; };
+      const rnd = makeRandom(seed);
       const pick = (list) => list[Math.floor(rnd() * list.length)];
       const pad = () => pick(['', ' ', '  ', '    ', '\t']);
       let n = 0;
@@ -83,6 +84,6 @@ test('merged blocks mean the canvas and keep untouched lines (seeded)', { skip }
       }
     }
     return out;
-  }, Array.from({ length: 400 }, (_, i) => i + 1));
+  }, [Array.from({ length: 400 }, (_, i) => i + 1), seededRandom.toString()]);
   assert.deepEqual(failures.slice(0, 3), []);
 });
