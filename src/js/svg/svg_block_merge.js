@@ -104,6 +104,12 @@ function storedDrawing(body) {
 
 const canonical = (node, options) => serializedNode(node, { svgIndex: options.svgIndex });
 
+// Style values compared by their declarations: the engine rewrites a style
+// attribute's spacing and last semicolon once its style object is touched.
+const styleDeclarations = (value) => String(value || '').split(';').map((d) => d.trim().replace(/\s*:\s*/, ': '))
+  .filter(Boolean).join('; ');
+const normalStyles = (text) => text.replace(/ style="([^"]*)"/g, (m, v) => ' style="' + styleDeclarations(v) + '"');
+
 const hasText = (el) => Array.from(el.childNodes).some((n) => (n.nodeType === 3 || n.nodeType === 4) && n.nodeValue.trim());
 const keyOf = (el) => el.localName + '#' + (el.getAttribute('id') || '');
 
@@ -111,7 +117,8 @@ const keyOf = (el) => el.localName + '#' + (el.getAttribute('id') || '');
 function keptMarks(stored, fresh) {
   const extra = {};
   for (const name of SvgEditor.PAGE_MARKS) if (stored.hasAttribute(name)) extra[name] = stored.getAttribute(name);
-  if (stored.hasAttribute('style') && cleanStyle(stored.getAttribute('style')) === cleanStyle(fresh.getAttribute('style'))) {
+  if (stored.hasAttribute('style')
+    && styleDeclarations(cleanStyle(stored.getAttribute('style'))) === styleDeclarations(cleanStyle(fresh.getAttribute('style')))) {
     extra.style = stored.getAttribute('style');
   }
   return extra;
@@ -137,14 +144,14 @@ function laidOut(el, indent, options) {
 function mergeElement(text, stored, fresh, ctx, edits) {
   const { options, rawOf } = ctx;
   const raw = rawOf.get(stored);
-  if (squeezed(canonical(stored, options)) === squeezed(canonical(fresh, options))) return;
+  if (squeezed(normalStyles(canonical(stored, options))) === squeezed(normalStyles(canonical(fresh, options)))) return;
   if (raw.selfClosing && fresh.childNodes.length) {
     edits.push([raw.start, raw.end, laidOut(fresh, indentAt(text, raw.start), options)]);
     return;
   }
   const storedTag = serializedOpeningTag(stored, false, options);
   const freshTag = serializedOpeningTag(fresh, false, options);
-  if (storedTag !== freshTag) {
+  if (normalStyles(storedTag) !== normalStyles(freshTag)) {
     const tag = serializedOpeningTag(fresh, false, options, keptMarks(stored, fresh));
     edits.push([raw.start, raw.openEnd, tag + (raw.selfClosing ? ' />' : '>')]);
   }
@@ -158,7 +165,7 @@ function innerText(el, options) {
 function mergeChildren(text, stored, fresh, raw, ctx, edits) {
   const { options, rawOf } = ctx;
   if (hasText(stored) || hasText(fresh)) {
-    if (squeezed(innerText(stored, options)) !== squeezed(innerText(fresh, options))) {
+    if (squeezed(normalStyles(innerText(stored, options))) !== squeezed(normalStyles(innerText(fresh, options)))) {
       edits.push([raw.openEnd, raw.closeStart, innerText(fresh, options)]);
     }
     return;

@@ -87,9 +87,13 @@ function isDroppedAttribute(name, tag, isRoot) {
   return KEPT_ON_ROOT_AND_GROUPS.has(name) && !isRoot && tag !== 'g';
 }
 
-// A style value without the canvas's transient properties; null when empty.
+// A style value without the canvas's transient properties (as it stands when
+// it has none); null when nothing is left.
 function cleanStyle(value) {
-  const kept = String(value || '').split(';').map((d) => d.trim()).filter((d) => d && !TRANSIENT_STYLE.test(d));
+  const text = String(value || '');
+  const parts = text.split(';').map((d) => d.trim()).filter(Boolean);
+  if (!parts.some((d) => TRANSIENT_STYLE.test(d))) return parts.length ? text : null;
+  const kept = parts.filter((d) => !TRANSIENT_STYLE.test(d));
   return kept.length ? kept.join('; ') + ';' : null;
 }
 
