@@ -278,7 +278,7 @@ function rootTag(stored, fresh, storedTag, options) {
 function applyEdits(text, edits) {
   edits.sort((x, y) => y[0] - x[0] || y[1] - x[1]);
   let out = text;
-  for (const [from, to, piece] of edits) out = out.slice(0, from) + piece + out.slice(to);
+  for (const [from, to, insert] of edits) out = out.slice(0, from) + insert + out.slice(to);
   return out;
 }
 
