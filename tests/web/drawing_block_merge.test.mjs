@@ -3,7 +3,7 @@
 // and random canvas changes (attributes, removals, insertions, text): the
 // merged block always means what the canvas holds, keeps every line of an
 // element the change did not touch, and is the stored text itself when
-// nothing changed.
+// nothing changed; both with a text taken from the canvas and one to sanitise.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, skipWithoutEditor as skip } from './drawing_editor_page.mjs';
@@ -63,7 +63,7 @@ test('merged blocks mean the canvas and keep untouched lines (seeded)', { skip }
         } else el.textContent = 'typed ' + i;
       }
       const written = formatSVGCode(serializeLiveSvgNode(canvas, false, null, 0));
-      const merged = SvgEditor.mergedBlockBody(stored, written, { svgIndex: 0, previewWidth: 820 });
+      const merged = SvgEditor.mergedBlockBody(stored, written, { svgIndex: 0, previewWidth: 820, fromCanvas: seed % 2 === 0 });
       const meaning = (text) => {
         const root = Render.sanitizeDrawing(new DOMParser().parseFromString(
           text.replace(/<svg(?![^>]*xmlns=)/, '<svg xmlns="http://www.w3.org/2000/svg"'), 'image/svg+xml').documentElement);

@@ -285,11 +285,13 @@ function applyEdits(text, edits) {
 // The stored `body` with the changes of `written` (the laid-out serialisation
 // of the canvas) merged in; `body` itself when nothing changed; null when the
 // stored body cannot be merged into (it does not parse), so that the caller
-// writes `written` whole. `options`: { svgIndex, previewWidth }.
+// writes `written` whole. `options`: { svgIndex, previewWidth, fromCanvas }
+// (`fromCanvas`: `written` is the live canvas's own serialisation, which the
+// preview sanitised already).
 function mergedBlockBody(body, written, options = {}) {
   const stored = storedDrawing(String(body));
   const parsed = stored && parse(String(written));
-  const fresh = parsed && sanitizeDrawing(parsed);
+  const fresh = parsed && (options.fromCanvas ? parsed : sanitizeDrawing(parsed));
   if (!fresh) return null;
   dropLayout(fresh);
   const ctx = { options, rawOf: stored.rawOf };

@@ -64,13 +64,14 @@ function fullBlock(edit, text, overrideDims) {
     const large = root.getElementsByTagName('*').length > LARGE_DRAWING;
     const serialised = Features.call('serializeLiveSvgNode', root, large, options, edit.svgIndex);
     const body = large ? breakTags(serialised) : Features.call('formatSVGCode', serialised);
-    return keptBlock(text, info, body, edit.svgIndex);
+    return keptBlock(text, info, body, edit.svgIndex, true);
   } };
 }
 
 // The block's lines with the body merged into the stored one (svg_block_merge.js):
-// the stored lines themselves when the canvas changed nothing.
-function keptBlock(text, info, body, svgIndex) {
+// the stored lines themselves when the canvas changed nothing. `fromCanvas`:
+// the body is the live canvas serialised.
+function keptBlock(text, info, body, svgIndex, fromCanvas = false) {
   const lines = text.replace(/\r\n?/g, '\n').split('\n');
   const indent = info.indentation;
   const stored = lines.slice(info.startLine + 1, info.endLine)
@@ -78,7 +79,7 @@ function keptBlock(text, info, body, svgIndex) {
   const previewWidth = Number(AppState.config && AppState.config.previewWidth) || 820;
   let merged = null;
   try {
-    merged = mergedBlockBody(stored, body, { svgIndex, previewWidth });
+    merged = mergedBlockBody(stored, body, { svgIndex, previewWidth, fromCanvas });
   } catch (e) {
     console.error('[syncChanges] the stored block could not be merged; written whole:', e);
   }
