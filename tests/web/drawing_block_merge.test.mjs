@@ -32,6 +32,8 @@ test('merged blocks mean the canvas and keep untouched lines (seeded)', { skip }
           () => `<g id="${id}"><!-- in ${id} --><rect id="${id}r" width="4" height="4"/></g>`,
           () => `<foreignObject width="9" height="9"><div xmlns="http://www.w3.org/1999/xhtml">x</div></foreignObject>`,
           () => `<path id="${id}" d="M1.5 2 L ${Math.floor(rnd() * 90)} 8"/>`,
+          // An id the preview renames (it would shadow a name of the page).
+          () => `<rect id="Box${id}" fill="url(#Grad)" width="3" height="3"/>`,
         ])();
       };
       const count = 2 + Math.floor(rnd() * 6);

@@ -111,7 +111,8 @@ const styleDeclarations = (value) => String(value || '').split(';').map((d) => d
 const normalStyles = (text) => text.replace(/ style="([^"]*)"/g, (m, v) => ' style="' + styleDeclarations(v) + '"');
 
 const hasText = (el) => Array.from(el.childNodes).some((n) => (n.nodeType === 3 || n.nodeType === 4) && n.nodeValue.trim());
-const keyOf = (el) => el.localName + '#' + (el.getAttribute('id') || '');
+// An element's name and id, the id as the drawing has it (the preview may have renamed it).
+const keyOf = (el) => el.localName + '#' + (el.hasAttribute('id') ? SvgEditor.textId(el.getAttribute('id')) : '');
 
 // The page marks a stored element had, put back on its rewritten tag.
 function keptMarks(stored, fresh) {
