@@ -5,7 +5,8 @@
 // number of times; a change rewrites only the changed element and the root's
 // paper record, with no mark of the page or the canvas in the text; a close
 // that changes nothing adds no undo step and keeps the redo; the serialiser
-// itself writes no such mark and undoes the preview's style scoping.
+// itself writes no such mark and undoes the preview's style scoping, and so
+// does Save SVG.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, loadDocument, untilInitialised, untilUnlocked, sourceText, undoDepth, sourceUndo,
@@ -68,7 +69,7 @@ async function close(page) {
 
 async function clickShapes(page, ids) {
   for (const id of ids) {
-    const [x, y] = await center(page, `#preview svg #${id}`);
+    const [x, y] = await center(page, id.startsWith('[') ? '#preview svg ' + id : `#preview svg #${id}`);
     await page.mouse.click(x, y);
   }
 }
@@ -181,4 +182,38 @@ test('the serialiser writes no mark of the page or the canvas, and the drawing\'
   assert.equal(got, '<svg data-paper-width="60"><style>.a { fill: red; }\n:root { color: blue; }\n~ .b, .c { stroke: red; }\n'
     + '.d { animation-name: spin; }\n@keyframes spin { }</style>'
     + '<rect id="r" class="a" style="fill: red;" width="5" height="5" /><circle id="c" r="2" /></svg>');
+});
+
+test('Save SVG writes the drawing without the page\'s marks and scoping', { skip }, async () => {
+  const { page, errors } = ctx;
+  const body = ['<svg width="600" height="300" viewBox="0 0 600 300" data-paper-width="600" data-paper-height="300">',
+    '  <style>.a { fill: red; }</style>',
+    '  <rect id="Box" class="a" x="10" y="10" width="100" height="50"/>',
+    '  <use href="#Box" x="200"/>',
+    '</svg>'];
+  await loadDocument(page, markdown('# A', '', body, ''));
+  await open(page, 0);
+  await clickShapes(page, ['[id$="Box"]']);
+  await close(page);
+  await page.evaluate(() => {
+    window._savedSvg = [];
+    window._realPicker = window.showSaveFilePicker;
+    window.showSaveFilePicker = undefined;
+    window._realDownload = window.downloadBlob;
+    window.downloadBlob = (blob) => window._savedSvg.push(blob.text());
+  });
+  const [x, y] = await center(page, '#preview .btn-save-svg');
+  await page.mouse.click(x, y);
+  await page.waitForFunction(() => window._savedSvg.length === 1);
+  const text = await page.evaluate(async () => {
+    window.showSaveFilePicker = window._realPicker;
+    window.downloadBlob = window._realDownload;
+    return window._savedSvg[0];
+  });
+  assert.match(text, /^<svg [^>]*xmlns="http:\/\/www\.w3\.org\/2000\/svg"/);
+  assert.match(text, /<style>\.a \{ fill: red; \}<\/style>/);
+  assert.match(text, /<rect id="Box" class="a" /);
+  assert.match(text, /<use href="#Box" /);
+  for (const mark of [...MARKS, /user-content-/, /pointer-events/]) assert.doesNotMatch(text, mark);
+  assert.deepEqual(errors, []);
 });
