@@ -307,7 +307,9 @@ function mergedBlockBody(body, written, options = {}) {
   if (raw.selfClosing && fresh.childNodes.length) return null;
   const tag = rootTag(stored.parsed, fresh, storedTag, options);
   edits.push([raw.start, raw.openEnd, tag + (raw.selfClosing ? ' />' : '>')]);
-  return applyEdits(body, edits);
+  const merged = applyEdits(body, edits);
+  // A merge that would not read back (a namespace the stored root lacks) gives way to the whole text.
+  return parse(merged) ? merged : null;
 }
 
 Features.extend('SvgEditor', { mergedBlockBody });
