@@ -30,7 +30,7 @@ const SECTIONS = ['app', 'image', 'editor', 'mermaid', 'paint', 'toolbar', 'outl
 
 // [record path, texts in English, texts in Japanese]
 const COUNTS = [
-  ['', 853, 851],
+  ['', 854, 852],
   ['app', 8, 8], ['image', 1, 1], ['image.toast', 1, 1], ['editor', 19, 19], ['mermaid', 3, 3],
   ['paint', 43, 43], ['paint.tool', 25, 25], ['paint.status', 5, 5], ['paint.toast', 11, 11],
   ['paint.confirm', 2, 2], ['toolbar', 27, 27], ['outlineMenu', 3, 3], ['fileMenu', 6, 6],
@@ -41,7 +41,7 @@ const COUNTS = [
   ['search', 41, 41], ['slideMenu', 2, 2], ['languageSelect', 9, 9], ['error', 31, 31],
   ['alert', 20, 20], ['collab', 66, 66], ['collab.status', 5, 5], ['collab.editorLock', 2, 2],
   ['collab.scan', 10, 10], ['collab.toast', 9, 9], ['collab.confirm', 4, 4],
-  ['commentPanel', 14, 14], ['annotationToolbar', 16, 16], ['svgEditor', 223, 228],
+  ['commentPanel', 14, 14], ['annotationToolbar', 16, 16], ['svgEditor', 224, 229],
   ['svgEditor.grid', 9, 9], ['svgEditor.airbrush', 12, 12], ['svgEditor.align', 8, 8],
   ['svgEditor.animPath', 8, 9], ['svgEditor.animTiming', 6, 6], ['svgEditor.animList', 11, 12],
   ['svgEditor.animTransform', 23, 26], ['svgEditor.animTransform.ease', 5, 5],
@@ -50,7 +50,7 @@ const COUNTS = [
   ['svgEditor.font', 16, 16], ['svgEditor.gradient', 3, 3], ['svgEditor.line', 20, 20],
   ['svgEditor.operations', 2, 2], ['svgEditor.pathOps', 12, 12], ['svgEditor.properties', 12, 12],
   ['svgEditor.shadow', 15, 15], ['svgEditor.style', 4, 4], ['svgEditor.textAlign', 11, 11],
-  ['svgEditor.toolbarBase', 4, 4],
+  ['svgEditor.toolbarBase', 4, 4], ['svgEditor.textTool', 1, 1],
 ];
 
 const ONLY_EN = ['contextMenu.pdf', 'contextMenu.save', 'toast.exportError', 'toast.noContent',

@@ -147,3 +147,15 @@ test('number sliders: handles on drawing blocks only, a drag edits the number li
   await page.evaluate(() => { const t = getEditorText(); DOM.editor.replaceRange(t.lastIndexOf('```'), t.lastIndexOf('```') + 3, ''); });
   assert.ok(await settle(page, () => document.querySelectorAll('.cm-number-slider-widget').length === 0));
 });
+
+test('a drawing block that does not parse stays a code block: a double click opens no drawing edit', { skip }, async () => {
+  await load(['# A', '', '```svg', '<svg width="10" <broken', '```', '', ...drawing(20), ''].join('\n'));
+  const code = page.locator('#preview .svg-view-wrapper[data-svg-index="0"] pre code');
+  assert.equal(await code.textContent(), '<svg width="10" <broken');
+  const pre = page.locator('#preview .svg-view-wrapper[data-svg-index="0"] pre');
+  await pre.scrollIntoViewIfNeeded();
+  await pre.dblclick({ timeout: 5000 });
+  assert.equal(await page.evaluate(() => !!window.currentEditingSVG || !!window._svgEditorStarting), false);
+  assert.equal(await page.evaluate(() => document.querySelector('#preview .svg-view-wrapper[data-svg-index="1"] svg').getAttribute('width')), '20',
+    'the next drawing keeps its ordinal');
+});

@@ -1,7 +1,7 @@
 // Opening and closing a drawing edit on the application page: the edit
 // record and the code block's buttons, the 300 ms initialisation (nothing is
-// written before it ends; a drawing without a paper record is written once at
-// its end), a second drawing closing the first without a render, and text
+// written before it ends, nor at its end without a change, a drawing without
+// a paper record included), a second drawing closing the first without a render, and text
 // spans keeping every attribute through the canvas.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -40,14 +40,15 @@ test('the edit record, the Done and Expand buttons, and closing gives the bar ba
   assert.deepEqual(after, before);
 });
 
-test('nothing is written before the initialisation ends; a drawing without paper is written once at its end', { skip }, async () => {
+test('nothing is written before the initialisation ends, nor at its end for a drawing without paper', { skip }, async () => {
   const { page } = ctx;
   const text = markdown('# A', '', drawing('a'), '', drawing('b', 'width="300" height="150"'), '');
   const CASES = [
     // [drawing, closed after (ms) or null to stay open, steps expected after 400 ms]
     [0, 100, 0],
     [1, 100, 0],
-    [1, null, 1],
+    // The paper the opening gives a drawing is no change of its own: the text stays as it was.
+    [1, null, 0],
   ];
   for (const [n, closeAfter, steps] of CASES) {
     await loadDocument(page, text);
@@ -62,11 +63,7 @@ test('nothing is written before the initialisation ends; a drawing without paper
       await page.clock.runFor(100);
     });
     assert.equal(await undoDepth(page), steps, `drawing ${n} closed after ${closeAfter}`);
-    if (steps) {
-      const written = await sourceText(page);
-      assert.match(written, /<svg [^\n]*data-paper-width="300" data-paper-height="150"/);
-      assert.ok(written.startsWith(markdown('# A', '', drawing('a'), '')), 'the first drawing stays as it was');
-    }
+    assert.equal(await sourceText(page), text, `drawing ${n}: the text as it was`);
   }
 });
 

@@ -82,7 +82,7 @@ test('grid snapping: the final box lands on the grid; a click on a handle writes
   await pullHandle(page, 'r', [[127, 45]]);
   const got = await state(page);
   assert.deepEqual([got.x, got.width, got.transform], ['20', '100', null], 'width 107 from x 20 ends at 120 - 20 = 100');
-  assert.equal(await undoDepth(page), depth0 + 1);
+  assert.equal(await undoDepth(page), depth0, 'the box ends where it began: the text stays, no step');
 
   await openWith(page, [rect(' data-note="off"').replace('x="20"', 'x="20.5"').replace('width="100"', 'width="100.3"')],
     { snap: 'always', grid: 15 });

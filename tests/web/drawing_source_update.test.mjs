@@ -94,7 +94,8 @@ test('a block without ids is repainted and keeps its paper; a paper zoom in the 
     return { kinds: getSVGValidChildren(root).map((n) => n.localName), proxy: currentEditingSVG.canvasProxy.node.parentNode === root };
   });
   assert.deepEqual(got, { kinds: ['ellipse', 'rect'], proxy: true });
-  await typeInSource(page, { re: 'data-paper-zoom="[^"]*"' }, 'data-paper-zoom="150"');
+  // Opening writes no paper record of its own: it is typed whole.
+  await typeInSource(page, 'width="400" height="300">', 'width="400" height="300" data-paper-width="400" data-paper-height="300" data-paper-zoom="150">');
   assert.equal(await page.evaluate(() => currentEditingSVG.zoom), 150);
 });
 

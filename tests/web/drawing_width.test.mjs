@@ -1,7 +1,8 @@
 // Drawings sized to the preview width: the one-tag rewrite's table (paper
 // record, view box, plain size, attributes matched by whole name, tags it
-// leaves alone), and the pass over the document as one undoable change that
-// touches only real drawing blocks.
+// leaves alone, a paper record completed without writing an attribute twice),
+// the pass over the document as one undoable change that touches only real
+// drawing blocks, and Save in the settings dialog keeping a drawing drawn.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser, untilStarted } from './harness.mjs';
@@ -45,6 +46,15 @@ test('one tag: the table of cases', async () => {
     ['<svg xmlns="http://www.w3.org/2000/svg"', 820, false, null],
     ['text without a drawing', 820, false, null],
     ['<svgx width="1">', 820, false, null],
+    // A part of the paper record is completed, never written twice; a tag that would not parse is left alone.
+    ['<svg data-paper-width="600" width="600" height="300">', 820, true,
+      '<svg viewBox="0 0 600 300" data-paper-width="600" width="600" height="300" data-paper-height="300"'
+      + ' data-paper-x="0" data-paper-y="0"' + PAPER + '>'],
+    ['<svg viewBox="0 0 400 300" data-paper-x="5" data-paper-zoom="50">', 820, true,
+      '<svg height="300" width="400" viewBox="0 0 400 300" data-paper-x="5" data-paper-zoom="50" data-paper-width="400"'
+      + ' data-paper-height="300" data-paper-y="0" data-paper-offx="0" data-paper-offy="0">'],
+    ['<svg width="1" width="2" viewBox="0 0 4 3">', 820, false, null],
+    ['<svg viewBox="0 0 400 300" a=b>', 820, false, null],
   ];
   const got = await page.evaluate((list) => list.map(([line, target]) => normalizeSVGTagForPreviewWidth(line, target)), cases);
   assert.deepEqual(got, cases.map(([line, , changed, out]) => ({ changed, line: changed ? out : line })));
@@ -103,4 +113,18 @@ test('the document: drawing blocks only, as one undoable change', async () => {
   assert.equal(result.steps, 1);
   assert.equal(result.again, true);
   assert.equal(result.undone, true);
+});
+
+test('Save in the settings dialog without a change keeps a drawing whose root has only its paper width', async () => {
+  const doc = ['# Doc', '', '```svg', '<svg data-paper-width="600" width="600" height="300">',
+    '  <rect id="r" width="10" height="10"/>', '</svg>', '```', ''].join('\n');
+  await page.evaluate(async (text) => { setEditorText(text); await render(true); }, doc);
+  await page.evaluate(() => openConfig());
+  await page.click('#btn-save-config');
+  await page.waitForFunction(() => !document.getElementById('dialog-config').open);
+  await page.waitForFunction(() => !!document.querySelector('#preview .svg-view-wrapper svg #r'));
+  const root = (await page.evaluate(() => getEditorText())).split('\n')[3];
+  assert.equal(root.match(/data-paper-width=/g).length, 1, root);
+  assert.ok(await page.evaluate((tag) => !new DOMParser().parseFromString(tag.replace(/>$/, '/>'), 'image/svg+xml')
+    .getElementsByTagName('parsererror').length, root), 'the tag parses');
 });

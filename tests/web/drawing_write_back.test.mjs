@@ -14,14 +14,16 @@ let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
 after(async () => { await ctx?.b.close(); });
 
-const ROOT = '<svg width="400" height="100" viewBox="0 0 400 100" data-paper-width="400" data-paper-height="100">';
+// The root as a write gives it: a change rewrites its paper record only where it differs.
+const ROOT = '<svg width="820" height="205" viewBox="0 0 400 100" data-paper-width="400" data-paper-height="100" data-paper-x="0"'
+  + ' data-paper-y="0" data-paper-zoom="100" data-paper-offx="0" data-paper-offy="0" data-paper-grid-size="15" data-paper-grid-major="5">';
 const shapes = (n) => Array.from({ length: n }, (_, i) => `<rect id="s${i}" x="${i}" y="0" width="1" height="1" />`);
 const DRAWING = [ROOT, ...shapes(60), '<rect class="loose" x="0.12345" y="1" width="2" height="2" />',
   '<text id="t" x="1" y="9">it&#039;s &quot;q&quot; &amp; more</text>', '<polyline id="p" points="0,0 1,1" />',
   '<g id="g1">', '<rect class="inner" x="3" y="3" width="1" height="1" />', '</g>', '</svg>'];
 
-// Opens drawing `n` of `text` and commits it once, so the block holds the
-// canvas's own form; resolves with the source text then.
+// Opens drawing `n` of `text` and commits it once (which writes nothing
+// without a change); resolves with the source text then.
 async function openWritten(page, text, n = 0) {
   await loadDocument(page, text);
   await openDrawing(page, n);
@@ -198,7 +200,7 @@ test('editing the second of three drawings leaves the other two blocks byte for 
   const middle = now.slice(first.length, now.length - last.length).split('\n');
   assert.deepEqual(middle.slice(0, 3), ['', '- item', '']);
   assert.ok(middle.slice(3).every((l) => !l.trim() || l.startsWith('  ')), 'the edited block keeps its indentation');
-  assert.ok(middle.includes('    <rect id="s1" x="1" y="5" width="1" height="1" />'));
+  assert.ok(middle.includes('  <rect id="s1" x="1" y="5" width="1" height="1" />'), 'only the changed line, in the block\'s own layout');
   assert.ok(!middle.some((l) => l.includes('loose')), 'the removed element is gone');
 });
 
@@ -291,5 +293,24 @@ test('a folded group in the block stays folded through a full write', { skip }, 
   assert.match(await sourceText(page), /<circle r="1" \/>/);
   await page.waitForFunction(() => CM6.foldedRanges(editorInstance.state).size > 0, null, { polling: 20 });
   assert.deepEqual(await folded(), ['<g id="grp">']);
+  await page.evaluate(() => stopSVGEdit(true));
+});
+
+test('the root is sized by one rule on every write, fast or full', { skip }, async () => {
+  const { page } = ctx;
+  const body = ['<svg width="600" height="300" viewBox="0 0 600 300" data-paper-width="600" data-paper-height="300">',
+    '<rect id="a" x="1" y="1" width="10" height="10" />', '</svg>'];
+  await loadDocument(page, markdown(body, ''));
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  const sizes = [];
+  for (const script of ['root.querySelector("#a").setAttribute("x", "2");', // the fast path
+    'root.appendChild(document.createElementNS("http://www.w3.org/2000/svg", "circle")).setAttribute("r", "2");', // the full write
+    'root.querySelector("#a").setAttribute("x", "3");']) {
+    await untilUnlocked(page);
+    await changeOnCanvas(page, script);
+    sizes.push(/<svg [^>]*\bwidth="(\d+)" height="(\d+)"/.exec(await sourceText(page)).slice(1).join(' × '));
+  }
+  assert.deepEqual(sizes, ['820 × 410', '820 × 410', '820 × 410']);
   await page.evaluate(() => stopSVGEdit(true));
 });

@@ -1,6 +1,6 @@
 // Drawing blocks in the preview (render fixture): the sizing rules and the
-// paper attributes, which fences are drawings, empty wrappers of broken drawings
-// keeping the drawing ordinals, camel-case names, the drawing sanitiser's
+// paper attributes, which fences are drawings, broken drawings staying code
+// blocks and keeping the drawing ordinals, what the sanitiser leaves drawn, camel-case names, the drawing sanitiser's
 // animations, the render cache, raw SVG prepare buttons and the animation
 // helpers.
 import { test, before, after } from 'node:test';
@@ -26,9 +26,28 @@ async function drawings(text, previewWidth = 820) {
     return { index: w.getAttribute('data-svg-index'), computed: w.getAttribute('data-computed-height'),
       width: a('width'), height: a('height'), viewBox: a('viewBox'),
       paper: svg ? [a('data-paper-width'), a('data-paper-height'), a('data-paper-x'), a('data-paper-y')].join(' ') : null,
-      empty: !svg };
+      empty: !svg, code: svg ? null : (w.querySelector('pre > code') || {}).textContent || null };
   }));
 }
+
+test('a drawing whose sanitising removes parts shows the rest', async () => {
+  const CASES = [
+    // [body, ids drawn, tags left out]
+    ['<svg width="200" height="100"><rect id="a" width="5" height="5"/><foreignObject width="50" height="20">'
+      + '<div xmlns="http://www.w3.org/1999/xhtml">hello</div></foreignObject><circle id="b" r="3"/></svg>', ['a', 'b'], ['foreignObject']],
+    ['<svg width="200" height="100"><script>window.__ran = 1</script><rect id="a" width="5" height="5"/></svg>', ['a'], ['script']],
+  ];
+  for (const [body, ids, gone] of CASES) {
+    await drawings(fence(body));
+    const got = await page.evaluate(() => {
+      const svg = DOM.preview.querySelector('.svg-view-wrapper svg');
+      return svg && { ids: Array.from(svg.querySelectorAll('[id]'), (el) => el.id), tags: Array.from(svg.querySelectorAll('*'), (el) => el.localName) };
+    });
+    assert.ok(got, 'drawn: ' + body);
+    assert.deepEqual(got.ids, ids);
+    for (const tag of gone) assert.ok(!got.tags.includes(tag), tag + ' left out');
+  }
+});
 
 test('drawings are sized to the preview width with their paper attributes', async () => {
   const cases = [
@@ -47,7 +66,7 @@ test('drawings are sized to the preview width with their paper attributes', asyn
   }
 });
 
-test('only drawing fences become drawings; broken ones keep an empty wrapper and the ordinals', async () => {
+test('only drawing fences become drawings; broken ones stay code blocks and keep the ordinals', async () => {
   const text = [
     fence('<svg width="10" height="10"><circle r="1"/></svg>'),
     '~~~svg\n<svg width="5" height="5"/>\n~~~',
@@ -60,10 +79,10 @@ test('only drawing fences become drawings; broken ones keep an empty wrapper and
     fence('<svg width="30" height="30"/>'),
   ].join('\n\n');
   const got = await drawings(text);
-  assert.deepEqual(got.map((d) => [d.index, d.empty ? 'empty' : d.width]),
-    [['0', '10'], ['1', 'empty'], ['2', '20'], ['3', 'empty'], ['4', '30']]);
+  assert.deepEqual(got.map((d) => [d.index, d.empty ? d.code : d.width]),
+    [['0', '10'], ['1', '<svg <broken'], ['2', '20'], ['3', 'no drawing here'], ['4', '30']]);
   const codes = await page.evaluate(() => DOM.preview.querySelectorAll('pre > code.language-svg').length);
-  assert.equal(codes, 4, 'tilde, titled, quoted and raw svg code stay code blocks');
+  assert.equal(codes, 6, 'tilde, titled, quoted and raw svg code and the two broken drawings stay code blocks');
   const buttons = await page.evaluate(() => Array.from(DOM.preview.querySelectorAll('.svg-view-wrapper svg'), (svg) =>
     Array.from(svg.closest('.code-block-wrapper').querySelector('.code-controls').children, (c) => c.className.split(' ')[0]).join(',')));
   assert.deepEqual(buttons, Array(3).fill('btn-unwrap-svg,btn-save-svg,language-label,code-edit-btn,copy-btn'));

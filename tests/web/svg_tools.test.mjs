@@ -252,6 +252,21 @@ test('the lasso selects only what it wholly encloses, groups whole, never overla
 
 test('text and container tools: the baseline below the click, the container at least 80 × 60', { skip }, async () => {
   const { page, errors } = ctx;
+  // Without the canvas text editor the text tool places nothing, writes nothing and says so.
+  const hadEditor = await page.evaluate(() => Features.has('SvgTextEditor'));
+  if (!hadEditor) {
+    await openWith(page);
+    await pick(page, 'text');
+    const before = await undoDepth(page);
+    await stroke(page, [150, 100]);
+    assert.deepEqual(await drawn(page), [], 'no text without the text editor');
+    assert.equal((await state(page)).tool, 'select');
+    assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), await page.evaluate(() => t('svgEditor.textTool.noEditor')));
+    await page.evaluate(() => syncChanges());
+    assert.equal(await undoDepth(page), before, 'nothing written');
+  }
+  // The canvas text editor is another file's; a recording stand-in takes its place where it is absent.
+  await page.evaluate(() => { if (!window.SvgTextEditor) window.SvgTextEditor = { startEditing: (el) => { window._editing = el.node.localName; } }; });
   await openWith(page);
   await pick(page, 'text');
   assert.equal(await page.evaluate(() => currentEditingSVG.container.style.cursor), 'text');
@@ -265,6 +280,10 @@ test('text and container tools: the baseline below the click, the container at l
   assert.equal((await state(page)).tool, 'select');
   await settle(page, (d) => CM6.undoDepth(editorInstance.state) > d, depth);
   assert.equal(await undoDepth(page), depth + 1);
+  if (!hadEditor) {
+    assert.equal(await page.evaluate(() => window._editing), 'text', 'the text editor opens on the placed text');
+    await page.evaluate(() => { delete window.SvgTextEditor; });
+  }
 
   // The container manager is another file's; a recording double stands in where it is absent.
   const CASES = [[[100, 150], [[115, 160], [130, 170]], [100, 150, 80, 60]], [[200, 200], [], [100, 125, 200, 150]]];

@@ -126,7 +126,8 @@ function routeDrawing(wrapper) {
   const view = wrapper.querySelector('.svg-view-wrapper');
   const edit = Features.get('currentEditingSVG');
   if (view && edit && edit.container === view) return true;
-  if (!view || !Features.fn('startSVGEdit')) return false;
+  // A block that holds no drawing is edited as the code it shows.
+  if (!view || view.hasAttribute('data-svg-unparsed') || !Features.fn('startSVGEdit')) return false;
   Features.call('startSVGEdit', view, parseInt(view.getAttribute('data-svg-index'), 10));
   return true;
 }

@@ -714,6 +714,9 @@ I18n.register('en', 'English', {
     "inactiveTitle": "Annotation (draw notes)"
   },
   "svgEditor": {
+    "textTool": {
+      "noEditor": "Typing text on the canvas is not available yet"
+    },
     "grid": {
       "sizeTitle": "Grid size in pixels",
       "majorIntervalTitle": "Major grid line interval (lines)",

@@ -707,6 +707,9 @@ I18n.register('ja', '日本語', {
     "inactiveTitle": "アノテーション（注釈描画）"
   },
   "svgEditor": {
+    "textTool": {
+      "noEditor": "キャンバス上での文字入力はまだ使えません"
+    },
     "grid": {
       "sizeTitle": "グリッドのピクセル数",
       "majorIntervalTitle": "強調線の間隔（本）",

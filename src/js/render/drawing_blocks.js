@@ -5,7 +5,8 @@
 // prepare button. `processSVGBlocks` runs on freshly converted, detached blocks
 // (step list "blocks.process"); `attachSVGToggleListeners` binds the finish and
 // prepare buttons after every render, which change the source through the
-// editor's `replaceLines` and render again. The drawing editor opens from the
+// editor's `replaceLines` and render again. A block that holds no drawing
+// stays a code block inside its wrapper. The drawing editor opens from the
 // preview's own double click (preview event wiring), not from here.
 
 (function () {
@@ -49,10 +50,13 @@ function cacheStore(key, wrapper) {
 
 // ---- parsing ----
 
+// The root tag gets the SVG namespace when it declares none of its own (a
+// namespace declared further in, as a foreignObject's XHTML, does not count).
 function preparedText(text) {
-  let out = text.replace(/\s+width\s*=\s*(["'])\s*\1/g, '');
-  if (!out.includes('xmlns=')) out = out.replace(/<svg/i, '<svg xmlns="' + SVG_NS + '"');
-  return out;
+  const out = text.replace(/\s+width\s*=\s*(["'])\s*\1/g, '');
+  const root = out.match(/<svg\b[^>]*>/i);
+  if (!root || /\sxmlns\s*=/.test(root[0])) return out;
+  return out.replace(/<svg\b/i, '<svg xmlns="' + SVG_NS + '"');
 }
 
 // The drawing's `svg`, sanitised, or null when the text holds none.
@@ -179,10 +183,22 @@ function drawingWrapperFor(code, index, target) {
   return wrapper;
 }
 
+// A drawing block whose text is no drawing stays a code block, its text in
+// view: the `pre` goes into a drawing wrapper of its own (marked
+// `data-svg-unparsed`), which keeps the drawing ordinals counting the blocks.
+function keepAsCode(pre, index) {
+  const wrapper = pre.ownerDocument.createElement('div');
+  wrapper.className = 'svg-view-wrapper';
+  wrapper.setAttribute('data-svg-index', String(index));
+  wrapper.setAttribute('data-svg-unparsed', 'true');
+  pre.replaceWith(wrapper);
+  wrapper.appendChild(pre);
+}
+
 function processDrawing(code, index, target) {
   const pre = code.parentElement;
   const wrapper = drawingWrapperFor(code, index, target);
-  if (!wrapper) return false; // stays code; the renderer gives it an empty wrapper
+  if (!wrapper) { keepAsCode(pre, index); return false; }
   for (const name of ['data-line', 'data-line-end']) {
     if (pre.hasAttribute(name)) wrapper.setAttribute(name, pre.getAttribute(name));
   }

@@ -1,4 +1,5 @@
-// "Save SVG" of diagrams and drawings in the preview: the picture's `svg` is
+// "Save SVG" of diagrams and drawings in the preview: the picture's `svg` (a
+// drawing through the drawing serialiser, free of the page's marks) is
 // written as an SVG file under a name made of "mermaid-diagram-" and the date
 // and time, through the host's save dialog and file write, the engine's save
 // picker, or a download. Bound after every render (`attachSVGSaveListeners`,
@@ -71,12 +72,23 @@ async function writeSvg(text, fileName) {
   saved();
 }
 
+// A drawing is written as the drawing itself: without the marks and scoping
+// the preview and the canvas put on it (the drawing serialiser, where the page
+// has it); a diagram as it is drawn.
+function pictureText(svg) {
+  if (svg.closest('.svg-view-wrapper')) {
+    const text = Features.call('serializeLiveSvgNode', svg, false, null);
+    if (typeof text === 'string' && text) return Features.call('formatSVGCode', text) || text;
+  }
+  return svg.outerHTML;
+}
+
 async function saveFromButton(button) {
   const svg = pictureOf(button);
   if (!svg) { console.error('SVG element not found for saving'); return; }
   if (!svg.getAttribute('xmlns')) svg.setAttribute('xmlns', SVG_NS);
   try {
-    await writeSvg(svg.outerHTML, svgFileName());
+    await writeSvg(pictureText(svg), svgFileName());
   } catch (e) {
     if (isCancel(e)) return;
     console.error('Save error:', e);

@@ -1,7 +1,10 @@
 // The text a live drawing is written back as: `serializeLiveSvgNode` walks the
 // canvas tree once and builds the markup directly, leaving out the editor's own
 // overlays (grid, guides, handles, hit areas, selection frames, paper frame and
-// proxy), empty groups, comments, editor-only classes and attributes, rounding
+// proxy), empty groups, comments, editor-only classes and attributes, the marks
+// the page and the canvas put on elements (focus class, hit-test and drag
+// marks, the root's display style, the library's version and namespace, the
+// preview's scoping of style rules), rounding
 // numbers to three decimals, putting the kept data address back on embedded
 // images and declaring the XLink namespace where an `xlink:` name is written.
 // It reads only nodeType, nodeName, attributes, childNodes and nodeValue, so the
@@ -30,9 +33,21 @@ const IGNORE_CLASS_PARTS = ['svg-select', 'svg_select', 'select-handle', 'select
 
 // Class tokens dropped from kept elements: selection and hover marks.
 const DROPPED_CLASS_PARTS = ['svg_select', 'svg-interaction'];
-const DROPPED_CLASSES = new Set(['svg-editable', 'isSelected', 'svg-edit-selected', 'svg-list-hover-highlight']);
+const DROPPED_CLASSES = new Set(['svg-editable', 'isSelected', 'svg-edit-selected', 'svg-list-hover-highlight',
+  'svg-block-focused']);
 
-const DROPPED_EVERYWHERE = new Set(['data-svg-camel-fixed', 'data-original-href-backup']);
+// Marks of the page and the canvas, never part of the drawing: the hit-test
+// rule the canvas gives its shapes, the double-click and drag state, and on the
+// root the drawing library's version and namespaces (the XLink one is declared
+// again where an `xlink:` name is written) and the display style the
+// preview and the edit set. A stored drawing that had one of its own keeps it
+// (the block merge writes the stored value back, svg_block_merge.js).
+const DROPPED_EVERYWHERE = new Set(['data-svg-camel-fixed', 'data-original-href-backup', 'data-pre-dblclick-transform',
+  'data-is-dragging', 'pointer-events']);
+const DROPPED_ON_ROOT = new Set(['version', 'xmlns:svgjs', 'xmlns:xlink', 'style']);
+const PAGE_MARKS = Array.from(DROPPED_EVERYWHERE).filter((n) => n !== 'data-original-href-backup' && n !== 'data-svg-camel-fixed');
+// Style properties the canvas sets for a moment or for hit tests.
+const TRANSIENT_STYLE = /^\s*(?:will-change|pointer-events)\s*:/i;
 const KEPT_ON_ROOT_AND_GROUPS = new Set(['data-is-proxy', 'data-is-canvas', 'data-locked']);
 const SELF_CLOSING = new Set(['rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'path', 'image', 'use', 'pattern']);
 
@@ -68,7 +83,32 @@ function cleanClass(value) {
 // True for an attribute the text never holds, on an element of that name.
 function isDroppedAttribute(name, tag, isRoot) {
   if (DROPPED_EVERYWHERE.has(name)) return true;
+  if (isRoot && DROPPED_ON_ROOT.has(name)) return true;
   return KEPT_ON_ROOT_AND_GROUPS.has(name) && !isRoot && tag !== 'g';
+}
+
+// A style value without the canvas's transient properties (as it stands when
+// it has none); null when nothing is left.
+function cleanStyle(value) {
+  const text = String(value || '');
+  const parts = text.split(';').map((d) => d.trim()).filter(Boolean);
+  if (!parts.some((d) => TRANSIENT_STYLE.test(d))) return parts.length ? text : null;
+  const kept = parts.filter((d) => !TRANSIENT_STYLE.test(d));
+  return kept.length ? kept.join('; ') + ';' : null;
+}
+
+// ---- style rules as the drawing holds them ----
+//
+// The preview places every selector of a drawing's style sheet under its own
+// scope (render/document_styles.js: `.a` → `#preview .a`, `:root` → `#preview`,
+// `~ p` → `#preview * ~ p`, nested `x` → `#preview & x`) and gives keyframes
+// and the animation names using them the guard prefix. The text keeps the
+// drawing's own selectors and names.
+const SCOPED = /#preview(?:\s+\*(?=\s*[~+]))?(?:\s+&(?=\s))?((?=\s*[,{)])|\s+)/g;
+const GUARDED_NAME = /\buser-content-(?=[A-Za-z_-])/g;
+
+function unscopedCss(text) {
+  return String(text).replace(SCOPED, (m, gap) => (gap ? '' : ':root')).replace(GUARDED_NAME, '');
 }
 
 // ---- numbers ----
@@ -187,6 +227,10 @@ function writtenAttributes(el, tag, isRoot, options, ctx) {
       value = cleanClass(value);
       if (value === null) continue;
     }
+    if (a.name === 'style') {
+      value = cleanStyle(value);
+      if (value === null) continue;
+    }
     value = textName(a.name, value);
     if (!options.skipRounding) value = roundAttribute(a.name, value);
     if (a.name.startsWith('xlink:')) ctx.usesXlink = true;
@@ -221,7 +265,10 @@ function writeElement(el, isRoot, options, ctx) {
 
 function writeNode(node, isRoot, options, ctx) {
   if (!node) return '';
-  if (node.nodeType === TEXT_NODE || node.nodeType === CDATA_NODE) return escapeText(node.nodeValue);
+  if (node.nodeType === TEXT_NODE || node.nodeType === CDATA_NODE) {
+    const inStyle = node.parentNode && String(node.parentNode.nodeName).toLowerCase() === 'style';
+    return escapeText(inStyle ? unscopedCss(node.nodeValue) : node.nodeValue);
+  }
   if (node.nodeType !== ELEMENT_NODE) return '';
   return writeElement(node, isRoot, options, ctx);
 }
@@ -232,7 +279,29 @@ function serializeLiveSvgNode(node, skipRounding, rootOptions = null, svgIndex =
   return writeNode(node, true, { skipRounding: !!skipRounding, rootOptions }, ctx);
 }
 
+// The text of one node as `serializeLiveSvgNode` gives it, the node taken as
+// an element inside the drawing unless `options.isRoot`.
+function serializedNode(node, options = {}) {
+  const ctx = { svgIndex: options.svgIndex === undefined ? null : options.svgIndex, usesXlink: false };
+  return writeNode(node, !!options.isRoot, { skipRounding: !!options.skipRounding, rootOptions: null }, ctx);
+}
+
+// The opening tag of one element as the full write gives it (`<name attrs`,
+// without the closing bracket); `extra` ({ name: value }) replaces or adds
+// attributes after the rules ran. `options`: { rootOptions, svgIndex, skipRounding }.
+function serializedOpeningTag(el, isRoot, options = {}, extra = null) {
+  const ctx = { svgIndex: options.svgIndex === undefined ? null : options.svgIndex, usesXlink: false };
+  const attrs = writtenAttributes(el, String(el.nodeName).toLowerCase(), isRoot,
+    { skipRounding: !!options.skipRounding, rootOptions: options.rootOptions || null }, ctx);
+  for (const [name, value] of Object.entries(extra || {})) {
+    const found = attrs.find((a) => a.name === name);
+    if (value === null) { if (found) attrs.splice(attrs.indexOf(found), 1); } else if (found) found.value = value;
+    else attrs.push({ name, value });
+  }
+  return openingTag(el.nodeName, attrs);
+}
+
 Features.provide({ serializeLiveSvgNode });
-Features.extend('SvgEditor', { isOmittedElement, cleanClass, isDroppedAttribute, roundAttribute, escapeAttribute,
-  textId, textName, XLINK_NS });
+Features.extend('SvgEditor', { isOmittedElement, cleanClass, cleanStyle, isDroppedAttribute, roundAttribute, escapeAttribute,
+  textId, textName, XLINK_NS, unscopedCss, serializedNode, serializedOpeningTag, PAGE_MARKS });
 })();

@@ -57,7 +57,14 @@ function afterWrite(edit, info, written) {
   releaseLockLater(edit);
 }
 
+// A block that stays as it is is not written: no step, and the document is
+// not marked changed.
 function commit(edit, info, written) {
+  if (blockText(info) === written) {
+    edit._lastBlockText = written;
+    releaseLockLater(edit);
+    return;
+  }
   DOM.editor.replaceLines(info.startLine + 1, info.endLine + 1, written, true, true);
   afterWrite(edit, info, written);
 }

@@ -2,16 +2,17 @@
 // id, `__root__` for the root) the drawing's block is parsed from the current
 // source, the live attributes of exactly those elements are copied onto the
 // parsed ones (editor-only ones left out, numbers as the text holds them), and
-// the block is written out again through the same serialiser as the full write,
-// so lines of unrelated elements come back byte for byte. Gives "done" (true)
+// the block is written out again through the same serialiser as the full write
+// and merged into the stored text (svg_block_merge.js), so lines of unrelated
+// elements come back byte for byte. Gives "done" (true)
 // or "not done" (false: the full write runs): an element missing on either
 // side, a tag that changed, a block that does not parse.
 
 (function () {
 'use strict';
 
-const { rememberBlockImages, imageBackup, isDroppedAttribute, cleanClass, writtenBlock, textId, textName } =
-  Features.lazy('SvgEditor', ['rememberBlockImages', 'imageBackup', 'isDroppedAttribute', 'cleanClass', 'writtenBlock',
+const { rememberBlockImages, imageBackup, isDroppedAttribute, cleanClass, keptBlock, textId, textName } =
+  Features.lazy('SvgEditor', ['rememberBlockImages', 'imageBackup', 'isDroppedAttribute', 'cleanClass', 'keptBlock',
     'textId', 'textName']);
 const { ROOT_ID, XLINK_NS } = SvgEditor;
 const getSvgBlockInfo = (...args) => Features.call('getSvgBlockInfo', ...args);
@@ -85,7 +86,12 @@ function copyAttributes(live, parsed, isRoot) {
   return changed;
 }
 
+// The root's view and paper record; its width and height by the one rule of
+// every write (the paper at the preview width), never the size the preview
+// showed it at.
 function setRootView(edit, parsedRoot) {
+  const paper = Features.call('SvgEditor.paperRootOptions', edit, null);
+  for (const name of ['width', 'height']) if (paper && paper[name] !== undefined) setIfDifferent(parsedRoot, name, String(paper[name]));
   setIfDifferent(parsedRoot, 'data-paper-zoom', String(edit.zoom || 100));
   setIfDifferent(parsedRoot, 'data-paper-offx', String(edit.offX || 0));
   setIfDifferent(parsedRoot, 'data-paper-offy', String(edit.offY || 0));
@@ -112,6 +118,12 @@ function restoreImages(edit, parsedRoot, liveRoot) {
   return changed;
 }
 
+// A stored root may leave out the SVG namespace, which the preview supplies.
+function withNamespace(body) {
+  const root = /<svg\b[^>]*>/i.exec(body);
+  return root && !/\sxmlns\s*=/.test(root[0]) ? body.replace(/<svg\b/i, '<svg xmlns="' + SVG_NS + '"') : body;
+}
+
 // The written block for `ids`, or null when the path cannot take the change
 // (missing element, changed tag, block that does not parse); `false` when
 // nothing changed.
@@ -119,7 +131,7 @@ function fastBlock(edit, ids, text) {
   const info = getSvgBlockInfo(text, edit.svgIndex);
   if (!info) return null;
   rememberBlockImages(edit.svgIndex, info.content, false);
-  const doc = new DOMParser().parseFromString(info.body, 'image/svg+xml');
+  const doc = new DOMParser().parseFromString(withNamespace(info.body), 'image/svg+xml');
   if (doc.getElementsByTagName('parsererror').length) return null;
   const parsedRoot = doc.documentElement;
   const liveRoot = edit.draw.node;
@@ -136,8 +148,10 @@ function fastBlock(edit, ids, text) {
   }
   changed = restoreImages(edit, parsedRoot, liveRoot) || changed;
   if (!changed) return false;
+  // Every write gives the root its paper record and size, as the full write does.
+  setRootView(edit, parsedRoot);
   const body = formatSVGCode(serializeLiveSvgNode(parsedRoot, true, null, edit.svgIndex));
-  return { info, text: writtenBlock(body, info.indentation) };
+  return { info, text: keptBlock(text, info, body, edit.svgIndex) };
 }
 
 Features.extend('SvgEditor', { fastBlock });

@@ -8,8 +8,8 @@
 (function () {
 'use strict';
 
-const { rememberBlockImages, writtenBlock, breakTags } = Features.lazy('SvgEditor',
-  ['rememberBlockImages', 'writtenBlock', 'breakTags']);
+const { rememberBlockImages, writtenBlock, breakTags, mergedBlockBody } = Features.lazy('SvgEditor',
+  ['rememberBlockImages', 'writtenBlock', 'breakTags', 'mergedBlockBody']);
 
 const LARGE_DRAWING = 500;
 const FOLD_RESTORE_DELAY_MS = 100;
@@ -64,8 +64,27 @@ function fullBlock(edit, text, overrideDims) {
     const large = root.getElementsByTagName('*').length > LARGE_DRAWING;
     const serialised = Features.call('serializeLiveSvgNode', root, large, options, edit.svgIndex);
     const body = large ? breakTags(serialised) : Features.call('formatSVGCode', serialised);
-    return writtenBlock(body, info.indentation);
+    return keptBlock(text, info, body, edit.svgIndex, true);
   } };
+}
+
+// The block's lines with the body merged into the stored one (svg_block_merge.js):
+// the stored lines themselves when the canvas changed nothing. `fromCanvas`:
+// the body is the live canvas serialised.
+function keptBlock(text, info, body, svgIndex, fromCanvas = false) {
+  const lines = text.replace(/\r\n?/g, '\n').split('\n');
+  const indent = info.indentation;
+  const stored = lines.slice(info.startLine + 1, info.endLine)
+    .map((line) => (indent && line.trim() && line.startsWith(indent) ? line.slice(indent.length) : line)).join('\n');
+  const previewWidth = Number(AppState.config && AppState.config.previewWidth) || 820;
+  let merged = null;
+  try {
+    merged = mergedBlockBody(stored, body, { svgIndex, previewWidth, fromCanvas });
+  } catch (e) {
+    console.error('[syncChanges] the stored block could not be merged; written whole:', e);
+  }
+  if (merged === stored) return lines.slice(info.startLine, info.endLine + 1).join('\n');
+  return writtenBlock(merged === null ? body : merged, indent);
 }
 
 // ---- folds ----
@@ -124,5 +143,5 @@ function restoreFolds(startLine, signatures) {
   }, FOLD_RESTORE_DELAY_MS);
 }
 
-Features.extend('SvgEditor', { fullBlock, foldSignatures, restoreFolds, bakeTextLayout });
+Features.extend('SvgEditor', { fullBlock, keptBlock, foldSignatures, restoreFolds, bakeTextLayout });
 })();

@@ -1,7 +1,7 @@
 // The text tool: a click places a one-space `text` whose top lies at the
 // click (the baseline 0.88 font sizes below it, as the canvas text editor's
 // top-aligned box has it), selects it, writes the drawing back and opens the
-// canvas text editor on it when that editor is on the page.
+// canvas text editor on it. Without that editor on the page it places nothing.
 
 (function () {
 'use strict';
@@ -20,6 +20,14 @@ class TextTool extends BaseTool {
   mouseup(e, point) {
     if (!this.draw || !point || !this.startPoint) return;
     this.startPoint = null;
+    // Without the canvas text editor there is nothing to type the text with:
+    // the click places nothing and says so.
+    if (!Features.has('SvgTextEditor')) {
+      setInProgress(false);
+      Features.call('showToast', Page.text('svgEditor.textTool.noEditor', 'Typing text on the canvas is not available yet'), 'warning');
+      if (!shiftHeld()) this.toolbar.setTool('select');
+      return;
+    }
     const size = this.getNumberProp('fontSize', 20);
     const el = this.draw.plain(' ');
     el.attr({

@@ -2,9 +2,10 @@
 // rewrites the first complete `<svg ...>` tag of one line so that the drawing
 // is shown at most the target width wide, keeping its proportions, and gives a
 // drawing without a paper record (`data-paper-*`) one from its view box or
-// size. `updateAllSVGWidthsInEditor` passes every drawing block of the source
-// editor's text through it for `previewWidth`, as one undoable change; the
-// settings dialog runs it after every save.
+// size, completing the attributes it lacks and leaving alone a tag whose
+// result would not parse. `updateAllSVGWidthsInEditor` passes every drawing
+// block of the source editor's text through it for `previewWidth`, as one
+// undoable change; the settings dialog runs it after every save.
 
 (function () {
 'use strict';
@@ -42,11 +43,22 @@ function setSize(tag, width, height) {
   return setAttr(setAttr(tag, 'width', width), 'height', height);
 }
 
+// Completes the paper record: each of its attributes the tag lacks is added at
+// the end; one the tag has keeps its value (no attribute is ever written twice).
 function addPaperRecord(tag, w, h, x, y) {
-  const record = ` data-paper-width="${w}" data-paper-height="${h}" data-paper-x="${x}" data-paper-y="${y}"`
-    + ' data-paper-zoom="100" data-paper-offx="0" data-paper-offy="0"';
+  const values = { 'data-paper-width': w, 'data-paper-height': h, 'data-paper-x': x, 'data-paper-y': y,
+    'data-paper-zoom': 100, 'data-paper-offx': 0, 'data-paper-offy': 0 };
+  const record = Object.entries(values).filter(([name]) => attrValue(tag, name) === null)
+    .map(([name, value]) => ` ${name}="${value}"`).join('');
   const close = tag.endsWith('/>') ? tag.length - 2 : tag.length - 1;
   return tag.slice(0, close).replace(/\s+$/, '') + record + tag.slice(close);
+}
+
+// True when the tag reads as an XML start tag (each attribute once, quoted).
+function parses(tag) {
+  const closed = tag.replace(/\s*\/?>$/, '/>');
+  const doc = new DOMParser().parseFromString(closed, 'image/svg+xml');
+  return !doc.getElementsByTagName('parsererror').length;
 }
 
 function fitted(width, height, target) {
@@ -94,7 +106,7 @@ function normalizeSVGTagForPreviewWidth(line, targetWidth) {
   if (hasPaper) result = paperCase(tag, target);
   else if (box !== null) result = viewBoxCase(tag, target, box);
   else result = plainCase(tag, target);
-  if (!result) return { changed: false, line: text };
+  if (!result || !parses(result.tag)) return { changed: false, line: text };
   console.log('[normalizeSVG]', { from: { width: attrValue(tag, 'width'), height: attrValue(tag, 'height') }, to: result.size });
   return { changed: true, line: text.slice(0, found.start) + result.tag + text.slice(found.end) };
 }

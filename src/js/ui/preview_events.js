@@ -69,7 +69,7 @@ function hideInFoldedSections(blocks) {
 
 function onDrawingDoubleClick(event) {
   const container = event.currentTarget;
-  if (window._svgEditorStarting) return;
+  if (window._svgEditorStarting || container.hasAttribute('data-svg-unparsed')) return;
   const edit = Features.get('currentEditingSVG');
   if (edit && edit.container === container) return;
   Features.call('startSVGEdit', container, parseInt(container.getAttribute('data-svg-index'), 10));
