@@ -179,9 +179,13 @@
     window: Object.freeze({ getCurrentWindow: () => currentWindow }),
     webviewWindow: Object.freeze({ HostWindow }),
   };
-  // The host asks before it closes the window: a modified document needs the
-  // user's yes (confirm blocks, so the answer is the return value).
+  // The host asks before it closes the window and waits for the answer (a
+  // promise is awaited): the application page asks its own question (Save,
+  // Don't Save, Cancel); a page without it needs the user's yes to give up a
+  // modified document.
   function mayClose() {
+    const page = window.Page;
+    if (page && typeof page.askBeforeClose === 'function') return page.askBeforeClose();
     const state = window.AppState;
     if (!state || !state.isModified) return true;
     return window.confirm('現在のドキュメントに未保存の変更があります。破棄してウィンドウを閉じますか？');

@@ -313,9 +313,11 @@
   // follow it once the load is taken (a refused load turns it off again).
   async function hostPathRoad(host, path, { svgAware }) {
     const doc = await readHostFile(host, path);
+    const read = doc.text;
     const svg = svgAware && isSvgName(doc.name) && doc.unreadable === undefined;
     if (svg) doc.text = await toDrawingBlock(doc.text);
     const loaded = await openDocument({ ...doc, svg });
+    if (loaded) await Features.call('Page.noteHostFileRead', host, path, read);
     if (loaded && svg) enterSvgMode();
     return loaded;
   }
@@ -482,7 +484,7 @@
     if (tabCloseGuarded) return;
     tabCloseGuarded = true;
     window.addEventListener('beforeunload', (event) => {
-      if (!AppState.isModified) return;
+      if (!(Page.hasUnsavedWork ? Page.hasUnsavedWork() : AppState.isModified)) return;
       event.preventDefault();
       event.returnValue = '';
     });

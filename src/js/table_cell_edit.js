@@ -141,6 +141,11 @@ async function saveCellEdit(options) {
   await updateMarkdownSource(table, serializeTable(table));
 }
 
+// Whether the open cell edit changed the cell's content.
+function cellEditChanged() {
+  return !!session && session.cell.isConnected && cellContent(session.cell).innerHTML !== session.startContent;
+}
+
 function cancelCellEdit() {
   const ed = editor();
   if (!ed || !session) return;
@@ -264,5 +269,5 @@ async function addRowAndFocus(table, rowIndex) {
   }, NEW_ROW_FOCUS_MS);
 }
 
-Features.extend('Tables', { startCellEdit, saveCellEdit, cancelCellEdit, addRowAndFocus, readingOrder });
+Features.extend('Tables', { startCellEdit, saveCellEdit, cancelCellEdit, cellEditChanged, addRowAndFocus, readingOrder });
 })();

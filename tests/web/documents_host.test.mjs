@@ -26,6 +26,8 @@ before(async () => {
     const enc = new TextEncoder();
     window.__put = (p, text) => __HOST_DOUBLE__.files.set(p, enc.encode(text));
     window.__read = (p) => __HOST_DOUBLE__.readText(p);
+    // The file's text with a byte-order mark kept.
+    window.__readExact = (p) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(__HOST_DOUBLE__.files.get(p));
     window.__lastCall = (cmd) => __HOST_DOUBLE__.calls.filter((c) => c.cmd === cmd).at(-1)?.args;
     window.__answerSave = (path) => { (__HOST_DOUBLE__.config.dialogAnswers.save ||= []).push(path); };
   });
@@ -62,7 +64,7 @@ const typeText = (page, text) => page.evaluate((t) => {
   AppState.isModified = true;
 }, text);
 
-test('open by path, edit, save: the file holds the editor text, CRLF read as LF', async () => {
+test('open by path, edit, save: the file holds the editor text, read as LF and written in the file\'s CRLF', async () => {
   const { page, context } = await hostPage({ '/docs/note.md': '# Note\r\n\r\nline one\r\nline two\r\n' });
   await page.evaluate(() => openFileByPath('/docs/note.md'));
   let s = await docState(page);
@@ -79,7 +81,7 @@ test('open by path, edit, save: the file holds the editor text, CRLF read as LF'
   await page.evaluate(() => saveFile());
   s = await docState(page);
   assert.equal(await page.evaluate(() => __read('/docs/note.md')),
-    '# Note\n\nedited\n<!-- ANNOTATION_DATA:<svg data-a="1"></svg>-->');
+    '# Note\r\n\r\nedited\r\n<!-- ANNOTATION_DATA:<svg data-a="1"></svg>-->');
   assert.equal(s.isModified, false);
   assert.equal(s.toast, '保存しました');
   await context.close();
@@ -215,13 +217,20 @@ test('New Window asks the host for a window labelled win_ and the time', async (
 // breaks to the editor, so they would not come back as they were.
 const plainLineBreaks = (p) => !/\u2028|\u2029/.test(fs.readFileSync(p, 'utf8'));
 
-test('round trip: Markdown files opened and saved unchanged come back byte-identical (CRLF as LF)', async () => {
+// The form a file is written in: CRLF when most of its line breaks were, else LF.
+const inMajorityForm = (text) => {
+  const all = (text.match(/\n/g) || []).length;
+  const crlf = (text.match(/\r\n/g) || []).length;
+  const lf = text.replace(/\r\n/g, '\n');
+  return all > 0 && crlf * 2 > all ? lf.replace(/\n/g, '\r\n') : lf;
+};
+
+test('round trip: Markdown files opened and saved unchanged come back byte-identical', async () => {
   const files = npmMarkdownFiles(60, plainLineBreaks);
   assert.ok(files.length >= 20, 'enough real-world Markdown files');
   const { page, context } = await hostPage();
   for (const [i, file] of files.entries()) {
-    const bytes = fs.readFileSync(file);
-    const original = bytes.toString('utf8').replace(/^\uFEFF/, '');
+    const original = fs.readFileSync(file).toString('utf8').replace(/\r(?!\n)/g, '\n');
     const at = `/docs/rt${i}.md`;
     const written = await page.evaluate(async ([p, text]) => {
       __put(p, text);
@@ -229,16 +238,30 @@ test('round trip: Markdown files opened and saved unchanged come back byte-ident
       await saveFile();
       return __read(p);
     }, [at, original]);
-    assert.equal(written, original.replace(/\r\n?/g, '\n'), file);
+    assert.equal(written, inMajorityForm(original), file);
   }
-  // One Windows-style file besides, so the line-ending rule is always exercised.
-  const win = await page.evaluate(async () => {
-    __put('/docs/win.md', 'a\r\nb\r\n\r\n```\r\ncode\r\n```\r\n');
-    await openFileByPath('/docs/win.md');
-    await saveFile();
-    return __read('/docs/win.md');
-  });
-  assert.equal(win, 'a\nb\n\n```\ncode\n```\n');
+  // Windows-style files, with and without a byte-order mark, and a file of
+  // mixed breaks: each keeps its form; an edit changes only its own line.
+  const cases = [
+    ['crlf', 'a\r\nb\r\n\r\n```\r\ncode\r\n```\r\n', 'a\r\nB\r\n\r\n```\r\ncode\r\n```\r\n'],
+    ['bom-crlf', '\uFEFFa\r\nb\r\n', '\uFEFFa\r\nB\r\n'],
+    ['bom-lf', '\uFEFFa\nb\n', '\uFEFFa\nB\n'],
+    ['lf', 'a\nb\n', 'a\nB\n'],
+    ['mostly-crlf', 'a\r\nb\r\nc\n', 'a\r\nB\r\nc\r\n'],
+    ['mostly-lf', 'a\nb\nc\r\n', 'a\nB\nc\n'],
+  ];
+  for (const [name, before, after] of cases) {
+    const got = await page.evaluate(async ([p, text]) => {
+      __put(p, text);
+      await openFileByPath(p);
+      await saveFile();
+      const unchanged = __readExact(p);
+      setEditorText(getEditorText().replace(/^b$/m, 'B'));
+      await saveFile();
+      return [unchanged, __readExact(p)];
+    }, [`/docs/${name}.md`, before]);
+    assert.deepEqual(got, [inMajorityForm(before), after], name);
+  }
   await context.close();
 });
 
