@@ -1,7 +1,9 @@
 // Document commands on the host road, in Chromium with a stand-in bridge:
 // open by path, Save writing the editor text and the annotation trailer,
-// Save As through the dialog, the 10 MiB limit, unreadable files, SVG mode,
-// new windows and titles, and a round trip over real Markdown files.
+// Save As through the dialog, the 10 MiB limit (also the question before a
+// save past it), the question before overwriting a file changed on disk,
+// unreadable files, SVG mode, new windows and titles, and a round trip over
+// real Markdown files in their own line endings and byte-order mark.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -262,6 +264,63 @@ test('round trip: Markdown files opened and saved unchanged come back byte-ident
     }, [`/docs/${name}.md`, before]);
     assert.deepEqual(got, [inMajorityForm(before), after], name);
   }
+  await context.close();
+});
+
+// Starts `saveFile()` in the page, answers the question it asks with the
+// button `choice` (a real click) and gives the save's result.
+async function saveAnswering(page, choice) {
+  const saving = page.evaluate(() => saveFile());
+  await page.click(`dialog.choice-dialog button[data-choice="${choice}"]`);
+  return saving;
+}
+
+test('a save asks before it overwrites a file changed on disk since this window read or wrote it', async () => {
+  const { page, context } = await hostPage({ '/docs/shared.md': 'one\n' });
+  await page.evaluate(() => openFileByPath('/docs/shared.md'));
+  const state = () => page.evaluate(() => [getEditorText(), __read('/docs/shared.md'), AppState.isModified]);
+  // Same size, other bytes (another window saved), then another size: each is asked about.
+  for (const theirs of ['two\n', 'theirs, longer\n']) {
+    await typeText(page, 'mine\n');
+    await page.evaluate((t) => __put('/docs/shared.md', t), theirs);
+    assert.equal(await saveAnswering(page, 'cancel'), false);
+    assert.deepEqual(await state(), ['mine\n', theirs, true]);
+    assert.equal(await saveAnswering(page, 'overwrite'), true);
+    assert.deepEqual(await state(), ['mine\n', 'mine\n', false]);
+  }
+  // What this window wrote itself asks nothing; a file that is gone is written again.
+  await typeText(page, 'mine again\n');
+  assert.equal(await page.evaluate(() => saveFile()), true);
+  await page.evaluate(() => __HOST_DOUBLE__.files.delete('/docs/shared.md'));
+  await typeText(page, 'back\n');
+  assert.equal(await page.evaluate(() => saveFile()), true);
+  assert.deepEqual(await state(), ['back\n', 'back\n', false]);
+  assert.equal(await page.locator('dialog.choice-dialog').count(), 0);
+  await context.close();
+});
+
+test('a save past the 10 MiB open limit says so first and can be cancelled', async () => {
+  const { page, context } = await hostPage({ '/docs/crlf.md': 'a\r\nb\r\n', '/docs/lf.md': 'a\n' });
+  // 10 MiB as LF text, 500 bytes more as the file's CRLF: the written form counts.
+  const over = 'x'.repeat(LIMIT - 1000) + 'y\n'.repeat(500);
+  await page.evaluate(() => openFileByPath('/docs/crlf.md'));
+  await typeText(page, over);
+  const saving = page.evaluate(() => saveFile());
+  const question = await page.evaluate(() => new Promise((done) => {
+    const look = () => { const p = document.querySelector('dialog.choice-dialog[open] p'); if (p) done(p.textContent); else setTimeout(look, 20); };
+    look();
+  }));
+  assert.match(question, /10\.01 MiB.*10 MiB/);
+  await page.click('dialog.choice-dialog button[data-choice="cancel"]');
+  assert.equal(await saving, false);
+  assert.deepEqual(await page.evaluate(() => [__read('/docs/crlf.md'), AppState.isModified]), ['a\r\nb\r\n', true]);
+  assert.equal(await saveAnswering(page, 'save'), true);
+  assert.deepEqual(await page.evaluate(() => [__HOST_DOUBLE__.files.get('/docs/crlf.md').length, AppState.isModified]), [LIMIT + 500, false]);
+  // At the limit nothing is asked.
+  await page.evaluate(() => openFileByPath('/docs/lf.md'));
+  await typeText(page, over);
+  assert.equal(await page.evaluate(() => saveFile()), true);
+  assert.equal(await page.evaluate(() => __HOST_DOUBLE__.files.get('/docs/lf.md').length), LIMIT);
   await context.close();
 });
 

@@ -2,8 +2,13 @@
 // comes from the editor (a Markdown save with the annotation trailer, an SVG
 // save with the edited drawing block, both from editor_io.js) and is written on
 // the host road to the document's own file or one the user picks, else through
-// the engine's save picker or file handle, else as a download. The toolbar,
-// shortcuts and File menu call these globals.
+// the engine's save picker or file handle, else as a download. Edits still
+// open in the preview are taken in first; the text is written in the file's
+// own line endings and byte-order mark (disk_record.js); a write over the
+// document's own file first checks that the file is still the one this window
+// read or wrote, and a text past the open limit is written only when the user
+// says so. The toolbar, shortcuts, File menu and the close question call
+// these globals (each gives true when the document was written).
 
 (function () {
 'use strict';
@@ -34,8 +39,9 @@ function _ioMarkSaved(writtenFrom) {
   if (_ioEditorText() === writtenFrom) AppState.isModified = false;
 }
 
+// Rounded up, so a size past the limit never reads as the limit.
 function _ioMebibytes(bytes) {
-  return (bytes / (1024 * 1024)).toFixed(1);
+  return (Math.ceil((bytes / (1024 * 1024)) * 100) / 100).toFixed(2);
 }
 
 // A text over the open limit is written only when the user says so: the
