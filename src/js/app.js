@@ -300,6 +300,15 @@
     }
   }
 
+  // Which launch file could not be opened and why (the host's reason without
+  // its own "cannot read <path>: " lead, the path being named already).
+  function launchFailureText(path, err) {
+    const lead = `cannot read ${path}: `;
+    let reason = errorText(err);
+    if (reason.startsWith(lead)) reason = reason.slice(lead.length);
+    return Page.text('toast.launchFileUnreadable', 'Could not open {{path}}: {{reason}}', { path, reason });
+  }
+
   async function launchPath(host) {
     try {
       return await host.core.invoke('get_launch_path', {});
@@ -369,6 +378,9 @@
         if (await hostPathRoad(host, launch, { svgAware: true })) return;
       } catch (e) {
         console.warn('[Init] launch path could not be opened:', errorText(e));
+        await loadSampleContent();
+        toast(launchFailureText(launch, e), 'error');
+        return;
       }
       return loadSampleContent();
     }
