@@ -1,6 +1,7 @@
 // Document commands on the browser road (no bridge) in Chromium: Save and
 // Save As as downloads where the engine has no save picker, writes through
-// file handles where it has one, Open through the open picker, New, the
+// file handles where it has one (in the file's own line endings, asking before
+// overwriting a file another writer changed), Open through the open picker, New, the
 // titles, and SVG files turned into drawing blocks by the engine's XML parser.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -108,6 +109,39 @@ test('Open through the open picker loads the file with its handle, CRLF as LF', 
   assert.equal(await page.evaluate(() => AppState.fileHandle === __openHandle && AppState.text), 'a\nb\n');
   assert.notEqual(await page.evaluate(() => AppState.documentId), idBefore);
   assert.equal(s.title, 'win.md - Orvane');
+});
+
+test('Save through an open file handle keeps the file\'s CRLF and asks before overwriting another writer\'s text', async () => {
+  await page.evaluate(() => {
+    AppState.isModified = false;
+    window.__disk = { text: 'a\r\nb\r\n', writes: 0 };
+    window.__openHandle = {
+      name: 'shared.md',
+      getFile: async () => new File([__disk.text], 'shared.md', { type: 'text/markdown' }),
+      async createWritable() {
+        const parts = [];
+        return { write: async (blob) => parts.push(await blob.text()),
+          close: async () => { __disk.text = parts.join(''); __disk.writes++; }, abort: async () => {} };
+      },
+    };
+    window.showOpenFilePicker = async () => [__openHandle];
+    window.showSaveFilePicker = async () => { throw new Error('no picker for an own file'); };
+  });
+  await page.evaluate(() => openFile());
+  await page.evaluate(() => { setEditorText('a\nB\n'); AppState.isModified = true; });
+  await page.evaluate(() => saveFile());
+  assert.deepEqual(await page.evaluate(() => [__disk.text, AppState.isModified]), ['a\r\nB\r\n', false]);
+
+  await page.evaluate(() => { __disk.text = 'theirs\r\n'; setEditorText('mine\n'); AppState.isModified = true; });
+  const ask = async (choice) => {
+    const saving = page.evaluate(() => saveFile());
+    await page.click(`dialog.choice-dialog button[data-choice="${choice}"]`);
+    return saving;
+  };
+  assert.equal(await ask('cancel'), false);
+  assert.deepEqual(await page.evaluate(() => [__disk.text, getEditorText(), AppState.isModified]), ['theirs\r\n', 'mine\n', true]);
+  assert.equal(await ask('overwrite'), true);
+  assert.deepEqual(await page.evaluate(() => [__disk.text, AppState.isModified, __disk.writes]), ['mine\r\n', false, 2]);
 });
 
 test('New asks before discarding edits; it keeps the folder and clears the file', async () => {
