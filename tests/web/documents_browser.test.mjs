@@ -227,3 +227,32 @@ test('the outline marks the last heading reached 100 px below the preview\'s scr
   });
   assert.deepEqual(marks, { exact: 'h-b', past: 'h-a', duringClick: 'h-a', above: '' });
 });
+
+test('the tab guard counts an open preview edit with a change as unsaved work', async () => {
+  const other = await b.openPage();
+  const tab = other.page;
+  await untilStarted(tab);
+  await tab.evaluate(async () => {
+    setEditorText('# Guard\n\nA line\n');
+    AppState.isModified = false;
+    await render(true);
+  });
+  const guarded = async () => {
+    const seen = new Promise((resolve) => {
+      const onDialog = (d) => { tab.off('dialog', onDialog); resolve(d.type()); d.dismiss(); };
+      tab.on('dialog', onDialog);
+      setTimeout(() => { tab.off('dialog', onDialog); resolve(null); }, 3000);
+    });
+    // The page must have had a user gesture for the engine to ask.
+    await tab.close({ runBeforeUnload: true });
+    return seen;
+  };
+  await tab.dblclick('#preview p');
+  await tab.waitForFunction(() => PreviewInlineEdit.isEditing && document.activeElement === PreviewInlineEdit.editTargetElement);
+  await tab.keyboard.press('End');
+  await tab.keyboard.type(' more');
+  await tab.waitForFunction(() => PreviewInlineEdit.editTargetElement.textContent.endsWith('more'));
+  assert.equal(await tab.evaluate(() => AppState.isModified), false, 'only the open edit holds the change');
+  assert.equal(await guarded(), 'beforeunload');
+  await other.context.close().catch(() => {});
+});
