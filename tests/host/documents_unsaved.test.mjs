@@ -100,7 +100,8 @@ test('Ctrl+S with an edit still open saves the typed text, for each of the previ
       execFileSync('xdotool', ['key', 'ctrl+s']);
       await until(() => fs.readFileSync(doc, 'utf8') !== TEXT, `the file to be saved (${edit.name})`);
       assert.equal(fs.readFileSync(doc, 'utf8'), edit.saved, edit.name);
-      assert.equal(await run(host, 'return AppState.isModified'), false, edit.name);
+      // The flag is cleared once the page has the host's answer.
+      await until(() => run(host, 'return !AppState.isModified'), `the document marked saved (${edit.name})`);
     } finally {
       await host.close();
     }
@@ -205,7 +206,7 @@ test('a save over a file another writer changed asks first; Cancel keeps both te
     await until(() => question(host), 'the overwrite question again');
     await answer(host, 'overwrite');
     await until(() => fs.readFileSync(doc, 'utf8') === 'mine\r\n', 'the overwrite, in the file\'s CRLF');
-    assert.equal(await run(host, 'return AppState.isModified'), false);
+    await until(() => run(host, 'return !AppState.isModified'), 'the document marked saved');
   } finally {
     await host.close();
   }
