@@ -288,10 +288,12 @@
   async function hostParameterRoad(host, value) {
     try {
       const doc = await readHostDocument(host, value);
+      const read = doc.text;
       const svg = isSvgName(doc.name) && doc.unreadable === undefined;
       if (svg) doc.text = await toDrawingBlock(doc.text);
       // A refused file (reported by the load) changes no stored setting.
       if (!(await openDocument({ ...doc, svg }))) return;
+      if (doc.fullPath) await Features.call('Page.noteHostFileRead', host, doc.fullPath, read);
       applyPreviewOnly(true);
       if (svg) enterSvgMode();
     } catch (e) {
