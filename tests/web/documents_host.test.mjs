@@ -300,7 +300,7 @@ test('a save asks before it overwrites a file changed on disk since this window 
 });
 
 test('a save past the 10 MiB open limit says so first and can be cancelled', async () => {
-  const { page, context } = await hostPage({ '/docs/crlf.md': 'a\r\nb\r\n', '/docs/lf.md': 'a\n' });
+  const { page, context } = await hostPage({ '/docs/crlf.md': 'a\r\nb\r\n', '/docs/lf.md': 'a\n', '/docs/bom.md': '\uFEFFa\n' });
   // 10 MiB as LF text, 500 bytes more as the file's CRLF: the written form counts.
   const over = 'x'.repeat(LIMIT - 1000) + 'y\n'.repeat(500);
   await page.evaluate(() => openFileByPath('/docs/crlf.md'));
@@ -316,11 +316,13 @@ test('a save past the 10 MiB open limit says so first and can be cancelled', asy
   assert.deepEqual(await page.evaluate(() => [__read('/docs/crlf.md'), AppState.isModified]), ['a\r\nb\r\n', true]);
   assert.equal(await saveAnswering(page, 'save'), true);
   assert.deepEqual(await page.evaluate(() => [__HOST_DOUBLE__.files.get('/docs/crlf.md').length, AppState.isModified]), [LIMIT + 500, false]);
-  // At the limit nothing is asked.
-  await page.evaluate(() => openFileByPath('/docs/lf.md'));
-  await typeText(page, over);
-  assert.equal(await page.evaluate(() => saveFile()), true);
-  assert.equal(await page.evaluate(() => __HOST_DOUBLE__.files.get('/docs/lf.md').length), LIMIT);
+  // At the limit nothing is asked; a byte-order mark does not count, as on opening.
+  for (const [file, mark] of [['/docs/lf.md', 0], ['/docs/bom.md', 3]]) {
+    await page.evaluate((p) => openFileByPath(p), file);
+    await typeText(page, over);
+    assert.equal(await page.evaluate(() => saveFile()), true, file);
+    assert.equal(await page.evaluate((p) => __HOST_DOUBLE__.files.get(p).length, file), LIMIT + mark, file);
+  }
   await context.close();
 });
 

@@ -45,16 +45,16 @@ function _ioMebibytes(bytes) {
 }
 
 // A text over the open limit is written only when the user says so: the
-// editor would refuse to open the file again.
+// editor would refuse to open the file again (a byte-order mark does not count).
 async function _ioMayWriteSize(written) {
-  const size = new TextEncoder().encode(written).length;
+  const size = new TextEncoder().encode(written.replace(/^\uFEFF/, '')).length;
   if (size <= Page.maxDocumentBytes) return true;
   const answer = await Page.askChoice({
     message: Page.text('dialog.saveTooLarge', 'This document is {{size}} MiB, more than the 10 MiB that can be opened again. Save it anyway?',
       { size: _ioMebibytes(size) }),
     choices: [
-      { id: 'cancel', label: Page.text('dialog.cancel', 'Cancel') },
-      { id: 'save', label: Page.text('dialog.saveAnyway', 'Save Anyway'), primary: true },
+      { id: 'cancel', label: Page.text('dialog.cancel', 'Cancel'), primary: true },
+      { id: 'save', label: Page.text('dialog.saveAnyway', 'Save Anyway') },
     ],
   });
   return answer === 'save';
