@@ -1,9 +1,9 @@
 // Unsaved work in the real host: Ctrl+S while a preview block, a table cell,
 // a code block or a formula is still open saves the typed text; closing with
 // such an edit open asks (in the interface's language: Save, Don't Save,
-// Cancel; a failed save keeps the window); a save over a file another writer
-// changed asks first; a launch file that cannot be opened is named with the
-// reason. Real keys (xdotool), real files, bytes checked on disk.
+// Cancel; a failed save keeps the window); a save over a file another window
+// or writer changed asks first; a launch file that cannot be opened is named
+// with the reason. Real keys (xdotool), real files, bytes checked on disk.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -207,6 +207,47 @@ test('a save over a file another writer changed asks first; Cancel keeps both te
     await answer(host, 'overwrite');
     await until(() => fs.readFileSync(doc, 'utf8') === 'mine\r\n', 'the overwrite, in the file\'s CRLF');
     await until(() => run(host, 'return !AppState.isModified'), 'the document marked saved');
+  } finally {
+    await host.close();
+  }
+});
+
+test('two windows on one file: the second one\'s save asks before it overwrites what the first saved', async () => {
+  const doc = path.join(dir, 'two.md');
+  fs.writeFileSync(doc, 'start\n');
+  const host = await startHost({ args: [doc] });
+  try {
+    await host.untilStarted();
+    await until(() => run(host, 'return getEditorText() === "start\\n"'), 'the first window\'s document');
+    const first = await host.raw('GET', '/window');
+    await run(host, 'newWindow();');
+    const handles = await until(async () => {
+      const hs = await host.raw('GET', '/window/handles');
+      return hs.length === 2 ? hs : null;
+    }, 'the second window');
+    const second = handles.find((h) => h !== first);
+    await host.raw('POST', '/window', { handle: second });
+    await host.untilStarted();
+    // The new window opens the launch file too.
+    await until(() => run(host, 'return getEditorText() === "start\\n" && AppState.fileFullPath === arguments[0]', [doc]), 'the second window\'s document');
+    await run(host, 'setEditorText("from the second\\n"); AppState.isModified = true;');
+
+    await host.raw('POST', '/window', { handle: first });
+    await run(host, 'setEditorText("from the first\\n"); await saveFile();');
+    assert.equal(fs.readFileSync(doc, 'utf8'), 'from the first\n');
+
+    await host.raw('POST', '/window', { handle: second });
+    await run(host, 'window.__saving = saveFile(); return 1;');
+    await until(() => question(host), 'the overwrite question in the second window');
+    await answer(host, 'cancel');
+    assert.equal(await run(host, 'return await window.__saving;'), false);
+    assert.equal(fs.readFileSync(doc, 'utf8'), 'from the first\n');
+    assert.deepEqual(await run(host, 'return [getEditorText(), AppState.isModified]'), ['from the second\n', true]);
+    await run(host, 'window.__saving = saveFile(); return 1;');
+    await until(() => question(host), 'the question again');
+    await answer(host, 'overwrite');
+    assert.equal(await run(host, 'return await window.__saving;'), true);
+    assert.equal(fs.readFileSync(doc, 'utf8'), 'from the second\n');
   } finally {
     await host.close();
   }
