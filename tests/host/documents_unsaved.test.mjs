@@ -2,8 +2,8 @@
 // a code block or a formula is still open saves the typed text; closing with
 // such an edit open asks (in the interface's language: Save, Don't Save,
 // Cancel; a failed save keeps the window); a save over a file another window
-// or writer changed asks first; a launch file that cannot be opened is named
-// with the reason. Real keys (xdotool), real files, bytes checked on disk.
+// or writer changed asks first; opening a document clears a killed save's
+// temporary file; a launch file that cannot be opened is named with the reason. Real keys (xdotool), real files, bytes checked on disk.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
@@ -248,6 +248,23 @@ test('two windows on one file: the second one\'s save asks before it overwrites 
     await answer(host, 'overwrite');
     assert.equal(await run(host, 'return await window.__saving;'), true);
     assert.equal(fs.readFileSync(doc, 'utf8'), 'from the second\n');
+  } finally {
+    await host.close();
+  }
+});
+
+test('opening a document removes what a killed save of it left beside it', async () => {
+  const doc = path.join(dir, 'killed.md');
+  fs.writeFileSync(doc, 'kept\n');
+  const stale = path.join(dir, '.killed.md.orvane-save-0123abcd');
+  const other = path.join(dir, '.other.md.orvane-save-0123abcd');
+  fs.writeFileSync(stale, 'half a save');
+  fs.writeFileSync(other, 'another file\'s');
+  const host = await startHost({ args: [doc] });
+  try {
+    await host.untilStarted();
+    await until(() => run(host, 'return getEditorText() === "kept\\n"'), 'the document');
+    assert.deepEqual([fs.existsSync(stale), fs.existsSync(other)], [false, true]);
   } finally {
     await host.close();
   }
