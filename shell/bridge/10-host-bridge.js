@@ -183,12 +183,20 @@
   // promise is awaited): the application page asks its own question (Save,
   // Don't Save, Cancel); a page without it needs the user's yes to give up a
   // modified document.
-  function mayClose() {
-    const page = window.Page;
-    if (page && typeof page.askBeforeClose === 'function') return page.askBeforeClose();
+  function confirmClose() {
     const state = window.AppState;
     if (!state || !state.isModified) return true;
     return window.confirm('現在のドキュメントに未保存の変更があります。破棄してウィンドウを閉じますか？');
+  }
+
+  // A failing question falls back to the plain one rather than closing unasked.
+  function mayClose() {
+    const page = window.Page;
+    if (!page || typeof page.askBeforeClose !== 'function') return confirmClose();
+    return Promise.resolve().then(() => page.askBeforeClose()).catch((e) => {
+      console.error('[Host] The close question failed:', e);
+      return confirmClose();
+    });
   }
 
   Object.defineProperty(host, '__event', { value: receive });
