@@ -179,12 +179,24 @@
     window: Object.freeze({ getCurrentWindow: () => currentWindow }),
     webviewWindow: Object.freeze({ HostWindow }),
   };
-  // The host asks before it closes the window: a modified document needs the
-  // user's yes (confirm blocks, so the answer is the return value).
-  function mayClose() {
+  // The host asks before it closes the window and waits for the answer (a
+  // promise is awaited): the application page asks its own question (Save,
+  // Don't Save, Cancel); a page without it needs the user's yes to give up a
+  // modified document.
+  function confirmClose() {
     const state = window.AppState;
     if (!state || !state.isModified) return true;
     return window.confirm('現在のドキュメントに未保存の変更があります。破棄してウィンドウを閉じますか？');
+  }
+
+  // A failing question falls back to the plain one rather than closing unasked.
+  function mayClose() {
+    const page = window.Page;
+    if (!page || typeof page.askBeforeClose !== 'function') return confirmClose();
+    return Promise.resolve().then(() => page.askBeforeClose()).catch((e) => {
+      console.error('[Host] The close question failed:', e);
+      return confirmClose();
+    });
   }
 
   Object.defineProperty(host, '__event', { value: receive });

@@ -235,22 +235,33 @@ TEST_F(HostFs, AHardLinkedFileIsWrittenInPlaceSoEveryNameSeesTheText) {
   EXPECT_EQ(entries(), 2u);
 }
 
-TEST_F(HostFs, TemporaryFilesOfAKilledSaveAreRemovedByTheNextSave) {
-  put("doc.md", "old");
-  put(".doc.md.orvane-save-0123abcd", "left by a killed save");
-  put(".doc.md.orvane-save-89abcdef", "a save in progress");
-  put(".other.md.orvane-save-0123abcd", "another file's");
-  put(".doc.md.orvane-save-notours", "not of this form");
-  // A save in progress holds a lock on its temporary file.
-  const int busy = ::open(at(".doc.md.orvane-save-89abcdef").c_str(), O_RDONLY);
-  ASSERT_EQ(::flock(busy, LOCK_EX), 0);
-  ASSERT_TRUE(fs_write_bytes(at("doc.md"), "new").ok());
-  ::close(busy);
-  std::set<std::string> names;
-  for (const auto& e : fsys::directory_iterator(dir_)) names.insert(e.path().filename().string());
-  EXPECT_EQ(names, (std::set<std::string>{"doc.md", ".doc.md.orvane-save-89abcdef", ".other.md.orvane-save-0123abcd",
-                                          ".doc.md.orvane-save-notours"}));
-  EXPECT_EQ(get("doc.md"), "new");
+// The next save of the file, and the next open of it, take what killed saves left; a save
+// in progress (it holds a lock on its temporary file) and other files' ones stay.
+TEST_F(HostFs, TemporaryFilesOfAKilledSaveAreRemovedByTheNextSaveOrOpen) {
+  for (const bool by_open : {false, true}) {
+    SCOPED_TRACE(by_open ? "open" : "save");
+    for (const auto& e : fsys::directory_iterator(dir_)) fsys::remove(e.path());
+    put("doc.md", "old");
+    put(".doc.md.orvane-save-0123abcd", "left by a killed save");
+    put(".doc.md.orvane-save-89abcdef", "a save in progress");
+    put(".other.md.orvane-save-0123abcd", "another file's");
+    put(".doc.md.orvane-save-notours", "not of this form");
+    const int busy = ::open(at(".doc.md.orvane-save-89abcdef").c_str(), O_RDONLY);
+    ASSERT_EQ(::flock(busy, LOCK_EX), 0);
+    if (by_open) {
+      auto read = fs_read_text(at("doc.md"));
+      ASSERT_TRUE(read.ok());
+      EXPECT_EQ(read.value(), "old");
+    } else {
+      ASSERT_TRUE(fs_write_bytes(at("doc.md"), "new").ok());
+    }
+    ::close(busy);
+    std::set<std::string> names;
+    for (const auto& e : fsys::directory_iterator(dir_)) names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"doc.md", ".doc.md.orvane-save-89abcdef", ".other.md.orvane-save-0123abcd",
+                                            ".doc.md.orvane-save-notours"}));
+    EXPECT_EQ(get("doc.md"), by_open ? "old" : "new");
+  }
 }
 
 TEST_F(HostFs, WriteIntoMissingFolderFails) {

@@ -288,16 +288,27 @@
   async function hostParameterRoad(host, value) {
     try {
       const doc = await readHostDocument(host, value);
+      const read = doc.text;
       const svg = isSvgName(doc.name) && doc.unreadable === undefined;
       if (svg) doc.text = await toDrawingBlock(doc.text);
       // A refused file (reported by the load) changes no stored setting.
       if (!(await openDocument({ ...doc, svg }))) return;
+      if (doc.fullPath) await Features.call('Page.noteHostFileRead', host, doc.fullPath, read);
       applyPreviewOnly(true);
       if (svg) enterSvgMode();
     } catch (e) {
       console.error('[Init] could not open the page parameter file:', e);
       toast(readFailureText(e, fileNameFromAddress(value)), 'error');
     }
+  }
+
+  // Which launch file could not be opened and why (the host's reason without
+  // its own "cannot read <path>: " lead, the path being named already).
+  function launchFailureText(path, err) {
+    const lead = `cannot read ${path}: `;
+    let reason = errorText(err);
+    if (reason.startsWith(lead)) reason = reason.slice(lead.length);
+    return Page.text('toast.launchFileUnreadable', 'Could not open {{path}}: {{reason}}', { path, reason });
   }
 
   async function launchPath(host) {
@@ -313,9 +324,11 @@
   // follow it once the load is taken (a refused load turns it off again).
   async function hostPathRoad(host, path, { svgAware }) {
     const doc = await readHostFile(host, path);
+    const read = doc.text;
     const svg = svgAware && isSvgName(doc.name) && doc.unreadable === undefined;
     if (svg) doc.text = await toDrawingBlock(doc.text);
     const loaded = await openDocument({ ...doc, svg });
+    if (loaded) await Features.call('Page.noteHostFileRead', host, path, read);
     if (loaded && svg) enterSvgMode();
     return loaded;
   }
@@ -367,6 +380,9 @@
         if (await hostPathRoad(host, launch, { svgAware: true })) return;
       } catch (e) {
         console.warn('[Init] launch path could not be opened:', errorText(e));
+        await loadSampleContent();
+        toast(launchFailureText(launch, e), 'error');
+        return;
       }
       return loadSampleContent();
     }
@@ -482,7 +498,7 @@
     if (tabCloseGuarded) return;
     tabCloseGuarded = true;
     window.addEventListener('beforeunload', (event) => {
-      if (!AppState.isModified) return;
+      if (!(Page.hasUnsavedWork ? Page.hasUnsavedWork() : AppState.isModified)) return;
       event.preventDefault();
       event.returnValue = '';
     });

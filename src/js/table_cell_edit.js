@@ -182,6 +182,11 @@ async function saveCellEdit(options) {
   if (outcome) await renderAfterWrite(outcome);
 }
 
+// Whether the open cell edit changed the cell's content.
+function cellEditChanged() {
+  return !!session && session.cell.isConnected && cellContent(session.cell).innerHTML !== session.startContent;
+}
+
 function cancelCellEdit() {
   const ed = editor();
   if (!ed || !session) return;
@@ -310,5 +315,5 @@ async function addRowAndFocus(table, rowIndex) {
   }, NEW_ROW_FOCUS_MS);
 }
 
-Features.extend('Tables', { startCellEdit, saveCellEdit, cancelCellEdit, addRowAndFocus, readingOrder });
+Features.extend('Tables', { startCellEdit, saveCellEdit, cancelCellEdit, cellEditChanged, addRowAndFocus, readingOrder });
 })();

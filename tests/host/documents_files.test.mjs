@@ -88,7 +88,7 @@ test('a Markdown document: launch, edit, save, save as, and the 10 MiB limit', a
     assert.equal(await host.title(), 'note.md - Orvane');
 
     await run(host, 'setEditorText(arguments[0]); await saveFile();', ['# Note\n\nedited line\n']);
-    assert.equal(fs.readFileSync(doc, 'utf8'), '# Note\n\nedited line\n');
+    assert.equal(fs.readFileSync(doc, 'utf8'), '# Note\r\n\r\nedited line\r\n', 'the file keeps its CRLF');
     s = await docState(host);
     assert.equal(s.isModified, false);
 
@@ -109,7 +109,7 @@ test('a Markdown document: launch, edit, save, save as, and the 10 MiB limit', a
     assert.match(s.toast, /over\.md/);
     for (const k of ['text', 'filePath', 'fileFullPath', 'documentId', 'isModified', 'title']) assert.deepEqual(s[k], beforeRefusal[k], k);
     await run(host, 'await saveFile();');
-    assert.equal(fs.readFileSync(doc, 'utf8'), 'kept\n');
+    assert.equal(fs.readFileSync(doc, 'utf8'), 'kept\r\n');
     assert.equal(fs.statSync(over).size, LIMIT + 1);
 
     // Save As through the native dialog.
@@ -118,8 +118,8 @@ test('a Markdown document: launch, edit, save, save as, and the 10 MiB limit', a
     await answerSaveDialog(target);
     await waitFor(() => fs.existsSync(target), 'the Save As file');
     await run(host, 'return await window.__saveAsDone;');
-    assert.equal(fs.readFileSync(target, 'utf8'), 'copied\n');
-    assert.equal(fs.readFileSync(doc, 'utf8'), 'kept\n');
+    assert.equal(fs.readFileSync(target, 'utf8'), 'copied\r\n', 'a copy keeps the document\'s line endings');
+    assert.equal(fs.readFileSync(doc, 'utf8'), 'kept\r\n');
     s = await docState(host);
     assert.deepEqual([s.filePath, s.fileFullPath, s.isModified], ['copy.md', target, false]);
     assert.equal(await host.title(), 'copy.md - Orvane');

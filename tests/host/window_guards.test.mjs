@@ -180,18 +180,25 @@ test('closing a window asks first when its document is modified, and not otherwi
 
   const host = await startHost();
   try {
-    await host.waitForLoad();
+    await host.untilStarted();
     const pid = host.pid();
     await host.execute('AppState.isModified = true; return 1;');
+    const question = () => host.execute(`const d = document.querySelector('dialog.choice-dialog[open]');
+      return d ? d.querySelector('p').textContent : null;`);
+    const answer = async (choice) => {
+      const found = await host.raw('POST', '/element', { using: 'css selector', value: `dialog.choice-dialog button[data-choice="${choice}"]` });
+      await host.raw('POST', `/element/${found[ELEMENT] ?? Object.values(found)[0]}/click`, {}).catch(() => {});
+    };
     pressClose(host);
-    const text = await until(() => host.raw('GET', '/alert/text').catch(() => null), 'the question');
+    const text = await until(question, 'the question');
     assert.match(text, /未保存/);
-    await host.raw('POST', '/alert/dismiss', {});
+    await answer('cancel');
+    await until(async () => !(await question()), 'the question to close');
     assert.equal(await host.execute('return AppState.isModified'), true);
     assert.equal(alive(pid), true);
     pressClose(host);
-    await until(() => host.raw('GET', '/alert/text').catch(() => null), 'the question again');
-    await host.raw('POST', '/alert/accept', {});
+    await until(question, 'the question again');
+    await answer('discard');
     await ended(pid);
   } finally {
     await host.close();

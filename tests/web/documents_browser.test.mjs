@@ -1,6 +1,7 @@
 // Document commands on the browser road (no bridge) in Chromium: Save and
 // Save As as downloads where the engine has no save picker, writes through
-// file handles where it has one, Open through the open picker, New, the
+// file handles where it has one (in the file's own line endings, asking before
+// overwriting a file another writer changed), Open through the open picker, New, the
 // titles, and SVG files turned into drawing blocks by the engine's XML parser.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -110,6 +111,39 @@ test('Open through the open picker loads the file with its handle, CRLF as LF', 
   assert.equal(s.title, 'win.md - Orvane');
 });
 
+test('Save through an open file handle keeps the file\'s CRLF and asks before overwriting another writer\'s text', async () => {
+  await page.evaluate(() => {
+    AppState.isModified = false;
+    window.__disk = { text: 'a\r\nb\r\n', writes: 0 };
+    window.__openHandle = {
+      name: 'shared.md',
+      getFile: async () => new File([__disk.text], 'shared.md', { type: 'text/markdown' }),
+      async createWritable() {
+        const parts = [];
+        return { write: async (blob) => parts.push(await blob.text()),
+          close: async () => { __disk.text = parts.join(''); __disk.writes++; }, abort: async () => {} };
+      },
+    };
+    window.showOpenFilePicker = async () => [__openHandle];
+    window.showSaveFilePicker = async () => { throw new Error('no picker for an own file'); };
+  });
+  await page.evaluate(() => openFile());
+  await page.evaluate(() => { setEditorText('a\nB\n'); AppState.isModified = true; });
+  await page.evaluate(() => saveFile());
+  assert.deepEqual(await page.evaluate(() => [__disk.text, AppState.isModified]), ['a\r\nB\r\n', false]);
+
+  await page.evaluate(() => { __disk.text = 'theirs\r\n'; setEditorText('mine\n'); AppState.isModified = true; });
+  const ask = async (choice) => {
+    const saving = page.evaluate(() => saveFile());
+    await page.click(`dialog.choice-dialog button[data-choice="${choice}"]`);
+    return saving;
+  };
+  assert.equal(await ask('cancel'), false);
+  assert.deepEqual(await page.evaluate(() => [__disk.text, getEditorText(), AppState.isModified]), ['theirs\r\n', 'mine\n', true]);
+  assert.equal(await ask('overwrite'), true);
+  assert.deepEqual(await page.evaluate(() => [__disk.text, AppState.isModified, __disk.writes]), ['mine\r\n', false, 2]);
+});
+
 test('New asks before discarding edits; it keeps the folder and clears the file', async () => {
   await setDocument('unsaved work\n', { filePath: 'w.md', fileDirectory: 'FOLDER' });
   await page.evaluate(() => { window.confirm = () => false; newFile(); });
@@ -192,4 +226,33 @@ test('the outline marks the last heading reached 100 px below the preview\'s scr
     return out;
   });
   assert.deepEqual(marks, { exact: 'h-b', past: 'h-a', duringClick: 'h-a', above: '' });
+});
+
+test('the tab guard counts an open preview edit with a change as unsaved work', async () => {
+  const other = await b.openPage();
+  const tab = other.page;
+  await untilStarted(tab);
+  await tab.evaluate(async () => {
+    setEditorText('# Guard\n\nA line\n');
+    AppState.isModified = false;
+    await render(true);
+  });
+  const guarded = async () => {
+    const seen = new Promise((resolve) => {
+      const onDialog = (d) => { tab.off('dialog', onDialog); resolve(d.type()); d.dismiss(); };
+      tab.on('dialog', onDialog);
+      setTimeout(() => { tab.off('dialog', onDialog); resolve(null); }, 3000);
+    });
+    // The page must have had a user gesture for the engine to ask.
+    await tab.close({ runBeforeUnload: true });
+    return seen;
+  };
+  await tab.dblclick('#preview p');
+  await tab.waitForFunction(() => PreviewInlineEdit.isEditing && document.activeElement === PreviewInlineEdit.editTargetElement);
+  await tab.keyboard.press('End');
+  await tab.keyboard.type(' more');
+  await tab.waitForFunction(() => PreviewInlineEdit.editTargetElement.textContent.endsWith('more'));
+  assert.equal(await tab.evaluate(() => AppState.isModified), false, 'only the open edit holds the change');
+  assert.equal(await guarded(), 'beforeunload');
+  await other.context.close().catch(() => {});
 });

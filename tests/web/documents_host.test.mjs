@@ -1,7 +1,9 @@
 // Document commands on the host road, in Chromium with a stand-in bridge:
 // open by path, Save writing the editor text and the annotation trailer,
-// Save As through the dialog, the 10 MiB limit, unreadable files, SVG mode,
-// new windows and titles, and a round trip over real Markdown files.
+// Save As through the dialog, the 10 MiB limit (also the question before a
+// save past it), the question before overwriting a file changed on disk,
+// unreadable files, SVG mode, new windows and titles, and a round trip over
+// real Markdown files in their own line endings and byte-order mark.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -26,6 +28,8 @@ before(async () => {
     const enc = new TextEncoder();
     window.__put = (p, text) => __HOST_DOUBLE__.files.set(p, enc.encode(text));
     window.__read = (p) => __HOST_DOUBLE__.readText(p);
+    // The file's text with a byte-order mark kept.
+    window.__readExact = (p) => new TextDecoder('utf-8', { ignoreBOM: true }).decode(__HOST_DOUBLE__.files.get(p));
     window.__lastCall = (cmd) => __HOST_DOUBLE__.calls.filter((c) => c.cmd === cmd).at(-1)?.args;
     window.__answerSave = (path) => { (__HOST_DOUBLE__.config.dialogAnswers.save ||= []).push(path); };
   });
@@ -62,7 +66,7 @@ const typeText = (page, text) => page.evaluate((t) => {
   AppState.isModified = true;
 }, text);
 
-test('open by path, edit, save: the file holds the editor text, CRLF read as LF', async () => {
+test('open by path, edit, save: the file holds the editor text, read as LF and written in the file\'s CRLF', async () => {
   const { page, context } = await hostPage({ '/docs/note.md': '# Note\r\n\r\nline one\r\nline two\r\n' });
   await page.evaluate(() => openFileByPath('/docs/note.md'));
   let s = await docState(page);
@@ -79,7 +83,7 @@ test('open by path, edit, save: the file holds the editor text, CRLF read as LF'
   await page.evaluate(() => saveFile());
   s = await docState(page);
   assert.equal(await page.evaluate(() => __read('/docs/note.md')),
-    '# Note\n\nedited\n<!-- ANNOTATION_DATA:<svg data-a="1"></svg>-->');
+    '# Note\r\n\r\nedited\r\n<!-- ANNOTATION_DATA:<svg data-a="1"></svg>-->');
   assert.equal(s.isModified, false);
   assert.equal(s.toast, '保存しました');
   await context.close();
@@ -215,13 +219,20 @@ test('New Window asks the host for a window labelled win_ and the time', async (
 // breaks to the editor, so they would not come back as they were.
 const plainLineBreaks = (p) => !/\u2028|\u2029/.test(fs.readFileSync(p, 'utf8'));
 
-test('round trip: Markdown files opened and saved unchanged come back byte-identical (CRLF as LF)', async () => {
+// The form a file is written in: CRLF when most of its line breaks were, else LF.
+const inMajorityForm = (text) => {
+  const all = (text.match(/\n/g) || []).length;
+  const crlf = (text.match(/\r\n/g) || []).length;
+  const lf = text.replace(/\r\n/g, '\n');
+  return all > 0 && crlf * 2 > all ? lf.replace(/\n/g, '\r\n') : lf;
+};
+
+test('round trip: Markdown files opened and saved unchanged come back byte-identical', async () => {
   const files = npmMarkdownFiles(60, plainLineBreaks);
   assert.ok(files.length >= 20, 'enough real-world Markdown files');
   const { page, context } = await hostPage();
   for (const [i, file] of files.entries()) {
-    const bytes = fs.readFileSync(file);
-    const original = bytes.toString('utf8').replace(/^\uFEFF/, '');
+    const original = fs.readFileSync(file).toString('utf8').replace(/\r(?!\n)/g, '\n');
     const at = `/docs/rt${i}.md`;
     const written = await page.evaluate(async ([p, text]) => {
       __put(p, text);
@@ -229,16 +240,89 @@ test('round trip: Markdown files opened and saved unchanged come back byte-ident
       await saveFile();
       return __read(p);
     }, [at, original]);
-    assert.equal(written, original.replace(/\r\n?/g, '\n'), file);
+    assert.equal(written, inMajorityForm(original), file);
   }
-  // One Windows-style file besides, so the line-ending rule is always exercised.
-  const win = await page.evaluate(async () => {
-    __put('/docs/win.md', 'a\r\nb\r\n\r\n```\r\ncode\r\n```\r\n');
-    await openFileByPath('/docs/win.md');
-    await saveFile();
-    return __read('/docs/win.md');
-  });
-  assert.equal(win, 'a\nb\n\n```\ncode\n```\n');
+  // Windows-style files, with and without a byte-order mark, and a file of
+  // mixed breaks: each keeps its form; an edit changes only its own line.
+  const cases = [
+    ['crlf', 'a\r\nb\r\n\r\n```\r\ncode\r\n```\r\n', 'a\r\nB\r\n\r\n```\r\ncode\r\n```\r\n'],
+    ['bom-crlf', '\uFEFFa\r\nb\r\n', '\uFEFFa\r\nB\r\n'],
+    ['bom-lf', '\uFEFFa\nb\n', '\uFEFFa\nB\n'],
+    ['lf', 'a\nb\n', 'a\nB\n'],
+    ['mostly-crlf', 'a\r\nb\r\nc\n', 'a\r\nB\r\nc\r\n'],
+    ['mostly-lf', 'a\nb\nc\r\n', 'a\nB\nc\n'],
+  ];
+  for (const [name, before, after] of cases) {
+    const got = await page.evaluate(async ([p, text]) => {
+      __put(p, text);
+      await openFileByPath(p);
+      await saveFile();
+      const unchanged = __readExact(p);
+      setEditorText(getEditorText().replace(/^b$/m, 'B'));
+      await saveFile();
+      return [unchanged, __readExact(p)];
+    }, [`/docs/${name}.md`, before]);
+    assert.deepEqual(got, [inMajorityForm(before), after], name);
+  }
+  await context.close();
+});
+
+// Starts `saveFile()` in the page, answers the question it asks with the
+// button `choice` (a real click) and gives the save's result.
+async function saveAnswering(page, choice) {
+  const saving = page.evaluate(() => saveFile());
+  await page.click(`dialog.choice-dialog button[data-choice="${choice}"]`);
+  return saving;
+}
+
+test('a save asks before it overwrites a file changed on disk since this window read or wrote it', async () => {
+  const { page, context } = await hostPage({ '/docs/shared.md': 'one\n' });
+  await page.evaluate(() => openFileByPath('/docs/shared.md'));
+  const state = () => page.evaluate(() => [getEditorText(), __read('/docs/shared.md'), AppState.isModified]);
+  // Same size, other bytes (another window saved), then another size: each is asked about.
+  for (const theirs of ['two\n', 'theirs, longer\n']) {
+    await typeText(page, 'mine\n');
+    await page.evaluate((t) => __put('/docs/shared.md', t), theirs);
+    assert.equal(await saveAnswering(page, 'cancel'), false);
+    assert.deepEqual(await state(), ['mine\n', theirs, true]);
+    assert.equal(await saveAnswering(page, 'overwrite'), true);
+    assert.deepEqual(await state(), ['mine\n', 'mine\n', false]);
+  }
+  // What this window wrote itself asks nothing; a file that is gone is written again.
+  await typeText(page, 'mine again\n');
+  assert.equal(await page.evaluate(() => saveFile()), true);
+  await page.evaluate(() => __HOST_DOUBLE__.files.delete('/docs/shared.md'));
+  await typeText(page, 'back\n');
+  assert.equal(await page.evaluate(() => saveFile()), true);
+  assert.deepEqual(await state(), ['back\n', 'back\n', false]);
+  assert.equal(await page.locator('dialog.choice-dialog').count(), 0);
+  await context.close();
+});
+
+test('a save past the 10 MiB open limit says so first and can be cancelled', async () => {
+  const { page, context } = await hostPage({ '/docs/crlf.md': 'a\r\nb\r\n', '/docs/lf.md': 'a\n', '/docs/bom.md': '\uFEFFa\n' });
+  // 10 MiB as LF text, 500 bytes more as the file's CRLF: the written form counts.
+  const over = 'x'.repeat(LIMIT - 1000) + 'y\n'.repeat(500);
+  await page.evaluate(() => openFileByPath('/docs/crlf.md'));
+  await typeText(page, over);
+  const saving = page.evaluate(() => saveFile());
+  const question = await page.evaluate(() => new Promise((done) => {
+    const look = () => { const p = document.querySelector('dialog.choice-dialog[open] p'); if (p) done(p.textContent); else setTimeout(look, 20); };
+    look();
+  }));
+  assert.match(question, /10\.01 MiB.*10 MiB/);
+  await page.click('dialog.choice-dialog button[data-choice="cancel"]');
+  assert.equal(await saving, false);
+  assert.deepEqual(await page.evaluate(() => [__read('/docs/crlf.md'), AppState.isModified]), ['a\r\nb\r\n', true]);
+  assert.equal(await saveAnswering(page, 'save'), true);
+  assert.deepEqual(await page.evaluate(() => [__HOST_DOUBLE__.files.get('/docs/crlf.md').length, AppState.isModified]), [LIMIT + 500, false]);
+  // At the limit nothing is asked; a byte-order mark does not count, as on opening.
+  for (const [file, mark] of [['/docs/lf.md', 0], ['/docs/bom.md', 3]]) {
+    await page.evaluate((p) => openFileByPath(p), file);
+    await typeText(page, over);
+    assert.equal(await page.evaluate(() => saveFile()), true, file);
+    assert.equal(await page.evaluate((p) => __HOST_DOUBLE__.files.get(p).length, file), LIMIT + mark, file);
+  }
   await context.close();
 });
 

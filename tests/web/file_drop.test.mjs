@@ -2,7 +2,8 @@
 // files as fenced blocks (exact text, a fence longer than any inside), images
 // embedded in order or saved in the image folder without replacing a file,
 // placeholders during collaboration, images onto an open drawing 20 px apart,
-// of two documents only the first opens, files that are not text refused with
+// a document dropped onto unsaved work asks first, of two documents only the
+// first opens, files that are not text refused with
 // nothing bound, and the page's own drop importing nothing on the host road.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -118,12 +119,23 @@ test('with a drawing open, dropped images go onto the canvas 20 px apart and the
   await page.evaluate(() => { window.currentEditingSVG = null; delete window.importImageAsBase64; delete window.importSVGContent; });
 });
 
-test('of two dropped documents only the first opens, bound to its path, without asking', async () => {
+test('a document dropped onto unsaved work asks first; of two dropped documents only the first opens, bound to its path', async () => {
   await freshDocument('old', { '/e/first.md': '# First\n', '/e/second.md': '# Second\n' });
   await page.evaluate(() => { AppState.isModified = true; });
+  const asked = [];
+  const answer = (accept) => page.once('dialog', (d) => { asked.push(d.message()); return accept ? d.accept() : d.dismiss(); });
+  answer(false);
+  await drop(['/e/first.md', '/e/second.md']);
+  for (let i = 0; i < 500 && asked.length < 1; i++) await page.evaluate(() => new Promise((r) => setTimeout(r, 10)));
+  assert.equal(asked.length, 1);
+  assert.match(asked[0], /未保存/);
+  assert.deepEqual(await page.evaluate(() => [getEditorText(), AppState.filePath, AppState.isModified]), ['old', 'doc.md', true]);
+
+  answer(true);
   await drop(['/e/first.md', '/e/second.md']);
   await untilText('t.includes("First")');
   await settle(page, () => __toasts.some(([m]) => m === 'ファイルを開きました: first.md'));
+  assert.equal(asked.length, 2);
   const s = await page.evaluate(() => [getEditorText(), AppState.filePath, AppState.fileFullPath, AppState.fileDirectory, AppState.isModified]);
   assert.deepEqual(s, ['# First\n', 'first.md', '/e/first.md', '/e', false]);
   assert.equal((await toasts()).at(-1)[0], 'ファイルを開きました: first.md');

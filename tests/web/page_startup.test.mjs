@@ -99,6 +99,7 @@ async function startPage(c) {
     session: { ...sessionStorage },
     stored: { viewMode: localStorage.getItem('orvane_viewMode') },
     alerts: window.__alerts,
+    form: Page.fileForm ? Page.fileForm() : null,
   }));
   await context.close();
   return { state, errors };
@@ -243,8 +244,23 @@ const HOST_ROADS = () => [
       assert.ok(s.isSvgMode);
       assert.ok(s.text.startsWith('```svg\n'));
     }],
-  ['unreadable launch path: the sample document',
-    { setup: { host: { launch: '/docs/gone.md' } } }, (s) => assert.equal(s.text, DEFAULT_CONTENT)],
+  ['unreadable launch path: the sample document, and a message naming the file and the reason',
+    { setup: { host: { launch: '/docs/gone.md' } } }, (s) => {
+      assert.equal(s.text, DEFAULT_CONTENT);
+      assert.match(s.toast, /\/docs\/gone\.md.*No such file/);
+      assert.deepEqual([s.filePath, s.fileFullPath ?? null], [null, null]);
+    }, { allowErrors: true }],
+  ['a launch file keeps its line endings and byte-order mark for its saves',
+    { setup: { host: { launch: '/docs/win.md', files: { '/docs/win.md': '\uFEFF# Win\r\n\r\ntext\r\n' } } } }, (s) => {
+      assert.equal(s.text, '# Win\n\ntext\n');
+      assert.deepEqual(s.form, { bom: true, crlf: true });
+    }],
+  ['a filepath file keeps its line endings and byte-order mark for its saves',
+    { query: '?filepath=/docs/win.md', setup: { host: { files: { '/docs/win.md': '\uFEFFa\r\nb\r\n' } } } },
+    (s) => assert.deepEqual(s.form, { bom: true, crlf: true })],
+  ['a restored file keeps its byte-order mark for its saves',
+    { setup: { session: { lastOpenedFilePath: '/docs/bom.md' }, host: { files: { '/docs/bom.md': '\uFEFFa\nb\n' } } } },
+    (s) => assert.deepEqual(s.form, { bom: true, crlf: false })],
   ['failing launch command counts as none: the sample document',
     { setup: { host: { launchFails: true } } }, (s) => assert.equal(s.text, DEFAULT_CONTENT)],
   ['a refused launch file leaves no field naming it',

@@ -24,7 +24,8 @@ using Bytes = std::vector<std::uint8_t>;
 inline constexpr size_t kMaxDocumentBytes = 10 * 1024 * 1024;
 inline constexpr size_t kMaxFileBytes = 64 * 1024 * 1024;
 
-// Fails with "... the file is not UTF-8 text" for anything but valid UTF-8.
+// Fails with "... the file is not UTF-8 text" for anything but valid UTF-8. A text read
+// also removes the temporary files that killed saves of the same file left behind.
 Outcome<std::string> fs_read_text(const std::string& path);
 Outcome<Bytes> fs_read_bytes(const std::string& path);
 // Replaces the file atomically (temporary file in the same folder, flushed, renamed over

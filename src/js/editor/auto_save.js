@@ -98,7 +98,7 @@ class AutoSaveManager {
       Features.call('showToast', 'エラー: 保存データが見つかりません', 'error');
       return false;
     }
-    if (AppState.isModified && !window.confirm('現在のドキュメントに未保存の変更があります。破棄して履歴から復元しますか？')) {
+    if (Page.hasUnsavedWork() && !window.confirm('現在のドキュメントに未保存の変更があります。破棄して履歴から復元しますか？')) {
       return false;
     }
     Features.call('resetSearch');

@@ -47,10 +47,14 @@ function _ioPutTextIntoEditor(text) {
 // The file's text: its bytes decoded strictly as UTF-8 where the file gives
 // its bytes, else its text as it comes (the host roads' files are made from
 // text the host has already checked).
+// With the text come the bytes it was read from, where the file gave them.
 async function _ioReadFileText(file, name) {
-  if (typeof file.arrayBuffer === 'function') return decodeUtf8Text(await file.arrayBuffer(), name);
-  if (typeof file.text === 'function') return file.text();
-  return readFileAsText(file);
+  if (typeof file.arrayBuffer === 'function') {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    return { raw: decodeUtf8Text(bytes, name), bytes };
+  }
+  if (typeof file.text === 'function') return { raw: await file.text(), bytes: null };
+  return { raw: await readFileAsText(file), bytes: null };
 }
 
 // Loads a file object as the new document; `handle` is the browser file handle
@@ -64,8 +68,10 @@ async function loadFile(file, handle) {
   }
 
   let text;
+  let read;
   try {
-    const raw = await _ioReadFileText(file, name);
+    read = await _ioReadFileText(file, name);
+    const raw = read.raw;
     // The editor keeps single line feeds; the mirror must hold the same text.
     text = String(raw).replace(/\r\n?/g, '\n');
   } catch (err) {
@@ -86,6 +92,7 @@ async function loadFile(file, handle) {
     AppState.documentId = Page.newDocumentId();
     _ioCommitDocumentFields();
     inEditor = true;
+    await Page.noteFileRead(read.bytes || String(read.raw));
 
     if (Features.has('render')) await render();
 
@@ -145,9 +152,10 @@ async function _ioLoadHostText(host, path, text) {
   AppState.fileFullPath = path;
   const loaded = await loadFile(_ioMakeFile(text, name, 'text/markdown'), null);
   if (!loaded && AppState.documentId === before.documentId) Object.assign(AppState, before);
+  if (loaded) await Page.noteHostFileRead(host, path, text);
   return loaded ? name : null;
 }
 
 Features.provide({ loadFile });
-Features.extend('Page', { loadHostPath: _ioLoadHostPath, loadHostText: _ioLoadHostText });
+Features.extend('Page', { loadHostPath: _ioLoadHostPath, loadHostText: _ioLoadHostText, maxDocumentBytes: IO_MAX_DOCUMENT_BYTES });
 })();

@@ -19,7 +19,7 @@ const IO_MARKDOWN_PICKER_OPEN_TYPE = {
 const _ioHost = Page.host;
 
 function _ioConfirmDiscard(question) {
-  return !AppState.isModified || window.confirm(question);
+  return !Page.hasUnsavedWork() || window.confirm(question);
 }
 
 function _ioPickWithFileInput(accept) {

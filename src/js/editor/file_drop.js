@@ -117,8 +117,15 @@ async function _dropCodeAtCursor(host, path, ext) {
   _dropToast(Page.text('app.codeExpanded', 'Expanded code: {{fileName}}', { fileName: name }), 'success');
 }
 
-// True when the file became the document.
+// A dropped document replaces unsaved work only when the user agrees, as New and Open ask.
+function _dropMayReplaceDocument() {
+  return !Page.hasUnsavedWork() || window.confirm(Page.text('confirm.dropDiscard',
+    'The current document has unsaved changes. Discard them and open the dropped file?'));
+}
+
+// True when the file became the document, or the user kept the open one.
 async function _dropOpenDocument(host, path) {
+  if (!_dropMayReplaceDocument()) return true;
   _dropToast(Page.text('app.loadingFile', 'Loading file...'), 'info');
   const text = await _dropReadHostText(host, path);
   const name = await Page.loadHostText(host, path, text);
@@ -243,6 +250,7 @@ function _dropHandlePromise(event) {
 
 async function _dropBrowserDocument(file, handlePromise) {
   const handle = await handlePromise;
+  if (!_dropMayReplaceDocument()) return;
   const before = Page.snapshotDocumentFields();
   AppState.fileDirectory = null;
   const loaded = await Features.call('loadFile', file, handle && handle.kind === 'file' ? handle : null);

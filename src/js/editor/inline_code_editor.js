@@ -53,7 +53,7 @@ const InlineCodeEditor = {
   activeMermaidWrapper: null,
   _activeMermaidDiagram: null,
   languages: LANGUAGE_CATEGORIES,
-  init, bindEvents, startEdit, saveAndExit, openLanguageDialog, updateLanguage,
+  init, bindEvents, startEdit, saveAndExit, hasChanges, openLanguageDialog, updateLanguage,
   startMermaidEdit, exitMermaidEdit, saveMermaidAndExit: exitMermaidEdit,
 };
 const editor = InlineCodeEditor;
@@ -205,7 +205,7 @@ function openInlineEditor(wrapper, lang) {
   }
   container.appendChild(doneButton());
   const block = DOM.editor ? codeBlockSnapshot(DOM.editor.state, editor.dataLine, editor.dataLineEnd) : null;
-  session = { wrapper, view, container, hidden, block };
+  session = { wrapper, view, container, hidden, block, code };
   editor.activeEditorView = view;
   view.focus();
 }
@@ -229,6 +229,11 @@ function writeBack(code) {
 function restoreBlock(open) {
   for (const [el, display] of open.hidden) el.style.display = display;
   open.container.remove();
+}
+
+// Whether the open editor's code differs from the block's.
+function hasChanges() {
+  return !!session && session.view.state.doc.toString() !== session.code;
 }
 
 // Writes the open editor's code back and closes it; false (nothing done)

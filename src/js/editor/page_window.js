@@ -1,8 +1,11 @@
 // The page's window: New Window (a host window through the bridge, else a new
-// browser tab) and the window title, which names the open document
+// browser tab), the window title, which names the open document
 // (`AppState.filePath`) and the bare-SVG mode, in the page, its header and the
-// host's window. The File menu and shortcuts call `newWindow`; the file
-// commands call `updateTitle` after the document fields changed.
+// host's window, and the question before the window closes
+// (`Page.askBeforeClose`, which the host's bridge asks; an open edit with a
+// change counts as unsaved work). The File menu and shortcuts call
+// `newWindow`; the file commands call `updateTitle` after the document fields
+// changed.
 
 (function () {
 'use strict';
@@ -67,5 +70,25 @@ function updateTitle() {
   _ioSetNativeTitle(name ? prefix + name + ' - Orvane' : prefix + 'Orvane');
 }
 
+// Resolves true when the window may close: nothing is unsaved, the user chose
+// Don't Save, or chose Save and the save wrote everything (a failed or
+// cancelled save keeps the window open).
+async function askBeforeClose() {
+  if (!Page.hasUnsavedWork()) return true;
+  const answer = await Page.askChoice({
+    message: Page.text('dialog.closeUnsaved', 'The document has unsaved changes. Save them before closing the window?'),
+    choices: [
+      { id: 'save', label: Page.text('dialog.closeSave', 'Save'), primary: true },
+      { id: 'discard', label: Page.text('dialog.closeDontSave', "Don't Save") },
+      { id: 'cancel', label: Page.text('dialog.cancel', 'Cancel') },
+    ],
+  });
+  if (answer === 'discard') return true;
+  if (answer !== 'save') return false;
+  const saved = await Features.call('saveFile');
+  return saved === true && !Page.hasUnsavedWork();
+}
+
 Features.provide({ newWindow, updateTitle });
+Features.extend('Page', { askBeforeClose });
 })();

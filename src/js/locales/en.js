@@ -294,7 +294,14 @@ I18n.register('en', 'English', {
     "progressPreparing": "Preparing...",
     "dirAccessTitle": "Folder Access Required",
     "dirAccessTarget": "Target file:",
-    "dirAccessNote": "To save and show images next to the document, allow access to the folder that contains it."
+    "dirAccessNote": "To save and show images next to the document, allow access to the folder that contains it.",
+    "closeUnsaved": "The document has unsaved changes. Save them before closing the window?",
+    "closeSave": "Save",
+    "closeDontSave": "Don't Save",
+    "saveConflict": "{{name}} was changed on disk after this window last read or saved it. Overwrite it with this window's text?",
+    "saveOverwrite": "Overwrite",
+    "saveTooLarge": "This document is {{size}} MiB, more than the 10 MiB that can be opened again. Save it anyway?",
+    "saveAnyway": "Save Anyway"
   },
   "svgToolbar": {
     "select": "Select",
@@ -393,7 +400,8 @@ I18n.register('en', 'English', {
     "pathSplitFailed": "Failed to split path at the specified location.",
     "pathCutSuccess": "Path cut.",
     "directoryAccessGranted": "Folder access granted",
-    "loadingImage": "Loading image..."
+    "loadingImage": "Loading image...",
+    "launchFileUnreadable": "Could not open {{path}}: {{reason}}"
   },
   "pdf": {
     "cancelButton": "Cancel",
@@ -405,7 +413,8 @@ I18n.register('en', 'English', {
     "overwriteStyle": "<style> tag already exists. Overwrite?\nSelect 'Cancel' to append instead.",
     "clearCanvas": "Are you sure you want to clear the canvas?",
     "resizeCanvas": "Resize the canvas to ${newW} x ${newH}?\nCurrent content will be cleared.",
-    "renumberThisHeadingConfirm": "Are you sure you want to renumber headings below the heading: {{title}}?"
+    "renumberThisHeadingConfirm": "Are you sure you want to renumber headings below the heading: {{title}}?",
+    "dropDiscard": "The current document has unsaved changes. Discard them and open the dropped file?"
   },
   "contextMenuEditor": {
     "cut": "Cut",

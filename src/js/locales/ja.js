@@ -296,7 +296,14 @@ I18n.register('ja', '日本語', {
     "progressPreparing": "準備中...",
     "dirAccessTitle": "フォルダへのアクセス許可",
     "dirAccessTarget": "対象ファイル:",
-    "dirAccessNote": "文書と同じ場所に画像を保存・表示するには、文書のあるフォルダへのアクセスを許可してください。"
+    "dirAccessNote": "文書と同じ場所に画像を保存・表示するには、文書のあるフォルダへのアクセスを許可してください。",
+    "closeUnsaved": "ドキュメントに未保存の変更があります。ウィンドウを閉じる前に保存しますか？",
+    "closeSave": "保存",
+    "closeDontSave": "保存しない",
+    "saveConflict": "{{name}} は、このウィンドウが最後に読み込みまたは保存した後にディスク上で変更されています。このウィンドウの内容で上書きしますか？",
+    "saveOverwrite": "上書き",
+    "saveTooLarge": "このドキュメントは {{size}} MiB あり、開き直せる上限の 10 MiB を超えています。それでも保存しますか？",
+    "saveAnyway": "保存する"
   },
   "svgToolbar": {
     "select": "選択",
@@ -386,7 +393,8 @@ I18n.register('ja', '日本語', {
     "pathSplitFailed": "指定した位置でパスを分割できませんでした。",
     "pathCutSuccess": "パスを切断しました。",
     "directoryAccessGranted": "フォルダへのアクセスが許可されました",
-    "loadingImage": "画像を読み込んでいます..."
+    "loadingImage": "画像を読み込んでいます...",
+    "launchFileUnreadable": "{{path}} を開けませんでした: {{reason}}"
   },
   "pdf": {
     "cancelButton": "キャンセル",
@@ -398,7 +406,8 @@ I18n.register('ja', '日本語', {
     "overwriteStyle": "<style>タグが既に存在します。上書きしますか？\n「キャンセル」を選ぶと追記します。",
     "clearCanvas": "キャンバスを消去してもよろしいですか？",
     "resizeCanvas": "キャンバスを ${newW} × ${newH} にリサイズしますか？\n現在の内容は消去されます。",
-    "renumberThisHeadingConfirm": "見出し「{{title}}」以下の見出し番号を振り直しますか？"
+    "renumberThisHeadingConfirm": "見出し「{{title}}」以下の見出し番号を振り直しますか？",
+    "dropDiscard": "現在のドキュメントに未保存の変更があります。破棄してドロップしたファイルを開きますか？"
   },
   "contextMenuEditor": {
     "cut": "切り取り",

@@ -275,6 +275,14 @@ const MathInlineEditor = {
     return false;
   },
 
+  // Whether the open field's TeX differs from the formula's.
+  hasChanges() {
+    const field = this.activeMathField;
+    if (!field) return false;
+    const latex = cleanLatex(readFieldValue(field));
+    return latex !== this._openedValue && !(this.originalMatch && latex === this.originalMatch.formula.tex.trim());
+  },
+
   saveAndExit() {
     const field = this.activeMathField;
     const overlay = this.overlayElement;

@@ -95,14 +95,17 @@ gboolean HostWindow::on_delete_event(GtkWidget*, GdkEvent*, gpointer self) {
   auto* w = static_cast<HostWindow*>(self);
   if (w->close_question_) return TRUE;
   w->close_question_ = g_cancellable_new();
-  constexpr const char* kAsk = "window.__HOST__ && window.__HOST__.__mayClose ? window.__HOST__.__mayClose() : true";
-  webkit_web_view_evaluate_javascript(w->view_, kAsk, -1, nullptr, nullptr, w->close_question_, on_close_answer, w);
+  // A function body: the page may answer with a promise (its own question), which is awaited.
+  constexpr const char* kAsk =
+      "const host = window.__HOST__; return host && host.__mayClose ? host.__mayClose() : true;";
+  webkit_web_view_call_async_javascript_function(w->view_, kAsk, -1, nullptr, nullptr, nullptr, w->close_question_,
+                                                 on_close_answer, w);
   return TRUE;  // stays open until the page answers
 }
 
 void HostWindow::on_close_answer(GObject* view, GAsyncResult* result, gpointer self) {
   GError* error = nullptr;
-  GObjectPtr<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &error));
+  GObjectPtr<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
   const bool cancelled = error && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_CANCELLED);
   const bool failed = !value;
   g_clear_error(&error);

@@ -188,11 +188,21 @@ void sync_dir(const std::string& dir) {
   if (fd.get() >= 0) ::fsync(fd.get());
 }
 
+// Opening a document clears what killed saves of it left beside it, as its next save would.
+void remove_abandoned_temps_of(const std::string& path) {
+  auto target = final_target(path);
+  if (!target.ok()) return;
+  auto dir = path_dirname(target.value());
+  auto base = path_basename(target.value());
+  if (dir.ok() && base.ok()) remove_abandoned_temps(dir.value(), base.value());
+}
+
 }  // namespace
 
 Outcome<std::string> fs_read_text(const std::string& path) {
   auto raw = read_regular(path, kMaxDocumentBytes + 3);  // a byte-order mark does not count
   if (!raw.ok()) return raw;
+  remove_abandoned_temps_of(path);
   std::string& text = raw.value();
   if (text.starts_with("\xEF\xBB\xBF")) text.erase(0, 3);
   if (text.size() > kMaxDocumentBytes) return too_large(path, kMaxDocumentBytes);
