@@ -178,7 +178,10 @@ const MathInlineEditor = {
     const place = tex === null ? null : locateFormula(source.text, all.indexOf(katexEl), all.length, tex, display);
     if (!place) { refuse(); return; }
 
-    const match = {
+    this.dataLine = first;
+    this.dataLineEnd = lastLine;
+    this.activeWrapper = formulaEl;
+    this.originalMatch = {
       text: source.text.slice(place.from, place.to), isDisplay: display, isMultiLine: lastLine > first,
       offset: place.from, formula: place,
     };
@@ -189,12 +192,7 @@ const MathInlineEditor = {
     loadFieldLibrary().then(() => {
       if (this._opening !== opening) return;
       this._opening = null;
-      if (!katexEl.isConnected || this.activeMathField) return;
-      this.dataLine = first;
-      this.dataLineEnd = lastLine;
-      this.activeWrapper = formulaEl;
-      this.originalMatch = match;
-      this.open(display ? place.tex.trim() : place.tex, katexEl, blockEl);
+      if (katexEl.isConnected && !this.activeMathField) this.open(display ? place.tex.trim() : place.tex, katexEl, blockEl);
     }, () => {
       if (this._opening === opening) this._opening = null;
     });
