@@ -1,7 +1,8 @@
 // The speed and memory targets the benchmarks check, and the results file they
 // write. Each benchmark calls `recordResult(id, engine, { figure, ratio, pass })`
 // for the targets it measures: one JSON line per row into
-// build/bench/results.jsonl (`make bench` empties it first). bench/summary.mjs
+// build/bench/results.jsonl (`make bench` empties it first; BENCH_RESULTS names
+// another file). bench/summary.mjs
 // prints every target of this catalogue in both engines, with "not measured"
 // where no benchmark wrote a row.
 //
@@ -13,7 +14,8 @@ import { appendFileSync, mkdirSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
-export const RESULTS_FILE = join(resolve(dirname(fileURLToPath(import.meta.url)), '..'), 'build', 'bench', 'results.jsonl');
+export const RESULTS_FILE = process.env.BENCH_RESULTS
+  || join(resolve(dirname(fileURLToPath(import.meta.url)), '..'), 'build', 'bench', 'results.jsonl');
 export const ENGINES = ['chromium', 'host'];
 
 export const TARGETS = [
