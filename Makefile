@@ -83,7 +83,7 @@ test-host:
 bench: build
 	@rm -f $(BUILD)/bench/results.jsonl
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b"; done; true
-	@node bench/summary.mjs
+	@node bench/summary.mjs; true
 
 clean:
 	rm -rf $(BUILD)
