@@ -79,8 +79,12 @@ test-web:
 test-host:
 	@if [ -d tests/host ]; then xvfb-run -a -s "-screen 0 1280x800x24" $(NODE_TEST) --test-concurrency=1 tests/host/; fi
 
+# Every benchmark writes its targets' rows to build/bench/results.jsonl; the
+# last step prints them as one table (bench/summary.mjs).
 bench: build
+	@rm -f $(BUILD)/bench/results.jsonl
 	@for b in bench/*.sh; do [ -f "$$b" ] && bash "$$b"; done; true
+	@node bench/summary.mjs; true
 
 clean:
 	rm -rf $(BUILD)

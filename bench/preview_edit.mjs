@@ -7,6 +7,7 @@
 // left out). Targets: at most 16 ms, at most 0.1 × full render.
 import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
 import { documentOfLines } from './render_doc.mjs';
+import { recordResult } from './targets.mjs';
 
 const EDITS = Number(process.env.EDITS || 30);
 
@@ -72,6 +73,8 @@ for (const name of engineNames()) {
     const r = await engine.run(measureInPage, doc, EDITS);
     const ratio = r.edit / r.full;
     const ok = r.edit <= 16 && ratio <= 0.1;
+    recordResult('edit-16ms', name, { figure: `median ${r.edit.toFixed(2)} ms`, ratio: r.edit / 16 });
+    recordResult('edit-full', name, { figure: `${r.edit.toFixed(2)} / ${r.full.toFixed(1)} ms`, ratio });
     failed ||= !ok;
     console.log(`  ${name}: edit median ${r.edit.toFixed(2)} ms (worst ${r.worst.toFixed(2)} ms), full render ${r.full.toFixed(1)} ms, `
       + `ratio ${ratio.toFixed(3)} (targets 16 ms, 0.1): ${ok ? 'PASS' : 'FAIL'}`);

@@ -33,6 +33,7 @@
 import { engineNames, openEngine, loadAndRender } from './preview_engines.mjs';
 import { documentOfBytes } from './render_doc.mjs';
 import { withFineTimer, validateFineTimer } from './fine_timer.mjs';
+import { recordResult } from './targets.mjs';
 
 const STEPS = Number(process.env.STEPS || 40);
 const EDITS = Number(process.env.EDITS || 5);
@@ -198,6 +199,7 @@ for (const name of engineNames()) {
     await engine.run(showBothPanes);
     await engine.run(loadAndRender, doc);
     const resolution = await checkTimer(engine);
+    let engineWorst = null;
     for (const state of STATES) {
       let note = '';
       if (state === 'shown') {
@@ -212,6 +214,7 @@ for (const name of engineNames()) {
         .flatMap(([label, k]) => r[k].map((v, i) => ({ v, label, at: r.where[k][i] })));
       const worst = events.reduce((a, b) => (b.v > a.v ? b : a));
       const ok = worst.v <= TARGET_MS;
+      if (!engineWorst || worst.v > engineWorst.v) engineWorst = { ...worst, state };
       failed ||= !ok;
       console.log(`  ${name}, ${STATE_LABELS[state] || state} (${r.blocks} top-level blocks, ${r.toPreview.length} events per direction; `
         + `fine timer: ${timerNote(r.timer)}${note}):`);
@@ -225,6 +228,10 @@ for (const name of engineNames()) {
       }
       console.log(`    worst event ${ms(worst.v)} (${worst.label}, at ${worst.at.toFixed(3)} of the document) = `
         + `${(worst.v / TARGET_MS).toFixed(2)} × the ${TARGET_MS} ms target: ${ok ? 'PASS' : 'FAIL'}`);
+    }
+    if (engineWorst) {
+      recordResult('scroll-2ms', name, { figure: `worst ${ms(engineWorst.v)}, ${engineWorst.label}`, ratio: engineWorst.v / TARGET_MS,
+        note: STATES.join(' + ') });
     }
   } finally {
     await engine.close();

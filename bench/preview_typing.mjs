@@ -8,6 +8,7 @@
 // Target: median and 95th percentile at most 1.2 × the bare view's.
 import { engineNames, openEngine, loadAndRender, median, p95 } from './preview_engines.mjs';
 import { documentOfBytes } from './render_doc.mjs';
+import { recordResult } from './targets.mjs';
 
 const SIZES = (process.env.SIZES || '100K,1M,10M').split(',');
 const BYTES = { '100K': 100 * 1024, '1M': 1 << 20, '10M': 10 << 20 };
@@ -102,6 +103,9 @@ for (const name of engineNames()) {
       const real = await typeInto(engine, false);
       const ratio = { median: real.median / bare.median, p95: real.p95 / bare.p95 };
       const ok = ratio.median <= TARGET && ratio.p95 <= TARGET;
+      recordResult({ '100K': 'typing-100k', '1M': 'typing-1m', '10M': 'typing-10m' }[size], name, {
+        figure: `median ${ms(real.median)} / ${ms(bare.median)}, p95 ${ms(real.p95)} / ${ms(bare.p95)}`,
+        ratio: Math.max(ratio.median, ratio.p95) });
       failed ||= !ok;
       console.log(`  ${name} ${size} (first render ${ms(load)}): bare median ${ms(bare.median)} p95 ${ms(bare.p95)}; `
         + `with preview median ${ms(real.median)} p95 ${ms(real.p95)} (n=${real.n}, keys took ${real.wall} ms against ${bare.wall} ms); `

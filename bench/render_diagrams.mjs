@@ -35,6 +35,7 @@ async function measure(page, text, edits) {
       times.push(performance.now() - t0);
     };
     let drawn = 0;
+    const mermaid = await Features.library('diagrams'); // loaded on first use
     const original = mermaid.render.bind(mermaid);
     mermaid.render = (...args) => { drawn++; return original(...args); };
     AppState.text = doc;

@@ -22,6 +22,7 @@ import { ROOT, startHost, until } from '../tests/host/webdriver.mjs';
 import { documentOfBytes } from './render_doc.mjs';
 import { settledReading, treeBytes } from './process_memory.mjs';
 import { BARE_PREVIEW, LOAD_FILE, runInHost } from './render_large_page.mjs';
+import { recordResult, target } from './targets.mjs';
 
 const which = process.argv[2] || 'both';
 const MINI_BROWSER = process.env.MINI_BROWSER || '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
@@ -37,10 +38,13 @@ const settledBytes = (pid, ms = 20000, read = () => treeBytes(pid), low = 10000)
 
 function report(engine, ours, bare) {
   const ratio = ours / bare;
-  const ok = ratio <= 1;
+  const ok = ratio <= target('memory-1m').limit;
   failed ||= !ok;
+  const row = { figure: `${mib(ours)} / ${mib(bare)}`, ratio };
+  recordResult('memory-1m', engine, row);
+  recordResult('memory-1m-bare', engine, row);
   console.log(`${engine}: 1 MiB document opened ${mib(ours)}, bare engine with the bare pipeline's preview ${mib(bare)}, `
-    + `ratio ${ratio.toFixed(2)} (target 1): ${ok ? 'PASS' : 'FAIL'}`);
+    + `ratio ${ratio.toFixed(2)} (target ${target('memory-1m').limit}): ${ok ? 'PASS' : 'FAIL'}`);
 }
 
 function freePort() {
@@ -146,16 +150,20 @@ if (which !== 'chromium') {
   }
   // the largest document the file road takes is 10 MiB: just under it
   const big = documentOfBytes(10 * 1024 * 1024 - 4096);
+  let opened = null;
   try {
     const r = await hostOpen(big, { sampleUntilDone: true });
+    opened = r;
     const ok = r.opened.ok && r.peak < 2 * GIB && r.typed.landed;
     failed ||= !ok;
     console.log(`host: 10 MiB document ${r.opened.ok ? 'opened' : 'REFUSED'} in ${(r.opened.ms / 1000).toFixed(1)} s (${r.opened.elements} elements), `
       + `highest total ${mib(r.peak)}, after ${mib(r.settled)}, ratio to 2 GiB ${(r.peak / (2 * GIB)).toFixed(2)}; `
       + `a typed key ${r.typed.landed ? 'landed' : 'did not land'} (${r.typed.ms} ms): ${ok ? 'PASS' : 'FAIL'}`);
+    recordResult('open-10m-2gib', 'host', { figure: `highest ${mib(r.peak)}`, ratio: r.peak / (2 * GIB), pass: ok });
   } catch (e) {
     failed = true;
     console.log(`host: 10 MiB document did not open: ${e.message.split('\n')[0]}: FAIL`);
+    recordResult('open-10m-2gib', 'host', { figure: 'did not open', ratio: NaN, pass: false });
   }
   // The baseline of the 2 GiB target: the bare engine showing the bare pipeline's
   // preview of the same text (the preview holds the whole document).
@@ -163,6 +171,9 @@ if (which !== 'chromium') {
   const bare = await bareWebKit(big, peak);
   console.log(`bare engine: 10 MiB document's bare preview ${mib(bare)} once settled, highest ${mib(peak.bytes)}, `
     + `ratio to 2 GiB ${(bare / (2 * GIB)).toFixed(2)}${bare >= 2 * GIB ? ' (the bare engine alone is past the target)' : ''}`);
+  const usable = !!opened && opened.opened.ok && opened.typed.landed;
+  recordResult('memory-10m', 'host', { figure: opened ? `${mib(opened.settled)} / ${mib(bare)}` : `did not open / ${mib(bare)}`,
+    ratio: opened ? opened.settled / bare : NaN, pass: usable, note: usable ? '' : 'not usable' });
 }
 if (which !== 'host' && which !== 'big') {
   const text = documentOfBytes(1024 * 1024);

@@ -9,6 +9,7 @@ import { mkdtempSync, rmSync, statSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join, resolve } from 'node:path';
 import { pathToFileURL } from 'node:url';
+import { recordResult } from '../targets.mjs';
 
 const ROOT = resolve(import.meta.dirname, '../..');
 const HOST = join(ROOT, 'build', 'orvane');
@@ -60,6 +61,8 @@ try {
   console.log(`host start-up (process start to page loaded), median of ${RUNS}: ${hostMs.toFixed(0)} ms`);
   console.log(`bare WebKitGTK window, same page from a file, median of ${RUNS}: ${bareMs.toFixed(0)} ms`);
   console.log(`ratio host / bare: ${ratio.toFixed(2)} (target <= 1.30) ${ratio <= 1.3 ? 'ok' : 'OVER'}`);
+  recordResult('startup', 'host', { figure: `${hostMs.toFixed(0)} / ${bareMs.toFixed(0)} ms`, ratio,
+    note: 'baseline: the whole page in a bare window' });
   console.log(`executable size: ${(size / 1048576).toFixed(2)} MB (target < 25 MB) ${size < 25 * 1048576 ? 'ok' : 'OVER'}`);
   console.log(`decompression of the ${served} files served at start-up: ${decompressMs.toFixed(1)} ms = ${share.toFixed(2)} % of start-up (target < 5 %) ${share < 5 ? 'ok' : 'OVER'}`);
 } finally {

@@ -170,11 +170,12 @@ test('document ids cannot shadow globals or take the page\'s own ids', async () 
       + '<line marker-end="url(#arrowHead)" style="fill: url(\'#arrowHead\')"/><use href="#arrowHead"/>'
       + '<rect fill="url(&quot;#Fill&quot;)"/><circle fill="url(#plain-anchor)"/></svg>',
   ].join('\n\n'));
-  const got = await page.evaluate(() => ({
+  const got = await page.evaluate(async () => ({
     probe: typeof AnnotationLayer,
     probeFn: typeof isTableEditing,
-    // the diagram library is on the page and stays itself; a library the page has not loaded stays absent
-    mermaid: typeof mermaid.render === 'function' && !(mermaid instanceof Element),
+    // the diagram library loads as itself beside the element of that id; a library the page has not loaded stays absent
+    mermaid: await Features.library('diagrams').then((lib) => typeof lib.render === 'function' && lib === window.mermaid
+      && !(lib instanceof Element)),
     absentLibrary: typeof jspdf,
     previewStillPage: document.getElementById('preview') === DOM.preview,
     ids: Array.from(DOM.preview.querySelectorAll('[id]')).map((e) => e.id),

@@ -571,6 +571,8 @@ I18n.register('en', 'English', {
     "editNotWritable": "This block cannot be edited in the preview; edit it in the source editor",
     "tableNotFound": "The table could not be found in the source; the change was not written",
     "formulaNotFound": "The formula could not be found in the source; nothing was written",
+    "diagramLibraryFailed": "The diagram library could not be loaded; diagrams stay as text until a later render loads it",
+    "formulaEditorLibraryFailed": "The formula editor could not be loaded; click the formula again to retry",
     "deleteTargetNotFound": "Failed to identify deletion location",
     "svgBlockNotFound": "SVG code block not found. Save cancelled.",
     "svgSaveFailed": "Failed to save SVG",

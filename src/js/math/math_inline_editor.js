@@ -1,5 +1,6 @@
 // The formula editor of the preview: a click on a typeset formula opens a
-// MathLive math field over it (math_editor_overlay.js) with the formula's LaTeX
+// MathLive math field over it (math_editor_overlay.js; the field's library is
+// loaded on the first one through `Features.library`) with the formula's LaTeX
 // as its source holds it; a backslash in the field opens the completion list
 // (math_slash_command.js); Escape, Ctrl+Enter, a click outside or a click on
 // another formula close it. A changed formula is written back as one change of
@@ -87,9 +88,8 @@ function readFieldValue(field) {
   }
 }
 
-function setSoundsOff() {
-  const ME = window.MathfieldElement;
-  if (!ME) return;
+// The field library's settings, once it is loaded: its fonts from the app, no sounds.
+function setSoundsOff(ME) {
   try {
     ME.fontsDirectory = new URL('lib/mathlive/fonts/', document.baseURI).href;
     ME.soundsDirectory = null;
@@ -98,6 +98,18 @@ function setSoundsOff() {
   } catch (e) {
     console.warn('[MathInlineEditor] Failed to set MathfieldElement sound options:', e && e.message);
   }
+}
+
+let fieldLibraryReady = false;
+
+// The math field's library (the loader shows the message when it fails).
+async function loadFieldLibrary() {
+  const ME = await Features.library('formulaEditor');
+  if (!fieldLibraryReady) {
+    fieldLibraryReady = true;
+    setSoundsOff(ME);
+  }
+  return ME;
 }
 
 const MathInlineEditor = {
@@ -113,6 +125,7 @@ const MathInlineEditor = {
   _openedValue: null,
   _blockElement: null,
   _blockPosition: null,
+  _opening: null,
   _bound: false,
 
   init() {
@@ -123,7 +136,6 @@ const MathInlineEditor = {
       document.addEventListener('click', (e) => this.onDocumentClick(e), true);
       this._bound = true;
     }
-    setSoundsOff();
   },
 
   onPreviewClick(e) {
@@ -176,7 +188,17 @@ const MathInlineEditor = {
       text: source.text.slice(place.from, place.to), isDisplay: display, isMultiLine: lastLine > first,
       offset: place.from, formula: place, tex: formulaTex(place.tex, display, where), where,
     };
-    this.open(this.originalMatch.tex, katexEl, blockEl);
+    // The field's library is loaded on the first formula opened; a later click
+    // while it loads takes the place of this one.
+    const opening = {};
+    this._opening = opening;
+    loadFieldLibrary().then(() => {
+      if (this._opening !== opening) return;
+      this._opening = null;
+      if (katexEl.isConnected && !this.activeMathField) this.open(this.originalMatch.tex, katexEl, blockEl);
+    }, () => {
+      if (this._opening === opening) this._opening = null;
+    });
   },
 
   open(latex, anchorEl, blockEl) {

@@ -1,5 +1,6 @@
 // Mermaid blocks in the preview: each `language-mermaid` code block is drawn
-// with the Mermaid library (configured once per page, strict security level)
+// with the Mermaid library (loaded on the first diagram through
+// `Features.library`, configured once per page, strict security level)
 // into its code wrapper in place of the `pre`; the diagram's SVG is sanitised
 // with the drawing profile before it enters the block, and its links are made
 // inert (a diagram's click lines neither run code nor open addresses). A text
@@ -37,8 +38,26 @@ const INTERACTION_DELAY = 100;
 const ERROR_HEADING = 'Mermaid図表のレンダリングエラー:';
 const LIBRARY_ERROR_SELECTOR = '#dmermaid-error-container, .error-icon, .mermaid-error-display';
 
-function library() {
-  return typeof mermaid !== 'undefined' && mermaid && typeof mermaid.render === 'function' ? mermaid : null;
+// The library, loaded on the first diagram (the loader shows the message when
+// it cannot be); null when it could not be loaded.
+async function library() {
+  try {
+    return await Features.library('diagrams');
+  } catch (e) {
+    return null;
+  }
+}
+
+// Blocks left as code because the library is missing are kept out of the
+// block cache (their keys dropped), so the next render draws them.
+function keepOutOfCache(codes, root) {
+  for (const code of codes) {
+    let el = code.closest('[data-block-hash]');
+    while (el && root.contains(el)) {
+      el.removeAttribute('data-block-hash');
+      el = el.parentElement && el.parentElement.closest('[data-block-hash]');
+    }
+  }
 }
 
 function configureOnce(lib) {
@@ -148,8 +167,8 @@ async function processMermaidDiagrams(root) {
   if (!root) return;
   const codes = Array.from(root.querySelectorAll('pre > code.language-mermaid'));
   if (!codes.length) return;
-  const lib = library();
-  if (!lib) { console.error('Mermaid library is not loaded'); return; }
+  const lib = await library();
+  if (!lib) { keepOutOfCache(codes, root); return; }
   configureOnce(lib);
   const stamp = Date.now();
   let counter = 0;

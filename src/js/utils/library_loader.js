@@ -1,0 +1,80 @@
+// Libraries that only one feature needs, loaded on that feature's first use:
+// `Features.library(name)` gives a promise of the library. The first call adds
+// the library's script elements (from the app's own lib/ folder, so the host's
+// page policy lets them run) in order; every later or concurrent call shares
+// that one load. A failed load shows the library's message once, forgets the
+// attempt (a later use loads again) and rejects. The page's own scripts are
+// not touched: they keep the order index.html gives them.
+
+(function () {
+'use strict';
+
+// name: { scripts (in load order, relative to the page), ready() (the library
+// once its scripts ran, else null), message: [key, English text] }
+const LIBRARIES = {
+  diagrams: {
+    scripts: ['lib/mermaid/mermaid.min.js'],
+    ready: () => (window.mermaid && typeof window.mermaid.render === 'function' && !(window.mermaid instanceof Element)
+      ? window.mermaid : null),
+    message: ['error.diagramLibraryFailed',
+      'The diagram library could not be loaded; diagrams stay as text until a later render loads it'],
+  },
+  formulaEditor: {
+    scripts: ['lib/mathlive/mathlive.min.js'],
+    ready: () => (window.customElements && customElements.get('math-field') && window.MathfieldElement
+      ? window.MathfieldElement : null),
+    message: ['error.formulaEditorLibraryFailed',
+      'The formula editor could not be loaded; click the formula again to retry'],
+  },
+};
+
+const loads = new Map();
+
+function addScript(src) {
+  return new Promise((resolve, reject) => {
+    const el = document.createElement('script');
+    el.src = src;
+    el.async = false;
+    el.dataset.library = src;
+    el.onload = () => resolve();
+    el.onerror = () => {
+      el.remove();
+      reject(new Error('Could not load ' + src));
+    };
+    document.head.appendChild(el);
+  });
+}
+
+async function loadScripts(entry) {
+  // A script whose element stays from an earlier load ran already.
+  for (const src of entry.scripts) {
+    if (!document.querySelector(`script[data-library="${src}"]`)) await addScript(src);
+  }
+  const lib = entry.ready();
+  if (!lib) throw new Error('The library did not start: ' + entry.scripts.join(', '));
+  return lib;
+}
+
+function fail(name, entry, err) {
+  loads.delete(name);
+  console.error('[library] ' + name + ':', err);
+  Features.call('showToast', Page.text(entry.message[0], entry.message[1]), 'error');
+  throw err;
+}
+
+// The library `name` (a key of LIBRARIES), loaded on the first call.
+function library(name) {
+  const entry = LIBRARIES[name];
+  if (!entry) return Promise.reject(new Error('Unknown library: ' + name));
+  const present = entry.ready();
+  if (present) return Promise.resolve(present);
+  let load = loads.get(name);
+  if (!load) {
+    load = loadScripts(entry).catch((err) => fail(name, entry, err));
+    loads.set(name, load);
+  }
+  return load;
+}
+
+Features.extend('Features', { library });
+})();
