@@ -243,15 +243,23 @@ test('the code copy button reads "Copied!" for 2000 ms, also through the text-ar
 test('a click left of a heading folds its section; drag handles move and merge blocks', async () => {
   const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
   await show(page, `# Fold me\n\nBody text\n\n![a](${png})\n\n![b](${png})\n\nLast paragraph`);
-  const folded = await page.evaluate(async () => {
+  // The marker is reached with the pointer, in the margin left of the heading on its first line.
+  const marker = await page.evaluate(() => {
     const h = document.querySelector('#preview h1');
     const r = h.getBoundingClientRect();
-    h.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: r.left - 10, clientY: r.top + 5 }));
-    const hidden = h.nextElementSibling.classList.contains('collapsed-content');
-    await new Promise((res) => setTimeout(res, 200));
-    h.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: r.left - 10, clientY: r.top + 5 }));
-    return [hidden, h.nextElementSibling.classList.contains('collapsed-content')];
+    const at = { x: r.left - 32, y: r.top + parseFloat(getComputedStyle(h).lineHeight) / 2 };
+    return { ...at, onHeading: document.elementFromPoint(at.x, at.y) === h };
   });
+  assert.equal(marker.onHeading, true, 'the fold marker is part of the heading');
+  const sectionHidden = () => page.evaluate(() => document.querySelector('#preview h1').nextElementSibling.classList.contains('collapsed-content'));
+  const folded = [];
+  await page.mouse.click(marker.x, marker.y);
+  folded.push(await sectionHidden());
+  // A second click after the repeat guard (150 ms) opens it again.
+  const at = await page.evaluate(() => Date.now());
+  await page.waitForFunction((t) => Date.now() - t > 200, at);
+  await page.mouse.click(marker.x, marker.y);
+  folded.push(await sectionHidden());
   assert.deepEqual(folded, [true, false]);
 
   const handles = await page.evaluate(async () => {
