@@ -459,3 +459,34 @@ test('table cells get the one copy button; fold markers toggle blocks; a double 
   });
   assert.deepEqual(folds, { inside: true, closed: true, reopened: true, edits: [['svg-view-wrapper', 0]], drawingOpen: true });
 });
+
+test('the status bar counts the line and column of a click inside a block within its source line', async () => {
+  const long = Array.from({ length: 12 }, (_, i) => `const value${i} = ${'x'.repeat(300)};`).join('\n');
+  await show(page, `# Status\n\n\`\`\`js\n${long}\nshort line\n\`\`\`\n\nA formula $x^2+y^2$ and\nsecond line here\n`);
+  // Clicks just right of the last character of `text` in the preview, with the real pointer.
+  const clickAfter = async (text) => {
+    const at = await page.evaluate((wanted) => {
+      const walker = document.createTreeWalker(document.getElementById('preview'), NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const i = n.data.indexOf(wanted);
+        if (i < 0) continue;
+        const r = document.createRange();
+        r.setStart(n, i + wanted.length - 1);
+        r.setEnd(n, i + wanted.length);
+        const box = r.getBoundingClientRect();
+        n.parentElement.scrollIntoView({ block: 'center' });
+        const again = r.getBoundingClientRect();
+        return { x: again.right - 1, y: again.top + again.height / 2, moved: box.top !== again.top };
+      }
+      return null;
+    }, text);
+    await page.mouse.click(at.x, at.y);
+    await settle(page, () => /\d/.test(document.getElementById('preview-status-bar').textContent));
+    return page.evaluate(() => document.getElementById('preview-status-bar').textContent);
+  };
+  const expect = (line, col) => page.evaluate(([l, c]) => t('editor.lineCol', { line: l, col: c }), [line, col]);
+  // Line 16 of the source is "short line" (the fence opens on line 3).
+  assert.equal(await clickAfter('short line'), await expect(16, 10));
+  // The formula's reading copy is no text of the line; the soft break starts line 20.
+  assert.equal(await clickAfter('second line'), await expect(20, 11));
+});
