@@ -309,6 +309,29 @@ function updatePreviewSelectionStatus(preview, bar) {
   } catch (_) { /* selection outside the block's range */ }
 }
 
+// The user's own ways of scrolling the preview: the wheel, touch, keys in the
+// pane, and a pointer held on it (its scroll bar included).
+const PREVIEW_GESTURE_MS = 1000;
+let previewGestureUntil = 0;
+let previewPointerHeld = false;
+
+function watchPreviewGestures(pane) {
+  const note = () => { previewGestureUntil = performance.now() + PREVIEW_GESTURE_MS; };
+  for (const type of ['wheel', 'touchstart', 'touchmove', 'keydown']) pane.addEventListener(type, note, { passive: true, capture: true });
+  pane.addEventListener('pointerdown', () => { previewPointerHeld = true; note(); }, { capture: true });
+  window.addEventListener('pointerup', () => { if (previewPointerHeld) { previewPointerHeld = false; note(); } }, { capture: true });
+  window.addEventListener('pointercancel', () => { previewPointerHeld = false; }, { capture: true });
+}
+
+// While the user writes in the source editor, a scroll of the preview that no
+// gesture of theirs made (its content grew or shrank: a diagram rendered, a
+// block went away near the end) must not move the editor away from the caret.
+function typingInEditor() {
+  const view = syncEditorView();
+  if (!view || !view.hasFocus) return false;
+  return !previewPointerHeld && performance.now() > previewGestureUntil;
+}
+
 function bindScrollSync() {
   const pane = syncPreviewPane();
   if (!pane) return;
@@ -318,11 +341,15 @@ function bindScrollSync() {
       Features.call('debouncedUpdateActiveOutlineItem');
     });
   }
+  watchPreviewGestures(pane);
   pane.addEventListener('scroll', () => {
     if (window.isScrolling) return;
     if (isPreviewSyncEcho(pane)) return;
+    if (typingInEditor()) return;
     clearTimeout(window.previewScrollTimer);
-    window.previewScrollTimer = setTimeout(() => Features.call('syncEditorFromPreview'), PREVIEW_SCROLL_DEBOUNCE_MS);
+    window.previewScrollTimer = setTimeout(() => {
+      if (!typingInEditor()) Features.call('syncEditorFromPreview');
+    }, PREVIEW_SCROLL_DEBOUNCE_MS);
   });
   const preview = syncPreviewElement();
   const bar = Page.element('previewStatusBar');
