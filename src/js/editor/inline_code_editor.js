@@ -36,7 +36,6 @@ const LANGUAGE_ALIASES = {
 };
 
 const LINES_UNKNOWN = ['error.editTargetNotFound', 'Failed to identify edit location'];
-// No message table holds this one yet.
 const BAD_LANGUAGE = ['languageSelect.invalid', 'この言語名はコードブロックの開始行に書き込めません。'];
 
 // The open inline editor: { wrapper, view, container, hidden: [[element, display]],
