@@ -77,11 +77,25 @@ function mirrorIntoEditor(heading, folding) {
   foldSyncLock.ui = true;
   try {
     op(view.state.doc.line(line).from);
+    if (folding) foldWhereMissing(view, heading, line);
   } catch (err) {
     console.warn('[Fold] editor fold failed:', err);
   } finally {
     setTimeout(() => { foldSyncLock.ui = false; }, UI_LOCK_MS);
   }
+}
+
+// The component folds only what its syntax tree has reached: a heading far
+// down a long document that it could not fold yet gets the section's range.
+function foldWhereMissing(view, heading, line) {
+  const cm = window.CM6;
+  const preview = Page.element('preview');
+  if (!cm || !cm.foldEffect || !cm.foldedRanges || !preview) return;
+  const headings = Array.from(preview.querySelectorAll(HEADING_SELECTOR)).filter((h) => Number.isInteger(headingLine(h)));
+  const index = headings.indexOf(heading);
+  if (index < 0 || editorFoldedLines(view, new Map([[line, heading]])).has(line)) return;
+  const range = headingFoldRange(view.state, headings, index);
+  if (range) view.dispatch({ effects: cm.foldEffect.of(range) });
 }
 
 function toggleHeading(element, fromSync = false) {
