@@ -5,7 +5,9 @@
 // and margin (image_tag_text.js), one undo step, after which the image is
 // selected again. A vertical drag moves or merges the image's block
 // (image_drop_target.js). attachImageResizeListeners binds the preview's
-// images after every render (the renderer's handler step).
+// images after every render (the renderer's handler step). Of several images
+// with one address the one selected is written: its place is its block's
+// source lines and its rank among the images of that address in the block.
 
 (function () {
 'use strict';
@@ -40,6 +42,40 @@ function maxWidth() {
   return DEFAULT_WIDTH;
 }
 
+// The selected image's place: its block's first and last source line and its
+// rank among the block's images of the same address.
+// A block of raw HTML carries no lines: then the image's rank among all the
+// preview's images of that address stands for its rank in the whole text.
+function imagePlace(img, address) {
+  const rank = (root) => Math.max(0, Array.from(root.querySelectorAll('img')).filter((el) => recordedAddress(el) === address).indexOf(img));
+  const block = img.parentElement && img.parentElement.closest('[data-line]');
+  const first = block ? Number(block.getAttribute('data-line')) : NaN;
+  const preview = previewElement();
+  if (!Number.isInteger(first) || first < 1) return preview ? { first: 1, last: Infinity, nth: rank(preview) } : null;
+  const end = Number(block.getAttribute('data-line-end'));
+  const last = Number.isInteger(end) && end >= first ? end : first;
+  return { first, last, nth: rank(block), overall: preview ? rank(preview) : 0 };
+}
+
+// The place as offsets of `text`: from the start of the first line to the end of the last.
+function placeOffsets(text, place) {
+  if (!place) return null;
+  let from = 0;
+  for (let line = 1; line < place.first; line++) {
+    const next = text.indexOf('\n', from);
+    if (next < 0) return null;
+    from = next + 1;
+  }
+  let to = from;
+  if (place.last === Infinity) return { from, to: text.length, nth: place.nth };
+  for (let line = place.first; line <= place.last; line++) {
+    const next = text.indexOf('\n', to);
+    if (next < 0) { to = text.length; break; }
+    to = line === place.last ? next : next + 1;
+  }
+  return { from, to, nth: place.nth };
+}
+
 function startWidth(img) {
   const attr = parseInt(img.getAttribute('width'), 10);
   return Number.isFinite(attr) && attr > 0 ? attr : img.getBoundingClientRect().width;
@@ -51,6 +87,7 @@ const ImageResizeHandler = {
   _imgStyle: null,
   _origSrc: null,
   _origAlt: '',
+  _place: null,
   _inCell: false,
   _dragMode: null,
   _startX: 0,
@@ -69,6 +106,7 @@ const ImageResizeHandler = {
     this.deselect();
     this._origSrc = recordedAddress(img);
     this._origAlt = img.getAttribute('alt') || '';
+    this._place = imagePlace(img, this._origSrc);
     if (Features.value('PreviewInlineEdit.isEditing')) Features.call('PreviewInlineEdit.cancelEditing');
     const width = startWidth(img);
     const cell = inCell(img);
@@ -108,6 +146,7 @@ const ImageResizeHandler = {
     this._imgStyle = null;
     this._origSrc = null;
     this._origAlt = '';
+    this._place = null;
     this._inCell = false;
   },
 
@@ -233,7 +272,8 @@ const ImageResizeHandler = {
     const address = this._origSrc;
     if (!address) return false;
     const text = sourceText();
-    const found = findImageSource(text, address);
+    const place = this._place;
+    const found = place ? findImageSource(text, address, placeOffsets(text, place)) : findImageSource(text, address);
     if (!found) {
       console.warn('[ImageResize] The image was not found in the source:', address.slice(0, 80));
       Features.call('showToast', Page.text('image.toast.sourceLineNotFound', 'Could not find the source line'), 'warning');
@@ -247,14 +287,16 @@ const ImageResizeHandler = {
     } catch (e) {
       console.error('[ImageResize] render failed:', e);
     }
-    setTimeout(() => this.reselect(address), RESELECT_DELAY_MS);
+    setTimeout(() => this.reselect(address, place), RESELECT_DELAY_MS);
     return true;
   },
 
-  reselect(address) {
+  // The written image selected again: the one at the same place, else the first of its address.
+  reselect(address, place) {
     const preview = previewElement();
     if (!preview) return;
-    const img = Array.from(preview.querySelectorAll('img')).find((el) => recordedAddress(el) === address);
+    const all = Array.from(preview.querySelectorAll('img')).filter((el) => recordedAddress(el) === address);
+    const img = (place && all[place.overall === undefined ? place.nth : place.overall]) || all[0];
     if (img && !img.closest('.svg-view-wrapper')) this.select(img);
   },
 

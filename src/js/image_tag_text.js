@@ -62,45 +62,60 @@ function matchesAt(text, at, end, candidates) {
   return candidates.some((c) => c.length === end - at && text.startsWith(c, at));
 }
 
-function findHtmlImage(text, candidates) {
+// Every <img> tag of `text` whose address is one of `candidates`, in order.
+function findHtmlImages(text, candidates) {
+  const found = [];
   IMG_SRC.lastIndex = 0;
   for (let m = IMG_SRC.exec(text); m; m = IMG_SRC.exec(text)) {
     const addrStart = IMG_SRC.lastIndex;
     const close = text.indexOf(m[1], addrStart);
-    if (close < 0) return null;
+    if (close < 0) break;
     const tagEnd = text.indexOf('>', close);
-    if (tagEnd < 0) return null;
+    if (tagEnd < 0) break;
     if (matchesAt(text, addrStart, close, candidates)) {
-      return { form: 'html', start: m.index, end: tagEnd + 1, addrStart, addrEnd: close, alt: null };
+      found.push({ form: 'html', start: m.index, end: tagEnd + 1, addrStart, addrEnd: close, alt: null });
     }
     IMG_SRC.lastIndex = close + 1;
   }
-  return null;
+  return found;
 }
 
-function findMarkdownImage(text, address, decoded) {
+// Every Markdown image of `text` with `address` (as written or decoded, bare
+// or in angle brackets), in order.
+function findMarkdownImages(text, address, decoded) {
   const forms = [[address, ''], [decoded, ''], [address, '<'], [decoded, '<']];
+  const found = new Map();
   for (const [addr, bracket] of forms) {
     const needle = '](' + bracket + addr + (bracket ? '>)' : ')');
-    const at = text.indexOf(needle);
-    if (at < 0) continue;
-    const bang = text.lastIndexOf('![', at);
-    if (bang < 0 || text.slice(bang, at).includes('\n')) continue;
-    const addrStart = at + 2 + bracket.length;
-    return { form: 'markdown', start: bang, end: at + needle.length, addrStart, addrEnd: addrStart + addr.length,
-      alt: text.slice(bang + 2, at) };
+    for (let at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
+      const bang = text.lastIndexOf('![', at);
+      if (bang < 0 || text.slice(bang, at).includes('\n') || found.has(bang)) continue;
+      const addrStart = at + 2 + bracket.length;
+      found.set(bang, { form: 'markdown', start: bang, end: at + needle.length, addrStart, addrEnd: addrStart + addr.length,
+        alt: text.slice(bang + 2, at) });
+    }
   }
-  return null;
+  return [...found.values()].sort((a, b) => a.start - b.start);
 }
 
 // Where the image with `address` is written in `text` (line breaks already
 // "\n"): { form, start, end, addrStart, addrEnd, alt } or null. `alt` is the
 // Markdown's alternative text (null for a tag, whose alt the element gives).
-function findImageSource(text, address) {
+// `place` ({ from, to, nth }, optional): the `nth` (0-based) of the images with
+// that address written between the offsets `from` and `to` (the element's
+// block), so that of several images with one address the one shown is found.
+function findImageSource(text, address, place) {
   if (!address) return null;
   const decoded = decodeAddress(address);
   const candidates = decoded === address ? [address] : [address, decoded];
-  return findHtmlImage(text, candidates) || findMarkdownImage(text, address, decoded);
+  if (!place) {
+    const html = findHtmlImages(text, candidates);
+    return html[0] || findMarkdownImages(text, address, decoded)[0] || null;
+  }
+  const inside = (f) => f.start >= place.from && f.end <= place.to;
+  const all = [...findHtmlImages(text, candidates), ...findMarkdownImages(text, address, decoded)]
+    .filter(inside).sort((a, b) => a.start - b.start);
+  return all[place.nth || 0] || null;
 }
 
 // The two changes that turn the found image into a tag of `width` and

@@ -32,6 +32,7 @@ const CASES = [
   ['dot', '# 3 Title\n## 1. Intro\n## 1.2 Intro\n## 1-2 Intro\n## 1.2. Intro\n## 2024 plans', '# Title\n## 1 Intro\n## 2 Intro\n## 3 Intro\n## 4 Intro\n## 5 plans'],
   ['dot', '### Deep\n## A\n# Part\n## B', '### 0.1 Deep\n## 1 A\n# Part\n## 2 B'],
   ['dot', '## A\n```\n## Setup\n```\n## B', '## 1 A\n```\n## Setup\n```\n## 2 B'],
+  ['dot', '## A\n~~~~\n## Setup\n~~~\n## Still code\n~~~~\n## B', '## 1 A\n~~~~\n## Setup\n~~~\n## Still code\n~~~~\n## 2 B'],
   ['dot', '## A\n## 2.1 B\n[to b](#21-b) [lost](#nowhere)', '## 1 A\n## 2 B\n[to b](#2-b) [lost](#nowhere)'],
   ['dot', '## A\n### 2.1 B\n[to b](#21-b)', '## 1 A\n### 1.1 B\n[to b](#11-b)'],
   ['dot', '## Notes\n## Notes\n[first](#notes) [second](#notes-1)', '## 1 Notes\n## 2 Notes\n[first](#1-notes) [second](#2-notes)'],

@@ -369,3 +369,20 @@ test('leaving edit mode clears the selection only through the modules that offer
   assert.deepEqual(got, { calls: ['class:mermaid-diagram-wrapper mermaid-class-edit-mode'], nodes: 0, relations: 0, edges: undefined });
   assert.deepEqual(errors, []);
 });
+
+test('Done without a change writes nothing, trailing blank lines and all', async () => {
+  // [document]: code blocks whose text a write-back would not give back as written.
+  const DOCS = ['```js\nlet a = 1;\n\n```\n', '~~~\nx\n\n\n~~~\n\nafter\n', '- item\n\n  ```\n  code\n\n  ```\n'];
+  for (const doc of DOCS) {
+    await show(doc);
+    await page.dblclick(wrapper(0) + ' pre');
+    await settle(page, () => !!InlineCodeEditor.activeEditorView);
+    const undoBefore = await page.evaluate(() => CM6.undoDepth(Page.editorView().state));
+    await page.click('#preview .inline-done-btn');
+    assert.equal(await page.evaluate(() => InlineCodeEditor.activeEditorView), null, doc);
+    assert.equal(await sourceText(), doc);
+    assert.equal(await page.evaluate(() => CM6.undoDepth(Page.editorView().state)), undoBefore, 'no undo step: ' + doc);
+    await untilRendered();
+  }
+  assert.deepEqual(errors, []);
+});

@@ -132,7 +132,7 @@ test('Japanese page: elements, load state, marks, no console error', async () =>
   assert.ok(m.length >= 190, `only ${m.length} marked elements`);
   assert.deepEqual(m.filter((x) => !x.found).map((x) => x.key), [], 'every mark names a message of the tables');
   assert.deepEqual(m.filter((x) => x.shown !== x.want && !OVERWRITTEN.includes(x.key)).map((x) => x.key), []);
-  assert.equal(m.filter((x) => x.attr === 'title').length, 15);
+  assert.equal(m.filter((x) => x.attr === 'title').length, 16);
   assert.deepEqual(errors, []);
   await page.screenshot({ path: join(SHOTS, 'page-ja.png') });
   await context.close();

@@ -355,3 +355,25 @@ test('an image dragged down moves its block; dropped on the middle of another im
   assert.match(merged, /width: 33%;[\s\S]*alt="two"[\s\S]*alt="one"[\s\S]*alt="three"/);
   assert.equal(await page.locator('#preview table img').count(), 3);
 });
+
+test('of images with the same address, the one resized is the one written', { skip }, async () => {
+  const PNG = await png(200, 50);
+  // [document, index of the image resized among the preview's images, the source after]
+  const CASES = [
+    [`![one](${PNG})\n\n![two](${PNG})\n`, 1, `![one](${PNG})\n\n<img src="${PNG}" width="100" alt="two">\n`],
+    [`![one](${PNG})\n\n![two](${PNG}) ![three](${PNG})\n`, 2, `![one](${PNG})\n\n![two](${PNG}) <img src="${PNG}" width="100" alt="three">\n`],
+  ];
+  for (const [doc, index, want] of CASES) {
+    await load(doc);
+    await imageBox();
+    const pic = await page.locator('#preview img').nth(index).boundingBox();
+    await page.mouse.click(pic.x + 10, pic.y + 10);
+    const se = await page.locator('#preview .img-resize-handle.se').boundingBox();
+    await drag({ x: se.x + 5, y: se.y + 5 }, { x: se.x + 5 - 100, y: se.y + 5 });
+    await settle(page, () => /width="100"/.test(getEditorText()));
+    assert.equal(await source(), want);
+    await reselected();
+    assert.equal(await page.evaluate(() => [...document.querySelectorAll('#preview img')].indexOf(document.querySelector('#preview .img-resize-wrapper img'))),
+      index, 'the written image is selected again');
+  }
+});

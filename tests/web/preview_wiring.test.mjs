@@ -256,15 +256,23 @@ test('the code copy button reads "Copied!" for 2000 ms, also through the text-ar
 test('a click left of a heading folds its section; drag handles move and merge blocks', async () => {
   const png = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==';
   await show(page, `# Fold me\n\nBody text\n\n![a](${png})\n\n![b](${png})\n\nLast paragraph`);
-  const folded = await page.evaluate(async () => {
+  // The marker is reached with the pointer, in the margin left of the heading on its first line.
+  const marker = await page.evaluate(() => {
     const h = document.querySelector('#preview h1');
     const r = h.getBoundingClientRect();
-    h.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: r.left - 10, clientY: r.top + 5 }));
-    const hidden = h.nextElementSibling.classList.contains('collapsed-content');
-    await new Promise((res) => setTimeout(res, 200));
-    h.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: r.left - 10, clientY: r.top + 5 }));
-    return [hidden, h.nextElementSibling.classList.contains('collapsed-content')];
+    const at = { x: r.left - 32, y: r.top + parseFloat(getComputedStyle(h).lineHeight) / 2 };
+    return { ...at, onHeading: document.elementFromPoint(at.x, at.y) === h };
   });
+  assert.equal(marker.onHeading, true, 'the fold marker is part of the heading');
+  const sectionHidden = () => page.evaluate(() => document.querySelector('#preview h1').nextElementSibling.classList.contains('collapsed-content'));
+  const folded = [];
+  await page.mouse.click(marker.x, marker.y);
+  folded.push(await sectionHidden());
+  // A second click after the repeat guard (150 ms) opens it again.
+  const at = await page.evaluate(() => Date.now());
+  await page.waitForFunction((t) => Date.now() - t > 200, at);
+  await page.mouse.click(marker.x, marker.y);
+  folded.push(await sectionHidden());
   assert.deepEqual(folded, [true, false]);
 
   const handles = await page.evaluate(async () => {
@@ -471,4 +479,35 @@ test('table cells get the one copy button; fold markers toggle blocks; a double 
     return { inside, closed, reopened: code.open, edits: window.__edits, drawingOpen };
   });
   assert.deepEqual(folds, { inside: true, closed: true, reopened: true, edits: [['svg-view-wrapper', 0]], drawingOpen: true });
+});
+
+test('the status bar counts the line and column of a click inside a block within its source line', async () => {
+  const long = Array.from({ length: 12 }, (_, i) => `const value${i} = ${'x'.repeat(300)};`).join('\n');
+  await show(page, `# Status\n\n\`\`\`js\n${long}\nshort line\n\`\`\`\n\nA formula $x^2+y^2$ and\nsecond line here\n`);
+  // Clicks just right of the last character of `text` in the preview, with the real pointer.
+  const clickAfter = async (text) => {
+    const at = await page.evaluate((wanted) => {
+      const walker = document.createTreeWalker(document.getElementById('preview'), NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const i = n.data.indexOf(wanted);
+        if (i < 0) continue;
+        const r = document.createRange();
+        r.setStart(n, i + wanted.length - 1);
+        r.setEnd(n, i + wanted.length);
+        const box = r.getBoundingClientRect();
+        n.parentElement.scrollIntoView({ block: 'center' });
+        const again = r.getBoundingClientRect();
+        return { x: again.right - 1, y: again.top + again.height / 2, moved: box.top !== again.top };
+      }
+      return null;
+    }, text);
+    await page.mouse.click(at.x, at.y);
+    await settle(page, () => /\d/.test(document.getElementById('preview-status-bar').textContent));
+    return page.evaluate(() => document.getElementById('preview-status-bar').textContent);
+  };
+  const expect = (line, col) => page.evaluate(([l, c]) => t('editor.lineCol', { line: l, col: c }), [line, col]);
+  // Line 16 of the source is "short line" (the fence opens on line 3).
+  assert.equal(await clickAfter('short line'), await expect(16, 10));
+  // The formula's reading copy is no text of the line; the soft break starts line 20.
+  assert.equal(await clickAfter('second line'), await expect(20, 11));
 });

@@ -35,3 +35,53 @@ test('a full render puts the pane back where it was, and leaves a pane moved mea
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+test('while the user types in the source, a preview that shrinks or grows does not scroll the editor away from the caret', async () => {
+  const { page, context, errors } = await openSplitAppPage(b);
+  // A tall picture as the last block: one Backspace at the end of its line takes it out of the preview.
+  const tall = await page.evaluate(() => {
+    const c = document.createElement('canvas');
+    c.width = 40;
+    c.height = 3000;
+    return c.toDataURL('image/png');
+  });
+  const text = Array.from({ length: 200 }, (_, i) => `Line ${i} of the document.`).join('\n\n') + `\n\n![tall](${tall})`;
+  await page.evaluate(async (t) => { setEditorText(t); await render(true); }, text);
+  await page.evaluate(() => { const pane = document.getElementById('preview-pane'); pane.scrollTop = pane.scrollHeight; });
+  await page.waitForFunction(() => { const img = document.querySelector('#preview img'); return img && img.complete && img.getBoundingClientRect().height > 1000; });
+  // The caret at the very end, by the keyboard, the editor scrolled there.
+  await page.click('#editor-pane .cm-content');
+  await page.keyboard.press('Control+End');
+  // The preview follows the editor to its end.
+  await page.evaluate(() => { const pane = document.getElementById('preview-pane'); pane.scrollTop = pane.scrollHeight; });
+  const caretShown = () => page.evaluate(() => {
+    const view = Page.editorView();
+    const at = view.coordsAtPos(view.state.selection.main.head);
+    const box = view.scrollDOM.getBoundingClientRect();
+    return !!at && at.top >= box.top - 1 && at.bottom <= box.bottom + 1;
+  });
+  assert.equal(await caretShown(), true);
+  // Every scroll of the preview is noted, so the test can wait for the last one to be answered.
+  await page.evaluate(() => {
+    window.__lastPreviewScroll = performance.now();
+    document.getElementById('preview-pane').addEventListener('scroll', () => { window.__lastPreviewScroll = performance.now(); });
+  });
+  await page.keyboard.press('Backspace');
+  await page.waitForFunction(() => !document.querySelector('#preview img') && !window._renderPromise);
+  // Answered: 300 ms without a new scroll of the preview (its sync waits 50 ms).
+  await page.waitForFunction(() => performance.now() - window.__lastPreviewScroll > 300);
+  assert.equal(await caretShown(), true, 'the caret stays in view after the preview shrank');
+  // Typing on keeps it there.
+  await page.keyboard.type(')');
+  await page.waitForFunction(() => !window._renderPromise && document.querySelector('#preview img')?.getBoundingClientRect().height > 1000);
+  await page.waitForFunction(() => performance.now() - window.__lastPreviewScroll > 300);
+  assert.equal(await caretShown(), true, 'the caret stays in view after the preview grew');
+  // A wheel over the preview still moves the editor along.
+  const before = await page.evaluate(() => Page.editorView().scrollDOM.scrollTop);
+  const pane = await page.locator('#preview-pane').boundingBox();
+  await page.mouse.move(pane.x + pane.width / 2, pane.y + pane.height / 2);
+  await page.mouse.wheel(0, -3000);
+  await page.waitForFunction((top) => Math.abs(Page.editorView().scrollDOM.scrollTop - top) > 100, before);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

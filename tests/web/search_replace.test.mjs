@@ -172,3 +172,23 @@ test('renumbering keeps every in-document link on its heading and is one undo st
   await page.evaluate(() => execUndo());
   assert.equal(await editorText(), text);
 });
+
+test('renumbering numbers only what the converter reads as headings; below an underlined heading it picks that section', async () => {
+  const text = 'Top\n===\n\n## A\n\n### x\n\nSecond\n------\n\n### y\n\n~~~\n## In a fence\n~~~\n\n    ## indented code\n\n<!--\n## In a comment\n-->\n\n## C\n\n### z\n';
+  const kept = ['~~~\n## In a fence\n~~~', '    ## indented code', '<!--\n## In a comment\n-->'];
+  await prepare(text);
+  await page.evaluate(async () => {
+    await render(true);
+    if (!document.getElementById('outline-panel').classList.contains('visible')) toggleOutline(); else updateOutline();
+  });
+  await settle(page, () => !!document.querySelector('#outline-content .outline-item[title="Second"]'));
+  await page.evaluate(() => renumberHeadingsBelow('dot', document.querySelector('#outline-content .outline-item[title="Second"]')));
+  assert.equal(await editorText(), text.replace('### y', '### 2.1 y'));
+
+  await page.evaluate(() => renumberAllHeadings('dot'));
+  const all = await editorText();
+  assert.equal(all.split('\n~~~')[0], 'Top\n===\n\n## 1 A\n\n### 1.1 x\n\n2 Second\n------\n\n### 2.1 y\n');
+  assert.ok(all.endsWith('## 3 C\n\n### 3.1 z\n'), all);
+  for (const block of kept) assert.ok(all.includes(block), block);
+  await page.evaluate(() => { if (document.getElementById('outline-panel').classList.contains('visible')) toggleOutline(); });
+});

@@ -308,6 +308,29 @@ test('the colour buttons open the shared picker and keep what it picks', async (
     await page.click('#cfg-color-table-head');
     assert.ok(await settle(page, (sel) => document.querySelector(sel + ' .cp-hex-input')?.value.toUpperCase() === '#445566', popup));
     assert.equal(await page.evaluate(() => document.querySelectorAll('#dialog-config .cp-wrapper.cp-is-popup').length), 2);
+
+    // An opacity set in a session that is cancelled is gone at the next opening: the picker shows the
+    // stored colour, its alpha included, and the next colour chosen is opaque.
+    await page.fill(`${popup} .cp-alpha-input`, '40');
+    await page.press(`${popup} .cp-alpha-input`, 'Enter');
+    assert.match(await page.evaluate(() => document.getElementById('cfg-color-table-head').dataset.value), /^#445566/i);
+    await page.evaluate(() => cancelConfig());
+    await page.evaluate(() => openConfig());
+    await page.evaluate(() => { document.querySelector('.cfg-tab-btn[data-tab="preview"]').click(); });
+    await page.click('#cfg-color-table-head');
+    const kept = await page.evaluate(() => AppState.config.colors.tableHead);
+    assert.match(kept, /^#[0-9a-f]{6}$/i);
+    assert.ok(await settle(page, ([sel, want]) => document.querySelector(sel + ' .cp-hex-input')?.value.toUpperCase() === want.toUpperCase(),
+      [popup, kept]));
+    assert.equal(await page.inputValue(`${popup} .cp-alpha-input`), '100');
+    await page.fill(`${popup} .cp-hex-input`, '#778899');
+    await page.press(`${popup} .cp-hex-input`, 'Enter');
+    assert.equal(await page.evaluate(() => document.getElementById('cfg-color-table-head').dataset.value), '#778899');
+    // A stored translucent colour comes back with its alpha.
+    await page.evaluate(() => { cancelConfig(); AppState.config.colors.tableHead = '#44556680'; openConfig(); });
+    await page.evaluate(() => { document.querySelector('.cfg-tab-btn[data-tab="preview"]').click(); });
+    await page.click('#cfg-color-table-head');
+    assert.ok(await settle(page, (sel) => document.querySelector(sel + ' .cp-alpha-input')?.value === '50', popup));
   } finally {
     await context.close();
   }

@@ -52,6 +52,24 @@ test('the view toggle cycles split, preview, editor with their icons and labels,
       return [shown('editor-pane'), shown('resize-bar'), shown('right-column-container')];
     });
     assert.deepEqual(visible, [false, false, true]);
+    // The one pane shown fills the row, whatever split ratio is set (also one dragged to 30 %).
+    const fills = await page.evaluate(() => {
+      AppState.config.splitRatio = 30;
+      applySplitRatio();
+      const row = document.querySelector('main.split').getBoundingClientRect().width;
+      const width = (id) => Math.round(document.getElementById(id).getBoundingClientRect().width);
+      const out = {};
+      for (const mode of ['preview-only', 'editor-only']) {
+        AppState.viewMode = mode;
+        applyViewMode();
+        out[mode] = width(mode === 'editor-only' ? 'editor-pane' : 'right-column-container') === Math.round(row);
+      }
+      AppState.viewMode = 'split';
+      applyViewMode();
+      out.split = width('editor-pane') === Math.round(row * 0.3);
+      return out;
+    });
+    assert.deepEqual(fills, { 'preview-only': true, 'editor-only': true, split: true });
     // A mode outside the list moves to split.
     await page.evaluate(() => { AppState.viewMode = 'unknown'; toggleView(); });
     assert.equal((await viewState(page)).mode, 'split');

@@ -22,7 +22,12 @@ const TOGGLE_MARK = [
   ['wrapped word is unwrapped', 'a **word** b', [[4, 8]], '**', 'a word b', [[2, 6]]],
   ['empty selection leaves the cursor inside', 'ab', [[1, 1]], '**', 'a****b', [[3, 3]]],
   ['selection holding its marks loses them', '**bold**', [[0, 8]], '**', 'bold', [[0, 4]]],
-  ['bold becomes italic', 'x **word** y', [[4, 8]], '*', 'x *word* y', [[3, 7]]],
+  ['italics added to bold text', 'x **word** y', [[4, 8]], '*', 'x ***word*** y', [[5, 9]]],
+  ['italics taken from bold italic text', 'x ***word*** y', [[5, 9]], '*', 'x **word** y', [[4, 8]]],
+  ['bold added to italic text', 'x *word* y', [[3, 7]], '**', 'x ***word*** y', [[5, 9]]],
+  ['bold taken from bold italic text', '***word***', [[3, 7]], '**', '*word*', [[1, 5]]],
+  ['italics around a selection holding bold marks', '**More**', [[0, 8]], '*', '***More***', [[1, 9]]],
+  ['italic marks inside the selection go', '*More*', [[0, 6]], '*', 'More', [[0, 4]]],
   ['selection ending at the end of the document', 'abc', [[0, 3]], '**', '**abc**', [[2, 5]]],
   ['backwards selection keeps its direction', 'abc', [[3, 0]], '*', '*abc*', [[4, 1]]],
   ['every range in one step', 'one two', [[0, 3], [4, 7]], '*', '*one* *two*', [[1, 4], [7, 10]]],
@@ -56,6 +61,12 @@ test('toggleMark', { skip }, async () => {
   assert.deepEqual(await afterKey(), ['say **hi**', 'hi']);
   await page.keyboard.press('Control+KeyB');
   assert.deepEqual(await afterKey(), ['say hi', 'hi']);
+  // Ctrl+I on bold text makes it bold italic.
+  await page.evaluate(() => {
+    window.editorInstance.dispatch({ changes: { from: 4, to: 6, insert: '**More**' }, selection: { anchor: 6, head: 10 } });
+  });
+  await page.keyboard.press('Control+KeyI');
+  assert.deepEqual(await afterKey(), ['say ***More***', 'More']);
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -111,7 +111,8 @@ class AutoSaveManager {
     AppState.isModified = true;
     Promise.resolve(Features.call('render')).catch((err) => console.error('[AutoSave] Render failed:', err));
     Features.call('updateTitle');
-    Features.call('showToast', '一時保存から復元しました: ' + (entry.filePath || NEW_DOCUMENT_LABEL));
+    const name = entry.filePath || NEW_DOCUMENT_LABEL;
+    Features.call('showToast', Page.text('toast.restoredFromHistory', '一時保存から復元しました: ' + name, { name }));
     return true;
   }
 

@@ -189,7 +189,10 @@ function createMainUpdateListener(cm) {
     mirrorFolds(update, cm);
     followTypewriter(update, cm);
     followPreviewFocus(update);
-    if (update.docChanged) handleDocumentChange(update, cm);
+    if (update.docChanged) {
+      Features.call('Workspace.noteEditorUpdate', update);
+      handleDocumentChange(update, cm);
+    }
   });
 }
 

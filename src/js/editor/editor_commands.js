@@ -67,6 +67,43 @@ function selectionRangeClass(state) {
   return state.selection.constructor;
 }
 
+// Asterisk runs: a run of one or three stands for italics, of two or three
+// for bold, so each mark is read from the whole run around (or inside) the
+// text: Ctrl+I on bold text adds italics instead of taking one asterisk away.
+const MAX_RUN = 3;
+const isAsteriskMark = (mark) => mark === '*' || mark === '**';
+const runHolds = (mark, run) => (mark === '*' ? run === 1 || run === 3 : run >= 2);
+
+function runBefore(doc, pos) {
+  let n = 0;
+  while (n < MAX_RUN && pos - n > 0 && doc.sliceString(pos - n - 1, pos - n) === '*') n++;
+  return n;
+}
+
+function runAfter(doc, pos) {
+  let n = 0;
+  while (n < MAX_RUN && pos + n < doc.length && doc.sliceString(pos + n, pos + n + 1) === '*') n++;
+  return n;
+}
+
+function asteriskToggle(doc, from, to, mark, make) {
+  const len = mark.length;
+  const outside = Math.min(runBefore(doc, from), runAfter(doc, to));
+  if (outside > 0 && runHolds(mark, outside)) {
+    return { changes: [{ from: from - len, to: from }, { from: to, to: to + len }], range: make(from - len, to - len) };
+  }
+  const text = doc.sliceString(from, to);
+  if (outside === 0) {
+    const lead = (text.match(/^\*{1,3}/) || [''])[0].length;
+    const tail = (text.match(/\*{1,3}$/) || [''])[0].length;
+    const inside = Math.min(lead, tail);
+    if (inside > 0 && text.length > 2 * inside && runHolds(mark, inside)) {
+      return { changes: [{ from, to: from + len }, { from: to - len, to }], range: make(from, to - 2 * len) };
+    }
+  }
+  return { changes: [{ from, insert: mark }, { from: to, insert: mark }], range: make(from + len, to + len) };
+}
+
 // One range of toggleMark: the changes and the new range, positions after
 // this range's own changes.
 function markToggleForRange(doc, range, mark, Selection) {
@@ -74,6 +111,7 @@ function markToggleForRange(doc, range, mark, Selection) {
   const { from, to } = range;
   const reversed = range.anchor > range.head;
   const make = (a, b) => (reversed ? Selection.range(b, a) : Selection.range(a, b));
+  if (isAsteriskMark(mark)) return asteriskToggle(doc, from, to, mark, make);
   const before = doc.sliceString(Math.max(0, from - len), from);
   const after = doc.sliceString(to, Math.min(doc.length, to + len));
   if (before === mark && after === mark) {

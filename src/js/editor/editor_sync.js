@@ -249,6 +249,39 @@ function multipleTableCellsSelected() {
   return (typeof cells.size === 'number' ? cells.size : cells.length) > 1;
 }
 
+// Parts of a block that show no text of the source line: the formula
+// library's reading copy, the block's controls and drag handle.
+const NOT_SOURCE_TEXT = '.katex-mathml, .drag-handle, .code-controls, button, style, script';
+const FENCE_LINE = /^\s{0,3}(`{3,}|~{3,})/;
+
+// Where the end of `range` (which starts at the block's start) lies in the
+// source: `lines` line breaks after the block's first line, `col` characters
+// into that line. A fenced code block's text begins on the line after its fence.
+function placeInBlock(block, range) {
+  let lines = 0;
+  let col = 0;
+  const walker = document.createTreeWalker(block, NodeFilter.SHOW_TEXT | NodeFilter.SHOW_ELEMENT, {
+    acceptNode: (node) => {
+      if (node.nodeType === Node.ELEMENT_NODE) return node.matches(NOT_SOURCE_TEXT) ? NodeFilter.FILTER_REJECT : NodeFilter.FILTER_SKIP;
+      return NodeFilter.FILTER_ACCEPT;
+    },
+  });
+  const end = range.endContainer;
+  for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+    if (!range.intersectsNode(node)) break;
+    const text = node === end ? node.data.slice(0, range.endOffset) : node.data;
+    const breaks = text.split('\n');
+    if (breaks.length > 1) { lines += breaks.length - 1; col = 0; }
+    col += breaks[breaks.length - 1].length;
+    if (node === end) break;
+  }
+  const view = syncEditorView();
+  const first = Number(block.getAttribute('data-line'));
+  if (view && (block.closest('pre') || block.querySelector('pre')) && first >= 1 && first <= view.state.doc.lines
+    && FENCE_LINE.test(view.state.doc.line(first).text)) lines++;
+  return { lines, col };
+}
+
 function updatePreviewSelectionStatus(preview, bar) {
   const selection = document.getSelection();
   if (!selection || selection.rangeCount === 0) return;
@@ -257,7 +290,7 @@ function updatePreviewSelectionStatus(preview, bar) {
   if (node && node.nodeType === Node.TEXT_NODE) node = node.parentElement;
   const stats = tableStatsText();
   const block = (node && preview.contains(node) && node.closest) ? node.closest('[data-line]') : null;
-  const line = block ? parseInt(block.getAttribute('data-line'), 10) : NaN;
+  let line = block ? parseInt(block.getAttribute('data-line'), 10) : NaN;
   if (!block || !preview.contains(block) || Number.isNaN(line)) {
     bar.textContent = stats;
     return;
@@ -267,11 +300,36 @@ function updatePreviewSelectionStatus(preview, bar) {
     const range = document.createRange();
     range.setStart(block, 0);
     range.setEnd(selected.endContainer, selected.endOffset);
-    const col = range.toString().length;
+    const place = placeInBlock(block, range);
+    const col = place.col;
+    line += place.lines;
     const position = syncText('editor.lineCol', { line, col }, `Ln: ${line} Col: ${col}`);
     bar.textContent = stats ? position + '  ' + stats : position;
     bar.style.display = 'block';
   } catch (_) { /* selection outside the block's range */ }
+}
+
+// The user's own ways of scrolling the preview: the wheel, touch, keys in the
+// pane, and a pointer held on it (its scroll bar included).
+const PREVIEW_GESTURE_MS = 1000;
+let previewGestureUntil = 0;
+let previewPointerHeld = false;
+
+function watchPreviewGestures(pane) {
+  const note = () => { previewGestureUntil = performance.now() + PREVIEW_GESTURE_MS; };
+  for (const type of ['wheel', 'touchstart', 'touchmove', 'keydown']) pane.addEventListener(type, note, { passive: true, capture: true });
+  pane.addEventListener('pointerdown', () => { previewPointerHeld = true; note(); }, { capture: true });
+  window.addEventListener('pointerup', () => { if (previewPointerHeld) { previewPointerHeld = false; note(); } }, { capture: true });
+  window.addEventListener('pointercancel', () => { previewPointerHeld = false; }, { capture: true });
+}
+
+// While the user writes in the source editor, a scroll of the preview that no
+// gesture of theirs made (its content grew or shrank: a diagram rendered, a
+// block went away near the end) must not move the editor away from the caret.
+function typingInEditor() {
+  const view = syncEditorView();
+  if (!view || !view.hasFocus) return false;
+  return !previewPointerHeld && performance.now() > previewGestureUntil;
 }
 
 function bindScrollSync() {
@@ -283,11 +341,15 @@ function bindScrollSync() {
       Features.call('debouncedUpdateActiveOutlineItem');
     });
   }
+  watchPreviewGestures(pane);
   pane.addEventListener('scroll', () => {
     if (window.isScrolling) return;
     if (isPreviewSyncEcho(pane)) return;
+    if (typingInEditor()) return;
     clearTimeout(window.previewScrollTimer);
-    window.previewScrollTimer = setTimeout(() => Features.call('syncEditorFromPreview'), PREVIEW_SCROLL_DEBOUNCE_MS);
+    window.previewScrollTimer = setTimeout(() => {
+      if (!typingInEditor()) Features.call('syncEditorFromPreview');
+    }, PREVIEW_SCROLL_DEBOUNCE_MS);
   });
   const preview = syncPreviewElement();
   const bar = Page.element('previewStatusBar');

@@ -36,11 +36,11 @@ const LANGUAGE_ALIASES = {
 };
 
 const LINES_UNKNOWN = ['error.editTargetNotFound', 'Failed to identify edit location'];
-// No message table holds this one yet.
 const BAD_LANGUAGE = ['languageSelect.invalid', 'この言語名はコードブロックの開始行に書き込めません。'];
 
 // The open inline editor: { wrapper, view, container, hidden: [[element, display]],
-// block (the block's lines and source text when it opened, code_block_source.js) }.
+// block (the block's lines and source text when it opened, code_block_source.js),
+// code (the code the editor opened with) }.
 let session = null;
 let bound = false;
 
@@ -237,12 +237,14 @@ function hasChanges() {
 }
 
 // Writes the open editor's code back and closes it; false (nothing done)
-// while the input method is composing.
+// while the input method is composing. Code left as it opened writes nothing
+// (the block's text in the source stays exactly as written).
 function saveAndExit() {
   if (!session) return true;
   const open = session;
   if (composing(open.view)) return false;
-  writeBack(open.view.state.doc.toString());
+  const code = open.view.state.doc.toString();
+  if (code !== open.code) writeBack(code);
   session = null;
   editor.activeEditorView = null;
   restoreBlock(open);

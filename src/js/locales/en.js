@@ -10,6 +10,10 @@ I18n.register('en', 'English', {
     "welcomeText": "# Welcome to Orvane\n\n(Failed to load initial content)"
   },
   "image": {
+    "label": "Image",
+    "editTitle": "Edit in the image editor",
+    "save": "Save",
+    "saveTitle": "Save the image as a file",
     "toast": {
       "sourceLineNotFound": "Could not find the source line"
     }
@@ -151,6 +155,8 @@ I18n.register('en', 'English', {
     "print": "Print Slides"
   },
   "settings": {
+    "addCustomTheme": "Add",
+    "addCustomThemeTitle": "Load a custom theme CSS file",
     "title": "Settings",
     "save": "Save",
     "cancel": "Cancel",
@@ -321,6 +327,7 @@ I18n.register('en', 'English', {
     "text": "Text"
   },
   "toast": {
+    "restoredFromHistory": "Restored from temporary save: {{name}}",
     "saved": "Saved",
     "savedAs": "Saved as new file",
     "savedOverwrite": "Saved (overwritten)",
@@ -545,6 +552,7 @@ I18n.register('en', 'English', {
     "window": "Window View"
   },
   "languageSelect": {
+    "invalid": "This language name cannot be written on the code block's opening line.",
     "title": "Select Language",
     "custom": "Custom:",
     "set": "Set",

@@ -10,6 +10,10 @@ I18n.register('ja', '日本語', {
     "welcomeText": "# Orvane へようこそ\n\n(初期コンテンツを読み込めませんでした)"
   },
   "image": {
+    "label": "画像",
+    "editTitle": "画像エディタで編集",
+    "save": "保存",
+    "saveTitle": "画像をファイルとして保存",
     "toast": {
       "sourceLineNotFound": "ソース行が見つかりませんでした"
     }
@@ -151,6 +155,8 @@ I18n.register('ja', '日本語', {
     "print": "スライドを印刷"
   },
   "settings": {
+    "addCustomTheme": "追加",
+    "addCustomThemeTitle": "独自テーマのCSSを読み込む",
     "title": "設定",
     "save": "保存",
     "cancel": "キャンセル",
@@ -324,6 +330,7 @@ I18n.register('ja', '日本語', {
     "capsule": "カプセル"
   },
   "toast": {
+    "restoredFromHistory": "一時保存から復元しました: {{name}}",
     "saved": "保存しました",
     "savedAs": "別名で保存しました",
     "savedOverwrite": "保存しました (上書き)",
@@ -538,6 +545,7 @@ I18n.register('ja', '日本語', {
     "window": "ウィンドウ表示"
   },
   "languageSelect": {
+    "invalid": "この言語名はコードブロックの開始行に書き込めません。",
     "title": "言語を選択",
     "custom": "カスタム:",
     "set": "設定",

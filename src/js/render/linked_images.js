@@ -57,13 +57,13 @@ function buildBar(doc, img, kind) {
   bar.style.display = 'inline-flex';
   const label = doc.createElement('span');
   label.className = 'language-label';
-  label.textContent = svg ? 'SVG' : '画像';
+  label.textContent = svg ? 'SVG' : Page.text('image.label', '画像');
   bar.append(label,
     barButton(doc, svg ? 'btn-svg-external-reload' : 'btn-paint-external-reload', Page.text('editor.reload', 'Reload'),
       Page.text('fileMenu.reloadFile', 'Reload'), { 'data-target-src': data['data-target-src'] }),
     barButton(doc, svg ? 'btn-svg-external-edit' : 'btn-paint-external-edit', Page.text('editor.edit', 'Edit'),
-      '画像エディタで編集', data),
-    barButton(doc, 'btn-image-export-save', '保存', '画像をファイルとして保存', data));
+      Page.text('image.editTitle', '画像エディタで編集'), data),
+    barButton(doc, 'btn-image-export-save', Page.text('image.save', '保存'), Page.text('image.saveTitle', '画像をファイルとして保存'), data));
   return bar;
 }
 

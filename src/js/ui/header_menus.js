@@ -12,7 +12,6 @@
 const MENU_GAP_PX = 4;
 const EDGE_MARGIN_PX = 8;
 const EXPORT_DEFAULT_WIDTH = 200;
-const HISTORY_HEADER = '一時保存履歴';
 const UNTITLED = '新規ドキュメント';
 
 const isSvgMode = () => AppState.isSvgMode === true;
@@ -150,7 +149,7 @@ function buildFileMenu() {
   const history = autoSaveHistory();
   if (history.length) {
     menu.appendChild(el('div', 'file-menu-separator'));
-    menu.appendChild(el('div', 'file-menu-history-header', HISTORY_HEADER));
+    menu.appendChild(el('div', 'file-menu-history-header', Page.text('editor.historyHeader', '一時保存履歴')));
     for (const record of history) if (record) menu.appendChild(historyItem(record));
   }
   return menu;

@@ -1,14 +1,19 @@
-// Heading lines of the source and their numbering: the scan (outside backtick
-// fences), the old-number rule, the numbering of the whole document or of the
-// headings below one heading, and the rewrite of in-document links whose
-// anchors change. Pure text work: the anchors of a text come from the caller
+// Heading lines of the source and their numbering: the scan, the old-number
+// rule, the numbering of the whole document or of the headings below one
+// heading, and the rewrite of in-document links whose anchors change. Pure
+// text work: what the converter reads of a text comes from the caller
 // (`anchorsOf(text)`: a Map from 0-based line to the id the preview gives that
-// heading), so the links follow exactly the preview's ids.
+// heading; `headingsOf(text)`, when given: the converter's headings as
+// { line, lineEnd, level }, 0-based lines), so that only lines the converter
+// reads as headings are numbered (never a line inside a fence, an indented
+// code block or a comment) and the links follow exactly the preview's ids.
 
 (function () {
 'use strict';
 
 const HEADING_LINE = /^(#{1,6})\s+(.*)$/;
+const SETEXT_UNDERLINE = /^ {0,3}(=+|-+)\s*$/;
+const FENCE_OPEN = /^ {0,3}(`{3,}|~{3,})/;
 const OLD_NUMBER = /^([0-9]+([.\-][0-9]+)*[.\-]?\s+)/;
 const ANCHOR_LINK = /\]\(#([^)]+)\)/g;
 const FORMATS = {
@@ -17,18 +22,44 @@ const FORMATS = {
   dash: { sep: '-', tail: '' },
 };
 
-// [{ line, level, content }] for every heading line, in order.
-function scanHeadingLines(text) {
+// Without the converter: "#" lines outside fences of backticks or tildes.
+function scanOwnLines(rows) {
   const headings = [];
-  let inFence = false;
-  text.split('\n').forEach((raw, line) => {
-    const row = raw.replace(/\r$/, '');
-    if (row.trim().startsWith('```')) { inFence = !inFence; return; }
-    if (inFence) return;
+  let fence = null;
+  rows.forEach((row, line) => {
+    const open = FENCE_OPEN.exec(row);
+    if (fence) {
+      if (open && open[1][0] === fence[0] && open[1].length >= fence.length && row.trim() === open[1]) fence = null;
+      return;
+    }
+    if (open && !(open[1][0] === '`' && row.slice(open[0].length).includes('`'))) { fence = open[1]; return; }
     const m = HEADING_LINE.exec(row);
     if (m) headings.push({ line, level: m[1].length, content: m[2] });
   });
   return headings;
+}
+
+// The converter's headings that are written on their own line: "#" headings
+// and underlined ones (`setext`, numbered on their first line). Headings
+// inside quotes or list items are left out.
+function scanReadLines(rows, read) {
+  const headings = [];
+  for (const h of read) {
+    const row = rows[h.line];
+    if (row === undefined) continue;
+    const m = HEADING_LINE.exec(row);
+    if (m && m[1].length === h.level) headings.push({ line: h.line, level: h.level, content: m[2] });
+    else if (h.lineEnd > h.line && SETEXT_UNDERLINE.test(rows[h.lineEnd] || '') && row.trim() && h.level <= 2) {
+      headings.push({ line: h.line, level: h.level, content: row.trim(), setext: true });
+    }
+  }
+  return headings.sort((a, b) => a.line - b.line);
+}
+
+// [{ line, level, content, setext }] for every heading line, in order.
+function scanHeadingLines(text, read) {
+  const rows = text.split('\n').map((raw) => raw.replace(/\r$/, ''));
+  return Array.isArray(read) ? scanReadLines(rows, read) : scanOwnLines(rows);
 }
 
 const cleanHeadingContent = (content) => content.replace(OLD_NUMBER, '').trim();
@@ -49,6 +80,7 @@ function numberWith(headings, format, visit) {
 
 function numberedLine(h, number) {
   const clean = cleanHeadingContent(h.content);
+  if (h.setext) return number === null ? clean : number + ' ' + clean;
   return number === null ? '# ' + clean : '#'.repeat(h.level) + ' ' + number + ' ' + clean;
 }
 
@@ -74,32 +106,45 @@ function renamedAnchors(lines, oldIds, newIds) {
   return renamed;
 }
 
+const readOf = (text, headingsOf) => (typeof headingsOf === 'function' ? headingsOf(text) : undefined);
+
 // Whole document: { text, lines } (the new text and the rewritten heading
 // lines), or null when the text has no heading.
-function renumberDocumentHeadings(text, format, anchorsOf) {
-  const headings = scanHeadingLines(text);
+function renumberDocumentHeadings(text, format, anchorsOf, headingsOf) {
+  const headings = scanHeadingLines(text, readOf(text, headingsOf));
   if (!headings.length) return null;
   const replaced = new Map();
   numberWith(headings, format, (h, number) => { replaced.set(h.line, numberedLine(h, number)); });
   return finish(text, replaced, anchorsOf);
 }
 
-// Below heading `index` of the scan: the headings after it up to the next one
-// of its level or higher; numbers count over the whole document. Null when
-// the index is out of range; `lines` empty when nothing changes.
-function renumberHeadingsBelowIndex(text, index, format, anchorsOf) {
-  const headings = scanHeadingLines(text);
-  const chosen = headings[index];
+// Below the heading at `chosenAt` of the scan: the headings after it up to the
+// next one of its level or higher; numbers count over the whole document.
+function renumberBelow(text, headings, chosenAt, format, anchorsOf) {
+  const chosen = headings[chosenAt];
   if (!chosen) return null;
   const replaced = new Map();
   numberWith(headings, format, (h, number) => {
     const pos = headings.indexOf(h);
-    if (pos <= index) return true;
+    if (pos <= chosenAt) return true;
     if (h.level <= chosen.level) return false;
     replaced.set(h.line, numberedLine(h, number));
     return true;
   });
   return finish(text, replaced, anchorsOf);
+}
+
+// Below heading `index` of the scan. Null when the index is out of range;
+// `lines` empty when nothing changes.
+function renumberHeadingsBelowIndex(text, index, format, anchorsOf, headingsOf) {
+  return renumberBelow(text, scanHeadingLines(text, readOf(text, headingsOf)), index, format, anchorsOf);
+}
+
+// Below the heading on the 0-based source `line` (the preview's data-line
+// less one); null when no heading of the scan stands there.
+function renumberHeadingsBelowLine(text, line, format, anchorsOf, headingsOf) {
+  const headings = scanHeadingLines(text, readOf(text, headingsOf));
+  return renumberBelow(text, headings, headings.findIndex((h) => h.line === line), format, anchorsOf);
 }
 
 function finish(text, replaced, anchorsOf) {
@@ -113,5 +158,6 @@ function finish(text, replaced, anchorsOf) {
   return { text: result, lines };
 }
 
-Features.extend('Workspace', { scanHeadingLines, cleanHeadingContent, renumberDocumentHeadings, renumberHeadingsBelowIndex });
+Features.extend('Workspace', { scanHeadingLines, cleanHeadingContent, renumberDocumentHeadings, renumberHeadingsBelowIndex,
+  renumberHeadingsBelowLine });
 })();

@@ -105,6 +105,7 @@ function attachPreviewEvents(root) {
   });
   scope.querySelectorAll('.foldable-element-container').forEach((el) => { el.onclick = onFoldableClick; });
   setupPreviewDrag(preview, scope);
+  Features.call('Workspace.syncFoldsAfterRender');
 }
 
 Features.provide({ attachPreviewEvents });

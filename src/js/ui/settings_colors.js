@@ -2,7 +2,8 @@
 // backgrounds). Each keeps its colour in `data-value` and shows it as its
 // background; at the first opening it gets one popup colour picker inside the
 // dialog, which a click on the button opens and closes and whose every change
-// writes the picked colour back. Later openings set the picker to the colour.
+// writes the picked colour back. Later openings set the picker to the stored
+// colour, its alpha included (opaque when the text has none).
 // The picker is the page's shared one; without it the buttons only show colours.
 
 (function () {
@@ -46,6 +47,9 @@ function fillColorButtons(config, dialog) {
     showColor(button, value);
     const picker = pickers.get(id);
     if (picker) {
+      // Opaque first: a colour text without alpha digits keeps the alpha it
+      // finds, which may be one set in a session that was cancelled.
+      picker.color.setRgba(0, 0, 0, 1);
       picker.color.parse(value);
       picker.updateView();
     } else if (typeof Picker === 'function') {

@@ -9,24 +9,37 @@
 'use strict';
 
 const { convertMarkdown, sanitizeMarkup } = Features.lazy('Render', ['convertMarkdown', 'sanitizeMarkup']);
-const { scanHeadingLines, renumberDocumentHeadings, renumberHeadingsBelowIndex } = Features.lazy('Workspace',
-  ['scanHeadingLines', 'renumberDocumentHeadings', 'renumberHeadingsBelowIndex']);
+const { scanHeadingLines, renumberDocumentHeadings, renumberHeadingsBelowLine } = Features.lazy('Workspace',
+  ['scanHeadingLines', 'renumberDocumentHeadings', 'renumberHeadingsBelowLine']);
 
 const text = (key, fallback, params) => Page.text(key, fallback, params);
 const HEADING_SELECTOR = 'h1[data-line], h2[data-line], h3[data-line], h4[data-line], h5[data-line], h6[data-line]';
 
-// Map from 0-based source line to the preview's id of the heading there.
-function previewAnchors(source) {
+// What the converter reads of `source`: `anchors`, a Map from 0-based source
+// line to the preview's id of the heading there, and `headings`, its headings
+// as { line, lineEnd, level } (0-based lines). The last text read is kept.
+let lastRead = { source: null, anchors: new Map(), headings: [] };
+function convertedHeadings(source) {
+  if (lastRead.source === source) return lastRead;
   const anchors = new Map();
+  const headings = [];
   const container = sanitizeMarkup(convertMarkdown(source, { documentStart: true }), 'full');
-  if (!container) return anchors;
-  Features.call('processHeadings', container);
-  container.querySelectorAll(HEADING_SELECTOR).forEach((h) => {
-    const line = Number(h.getAttribute('data-line')) - 1;
-    if (Number.isInteger(line) && h.id && !anchors.has(line)) anchors.set(line, h.id);
-  });
-  return anchors;
+  if (container) {
+    Features.call('processHeadings', container);
+    container.querySelectorAll(HEADING_SELECTOR).forEach((h) => {
+      const line = Number(h.getAttribute('data-line')) - 1;
+      if (!Number.isInteger(line) || line < 0) return;
+      const end = Number(h.getAttribute('data-line-end')) - 1;
+      headings.push({ line, lineEnd: Number.isInteger(end) && end >= line ? end : line, level: Number(h.tagName.charAt(1)) });
+      if (h.id && !anchors.has(line)) anchors.set(line, h.id);
+    });
+  }
+  lastRead = { source, anchors, headings };
+  return lastRead;
 }
+
+const previewAnchors = (source) => convertedHeadings(source).anchors;
+const readHeadings = (source) => convertedHeadings(source).headings;
 
 const editorText = () => Features.call('getEditorText') || '';
 
@@ -46,7 +59,7 @@ function applyLines(next, lines) {
 
 function tocText(source, level) {
   const anchors = previewAnchors(source);
-  const kept = scanHeadingLines(source).filter((h) => h.level <= level);
+  const kept = scanHeadingLines(source, readHeadings(source)).filter((h) => h.level <= level);
   return kept.map((h) => {
     const title = h.content.trim();
     const anchor = anchors.get(h.line) || Features.call('generateHeadingId', title);
@@ -99,7 +112,7 @@ function insertTableOfContents(level, target) {
 
 function renumberAllHeadings(format) {
   if (!Page.editorView()) return;
-  const result = renumberDocumentHeadings(editorText(), format || 'dot', previewAnchors);
+  const result = renumberDocumentHeadings(editorText(), format || 'dot', previewAnchors, readHeadings);
   if (!result) {
     Features.call('showToast', text('error.noHeadingFound', 'No matching heading found'), 'error');
     return;
@@ -108,18 +121,35 @@ function renumberAllHeadings(format) {
   Features.call('showToast', text('toast.headingNumberingApplied', 'Heading numbers updated'));
 }
 
-// `element`: an outline item (or inside one) carrying data-heading-index.
+// The source line (1-based) of an outline item's heading, as the preview
+// places it: the heading with the item's id, else the one at its index among
+// the preview's headings; null without one.
+function itemHeadingLine(item) {
+  const preview = Page.element('preview');
+  if (!preview) return null;
+  const id = item.getAttribute('data-heading-id');
+  const all = Array.from(preview.querySelectorAll('h1, h2, h3, h4, h5, h6'));
+  let heading = id ? all.find((h) => h.id === id) : null;
+  if (!heading) {
+    const index = parseInt(item.getAttribute('data-heading-index'), 10);
+    heading = Number.isNaN(index) ? null : all[index] || null;
+  }
+  const line = heading ? Number(heading.getAttribute('data-line')) : NaN;
+  return Number.isInteger(line) && line > 0 ? line : null;
+}
+
+// `element`: an outline item (or inside one) carrying data-heading-id and data-heading-index.
 function renumberHeadingsBelow(format, element) {
   if (!Page.editorView()) return;
   const item = element && element.closest ? element.closest('.outline-item') : null;
   if (!item) return;
-  const index = parseInt(item.getAttribute('data-heading-index'), 10);
-  if (Number.isNaN(index)) return;
+  const line = itemHeadingLine(item);
+  if (line === null) return;
   const title = item.getAttribute('title') || item.textContent.trim();
   const question = text('confirm.renumberThisHeadingConfirm',
     'Are you sure you want to renumber headings below the heading: {{title}}?', { title });
   if (!confirm(question)) return;
-  const result = renumberHeadingsBelowIndex(editorText(), index, format || 'dot', previewAnchors);
+  const result = renumberHeadingsBelowLine(editorText(), line - 1, format || 'dot', previewAnchors, readHeadings);
   if (!result || !result.lines.length) return;
   applyLines(result.text, result.lines);
   Features.call('showToast', text('toast.headingNumberingApplied', 'Heading numbers updated'));

@@ -7,7 +7,6 @@
 'use strict';
 
 const TOAST_DURATION_MS = 3000;
-const PREVIEW_LINE_PREFIX = 'プレビュー行: ';
 const DISABLED_ICON_COLOR = '#aaaaaa';
 
 const uiElement = (member) => Page.element(member);
@@ -43,7 +42,7 @@ function updateStatusBar(info) {
   if (tableHasMultiCellSelection()) return;
   if (!('previewLine' in info)) return;
   const line = info.previewLine;
-  bar.textContent = (line === null || line === undefined || line === '') ? '' : PREVIEW_LINE_PREFIX + line;
+  bar.textContent = (line === null || line === undefined || line === '') ? '' : Page.text('editor.previewLine', 'プレビュー行') + ': ' + line;
 }
 
 function bindPreviewMouseMove() {
