@@ -238,7 +238,11 @@ test('browser road: a dropped code file goes in as a block, a .txt file opens, a
   assert.match(await page.evaluate(() => document.getElementById('toast').textContent), /report\.pdf.*UTF-8|UTF-8.*report\.pdf/);
   assert.deepEqual(await page.evaluate(() => [AppState.filePath, getEditorText().endsWith('tail')]), ['mine.md', true]);
 
+  // The code block made the document modified: the drop asks first, and only for a file it can open.
+  const asked = [];
+  page.once('dialog', (dialog) => { asked.push(dialog.type()); dialog.accept(); });
   await dropFile('notes.txt', 'plain notes', 'text/plain');
   await settle(page, () => getEditorText() === 'plain notes');
+  assert.deepEqual(asked, ['confirm']);
   assert.deepEqual(await page.evaluate(() => [getEditorText(), AppState.filePath, AppState.fileDirectory]), ['plain notes', 'notes.txt', null]);
 });

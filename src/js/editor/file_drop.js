@@ -124,10 +124,12 @@ function _dropMayReplaceDocument() {
 }
 
 // True when the file became the document, or the user kept the open one.
+// The file is read first: one that cannot become the document is refused
+// without asking about the open one.
 async function _dropOpenDocument(host, path) {
-  if (!_dropMayReplaceDocument()) return true;
   _dropToast(Page.text('app.loadingFile', 'Loading file...'), 'info');
   const text = await _dropReadHostText(host, path);
+  if (!_dropMayReplaceDocument()) return true;
   const name = await Page.loadHostText(host, path, text);
   if (!name) return false;
   Features.call('updateTitle');
@@ -250,7 +252,10 @@ function _dropHandlePromise(event) {
 
 async function _dropBrowserDocument(file, handlePromise) {
   const handle = await handlePromise;
-  if (!_dropMayReplaceDocument()) return;
+  // A file the load refuses anyway (too large, not UTF-8 text) asks nothing.
+  const mayLoad = file.size <= Page.maxDocumentBytes;
+  if (mayLoad) decodeUtf8Text(new Uint8Array(await file.arrayBuffer()), file.name);
+  if (mayLoad && !_dropMayReplaceDocument()) return;
   const before = Page.snapshotDocumentFields();
   AppState.fileDirectory = null;
   const loaded = await Features.call('loadFile', file, handle && handle.kind === 'file' ? handle : null);
