@@ -172,10 +172,12 @@ async function openLinkedMarkdownFile(relativePath) {
 // ---- the opened page -------------------------------------------------------
 
 // After start-up: the section the opening link named (the page's fragment), when
-// the document has a heading of that id.
-function goToLinkedSection() {
+// the document has a heading of that id. The first render may still be on its
+// way when start-up ends, so the heading is looked up once it has finished.
+async function goToLinkedSection() {
   const id = _lfDecode(location.hash.slice(1));
   if (!id) return;
+  await Features.call('render');
   const target = document.getElementById(id);
   const preview = Page.element('preview');
   if (target && preview && preview.contains(target)) Features.call('scrollToHeading', target);
