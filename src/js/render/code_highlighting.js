@@ -58,7 +58,8 @@ function alignLineNumbers(code) {
   const first = code.getClientRects()[0];
   if (!first) return;
   const shift = parseFloat(getComputedStyle(rows).marginTop) || 0;
-  const want = Math.round((first.top - (rows.getBoundingClientRect().top - shift)) * 64) / 64;
+  const scale = Page.previewScale(preview);
+  const want = Math.round(((first.top - rows.getBoundingClientRect().top) / scale + shift) * 64) / 64;
   if (want !== shift) preview.style.setProperty(NUMBERS_SHIFT, want + 'px');
 }
 

@@ -255,8 +255,10 @@ const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 // room per character, so the estimate errs on the full side.
 function firstScreenChars(preview) {
   const pane = previewPaneElement();
-  const width = pane ? pane.clientWidth : 0;
-  const height = pane ? pane.clientHeight : 0;
+  // a preview scaled to fit shows more of its own pixels than the pane has
+  const scale = Page.previewScale(preview);
+  const width = pane ? pane.clientWidth / scale : 0;
+  const height = pane ? pane.clientHeight / scale : 0;
   if (!width || !height) return FIRST_SCREEN_CHARS;
   const fontSize = parseFloat(getComputedStyle(preview).fontSize) || 16;
   const chars = (width / (fontSize * 0.45)) * (height / (fontSize * 1.4));

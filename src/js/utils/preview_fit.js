@@ -18,6 +18,7 @@ let _observer = null;
 
 // The factor the preview is shown at: 1, or below 1 where it is scaled to fit.
 function previewScale(preview = previewElement()) {
+  watchPreviewFit();
   if (!preview || !preview.offsetWidth) return 1;
   const shown = preview.getBoundingClientRect().width;
   const scale = shown / preview.offsetWidth;
@@ -65,5 +66,5 @@ function watchPreviewFit() {
 
 watchPreviewFit();
 
-Features.extend('Render', { previewScale, fitPreview, previewTopInPane });
+Features.extend('Page', { previewScale, fitPreview, previewTopInPane });
 })();
