@@ -149,5 +149,5 @@ async function _ioLoadHostText(host, path, text) {
 }
 
 Features.provide({ loadFile });
-Features.extend('Page', { loadHostPath: _ioLoadHostPath, loadHostText: _ioLoadHostText });
+Features.extend('Page', { loadHostPath: _ioLoadHostPath, loadHostText: _ioLoadHostText, maxDocumentBytes: IO_MAX_DOCUMENT_BYTES });
 })();
