@@ -65,7 +65,7 @@ const EDITOR_DARK_HIGHLIGHTS = [
 
 // The dark editor's own surfaces (its panes' colours are the dark theme sheet's).
 const EDITOR_DARK_STYLES = {
-  '&': { color: '#d4d4d4' },
+  '&': { color: '#d4d4d4', backgroundColor: '#1e1e1e' },
   '.cm-content': { caretColor: '#d4d4d4' },
   '.cm-cursor, .cm-dropCursor': { borderLeftColor: '#d4d4d4' },
   '.cm-activeLine': { backgroundColor: 'rgba(255, 255, 255, 0.04)' },
