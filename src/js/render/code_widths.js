@@ -23,6 +23,8 @@ const _widthWatched = new Set();
 // `scale`: the preview's scale on screen (its client rectangles are scaled, its
 // own widths are not).
 function codeOverflows(pre, scale) {
+  // a long block's lines are laid out only near the view: it always scrolls sideways
+  if (pre.classList.contains('long-code')) return true;
   const code = pre.querySelector(':scope > code');
   if (!code) return false;
   const style = getComputedStyle(pre);

@@ -278,7 +278,8 @@ function firstScreenText(text, preview) {
     const m = FENCE_LINE.exec(line);
     if (m && !fence) fence = m[1];
     else if (m && m[1][0] === fence[0] && m[1].length >= fence.length && !m[2].trim()) fence = null;
-    else if (!fence && at >= chars && !line.trim()) return text.slice(0, at);
+    // (a first screen of most of the text, a long first block, saves nothing)
+    else if (!fence && at >= chars && !line.trim()) return at <= text.length / 2 ? text.slice(0, at) : null;
     if (nl < 0) break;
     at = nl + 1;
   }
@@ -342,8 +343,12 @@ async function fullRender(text, force, drawingEditOpen) {
   deferCodeControls(large);
   await showFirstScreen(text, force, drawingEditOpen);
   const converted = convertDocument(text, false);
+  // a large text's conversion and its build are tasks of their own, so that
+  // the window answers in between
+  if (large) await Render.yieldToInput();
   const redrawAll = renderContextChanged();
   const result = await buildConverted(text, converted, force || redrawAll);
+  if (large) await Render.yieldToInput();
   endFormulaRound();
   const preview = previewElement();
   if (!preview) return true;
