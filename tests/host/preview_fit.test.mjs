@@ -47,18 +47,22 @@ async function load() {
 
 test('the host shows a preview wider than its pane scaled to fit, with nothing cut off', async () => {
   await load();
-  const g = await host.execute(`
+  const g = await host.execute(`return (async () => {
     const pane = document.getElementById('preview-pane');
+    pane.scrollLeft = 400; // nothing scrolls sideways, not even when asked to
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
     const preview = document.getElementById('preview');
     const right = pane.getBoundingClientRect().left + pane.clientLeft + pane.clientWidth;
     const buttons = Array.from(preview.querySelectorAll('.code-block-wrapper button'));
     return { layout: preview.offsetWidth, want: AppState.config.previewWidth + 80, scale: Page.previewScale(),
-      shownRight: preview.getBoundingClientRect().right - right, sideways: pane.scrollWidth - pane.clientWidth,
-      out: buttons.filter((b) => b.getBoundingClientRect().right > right + 0.5).length, buttons: buttons.length };`);
+      shownRight: preview.getBoundingClientRect().right - right, sideways: pane.scrollLeft,
+      extent: Math.abs(pane.scrollHeight - Math.max(pane.clientHeight, preview.getBoundingClientRect().height)),
+      out: buttons.filter((b) => b.getBoundingClientRect().right > right + 0.5).length, buttons: buttons.length }; })()`);
   assert.equal(g.layout, g.want);
   assert.ok(g.scale < 0.8, 'scaled: ' + g.scale);
   assert.ok(g.shownRight <= 0.5, 'the preview ends inside its pane: ' + g.shownRight);
   assert.equal(g.sideways, 0);
+  assert.ok(g.extent <= 1, 'the scroll extent is the scaled preview: off by ' + g.extent);
   assert.ok(g.buttons > 0);
   assert.equal(g.out, 0);
 });

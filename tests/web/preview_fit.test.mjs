@@ -54,8 +54,11 @@ async function load(text) {
   await settle(opened.page, () => document.querySelector('#preview .code-block-wrapper button'));
 }
 
-const geometry = () => opened.page.evaluate(() => {
+const geometry = () => opened.page.evaluate(async () => {
   const pane = document.getElementById('preview-pane');
+  // nothing scrolls sideways, not even when asked to
+  pane.scrollLeft = 400;
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
   const preview = document.getElementById('preview');
   const p = pane.getBoundingClientRect();
   const right = p.left + pane.clientLeft + pane.clientWidth;
@@ -64,7 +67,7 @@ const geometry = () => opened.page.evaluate(() => {
     layoutWidth: preview.offsetWidth,
     scale: Page.previewScale(),
     shownRight: preview.getBoundingClientRect().right - right,
-    sideways: pane.scrollWidth - pane.clientWidth,
+    sideways: pane.scrollLeft,
     buttonsOut: buttons.filter((el) => el.getBoundingClientRect().right > right + 0.5).length,
     buttons: buttons.length,
     // the scroll extent is the scaled preview, no more
@@ -83,6 +86,18 @@ test('a narrow pane shows the preview at its own width, scaled to fit, nothing c
   assert.ok(g.buttons > 0);
   assert.equal(g.buttonsOut, 0);
   assert.ok(g.extent <= 1, 'scroll extent off by ' + g.extent);
+  // what the pane shows above the preview (a notice) pushes it down, never covers it
+  const stacked = await opened.page.evaluate(async () => {
+    const pane = document.getElementById('preview-pane');
+    const notice = document.createElement('div');
+    notice.style.height = '50px';
+    pane.insertBefore(notice, pane.firstChild);
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    const gap = document.getElementById('preview').getBoundingClientRect().top - notice.getBoundingClientRect().bottom;
+    notice.remove();
+    return gap;
+  });
+  assert.ok(Math.abs(stacked) < 1, 'the preview starts below the notice: ' + stacked);
   // a wider pane shows it unscaled again; a narrower preview width fits on its own
   await opened.page.setViewportSize({ width: 2200, height: 800 });
   await settle(opened.page, () => Page.previewScale() === 1 && !document.getElementById('preview').style.transform);

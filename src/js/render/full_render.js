@@ -366,6 +366,7 @@ async function fullRender(text, force, drawingEditOpen) {
   restoreMermaidEdit(preview, record);
   restoreDrawingEdit(preview, record);
   renumberSvgWithExpanded(preview, record);
+  Page.fitPreview(); // the scroll extent of a scaled preview, before the scroll is put back
   restoreScroll(preview, pane, record);
   setTimeout(() => { if (window.isScrolling) window.isScrolling = false; }, 100);
   return true;

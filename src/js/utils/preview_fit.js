@@ -4,9 +4,9 @@
 // with a transform, as a page view zooms to fit, so nothing is cut off. Its
 // layout and every length inside it stay in its own units: readers that turn
 // screen positions (pointer events, client rectangles, the pane's scroll
-// offsets) into preview lengths divide by `previewScale()`, and
-// `previewTopInPane(el)` gives an element's top in the pane's scrolled content.
-// The fit follows every size change of the pane and of the preview.
+// offsets) into preview lengths divide by `previewScale()`; positions in the
+// pane's scrolled content are read from client rectangles, which are scaled
+// as the pane shows them. The fit follows every size change of the pane and of the preview.
 
 (function () {
 'use strict';
@@ -33,25 +33,25 @@ function wantedScale(pane, preview) {
   return room / width;
 }
 
-// Applies the fitting scale now (the observer also does so after each size change).
+// Applies the fitting scale now (the observer also does so after each size
+// change): the transform, and the bottom margin that takes back the height
+// the scale saves, so that the pane scrolls over the scaled preview alone.
 function fitPreview() {
   const pane = previewPane();
   const preview = previewElement();
   if (!pane || !preview) return 1;
   const scale = wantedScale(pane, preview);
-  const transform = scale < 1 ? 'scale(' + scale + ')' : '';
+  const scaled = scale < 1;
+  const transform = scaled ? 'scale(' + scale + ')' : '';
   if (preview.style.transform !== transform) {
     preview.style.transform = transform;
-    preview.classList.toggle('preview-scaled', scale < 1);
+    preview.classList.toggle('preview-scaled', scaled);
+    pane.classList.toggle('preview-fitted', scaled);
     preview.style.setProperty('--preview-scale', String(scale));
   }
+  const margin = scaled ? -Math.round(preview.offsetHeight * (1 - scale)) + 'px' : '';
+  if (preview.style.marginBottom !== margin) preview.style.marginBottom = margin;
   return scale;
-}
-
-// The top of `el` (an element of the preview) in the pane's scrolled content,
-// in the pane's own (screen) pixels.
-function previewTopInPane(el, pane = previewPane()) {
-  return el.getBoundingClientRect().top - pane.getBoundingClientRect().top - pane.clientTop + pane.scrollTop;
 }
 
 function watchPreviewFit() {
@@ -61,10 +61,14 @@ function watchPreviewFit() {
   _observer = new ResizeObserver(() => fitPreview());
   _observer.observe(pane);
   _observer.observe(preview);
+  // the preview's own width is wider than the pane: nothing may scroll it sideways
+  pane.addEventListener('scroll', () => {
+    if (pane.scrollLeft !== 0 && pane.classList.contains('preview-fitted')) pane.scrollLeft = 0;
+  }, { passive: true });
   fitPreview();
 }
 
 watchPreviewFit();
 
-Features.extend('Page', { previewScale, fitPreview, previewTopInPane });
+Features.extend('Page', { previewScale, fitPreview });
 })();
