@@ -60,8 +60,11 @@ function showImageDropIndicator(drop) {
   const el = indicatorElement(preview);
   if (!drop) { el.style.display = 'none'; return; }
   if (getComputedStyle(preview).position === 'static') preview.style.position = 'relative';
-  const r = drop.target.getBoundingClientRect();
-  const top = r.top - preview.getBoundingClientRect().top + preview.scrollTop;
+  // in the preview's own pixels: it may be shown scaled to its pane
+  const scale = Page.previewScale(preview);
+  const box = drop.target.getBoundingClientRect();
+  const r = { top: box.top / scale, height: box.height / scale };
+  const top = r.top - preview.getBoundingClientRect().top / scale + preview.scrollTop;
   const base = 'position:absolute;left:40px;width:calc(100% - 80px);z-index:9999;pointer-events:none;display:block;';
   if (drop.merge) {
     el.style.cssText = base + 'top:' + (top - 2) + 'px;height:' + (r.height + 4) + 'px;border:2px dashed #2196F3;'

@@ -78,7 +78,12 @@ function placeOffsets(text, place) {
 
 function startWidth(img) {
   const attr = parseInt(img.getAttribute('width'), 10);
-  return Number.isFinite(attr) && attr > 0 ? attr : img.getBoundingClientRect().width;
+  return Number.isFinite(attr) && attr > 0 ? attr : shownWidth(img);
+}
+
+// A width on screen in the preview's own pixels (the preview may be shown scaled).
+function shownWidth(el) {
+  return el.getBoundingClientRect().width / Page.previewScale();
 }
 
 const ImageResizeHandler = {
@@ -94,6 +99,7 @@ const ImageResizeHandler = {
   _startY: 0,
   _startW: 0,
   _startML: 0,
+  _scale: 1,
   _moved: false,
   _vertical: false,
   _drop: null,
@@ -192,7 +198,8 @@ const ImageResizeHandler = {
   _startResize(e, pos) {
     this._dragMode = 'resize';
     this._startX = e.clientX;
-    this._startW = this._wrapper.getBoundingClientRect().width;
+    this._scale = Page.previewScale();
+    this._startW = shownWidth(this._wrapper);
     this._startML = inlineMargin(this._wrapper);
     this._resizeLeft = pos === 'nw' || pos === 'sw';
     this._listen(this._onResizeMove, this._onResizeUp);
@@ -200,7 +207,7 @@ const ImageResizeHandler = {
   },
 
   _onResizeMove(e) {
-    const dx = e.clientX - this._startX;
+    const dx = (e.clientX - this._startX) / this._scale;
     const limit = maxWidth();
     let width = Math.max(this.MIN_WIDTH, this._resizeLeft ? this._startW - dx : this._startW + dx);
     let margin = this._resizeLeft ? Math.max(0, this._startML + dx) : this._startML;
@@ -217,7 +224,7 @@ const ImageResizeHandler = {
     const wrapper = this._wrapper;
     if (!wrapper) return;
     wrapper.classList.remove('resizing');
-    this.writeToSource(wrapper.getBoundingClientRect().width, inlineMargin(wrapper));
+    this.writeToSource(shownWidth(wrapper), inlineMargin(wrapper));
   },
 
   // ---- moving ----
@@ -225,6 +232,7 @@ const ImageResizeHandler = {
   _startMove(e) {
     this._startX = e.clientX;
     this._startY = e.clientY;
+    this._scale = Page.previewScale();
     this._startML = inlineMargin(this._wrapper);
     this._moved = false;
     this._vertical = false;
@@ -247,8 +255,8 @@ const ImageResizeHandler = {
       showImageDropIndicator(this._drop);
       return;
     }
-    const width = this._wrapper.getBoundingClientRect().width;
-    this._wrapper.style.marginLeft = Math.max(0, Math.min(this._startML + dx, maxWidth() - width)) + 'px';
+    const width = shownWidth(this._wrapper);
+    this._wrapper.style.marginLeft = Math.max(0, Math.min(this._startML + dx / this._scale, maxWidth() - width)) + 'px';
   },
 
   _onMoveUp() {
@@ -263,7 +271,7 @@ const ImageResizeHandler = {
       carryOutImageDrop(img, address, drop);
       return;
     }
-    this.writeToSource(wrapper.getBoundingClientRect().width, inlineMargin(wrapper));
+    this.writeToSource(shownWidth(wrapper), inlineMargin(wrapper));
   },
 
   // ---- the write ----

@@ -61,9 +61,10 @@ test('resizing about the pivot opposite the press, with mirroring and Shift prop
     const depth0 = await undoDepth(page);
     await pullHandle(page, handle, path, { keys });
     const got = await state(page);
-    // The pointer lands on whole screen pixels: allow a pixel of rounding in
-    // canvas units, scaled by the ratio for the sizes.
-    const slack = 1 / (await page.evaluate(() => currentEditingSVG.draw.node.getScreenCTM().a));
+    // The pointer lands on whole screen pixels at both ends of the drag (on a
+    // preview shown scaled, canvas points fall between them): allow that
+    // rounding in canvas units, scaled by the ratio for the sizes.
+    const slack = 1.5 / (await page.evaluate(() => currentEditingSVG.draw.node.getScreenCTM().a));
     got.box.forEach((v, i) => assert.ok(Math.abs(v - want[i]) <= slack * (i < 2 ? 1 : 2), `${name}: ${got.box} vs ${want}`));
     if (keys.includes('Shift')) assert.ok(Math.abs(got.box[2] / got.box[3] - 2) < 1e-3, `${name}: proportions kept`);
     assert.equal(await undoDepth(page), depth0 + 1, name + ': one undo step');

@@ -67,6 +67,25 @@ test('a code file is inserted at the cursor as a block under its name, the fence
   assert.ok((await editorText()).endsWith('\nfence.md.js\n`````js\na\n```\nb\n  ````\n\n`````\n'), await editorText());
 });
 
+test('a code file over the documents\' 10 MiB bound is refused with a message naming it; one at the bound goes in', async () => {
+  const MiB = 1024 * 1024;
+  for (const [name, size, taken] of [['big.json', 10 * MiB + 1, false], ['huge.js', 12 * MiB, false], ['edge.json', 10 * MiB, true]]) {
+    await freshDocument('# Doc\n');
+    await page.evaluate(([path, n]) => { __HOST_DOUBLE__.files.set(path, new Uint8Array(n).fill(0x61)); }, ['/d/' + name, size]);
+    await drop(['/d/' + name]);
+    await settle(page, () => __toasts.length > 0);
+    const [message, kind] = (await toasts()).at(-1);
+    if (taken) {
+      assert.equal(kind, 'success', name);
+      assert.equal(await page.evaluate(() => getEditorText().length > 10 * 1024 * 1024), true, name);
+      continue;
+    }
+    assert.equal(kind, 'error', name);
+    assert.ok(message.includes(name) && message.includes('10MB'), message);
+    assert.equal(await editorText(), '# Doc\n', name);
+  }
+});
+
 test('two PNG files are embedded in their order at the cursor; small PNGs pass unchanged', async () => {
   await freshDocument('start', { '/d/one.png': PNG, '/d/two.png': PNG });
   await drop(['/d/one.png', '/d/two.png']);

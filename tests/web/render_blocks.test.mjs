@@ -265,3 +265,31 @@ test('an empty document shows only the tail block with the placeholder', async (
   assert.match(got[0], /^dummy-tail-block\|/);
   assert.ok(got[0].length > 'dummy-tail-block|'.length + 3);
 });
+
+// Style sheets that leave nothing once guarded are blocks like any other raw
+// HTML block: each render shows the document around them.
+const EMPTY_SHEETS = [
+  ['an empty sheet', '<style></style>'],
+  ['a blank sheet', '<style>\n</style>'],
+  ['a sheet of dropped rules only', '<style>@font-face { font-family: x; src: local(x); }</style>'],
+  ['a sheet inside a raw block', '<div class="holder"><style></style></div>'],
+];
+test('a style sheet left empty renders as a raw HTML block, full and over the cache', async () => {
+  const shown = () => page.evaluate(() => Array.from(DOM.preview.children)
+    .filter((c) => !c.classList.contains('dummy-tail-block'))
+    .map((c) => c.tagName + ':' + c.textContent.trim() + (c.dataset.line ? '@' + c.dataset.line : '')));
+  let n = 0;
+  for (const [name, sheet] of EMPTY_SHEETS) {
+    for (const force of [true, false]) {
+      n++;
+      await renderText(page, `# Doc ${n}\n\n${sheet}\n\nafter ${n}`, force);
+      const tag = sheet.startsWith('<div') ? 'DIV' : 'STYLE';
+      const line = 5 + sheet.split('\n').length - 1;
+      assert.deepEqual(await shown(), [`H1:Doc ${n}@1`, tag + ':', `P:after ${n}@${line}`], name + (force ? ', forced' : ''));
+      // an edit next to it goes through as well
+      await renderText(page, `# Doc ${n}\n\n${sheet}\n\nafter ${n} more`);
+      assert.deepEqual((await shown())[2], `P:after ${n} more@${line}`, name);
+    }
+  }
+  assert.deepEqual(errors, []);
+});

@@ -99,7 +99,7 @@ test('every kind of control survives Save and a reload, and its effect shows at 
     assert.equal(await page.evaluate(() => AppState.config.collab.turnCredential), 'secret');
     // The effects are on the page without a reload.
     const look = await page.evaluate(() => ({
-      width: DOM.preview.getBoundingClientRect().width,
+      width: DOM.preview.offsetWidth, // laid out at the setting; shown fitted to its pane
       font: getComputedStyle(DOM.preview).fontSize,
       opacity: getComputedStyle(document.documentElement).getPropertyValue('--svg-toolbar-opacity-inactive').trim(),
       dark: document.body.classList.contains('dark-theme'),

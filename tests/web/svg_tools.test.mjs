@@ -9,7 +9,13 @@ import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, unt
   markdown, settle, skipWithoutEditor as skip } from './drawing_editor_page.mjs';
 
 let ctx;
-before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
+before(async () => {
+  if (skip) return;
+  ctx = await openDrawingEditorPage();
+  // a window where the preview pane is as wide as the preview, which is then
+  // shown at its own size (a narrower pane shows it scaled down)
+  await ctx.page.setViewportSize({ width: 2000, height: 800 });
+});
 after(async () => { await ctx?.b.close(); });
 
 // As wide as the preview's drawings, so one unit is one screen pixel at 100 %.

@@ -199,7 +199,7 @@ test('sizes, widths, line heights, opacity and the split ratio reach the page', 
       const root = getComputedStyle(document.documentElement);
       const row = document.querySelector('main.split').getBoundingClientRect().width;
       return {
-        preview: DOM.preview.getBoundingClientRect().width,
+        preview: DOM.preview.offsetWidth, // laid out at the setting; shown fitted to its pane
         font: getComputedStyle(DOM.preview).fontSize,
         vars: ['--editor-font-size', '--code-line-height', '--editor-line-height', '--svg-toolbar-opacity-inactive',
           '--sidebar-outline-width'].map((v) => root.getPropertyValue(v).trim()),

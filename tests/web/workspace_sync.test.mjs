@@ -413,7 +413,7 @@ test('on the application page, a rendered 10-line code block keeps both panes to
     const pane = document.getElementById('preview-pane');
     const measure = () => {
       const block = findElementByLineNumber(46);
-      return { blockTop: getRelativeOffsetTop(block, pane), blockHeight: block.offsetHeight,
+      return { blockTop: getRelativeOffsetTop(block, pane), blockHeight: block.getBoundingClientRect().height,
         lineTop: view.lineBlockAt(view.state.doc.line(46).from).top + EditorKit.editorDocumentOffset(view) };
     };
     // The layout has settled (the same geometry over three frames in a row)

@@ -15,7 +15,7 @@
 // (editor_input.js), the key table (editor_keys.js) and the facade
 // (editor_facade.js). Pieces of the later editor scripts, also from EditorKit
 // (or as page globals), each skipped while absent: the extension factories
-// createFoldService, createLightHighlightStyle, createEditorBaseTheme,
+// createFoldService, editorSyntaxTheme, createEditorBaseTheme,
 // createEditorHighlightFields, createNumberSliderField, createFocusModeTheme
 // and createBase64FoldPlugin, and the operations published on
 // DOM.cmCompartments (EDITOR_COMPARTMENT_OPS below).
@@ -127,13 +127,12 @@ function buildExtensions(cm) {
     window._historyCompartment.of([cm.history(), cm.keymap.of(cm.historyKeymap)]),
     cm.keymap.of(cm.defaultKeymap),
     cm.markdown({ base: cm.markdownLanguage, codeLanguages }),
-    optionalExtension('createLightHighlightStyle'),
     baseThemeExtension(cm),
     createCollabSizeFilter(cm),
     optionalExtension('createEditorHighlightFields'),
     optionalExtension('createNumberSliderField'),
     lineWrappingComp.of(config.lineWrapping === false ? [] : cm.EditorView.lineWrapping),
-    themeComp.of([]),
+    themeComp.of(optionalExtension('editorSyntaxTheme')),
     window._cmFocusModeComp.of(config.focusMode ? window._cmFocusModeTheme : []),
     window._readOnlyCompartment.of(cm.EditorState.readOnly.of(false)),
     window._collabCompartment.of([]),

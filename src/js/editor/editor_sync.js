@@ -63,21 +63,15 @@ function previewIsBusy() {
   return Page.previewOwned() || mermaidEditOnPage();
 }
 
-// Top of an element within a scroll container's content.
+// Top of an element within a scroll container's content, in the container's
+// own pixels (the preview may be shown scaled to fit its pane: its offsets
+// are in its own units, its client rectangles in the pane's).
 function getRelativeOffsetTop(element, container) {
-  let top = 0;
-  let node = element;
-  while (node && node !== container) {
-    top += node.offsetTop;
-    const parent = node.offsetParent;
-    if (parent === container) return top;
-    if (!parent || !container.contains(parent)) break;
-    node = parent;
-  }
-  if (node === container) return top;
-  // The container is not an offset parent: measure against it directly.
-  return element.getBoundingClientRect().top - container.getBoundingClientRect().top + container.scrollTop;
+  return element.getBoundingClientRect().top - container.getBoundingClientRect().top - container.clientTop + container.scrollTop;
 }
+
+// Height of a preview element as shown in its pane.
+const shownHeight = (el) => el.getBoundingClientRect().height;
 
 // Pixel offset of the editor's document inside its scroller's content.
 function editorDocumentOffset(view) {
@@ -141,7 +135,7 @@ function syncPreviewFromEditor() {
   const { start, end } = blockLineRange(el);
   if (Number.isNaN(start)) { window.isScrolling = false; return; }
   const lineCount = end - start + 1;
-  const height = el.offsetHeight;
+  const height = shownHeight(el);
   const offset = (lineCount > 0 && height > 0) ? height * clampNumber(((line - start) + ratio) / lineCount, 0, 1) : 0;
   const blockTop = getRelativeOffsetTop(el, pane);
   let target = blockTop + offset;
@@ -196,7 +190,7 @@ function syncEditorFromPreview() {
   if (!hit) return;
   const { start, end } = blockLineRange(hit.el);
   if (Number.isNaN(start)) return;
-  const height = hit.el.offsetHeight;
+  const height = shownHeight(hit.el);
   let targetLine = start;
   if (height > 0) targetLine = start + clampNumber((scrollPos - hit.top) / height, 0, 1) * (end - start + 1);
   if (!Number.isFinite(targetLine)) targetLine = start;

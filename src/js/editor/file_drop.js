@@ -5,7 +5,8 @@
 // the drawing being edited, or into the document; source-code files are put in
 // as fenced code blocks under their file name; any other file is opened as the
 // document (only valid UTF-8 text; anything else is refused, naming the file)
-// and the files after it are ignored.
+// and the files after it are ignored. A code file is held to the documents'
+// size bound (Page.maxDocumentBytes): a larger one is refused, naming it.
 
 (function () {
 'use strict';
@@ -105,14 +106,23 @@ async function _dropImageIntoDocument(host, path, ext) {
 }
 
 // The file's bytes as UTF-8 text; throws the refusal naming it otherwise.
-async function _dropReadHostText(host, path) {
-  const text = decodeUtf8Text(await host.fs.readFile(path), _dropBaseName(path));
+async function _dropReadHostText(host, path, bytes) {
+  const text = decodeUtf8Text(bytes || await host.fs.readFile(path), _dropBaseName(path));
   return text.charCodeAt(0) === 0xFEFF ? text.slice(1) : text;
+}
+
+// True (and the refusal shown) when a code file is over the documents' bound.
+function _dropCodeTooLarge(size, name) {
+  if (!(size > Page.maxDocumentBytes)) return false;
+  _dropToast(`${Page.text('toast.fileTooLarge', 'File is too large (>10MB)')}: ${name}`, 'error');
+  return true;
 }
 
 async function _dropCodeAtCursor(host, path, ext) {
   const name = _dropBaseName(path);
-  const text = await _dropReadHostText(host, path);
+  const bytes = await host.fs.readFile(path);
+  if (_dropCodeTooLarge(bytes.byteLength === undefined ? bytes.length : bytes.byteLength, name)) return;
+  const text = await _dropReadHostText(host, path, bytes);
   Features.call('insertTextAtEditorCursor', codeBlockText(name, ext, text));
   _dropToast(Page.text('app.codeExpanded', 'Expanded code: {{fileName}}', { fileName: name }), 'success');
 }
@@ -224,6 +234,7 @@ async function _dropFileOntoCanvas(file, editing, event) {
 }
 
 async function _dropBrowserCode(file, ext, event) {
+  if (_dropCodeTooLarge(file.size, file.name)) return;
   try {
     const text = decodeUtf8Text(await file.arrayBuffer(), file.name).replace(/^\uFEFF/, '');
     const block = codeBlockText(file.name, ext, text);

@@ -13,9 +13,9 @@
 (function () {
 'use strict';
 
-const { enterMermaidEdit, leaveMermaidEdit, openCodeLanguageDialog, codeBlockSnapshot, writeCodeBlock, writeFenceInfo } =
-  Features.lazy('EditorKit', ['enterMermaidEdit', 'leaveMermaidEdit', 'openCodeLanguageDialog', 'codeBlockSnapshot',
-    'writeCodeBlock', 'writeFenceInfo']);
+const { enterMermaidEdit, leaveMermaidEdit, openCodeLanguageDialog, codeBlockSnapshot, writeCodeBlock, writeFenceInfo,
+  editorSyntaxTheme } = Features.lazy('EditorKit', ['enterMermaidEdit', 'leaveMermaidEdit', 'openCodeLanguageDialog',
+  'codeBlockSnapshot', 'writeCodeBlock', 'writeFenceInfo', 'editorSyntaxTheme']);
 
 const LANGUAGE_CATEGORIES = [
   { key: 'languageSelect.catImage', languages: ['svg', 'mermaid'] },
@@ -169,7 +169,8 @@ function editorExtensions(cm, lang) {
       '.cm-scroller': { overflow: 'auto' },
     }),
   ];
-  if (document.body.classList.contains('dark-theme') && cm.oneDark) list.push(cm.oneDark);
+  // the source editor's dark theme, whose tokens stay legible on dark code
+  if (document.body.classList.contains('dark-theme')) list.push(editorSyntaxTheme());
   list.push(languageExtension(lang));
   return list;
 }

@@ -119,9 +119,11 @@ function buildMathOverlay(latex, formulaEl, blockEl) {
 
   const f = formulaEl.getBoundingClientRect();
   const b = blockEl.getBoundingClientRect();
+  // placed inside the block, in the preview's own pixels (it may be shown scaled)
+  const scale = Page.previewScale();
   overlay.style.position = 'absolute';
-  overlay.style.top = (f.top - b.top) + 'px';
-  overlay.style.left = Math.max(0, f.left - b.left - 10) + 'px';
+  overlay.style.top = (f.top - b.top) / scale + 'px';
+  overlay.style.left = Math.max(0, (f.left - b.left) / scale - 10) + 'px';
   overlay.style.zIndex = '1000';
   return { overlay, field };
 }

@@ -231,7 +231,7 @@ const MathInlineEditor = {
 
   raiseIntoView(overlay) {
     if (this.overlayElement !== overlay || !overlay.isConnected) return;
-    const overflow = overlay.getBoundingClientRect().bottom - window.innerHeight;
+    const overflow = (overlay.getBoundingClientRect().bottom - window.innerHeight) / Page.previewScale();
     if (overflow > 0) overlay.style.top = (parseFloat(overlay.style.top) || 0) - overflow - 10 + 'px';
   },
 

@@ -170,7 +170,8 @@ function sanitizedSlots(misses) {
     return true;
   };
   const clean = sanitizeMarkup(misses.map((m) => m.bare).join(''), 'full', restore);
-  if (clean) {
+  // the last guards may still take a block out; then each block goes in its slot
+  if (clean && clean.childNodes.length === misses.length) {
     const doc = clean.ownerDocument;
     const processing = doc.createElement('div');
     while (clean.firstChild) {

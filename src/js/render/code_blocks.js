@@ -5,13 +5,15 @@
 // freshly converted, still detached blocks. In a large document the control
 // bars of plain code blocks are left out (`deferCodeControls`) and built later
 // (code_bars_later.js): every bar is several elements, and thousands of them
-// weigh on the page's memory. A drawing block that produced no drawing gets an
-// empty drawing wrapper.
+// weigh on the page's memory. A long code block is shown in chunks
+// (long_code.js). A drawing block that produced no drawing gets an empty
+// drawing wrapper.
 
 (function () {
 'use strict';
 
-const { renderMessage, renderConfig } = Features.lazy('Render', ['renderMessage', 'renderConfig']);
+const { renderMessage, renderConfig, isLongCode, chunkLongCode } = Features.lazy('Render',
+  ['renderMessage', 'renderConfig', 'isLongCode', 'chunkLongCode']);
 
 if (typeof Prism !== 'undefined' && Prism) Prism.manual = true;
 
@@ -108,10 +110,12 @@ function wrapCodeBlock(pre, index, lineNumbers) {
   }
   pre.parentNode.insertBefore(wrapper, pre);
   wrapper.appendChild(pre);
-  code.textContent = text;
+  const long = !BARS_ALWAYS_BUILT.has(lang) && isLongCode(text);
+  if (long) chunkLongCode(pre, code, text, prismKnows(lang), !!lineNumbers);
+  else code.textContent = text;
   pre.classList.toggle('line-numbers', !!lineNumbers);
   if (!pre.getAttribute('class')) pre.removeAttribute('class');
-  if (prismKnows(lang)) wrapper.setAttribute(HIGHLIGHT_PENDING, 'true');
+  if (prismKnows(lang) && !long) wrapper.setAttribute(HIGHLIGHT_PENDING, 'true');
   if (_deferControls && !BARS_ALWAYS_BUILT.has(lang)) wrapper.setAttribute(CONTROLS_PENDING, 'true');
   else wrapper.appendChild(buildControls(doc, lang, text));
   return wrapper;

@@ -15,9 +15,9 @@
 'use strict';
 
 const { previewElement, nearViewWatch, topLevelBlock, watchCodeWidths, lookAgainAtCodeWidth, forgetCodeWidths,
-  watchCodeBarApproach, ensureCodeControls, codeLanguage } = Features.lazy('Render',
+  watchCodeBarApproach, ensureCodeControls, codeLanguage, watchLongCode, highlightAllChunks } = Features.lazy('Render',
   ['previewElement', 'nearViewWatch', 'topLevelBlock', 'watchCodeWidths', 'lookAgainAtCodeWidth', 'forgetCodeWidths',
-  'watchCodeBarApproach', 'ensureCodeControls', 'codeLanguage']);
+  'watchCodeBarApproach', 'ensureCodeControls', 'codeLanguage', 'watchLongCode', 'highlightAllChunks']);
 
 const HIGHLIGHT_PENDING = 'data-highlight-pending';
 const CONTROLS_PENDING = 'data-controls-pending';
@@ -58,12 +58,14 @@ function alignLineNumbers(code) {
   const first = code.getClientRects()[0];
   if (!first) return;
   const shift = parseFloat(getComputedStyle(rows).marginTop) || 0;
-  const want = Math.round((first.top - (rows.getBoundingClientRect().top - shift)) * 64) / 64;
+  const scale = Page.previewScale(preview);
+  const want = Math.round(((first.top - rows.getBoundingClientRect().top) / scale + shift) * 64) / 64;
   if (want !== shift) preview.style.setProperty(NUMBERS_SHIFT, want + 'px');
 }
 
 // Highlights every code block under `root` still waiting to come near the screen.
 function highlightCodeBlocks(root) {
+  highlightAllChunks(root);
   let numbered = null;
   root.querySelectorAll('.code-block-wrapper[' + HIGHLIGHT_PENDING + ']').forEach((wrapper) => {
     numbered = highlightWrapper(wrapper) || numbered;
@@ -129,6 +131,7 @@ const lazyHighlighting = () => typeof IntersectionObserver === 'function';
 // or from the cache), the widths of all its code blocks, and the preview for
 // the pointer and focus entering a wrapper whose bar is due.
 function watchPendingHighlights(root) {
+  watchLongCode();
   watchCodeWidths(root);
   watchCodeBarApproach();
   const preview = previewElement();

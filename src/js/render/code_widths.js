@@ -20,19 +20,24 @@ let _previewStyleObserver = null;
 let _previewBasis = '';
 const _widthWatched = new Set();
 
-function codeOverflows(pre) {
+// `scale`: the preview's scale on screen (its client rectangles are scaled, its
+// own widths are not).
+function codeOverflows(pre, scale) {
+  // a long block's lines are laid out only near the view: it always scrolls sideways
+  if (pre.classList.contains('long-code')) return true;
   const code = pre.querySelector(':scope > code');
   if (!code) return false;
   const style = getComputedStyle(pre);
   const inner = pre.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
-  return code.getBoundingClientRect().width > inner + 0.5;
+  return code.getBoundingClientRect().width / scale > inner + 0.5;
 }
 
 function markOverflowing(pres) {
   const marks = [];
+  const scale = Page.previewScale();
   for (const pre of pres) {
     if (!pre.isConnected) { _widthWatched.delete(pre); continue; }
-    marks.push([pre, codeOverflows(pre)]);
+    marks.push([pre, codeOverflows(pre, scale)]);
   }
   for (const [pre, wide] of marks) if (pre.classList.contains(OVERFLOWS) !== wide) pre.classList.toggle(OVERFLOWS, wide);
   // A block that changed size may have changed font: the numbers' shift is measured again.

@@ -154,11 +154,11 @@ function guardStyleAttribute(el) {
   else if (probe.getAttribute('style') !== text) el.setAttribute('style', probe.getAttribute('style'));
 }
 
+// A sheet with nothing left (an empty one, or one of dropped rules only) stays
+// as an empty element: it may be a block of its own, which keeps its place.
 function guardDocumentStyles(root) {
   root.querySelectorAll('style').forEach((style) => {
-    const scoped = scopedStyleText(style.textContent);
-    if (scoped) style.textContent = scoped;
-    else style.remove();
+    style.textContent = scopedStyleText(style.textContent);
   });
   root.querySelectorAll('[style]').forEach(guardStyleAttribute);
   root.querySelectorAll(URL_ATTRS.map((a) => '[' + a + '*="("]').join(', ')).forEach((el) => {

@@ -260,8 +260,10 @@ const FENCE_LINE = /^ {0,3}(`{3,}|~{3,})(.*)$/;
 // room per character, so the estimate errs on the full side.
 function firstScreenChars(preview) {
   const pane = previewPaneElement();
-  const width = pane ? pane.clientWidth : 0;
-  const height = pane ? pane.clientHeight : 0;
+  // a preview scaled to fit shows more of its own pixels than the pane has
+  const scale = Page.previewScale(preview);
+  const width = pane ? pane.clientWidth / scale : 0;
+  const height = pane ? pane.clientHeight / scale : 0;
   if (!width || !height) return FIRST_SCREEN_CHARS;
   const fontSize = parseFloat(getComputedStyle(preview).fontSize) || 16;
   const chars = (width / (fontSize * 0.45)) * (height / (fontSize * 1.4));
@@ -281,7 +283,8 @@ function firstScreenText(text, preview) {
     const m = FENCE_LINE.exec(line);
     if (m && !fence) fence = m[1];
     else if (m && m[1][0] === fence[0] && m[1].length >= fence.length && !m[2].trim()) fence = null;
-    else if (!fence && at >= chars && !line.trim()) return text.slice(0, at);
+    // (a first screen of most of the text, a long first block, saves nothing)
+    else if (!fence && at >= chars && !line.trim()) return at <= text.length / 2 ? text.slice(0, at) : null;
     if (nl < 0) break;
     at = nl + 1;
   }
@@ -345,8 +348,12 @@ async function fullRender(text, force, drawingEditOpen) {
   deferCodeControls(large);
   await showFirstScreen(text, force, drawingEditOpen);
   const converted = convertDocument(text, false);
+  // a large text's conversion and its build are tasks of their own, so that
+  // the window answers in between
+  if (large) await Render.yieldToInput();
   const redrawAll = renderContextChanged();
   const result = await buildConverted(text, converted, force || redrawAll);
+  if (large) await Render.yieldToInput();
   endFormulaRound();
   const preview = previewElement();
   if (!preview) return true;
@@ -364,6 +371,7 @@ async function fullRender(text, force, drawingEditOpen) {
   restoreMermaidEdit(preview, record);
   restoreDrawingEdit(preview, record);
   renumberSvgWithExpanded(preview, record);
+  Page.fitPreview(); // the scroll extent of a scaled preview, before the scroll is put back
   restoreScroll(preview, pane, record);
   setTimeout(() => { if (window.isScrolling) window.isScrolling = false; }, 100);
   return true;

@@ -136,17 +136,21 @@ function placeIndicator(preview, target, mode) {
   const p = preview.getBoundingClientRect();
   const r = target.getBoundingClientRect();
   // A fixed box is placed relative to its containing block, which is the
-  // contained preview pane rather than the window: measure where 0,0 lies.
+  // contained preview pane rather than the window (or the preview itself where
+  // it is shown scaled): measure where 0,0 lies, and turn screen lengths into
+  // the preview's own (`scale`).
   Object.assign(line.style, { display: 'block', left: '0px', top: '0px' });
   const origin = line.getBoundingClientRect();
-  const left = p.left + INSET_PX - origin.left;
-  const width = Math.max(0, p.width - 2 * INSET_PX);
+  const scale = Page.previewScale(preview);
+  const at = (screen, zero) => (screen - zero) / scale;
+  const left = at(p.left, origin.left) + INSET_PX;
+  const width = Math.max(0, p.width / scale - 2 * INSET_PX);
   Object.assign(line.style, { left: left + 'px', width: width + 'px' });
   if (mode === 'merge') {
-    Object.assign(line.style, { top: (r.top - 2 - origin.top) + 'px', height: (r.height + 4) + 'px',
+    Object.assign(line.style, { top: (at(r.top, origin.top) - 2) + 'px', height: (r.height / scale + 4) + 'px',
       border: '2px dashed var(--primary, #2196F3)', background: 'rgba(33, 150, 243, 0.08)', boxSizing: 'border-box' });
   } else {
-    Object.assign(line.style, { top: ((mode === 'before' ? r.top : r.bottom) - 1 - origin.top) + 'px', height: '2px',
+    Object.assign(line.style, { top: (at(mode === 'before' ? r.top : r.bottom, origin.top) - 1) + 'px', height: '2px',
       border: 'none', background: 'var(--primary, #2196F3)' });
   }
 }

@@ -11,7 +11,8 @@
 'use strict';
 
 const Kit = Features.lazy('SettingsKit', ['fillControls', 'readControls', 'bindValueLabels', 'valueAt', 'setValueAt',
-  'fillColorButtons', 'readColorButtons', 'hideColorPickers', 'fillThemeList', 'installCustomThemeLoader']);
+  'fillColorButtons', 'readColorButtons', 'hideColorPickers', 'fillThemeList', 'installCustomThemeLoader',
+  'effectiveSyntaxTheme']);
 
 // The settings a document's front matter may override.
 const DOCUMENT_PATHS = ['syntaxTheme', 'slideOrientation', 'pdfFooter',
@@ -26,6 +27,9 @@ const SAVE_FAILED = {
 
 // Paths overridden when the dialog opened, with the value it showed.
 let documentValuesShown = new Map();
+// The code theme the dialog showed when it opened: the one in force, which
+// follows the application theme until the user picks another.
+let codeThemeShown = null;
 
 function copyRecord(value) {
   return JSON.parse(JSON.stringify(value));
@@ -86,6 +90,30 @@ function documentOverrides() {
   return shown;
 }
 
+function showCodeTheme() {
+  const select = document.getElementById('cfg-syntax-theme');
+  if (!select) return;
+  const inForce = Kit.effectiveSyntaxTheme();
+  if (Array.from(select.options).some((o) => o.value === inForce)) select.value = inForce;
+  codeThemeShown = select.value;
+}
+
+// A code theme the user picked (another than the dialog showed) is the
+// user's choice from then on; one left as shown keeps the user's own setting.
+function keepCodeThemeChoice(record, values, own) {
+  const read = new Map(values);
+  if (!read.has('syntaxTheme')) return;
+  const picked = read.get('syntaxTheme');
+  if (picked !== codeThemeShown) {
+    record.syntaxTheme = picked;
+    record.syntaxThemeChosen = true;
+  } else if (own.syntaxTheme === undefined) {
+    delete record.syntaxTheme;
+  } else {
+    record.syntaxTheme = own.syntaxTheme;
+  }
+}
+
 function openConfig() {
   const dialog = dialogElement();
   if (!dialog) return;
@@ -94,6 +122,7 @@ function openConfig() {
   const config = AppState.config || {};
   documentValuesShown = documentOverrides();
   Kit.fillControls(config);
+  showCodeTheme();
   Kit.fillColorButtons(config, dialog);
   const themeList = document.getElementById('cfg-app-theme');
   Kit.fillThemeList(themeList, config.appTheme);
@@ -145,11 +174,13 @@ function refuse({ control, el, message }) {
 // The user's record with the dialog's values; a value the document overrides
 // and the user left as shown keeps the user's own.
 function recordFromDialog(values) {
-  const record = copyRecord(AppState.baseConfig || AppState.config || {});
+  const own = AppState.baseConfig || AppState.config || {};
+  const record = copyRecord(own);
   for (const [path, value] of values) {
     if (documentValuesShown.has(path) && sameValue(value, documentValuesShown.get(path))) continue;
     Kit.setValueAt(record, path, value);
   }
+  keepCodeThemeChoice(record, values, own);
   record.colors = Kit.readColorButtons(record.colors);
   const theme = document.getElementById('cfg-app-theme');
   // An empty list (the themes not read yet) keeps the stored theme.

@@ -5,6 +5,12 @@
 // dialog). The chosen theme's CSS becomes the text of the `dynamic-theme`
 // style element, which follows every style sheet; the main sheet carries the
 // light theme's variables, so a page without the theme files still looks light.
+// Until the user chooses a code theme (`syntaxThemeChosen`, set by the settings
+// dialog and by a document's front matter, or a theme other than the default
+// one), the code theme follows the
+// application theme: the dark code theme with a dark application theme. The
+// body carries the code theme's lightness (`code-theme-dark`/`-light`), so the
+// code blocks keep the background their theme's colours are made for.
 
 (function () {
 'use strict';
@@ -14,6 +20,8 @@ const THEME_BUILT_IN = ['light', 'dark'];
 const THEME_CUSTOM_KEY = 'orvane_customThemes';
 const SYNTAX_THEME_DIR = 'lib/prism/themes/';
 const DEV_THEME_LINK_ID = 'dev-theme-link';
+const FOLLOWING_CODE_THEMES = { light: 'prism', dark: 'prism-okaidia' };
+const DARK_CODE_THEMES = new Set(['prism-okaidia', 'prism-dark', 'prism-tomorrow', 'prism-twilight', 'prism-funky']);
 
 function isRecord(value) {
   return value !== null && typeof value === 'object' && !Array.isArray(value);
@@ -98,6 +106,43 @@ function applyAppTheme() {
   document.body.classList.toggle('dark-theme', name === 'dark');
   Features.call('applyColors');
   Features.call('updateEditorTheme');
+  if (!codeThemeChosen()) applySyntaxTheme();
+}
+
+// Relative luminance of a computed colour ("rgb(r, g, b)"); null when unreadable.
+function luminanceOf(color) {
+  const m = /rgba?\(\s*([\d.]+)[,\s]+([\d.]+)[,\s]+([\d.]+)/.exec(color || '');
+  if (!m) return null;
+  const [r, g, b] = m.slice(1, 4).map((v) => {
+    const c = Number(v) / 255;
+    return c <= 0.04045 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+  });
+  return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+}
+
+// True when the application theme is dark: the built-in dark theme, or a
+// theme of the user's whose preview background is dark.
+function appThemeIsDark() {
+  const name = (AppState.config && AppState.config.appTheme) || 'light';
+  if (name === 'dark' || name === 'light') return name === 'dark';
+  const preview = Page.element('preview');
+  const luminance = preview ? luminanceOf(getComputedStyle(preview).backgroundColor) : null;
+  return luminance !== null && luminance < 0.2;
+}
+
+// A code theme other than the default one is a choice in any case (records
+// stored before the mark was kept hold it without the mark).
+function codeThemeChosen() {
+  const config = AppState.config || {};
+  const theme = config.syntaxTheme;
+  if (typeof theme !== 'string' || theme === '') return false;
+  return config.syntaxThemeChosen === true || theme !== FOLLOWING_CODE_THEMES.light;
+}
+
+// The code theme in force: the chosen one, else the one of the application theme's lightness.
+function effectiveSyntaxTheme() {
+  if (codeThemeChosen()) return AppState.config.syntaxTheme;
+  return FOLLOWING_CODE_THEMES[appThemeIsDark() ? 'dark' : 'light'];
 }
 
 // The newest highlighting link: a change still loading stands after the one in force.
@@ -144,7 +189,9 @@ function loadSyntaxLink(previous, target) {
 }
 
 function applySyntaxTheme() {
-  const theme = (AppState.config && AppState.config.syntaxTheme) || 'prism';
+  const theme = effectiveSyntaxTheme();
+  document.body.classList.toggle('code-theme-dark', DARK_CODE_THEMES.has(theme));
+  document.body.classList.toggle('code-theme-light', !DARK_CODE_THEMES.has(theme));
   const target = SYNTAX_THEME_DIR + encodeURIComponent(theme) + '.min.css';
   const link = currentSyntaxLink();
   const href = link ? link.getAttribute('href') : '';
@@ -154,4 +201,5 @@ function applySyntaxTheme() {
 }
 
 Features.provide({ loadThemes, applyAppTheme, applySyntaxTheme });
+Features.extend('SettingsKit', { effectiveSyntaxTheme });
 })();

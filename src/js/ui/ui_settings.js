@@ -50,7 +50,7 @@ const SETTINGS_FILL_WHEN_NULL = ['colors', 'grid', 'collab'];
 const SETTINGS_TYPES = {
   baseFontSize: 'number', editorFontSize: 'number', previewWidth: 'number', undoHistoryLimit: 'number',
   splitRatio: 'number', lineNumbers: 'boolean', editorLineNumbers: 'boolean', lineWrapping: 'boolean',
-  editorLineHeight: 'number', codeLineHeight: 'number', syntaxTheme: 'string', appTheme: 'string',
+  editorLineHeight: 'number', codeLineHeight: 'number', syntaxTheme: 'string', syntaxThemeChosen: 'boolean', appTheme: 'string',
   colors: { tableHead: 'string', codeBg: 'string' },
   pdfFooter: 'boolean', pageBreakOnHr: 'boolean',
   pdfMargins: { top: 'number', bottom: 'number', left: 'number', right: 'number' },
@@ -240,7 +240,7 @@ function frontMatterOverrides(base, frontMatter) {
   const config = _settingsCopy(base);
   const fm = _settingsIsRecord(frontMatter) ? frontMatter : {};
   let applied = false;
-  if (typeof fm.theme === 'string') { config.syntaxTheme = fm.theme; applied = true; }
+  if (typeof fm.theme === 'string') { config.syntaxTheme = fm.theme; config.syntaxThemeChosen = true; applied = true; }
   const slide = _settingsIsRecord(fm.slide) ? fm.slide : {};
   if (slide.orientation !== undefined && slide.orientation !== null && slide.orientation !== '') {
     config.slideOrientation = slide.orientation;
