@@ -2,20 +2,13 @@
 // through the source (the other drawings unchanged), the focused block's
 // drawing animations and the step player, and the source editor's number
 // sliders on drawing blocks.
-import { test, before, after } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
 let page;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  ({ page } = await openSplitAppPage(b));
-});
-after(async () => { await b?.close(); });
+const { skip } = useSplitAppPage({}, (opened) => { page = opened; });
 
 async function load(text) {
   await page.evaluate(async (doc) => {

@@ -6,24 +6,11 @@
 // typed Markdown is written as typed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
 let page;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  ({ page } = await openAppPage(b));
-  await untilStarted(page);
-  await page.evaluate(() => {
-    AppState.viewMode = 'split';
-    if (Features.has('applyViewMode')) Features.call('applyViewMode');
-    else document.querySelector('main.split').classList.remove('editor-only', 'preview-only');
-  });
-});
-after(async () => { await b?.close(); });
+const { skip } = useSplitAppPage({}, (opened) => { page = opened; });
 
 async function load(text) {
   await page.evaluate(async (doc) => {

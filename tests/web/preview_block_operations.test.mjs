@@ -8,19 +8,13 @@
 // resizing, shifting and dragging a selected image with the pointer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
 let page;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  ({ page } = await openSplitAppPage(b, { timeout: 90000,
-    setup: (context) => context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: b.url }) }));
-});
-after(async () => { await b?.close(); });
+// Wide enough for the preview to be shown at its own size: pointer lengths are preview lengths here.
+const { skip } = useSplitAppPage((b) => ({ timeout: 90000, viewport: { width: 2000, height: 800 },
+    setup: (context) => context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: b.url }) }), (opened) => { page = opened; });
 
 // A fresh document with a fresh history, rendered, nothing focused.
 async function load(text) {

@@ -7,8 +7,8 @@
 // follows the pointer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle as settleOr } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle as settleOr } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 import { RECT, openWith, drag, rectOf } from './drawing_gesture_page.mjs';
 
 // Waits for the condition; fails the test when it never holds.
@@ -17,15 +17,8 @@ async function settle(page, predicate, arg, options) {
   return true;
 }
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
-let opened;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  opened = await openSplitAppPage(b, { viewport: { width: 1200, height: 800 } });
-});
-after(async () => { await b?.close(); });
+const opened = useSplitAppPage({ viewport: { width: 1200, height: 800 } });
+const { skip } = opened;
 
 // A 40 by 20 PNG.
 const PNG = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAACgAAAAUCAIAAABwJOjsAAAAKUlEQVR4nO3NQQ0AAAgDoNm/9GZAb4ICtKdtEtn1AAAAAAAAAAAAAACAIxsEAAGhyqzzAAAAAElFTkSuQmCC';

@@ -260,7 +260,9 @@ test('a click left of a heading folds its section; drag handles move and merge b
   const marker = await page.evaluate(() => {
     const h = document.querySelector('#preview h1');
     const r = h.getBoundingClientRect();
-    const at = { x: r.left - 32, y: r.top + parseFloat(getComputedStyle(h).lineHeight) / 2 };
+    // The preview may be shown scaled to fit its pane: the margin is in its own units.
+    const scale = Page.previewScale();
+    const at = { x: r.left - 32 * scale, y: r.top + (parseFloat(getComputedStyle(h).lineHeight) / 2) * scale };
     return { ...at, onHeading: document.elementFromPoint(at.x, at.y) === h };
   });
   assert.equal(marker.onHeading, true, 'the fold marker is part of the heading');

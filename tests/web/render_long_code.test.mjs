@@ -3,20 +3,13 @@
 // block's own, numbered on from chunk to chunk, and scrolls sideways; only
 // the chunks near the view are highlighted, more as the view moves, all of
 // them where the whole preview is read; shorter blocks keep their one text.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
-let opened;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  opened = await openSplitAppPage(b, { viewport: { width: 1400, height: 800 } });
-});
-after(async () => { await b?.close(); });
+const opened = useSplitAppPage({ viewport: { width: 1400, height: 800 } });
+const { skip } = opened;
 
 const jsonLines = (n) => Array.from({ length: n }, (_, i) => `  { "id": ${i}, "name": "item ${i}" },`);
 const fence = (lang, body) => '```' + lang + '\n' + body + '\n```';

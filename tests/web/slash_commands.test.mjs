@@ -6,21 +6,16 @@
 // space of a new block, which never stays in the source once its edit ends.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
 let page;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  ({ page } = await openSplitAppPage(b));
+const { skip } = useSplitAppPage({}, async (opened) => {
+  page = opened;
   await page.evaluate(() => {
     I18n.setLang('en');
   });
 });
-after(async () => { await b?.close(); });
 
 const source = () => page.evaluate(() => getEditorText());
 const menuOf = (name) => page.evaluate((n) => {

@@ -4,18 +4,15 @@
 // by quarter zones, dragging a row by its grip as one undo step, tab-separated
 // paste growing the table, and the format toolbar keeping markup in a
 // selection as text.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
 let page;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  ({ page } = await openSplitAppPage(b));
+// Wide enough for the preview to be shown at its own size, as the controls' offsets assume.
+const { skip } = useSplitAppPage({ viewport: { width: 2000, height: 800 } }, async (opened) => {
+  page = opened;
   await page.evaluate(() => {
     // Every write of the table editor passes here: counted by the tests.
     const write = Preview.writeSourceChanges;
@@ -23,7 +20,6 @@ before(async () => {
     Preview.writeSourceChanges = (...args) => { window.__writes++; return write(...args); };
   });
 });
-after(async () => { await b?.close(); });
 
 async function load(text) {
   await page.evaluate(async (doc) => {

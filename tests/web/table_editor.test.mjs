@@ -5,18 +5,11 @@
 // count and sum in both interface languages.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle, untilStarted } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
 let page;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  ({ page } = await openSplitAppPage(b));
-});
-after(async () => { await b?.close(); });
+const { skip } = useSplitAppPage({}, (opened) => { page = opened; });
 
 async function load(text) {
   await page.evaluate(async (doc) => {

@@ -5,20 +5,13 @@
 // keeps the text typed after it, a refused write leaves the preview showing the
 // source, every table write is an undo step of its own, and keys typed right
 // after Tab or Enter land in the next cell.
-import { test, before, after } from 'node:test';
+import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
 let page;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  ({ page } = await openSplitAppPage(b));
-});
-after(async () => { await b?.close(); });
+const { skip } = useSplitAppPage({}, (opened) => { page = opened; });
 
 async function load(text) {
   await page.evaluate(async (doc) => {

@@ -6,20 +6,13 @@
 // themes (the dark application theme, the dark code theme on the light
 // application theme, the inline code editor) keeps a contrast of at least
 // 4.5:1 against the background it is drawn on, measured on the rendered colours.
-import { test, before, after } from 'node:test';
+import { test, before } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, settle } from './harness.mjs';
-import { openSplitAppPage, hasEditorBundle } from './workspace_page.mjs';
+import { settle } from './harness.mjs';
+import { useSplitAppPage } from './workspace_page.mjs';
 
-const skip = hasEditorBundle() ? false : 'editor bundle or editor_core.js not built';
-let b;
-let opened;
-before(async () => {
-  if (skip) return;
-  b = await startBrowser();
-  opened = await openSplitAppPage(b, { viewport: { width: 1600, height: 1400 } });
-});
-after(async () => { await b?.close(); });
+const opened = useSplitAppPage({ viewport: { width: 1600, height: 1400 } });
+const { skip } = opened;
 
 const FENCE = '```';
 // Markdown constructs and code of several languages, all in the first screen.

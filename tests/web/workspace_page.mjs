@@ -6,7 +6,8 @@ import { existsSync } from 'node:fs';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { scripts, scriptTags } from '../page_manifest.mjs';
-import { settle, untilStarted } from './harness.mjs';
+import { before, after } from 'node:test';
+import { settle, startBrowser, untilStarted } from './harness.mjs';
 
 const SRC = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', 'src');
 
@@ -92,6 +93,23 @@ export async function openSplitAppPage(b, opts = {}) {
     else document.querySelector('main.split').classList.remove('editor-only', 'preview-only');
   });
   return opened;
+}
+
+// For a test file whose cases share one split application page: a browser and
+// the started page before the first case (`then(page)` runs once it is open),
+// both closed after the last. `options` are the page's, or a function of the
+// browser giving them. Returns a holder: `skip` (why the file cannot run, or
+// false) at once, and `b`, `page`, `context`, `errors` once opened.
+export function useSplitAppPage(options = {}, then) {
+  const shared = { skip: hasEditorBundle() ? false : 'editor bundle or editor_core.js not built', b: null, page: null };
+  before(async () => {
+    if (shared.skip) return;
+    shared.b = await startBrowser();
+    Object.assign(shared, await openSplitAppPage(shared.b, typeof options === 'function' ? options(shared.b) : options));
+    if (then) await then(shared.page);
+  });
+  after(async () => { await shared.b?.close(); });
+  return shared;
 }
 
 // Starts the editor with a text (needs the editor bundle and editor_core.js).
