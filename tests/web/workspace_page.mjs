@@ -14,7 +14,7 @@ const SRC = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..', 'src');
 // The page's first scripts, the editor without its document I/O and sample
 // text, and the toolbar and shortcut scripts, in the page's order.
 export const WORKSPACE_SCRIPTS = scripts('bundle', 'base', 'editor-core', 'js/editor/editor_folding.js',
-  'js/editor/editor_highlights.js', 'js/editor/editor_theme.js', 'js/editor/sync_block_index.js', 'js/editor/editor_sync.js',
+  'js/editor/editor_highlights.js', 'js/editor/editor_theme.js', 'js/editor/sync_block_index.js', 'js/editor/preview_scroll_gestures.js', 'js/editor/editor_sync.js',
   'js/editor/editor_commands.js', 'ui');
 
 // Enough for the toolbar, toast and shortcut tests (no editor).

@@ -5,7 +5,7 @@
 // a reload. window.isScrolling is the echo lock both directions share.
 // Both directions look blocks up by bisection over the preview's top-level
 // blocks (sync_block_index.js), then walk only the elements of the one block
-// found.
+// found. Whether a preview scroll came from the user is preview_scroll_gestures.js.
 
 (function () {
 'use strict';
@@ -23,6 +23,7 @@ const syncPreviewElement = () => Page.element('preview');
 
 const clampNumber = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
 const { topBlocks, lineElementsOf, lineValue, firstLineOf, bisectLast } = Features.lazy('EditorKit', ['topBlocks', 'lineElementsOf', 'lineValue', 'firstLineOf', 'bisectLast']);
+const { watchPreviewGestures, typingInEditor } = Features.lazy('EditorKit', ['watchPreviewGestures', 'typingInEditor']);
 
 // The elements of the page that carry a Mermaid edit-mode class, kept from
 // the page's mutations (classes changed, subtrees added) so that asking costs
@@ -301,29 +302,6 @@ function updatePreviewSelectionStatus(preview, bar) {
     bar.textContent = stats ? position + '  ' + stats : position;
     bar.style.display = 'block';
   } catch (_) { /* selection outside the block's range */ }
-}
-
-// The user's own ways of scrolling the preview: the wheel, touch, keys in the
-// pane, and a pointer held on it (its scroll bar included).
-const PREVIEW_GESTURE_MS = 1000;
-let previewGestureUntil = 0;
-let previewPointerHeld = false;
-
-function watchPreviewGestures(pane) {
-  const note = () => { previewGestureUntil = performance.now() + PREVIEW_GESTURE_MS; };
-  for (const type of ['wheel', 'touchstart', 'touchmove', 'keydown']) pane.addEventListener(type, note, { passive: true, capture: true });
-  pane.addEventListener('pointerdown', () => { previewPointerHeld = true; note(); }, { capture: true });
-  window.addEventListener('pointerup', () => { if (previewPointerHeld) { previewPointerHeld = false; note(); } }, { capture: true });
-  window.addEventListener('pointercancel', () => { previewPointerHeld = false; }, { capture: true });
-}
-
-// While the user writes in the source editor, a scroll of the preview that no
-// gesture of theirs made (its content grew or shrank: a diagram rendered, a
-// block went away near the end) must not move the editor away from the caret.
-function typingInEditor() {
-  const view = syncEditorView();
-  if (!view || !view.hasFocus) return false;
-  return !previewPointerHeld && performance.now() > previewGestureUntil;
 }
 
 function bindScrollSync() {

@@ -11,7 +11,7 @@
 'use strict';
 
 const StandardShape = Features.get('StandardShape');
-const { ATTR } = SvgKit;
+const { ATTR, movedNodes, elementById: byId } = SvgKit;
 const callRecord = (...args) => SvgKit.recordCall(...args);
 
 const START_PX = 3;          // screen pixels before a press becomes a move
@@ -61,52 +61,6 @@ function setTransform(node, text) {
 
 function containers(method, ...args) {
   return Features.call('SVGContainerManager.' + method, ...args);
-}
-
-// ---- whom a drag moves --------------------------------------------------------
-
-function byId(rec, id) {
-  if (!id) return null;
-  const root = rootOf(rec);
-  const found = root ? Array.from(root.querySelectorAll('[id]')).find((n) => n.id === id) : null;
-  return found && found.isConnected ? found : null;
-}
-
-function connectionTargets(node) {
-  const text = node.getAttribute(ATTR.connections);
-  if (!text) return [];
-  try {
-    const data = JSON.parse(text);
-    const list = Array.isArray(data) ? data : [data];
-    return list.map((c) => c && c.targetId).filter(Boolean);
-  } catch (_) {
-    console.warn('Failed to parse data-connections', node.id);
-    return [];
-  }
-}
-
-// The nodes a drag of `selected` moves, in order, each once: the selection,
-// the labels and shapes linked to them, and the shapes a connector joins.
-function movedNodes(rec, selected) {
-  const out = [];
-  const add = (node) => { if (node && node.isConnected && !out.includes(node)) out.push(node); };
-  const addLinked = (node) => {
-    add(byId(rec, node.getAttribute('data-associated-shape-id')));
-    add(byId(rec, node.getAttribute('data-associated-text-id')));
-  };
-  for (const node of selected) {
-    add(node);
-    addLinked(node);
-    for (const id of connectionTargets(node)) {
-      let target = byId(rec, id);
-      if (!target) continue;
-      const group = target.parentNode && target.parentNode.closest && target.parentNode.closest('g[data-tool-id="shape-text-group"]');
-      if (group) target = group;
-      add(target);
-      addLinked(target);
-    }
-  }
-  return out;
 }
 
 function textPathState(node) {
@@ -444,5 +398,4 @@ Object.assign(StandardShape.prototype, {
   },
 });
 
-Features.extend('SvgKit', { movedNodes, elementById: byId });
 })();
