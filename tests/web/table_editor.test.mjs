@@ -7,34 +7,13 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settle } from './harness.mjs';
 import { useSplitAppPage } from './workspace_page.mjs';
+import { tablePage } from './table_page.mjs';
 
 let page;
 const { skip } = useSplitAppPage({}, (opened) => { page = opened; });
 
-async function load(text) {
-  await page.evaluate(async (doc) => {
-    if (TableEditor.editingCellElement) TableEditor.cancelCellEdit();
-    TableEditor.clearSelection();
-    resetEditor(doc);
-    await render(true);
-    document.getElementById('toast').textContent = '';
-  }, text);
-}
+const { load, source, openCell } = tablePage(() => page);
 
-const source = () => page.evaluate(() => getEditorText());
-
-// Opens cell (row, col) of the table number `table` for editing, caret at its end.
-async function openCell(row, col, table = 0) {
-  await page.evaluate(({ row, col, table }) => {
-    const el = document.querySelectorAll('#preview table')[table];
-    PreviewInlineEdit.startFocus(el, true, false);
-    TableEditor.startCellEdit(el.rows[row].cells[col], null, null);
-  }, { row, col, table });
-  await settle(page, ({ row, col, table }) => {
-    const el = document.querySelectorAll('#preview table')[table];
-    return document.activeElement === el.rows[row].cells[col];
-  }, { row, col, table });
-}
 
 // Types, saves with Ctrl+Enter and waits for the write's render.
 async function typeAndSave(text) {

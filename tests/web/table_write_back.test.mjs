@@ -9,37 +9,16 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settle } from './harness.mjs';
 import { useSplitAppPage } from './workspace_page.mjs';
+import { tablePage } from './table_page.mjs';
 
 let page;
 const { skip } = useSplitAppPage({}, (opened) => { page = opened; });
 
-async function load(text) {
-  await page.evaluate(async (doc) => {
-    if (TableEditor.editingCellElement) TableEditor.cancelCellEdit();
-    TableEditor.clearSelection();
-    resetEditor(doc);
-    await render(true);
-    document.getElementById('toast').textContent = '';
-  }, text);
-}
-
-const source = () => page.evaluate(() => getEditorText());
+const { load, source, openCell } = tablePage(() => page);
 const toast = () => page.evaluate(() => document.getElementById('toast').textContent);
 const cellText = (table, row, col) => page.evaluate(({ table, row, col }) =>
   document.querySelectorAll('#preview table')[table].rows[row].cells[col].textContent.trim(), { table, row, col });
 
-// Opens cell (row, col) of table number `table` for editing, caret at its end.
-async function openCell(row, col, table = 0) {
-  await page.evaluate(({ row, col, table }) => {
-    const el = document.querySelectorAll('#preview table')[table];
-    PreviewInlineEdit.startFocus(el, true, false);
-    TableEditor.startCellEdit(el.rows[row].cells[col], null, null);
-  }, { row, col, table });
-  await settle(page, ({ row, col, table }) => {
-    const el = document.querySelectorAll('#preview table')[table];
-    return document.activeElement === el.rows[row].cells[col];
-  }, { row, col, table });
-}
 
 // Types, saves with Ctrl+Enter and waits until the edit is closed and the preview rendered.
 async function typeAndSave(text) {
