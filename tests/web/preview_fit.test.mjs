@@ -140,6 +140,19 @@ const tops = () => opened.page.evaluate(() => {
   return { editorLine, previewLine: Number(block.dataset.line) };
 });
 
+// The two tops once they agree within two lines, or the last reading after
+// a few seconds: a busy engine may measure the editor's lines late and move it
+// after the sync, and the scroll event that follows syncs again.
+async function agreedTops() {
+  let there;
+  for (const until = Date.now() + 3000; Date.now() < until;) {
+    there = await tops();
+    if (Math.abs(there.previewLine - there.editorLine) <= 2) break;
+    await opened.page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+  }
+  return there;
+}
+
 // (the sync itself is called: a wheel's scroll events are locked out after the first)
 test('scroll sync over a scaled preview lines both panes up, either way', { skip }, async () => {
   await load(DOC);
@@ -151,7 +164,7 @@ test('scroll sync over a scaled preview lines both panes up, either way', { skip
       window.isScrolling = false;
       syncPreviewFromEditor();
     }, line);
-    const there = await tops();
+    const there = await agreedTops();
     assert.ok(Math.abs(there.editorLine - line) <= 2, `editor at ${there.editorLine} for ${line}`);
     assert.ok(Math.abs(there.previewLine - there.editorLine) <= 2, `editor at ${there.editorLine}, preview at ${there.previewLine}`);
   }
@@ -162,7 +175,7 @@ test('scroll sync over a scaled preview lines both panes up, either way', { skip
       window.isScrolling = false;
       syncEditorFromPreview();
     }, shown);
-    const there = await tops();
+    const there = await agreedTops();
     assert.ok(Math.abs(there.previewLine - there.editorLine) <= 2, `preview at ${there.previewLine}, editor at ${there.editorLine}`);
   }
 });
