@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import { readFileSync, readdirSync, statSync } from 'node:fs';
 import { join, relative } from 'node:path';
-import { startHost, ROOT } from './webdriver.mjs';
+import { startHost, until, ROOT } from './webdriver.mjs';
 
 const SRC = join(ROOT, 'src');
 let host;
@@ -135,11 +135,10 @@ test('Ctrl+wheel over an open drawing zooms the drawing, not the window', async 
   assert.equal(await host.execute('return window.innerWidth'), 1200);
   execFileSync('xdotool', ['windowfocus', '--sync', id]);
   execFileSync('xdotool', ['mousemove', '--window', id, String(box.x), String(box.y), 'keydown', 'ctrl', 'click', '4', 'keyup', 'ctrl']);
-  let zoom = box.zoom;
-  for (let i = 0; i < 100 && zoom === box.zoom; i++) {
-    await new Promise((r) => setTimeout(r, 50));
-    zoom = await host.execute('return currentEditingSVG && currentEditingSVG.zoom');
-  }
+  const zoom = await until(async () => {
+    const now = await host.execute('return currentEditingSVG && currentEditingSVG.zoom');
+    return now !== box.zoom ? now : null;
+  }, 'the drawing zoom to change', 5000);
   assert.ok(zoom > box.zoom, `the drawing zoomed in (${box.zoom} to ${zoom})`);
   assert.equal(await host.execute('return window.innerWidth'), 1200, 'the window keeps its zoom');
   await host.execute('stopSVGEdit(true)');

@@ -58,7 +58,6 @@ test('the host\'s window answers while a 3 MB code block renders, and then shows
     assert.ok(Date.now() - asked < ANSWER_MS, `the window answered after ${Date.now() - asked} ms`);
     if (done) break;
     assert.ok(Date.now() - started < 120000, 'the render finished within two minutes');
-    await new Promise((r) => setTimeout(r, 100));
   }
   const shown = await until(() => host.execute(`
     const pre = document.querySelector('#preview pre.long-code');
