@@ -180,7 +180,7 @@ async function goToLinkedSection() {
   await Features.call('render');
   const target = document.getElementById(id);
   const preview = Page.element('preview');
-  if (target && preview && preview.contains(target)) Features.call('scrollToHeading', target);
+  if (target && preview && preview.contains(target)) Features.call('scrollToHeading', target, { instant: true });
 }
 
 Features.provide({ openLinkedMarkdownFile });

@@ -257,11 +257,14 @@ function syncFoldsAfterRender() {
   recordFolds(headings, !seeding);
 }
 
-function scrollToHeading(element) {
+// Smooth for a jump the reader watches; `{ instant: true }` for a page that
+// opens at a section, where a render or a scroll sync arriving during a
+// smooth scroll would stop it half-way.
+function scrollToHeading(element, { instant = false } = {}) {
   const pane = Page.element('previewPane');
   if (!pane || !element) return;
   const top = element.getBoundingClientRect().top - pane.getBoundingClientRect().top + pane.scrollTop;
-  pane.scrollTo({ top, left: pane.scrollLeft, behavior: 'smooth' });
+  pane.scrollTo({ top, left: pane.scrollLeft, behavior: instant ? 'auto' : 'smooth' });
 }
 
 Features.provide({ toggleHeading, hideContent, showContent, saveFoldState, loadFoldState, scrollToHeading });
