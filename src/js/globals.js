@@ -95,7 +95,7 @@ const FEATURE_NAMES = [
   // drawing editor: geometry helpers, snapping and the canvas view
   'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
   // ... and the later drawing parts they call when present
-  'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
+  'SVGConnectorManager', 'SVGAutoRouter', 'OrthogonalRouter', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
   // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
   'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
   'customToolbar', 'arrowToolbar', 'airbrushToolbar',

@@ -1,7 +1,8 @@
 // Path data and vertex-list texts of drawing elements, as plain data: a path's
 // `d` read into absolute segments and written back, the vertex list text of
 // `data-poly-points` / `data-ortho-points` read and written, the Bézier list
-// of `data-bez-points` read, and the `d` generated from those lists. Pure
+// of `data-bez-points` read, and the `d` generated from those lists (also
+// the straight `d` of a converted line). Pure
 // functions on strings and arrays; the geometry helpers, transform baking and
 // the line handles read and write element attributes through them.
 
@@ -151,6 +152,13 @@ function pathFromLists(points, bez = [], closed = false) {
   return items.join(' ');
 }
 
+// The straight `d` of a vertex list as a converted line writes it: "M" with
+// the first vertex, "L" with each further one, every item followed by a
+// space (subpath marks are not used).
+function straightPathText(points) {
+  return points.map((p, i) => `${i ? 'L' : 'M'} ${p.x} ${p.y} `).join('');
+}
+
 // Shifts every number of a vertex list text alternately by dx and dy,
 // keeping its marks and separators.
 function offsetNumberList(text, dx, dy) {
@@ -160,6 +168,6 @@ function offsetNumberList(text, dx, dy) {
 
 Features.extend('SvgKit', {
   round3, parsePathData, formatPathData, hasArc, hasCurve, subpathCount, parseVertexList, formatVertexList,
-  pathVertices, parseBezList, pathFromLists, offsetNumberList,
+  pathVertices, parseBezList, pathFromLists, straightPathText, offsetNumberList,
 });
 })();

@@ -8,7 +8,7 @@
 'use strict';
 
 const { ATTR, KIND, round3, Matrix, parsePathData, formatPathData, hasArc, hasCurve, subpathCount,
-  parseVertexList, formatVertexList, pathVertices, parseBezList, pathFromLists } = window.SvgKit;
+  parseVertexList, formatVertexList } = window.SvgKit;
 
 const REGENERATED_KINDS = [KIND.polyline, KIND.freehand, KIND.line, KIND.polylineArrow, KIND.arrow, KIND.airbrush];
 const MAPPED_KINDS = [KIND.polyline, KIND.freehand, KIND.polygon, KIND.triangle, KIND.star, KIND.polylineArrow, KIND.bubble];
@@ -20,31 +20,8 @@ const tagOf = (node) => String(node.tagName || '').toLowerCase();
 const fmt = (v) => String(round3(v));
 const mapPair = (m, p) => { const q = Matrix.apply(m, Number(p[0]), Number(p[1])); return [q.x, q.y]; };
 
-// The vertex-list reader and generator: the line handler's when it is on the page.
-function lineLists() {
-  const Handler = Features.get('SvgPolylineHandler');
-  if (Handler) {
-    const h = new Handler(null, null);
-    return {
-      points: (n) => h.getPoints(n).map((p) => ({ x: p.x, y: p.y, start: !!(p.start || p.isMove || p.m) })),
-      bez: (n) => h.getBezData(n),
-      generate: (n) => h.generatePath(n),
-    };
-  }
-  return {
-    points: (n) => {
-      if (tagOf(n) === 'line') return parseVertexList(`${n.getAttribute('x1') || 0},${n.getAttribute('y1') || 0} ${n.getAttribute('x2') || 0},${n.getAttribute('y2') || 0}`);
-      const text = n.getAttribute(ATTR.polyPoints) || n.getAttribute('points');
-      return text ? parseVertexList(text) : pathVertices(n.getAttribute('d'));
-    },
-    bez: (n) => parseBezList(n.getAttribute(ATTR.bezPoints)),
-    generate: (n) => {
-      if (tagOf(n) !== 'path') return;
-      const pts = parseVertexList(n.getAttribute(ATTR.polyPoints));
-      if (pts.length) n.setAttribute('d', pathFromLists(pts, parseBezList(n.getAttribute(ATTR.bezPoints)), n.getAttribute(ATTR.polyClosed) === 'true'));
-    },
-  };
-}
+// The vertex-list reader and generator.
+const lines = new SvgPolylineHandler();
 
 const mapBez = (m, list, digits = (v) => v) => list.map((e) => {
   if (!e || typeof e !== 'object') return e;
@@ -73,7 +50,7 @@ function bakePolylineFromSource(m, node) {
       const data = JSON.parse(bezText);
       if (Array.isArray(data)) node.setAttribute(ATTR.bezPoints, JSON.stringify(mapBez(m, data)));
     }
-    lineLists().generate(node);
+    lines.generatePath(node);
     Features.call('clearBoxCache', node.instance || node);
     return true;
   } catch (err) {
@@ -148,13 +125,12 @@ function mapOwnGeometry(m, node) {
 }
 
 function mapLineLists(m, node) {
-  const lists = lineLists();
-  const points = lists.points(node).map((p) => ({ ...Matrix.apply(m, p.x, p.y), start: p.start }));
-  const bez = mapBez(m, lists.bez(node));
+  const points = lines.getPoints(node).map((p) => ({ ...Matrix.apply(m, p.x, p.y), start: p.start }));
+  const bez = mapBez(m, lines.getBezData(node));
   node.setAttribute(ATTR.polyPoints, formatVertexList(points, round3));
   node.setAttribute(ATTR.bezPoints, JSON.stringify(bez));
   if (tagOf(node) === 'path') {
-    if (subpathCount(node.getAttribute('d')) <= 1) lists.generate(node);
+    if (subpathCount(node.getAttribute('d')) <= 1) lines.generatePath(node);
   } else {
     node.setAttribute('points', points.map((p) => fmt(p.x) + ',' + fmt(p.y)).join(' '));
   }
