@@ -178,16 +178,21 @@ test('ids given to candidates never repeat an id the drawing holds', { skip }, a
   const held = [];
   for (let n = next + 1; n < next + 400; n++) held.push(`<desc id="SvgjsEllipse${n}"/><desc id="SvgjsRect${n}"/>`);
   await openWith(page, [...BODY.slice(0, 3).map((l) => l.replace(/ id="[^"]*"/, '')), `<g id="held">${held.join('')}</g>`]);
-  const ids = await page.evaluate(() => {
-    const root = currentEditingSVG.draw.node;
-    const shapes = Array.from(root.querySelectorAll('rect[data-tool-id], ellipse'));
-    for (const s of shapes) SVGConnectorManager.getConnectorPoints(SVG(s));
-    return shapes.map((s) => [s.id, root.querySelectorAll(`[id="${s.id}"]`).length, document.querySelectorAll(`[id="${s.id}"]`).length]);
+  await page.evaluate(() => {
+    for (const s of currentEditingSVG.draw.node.querySelectorAll('rect[data-tool-id], ellipse')) {
+      SVGConnectorManager.getConnectorPoints(SVG(s));
+    }
+    syncChanges();
   });
-  assert.equal(ids.length, 3);
-  for (const [id, inDrawing, inPage] of ids) {
-    assert.ok(id, 'every candidate named');
-    assert.deepEqual([inDrawing, inPage], [1, 1], id + ' is unique');
+  await until(page, () => (getEditorText().match(/ id="/g) || []).length >= 802);
+  await untilUnlocked(page);
+  // The stored block: every shape named, and no id twice.
+  const ids = [...(await sourceText(page)).matchAll(/<(rect|ellipse|desc|g)\b[^>]* id="([^"]*)"/g)].map((m) => [m[1], m[2]]);
+  assert.equal(ids.length, 3 + 798 + 1, 'every shape named');
+  const seen = new Map();
+  for (const [tag, id] of ids) {
+    assert.ok(!seen.has(id), `${tag} ${id} repeats the id of a ${seen.get(id)}`);
+    seen.set(id, tag);
   }
   assert.deepEqual(errors, []);
 });

@@ -23,6 +23,7 @@ const COINCIDE_SQ = 1e-4;
 const MAX_TARGET_PATH = 100000;
 const MAX_SAMPLED_PATH = 10000;
 const SAMPLES = 100;
+const GUARD_PREFIX = 'user-content-';
 
 const SKIPPED_TAGS = new Set(['defs', 'style', 'marker', 'symbol', 'metadata', 'script', 'title', 'desc', 'svg',
   'foreignobject', 'polyline', 'line', 'text', 'tspan', 'connector-data', 'clippath', 'filter', 'lineargradient',
@@ -52,10 +53,15 @@ function findInDrawing(root, id) {
   try { return root.querySelector(`[id="${CSS.escape(String(id))}"]`); } catch (_) { return null; }
 }
 
-// The element's id; an element without one gets an id no element of the page holds.
+// The element's id; an element without one gets an id that no element of the
+// page holds, neither as it stands nor under the preview's guard prefix (the
+// stored text holds the unguarded form).
 function idOf(node) {
-  if (!node.id) node.setAttribute('id', SvgKit.uniqueId(`conn-${tagOf(node)}`));
-  return node.id;
+  if (node.id) return node.id;
+  let id;
+  do { id = SvgKit.uniqueId(`conn-${tagOf(node)}`); } while (document.getElementById(GUARD_PREFIX + id));
+  node.setAttribute('id', id);
+  return id;
 }
 
 // ---- eligibility ----
