@@ -128,8 +128,16 @@ test('connect and disconnect keep the record and its mirror exactly; refusals ch
   await page.evaluate(() => syncChanges());
   await until(page, () => getEditorText().includes('connector-data'));
   await untilUnlocked(page);
+  // Points showing at the close go with the edit, and so does its placement state.
+  const root = await page.evaluateHandle(() => currentEditingSVG.draw.node);
+  await page.evaluate(() => SVGConnectorManager.beginPlacement());
+  const [sx, sy] = await screenOf(page, 41, 60);
+  await page.mouse.move(sx, sy);
+  await until(page, () => currentEditingSVG.draw.node.querySelector('.svg-connector-overlay'));
   await pressDone(page);
   await until(page, () => !window.currentEditingSVG);
+  assert.equal(await root.evaluate((r) => r.querySelectorAll('.svg-connector-overlay').length), 0, 'no points left on the closed canvas');
+  assert.equal(await page.evaluate(() => SVGConnectorManager.beginPlacement()), false, 'no placement without an edit');
   const text = await sourceText(page);
   const line = text.split('\n').find((l) => l.includes('id="line-1"'));
   assert.ok(line.includes('data-connections="' + RECORD.replaceAll('"', '&quot;') + '"'), line);
@@ -194,5 +202,39 @@ test('ids given to candidates never repeat an id the drawing holds', { skip }, a
     assert.ok(!seen.has(id), `${tag} ${id} repeats the id of a ${seen.get(id)}`);
     seen.set(id, tag);
   }
+  assert.deepEqual(errors, []);
+});
+
+test('points lie on the outline of each kind of shape, turned with it; a group offers its background shape\'s', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [
+    '<rect id="turned" data-tool-id="rect" x="40" y="40" width="60" height="40" transform="rotate(45 70 60)"/>',
+    '<polygon id="tri" points="200,20 260,100 140,100"/>',
+    '<path id="blob" d="M 300 20 L 380 20 L 380 100 L 340 60 L 300 100 Z"/>',
+    '<g id="grp"><rect id="bg" x="40" y="180" width="80" height="40"/><text id="lbl" x="50" y="200">Hi</text></g>',
+  ]);
+  const got = await page.evaluate(() => {
+    const M = SVGConnectorManager;
+    const el = (id) => SVG(document.getElementById(id));
+    const round = (p) => [Math.round(p.x * 1000) / 1000, Math.round(p.y * 1000) / 1000];
+    const turned = M.getConnectorPoints(el('turned'));
+    return {
+      turnedRightMiddle: [...round(turned[6]), Math.round(turned[6].nx * 1000) / 1000, Math.round(turned[6].ny * 1000) / 1000],
+      triTop: round(M.getConnectorPoints(el('tri'))[2]),
+      triLeftCorner: round(M.getConnectorPoints(el('tri'))[0]),
+      blobNotch: round(M.getConnectorPoints(el('blob'))[10]),
+      group: M.getConnectorPoints(el('grp')).map((p) => p.id).every((id) => id === 'grp') && round(M.getConnectorPoints(el('grp'))[4]),
+      members: [M.shouldShowConnectorsFor(el('bg')), M.shouldShowConnectorsFor(el('lbl'))],
+    };
+  });
+  const h = 30 / Math.SQRT2;
+  assert.deepEqual(got, {
+    turnedRightMiddle: [Math.round((70 + h) * 1000) / 1000, Math.round((60 + h) * 1000) / 1000, 0.707, 0.707],
+    triTop: [200, 20],
+    triLeftCorner: [180, 46.667],  // the ray from (200, 60) to the box corner (140, 20) meets the left edge
+    blobNotch: [340, 61.099],      // bottom middle: the innermost crossing, with the samples' chord across the notch
+    group: [120, 180],
+    members: [false, false],
+  });
   assert.deepEqual(errors, []);
 });
