@@ -63,6 +63,7 @@ function setUpCanvas(edit, container, svgIndex, targets) {
   attachCanvasHandlers(edit, container, root);
   Features.call('initMarqueeSelect', edit, edit.draw);
   hook('startObserver', edit);
+  Features.call('SVGConnectorManager.attach', edit);
   makeLabelledShapesInteractive(root);
   watchContainerSize(edit, container);
   edit._skipNextZoomSync = true;
@@ -133,6 +134,7 @@ function endInitialisation(edit, normalised) {
 
 function takeDownForReconnect(edit) {
   stopObservers(edit);
+  Features.call('SVGConnectorManager.detach', edit);
   hook('destroyEditToolbars', edit);
   hook('removeToolbarElements', edit);
   detachHandlers(edit);
@@ -267,6 +269,7 @@ function stopSVGEdit(skipRender = false) {
   const root = edit.draw && edit.draw.node;
   if (root) endGestures(edit, root);
   stopObservers(edit);
+  Features.call('SVGConnectorManager.detach', edit);
   if (edit.expandedViewData) Features.call('closeSVGExpandedView');
   if (Features.value('SvgTextEditor.activeEditor')) Features.call('SvgTextEditor.cancelAndClose');
   if (edit.draw) {

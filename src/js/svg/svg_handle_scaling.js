@@ -10,7 +10,7 @@
 'use strict';
 
 const HANDLE_SELECTOR = ['.svg_select_handle', '.svg-select-handle', '.rotation-handle-group circle',
-  '.rotation-handle-group line', '.radius-handle', '.bez-control-point', '.svg-control-marker'].join(', ');
+  '.rotation-handle-group line', '.radius-handle', '.bez-control-point', '.svg-control-marker', '.svg-connector-point'].join(', ');
 const APPLIED = 'scaling-applied';
 const COOLDOWN_FRAMES = 30;
 

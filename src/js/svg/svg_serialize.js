@@ -49,7 +49,8 @@ const PAGE_MARKS = Array.from(DROPPED_EVERYWHERE).filter((n) => n !== 'data-orig
 // Style properties the canvas sets for a moment or for hit tests.
 const TRANSIENT_STYLE = /^\s*(?:will-change|pointer-events)\s*:/i;
 const KEPT_ON_ROOT_AND_GROUPS = new Set(['data-is-proxy', 'data-is-canvas', 'data-locked']);
-const SELF_CLOSING = new Set(['rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'path', 'image', 'use', 'pattern']);
+const SELF_CLOSING = new Set(['rect', 'circle', 'ellipse', 'line', 'polyline', 'polygon', 'path', 'image', 'use', 'pattern',
+  'connector-data']);  // the last: a line's connector record mirror, always empty
 
 // ---- editor-only content ----
 

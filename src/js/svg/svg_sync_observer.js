@@ -23,7 +23,7 @@ const ROOT_ID = '__root__';
 
 const IGNORED_CLASS_PARTS = ['svg-canvas-proxy', 'svg-grid', 'svg_select', 'svg-interaction', 'svg-snap-guides',
   'svg-ruler', 'svg-control-marker', '-handle-group'];
-const IGNORED_NODE_CLASS_PARTS = IGNORED_CLASS_PARTS.concat(['svg-select', 'svg-marquee']);
+const IGNORED_NODE_CLASS_PARTS = IGNORED_CLASS_PARTS.concat(['svg-select', 'svg-marquee', 'svg-connector-overlay']);
 // Where a record that the observer held back (taken by a pass) is skipped.
 const PENDING_SKIP = '.svg-grid-lines, .svg-canvas-proxy, .svg-snap-guides, .svg-interaction-hitarea, .svg-control-marker, '
   + '.svg-ruler, .svg_select_group, .svg-grad-control-ui, .svg-grad-control-handle';
