@@ -73,6 +73,8 @@ const CASES = [
   ['only the group line of S1 changes', 'flowchart TD\n    subgraph S10 [Ten]\n    end\n    subgraph S1 [One]\n    end',
     ['renameNode', 'S1', 'New'], 'flowchart TD\n    subgraph S10 [Ten]\n    end\n    subgraph S1 [New]\n    end',
     'nodeLabelRenamed'],
+  ['a quoted group title stays quoted', 'flowchart TD\n    subgraph S1 ["Old one"] \n    end', ['renameNode', 'S1', 'New'],
+    'flowchart TD\n    subgraph S1 ["New"] \n    end', 'nodeLabelRenamed'],
   ['a group without a title gets one', 'flowchart TD\n    subgraph S1\n    end', ['renameNode', 'S1', 'New'],
     'flowchart TD\n    subgraph S1 [New]\n    end', 'nodeLabelRenamed'],
   ['a bare node gets the error toast', 'flowchart TD\n    A --> B', ['renameNode', 'A', 'New'], null, 'editFailed'],
@@ -155,6 +157,10 @@ const CASES = [
     'flowchart TD\n    A\n    B\n    C\n    B --> C', null],
   ['a style line of the node goes with it', 'flowchart TD\n    A --> B\n    style A fill:#f00\n    class A,B hot',
     ['remove', ['A']], 'flowchart TD\n    B\n    class B hot', null],
+  ['two statements on one line stay apart', 'flowchart TD\n    A --> B; D --> C', ['remove', ['A']],
+    'flowchart TD\n    B; D --> C', null],
+  ['a link after a semicolon is its own', 'flowchart TD\n    A --> B; D --> C', ['remove', [], [{ from: 'D', to: 'C' }]],
+    'flowchart TD\n    A --> B; D\n    C', null],
   ['a comment naming the node stays', 'flowchart TD\n    %% A --> B\n    A', ['remove', ['A']],
     'flowchart TD\n    %% A --> B', null],
   // copy and paste
@@ -222,6 +228,7 @@ test('line rules: pieces, nodes, links, groups and the insertion point', () => {
     ['A & B ==> C', [['A', 'B'], ['C']], [null]],
     ['A --- B ---> C', [['A'], ['B'], ['C']], [null, null]],
     ['A:::hot --> B;', [['A'], ['B']], [null]],
+    ['A --> B; B2[x] --> C', [['A'], ['B'], ['B2'], ['C']], [null, null, null]],
   ];
   for (const [line, nodes, labels] of PIECES) {
     const st = F.statementOf(line);
@@ -231,9 +238,12 @@ test('line rules: pieces, nodes, links, groups and the insertion point', () => {
   for (const line of ['subgraph S1 [A --> B]', 'end', 'direction LR', '%% A --> B', 'style A fill:#fff', 'flowchart TD']) {
     assert.equal(F.statementOf(line), null, line);
   }
+  const WORDS = [['A --> B', 'A', true], ['BA --> B', 'A', false], ['A_1 --> B', 'A', false], ['x[A] --> B', 'A', true]];
+  for (const [line, id, want] of WORDS) assert.equal(F.hasWholeWord(line, id), want, line);
   assert.equal(F.hasMermaidEdge('A --> B', 'A', 'B'), true);
   assert.equal(F.hasMermaidEdge('A --> B', 'B', 'A'), false, 'the link test is directed');
   assert.equal(F.hasMermaidEdge('X[A] --> B', 'A', 'B'), false, 'an id inside a label is no end');
+  assert.equal(F.hasMermaidEdge('A --> B; D --> C', 'B', 'D'), false, 'a semicolon is no link');
   const r = docOf('flowchart TD\n    subgraph S1\n        subgraph S2\n        end\n    end\n    A');
   assert.equal(F.insertTargetIndex(r, ['S1']), r.startIdx + 5, 'the own end of the selected group');
   assert.equal(F.insertTargetIndex(r, ['S1', 'A']), r.endIdx, 'two selected ids: before the fence');
@@ -247,7 +257,7 @@ test('line rules: pieces, nodes, links, groups and the insertion point', () => {
 // ---- seeded random checks ----
 
 const IDS = ['A', 'B', 'C', 'D', 'E', 'AB', 'B1'];
-const ARROWS = [' --> ', '-->', ' --- ', ' -.-> ', ' ==> ', ' -->|yes| ', ' -- A --> ', ' -. no .-> '];
+const ARROWS = [' --> ', '-->', '; ', ' --- ', ' -.-> ', ' ==> ', ' -->|yes| ', ' -- A --> ', ' -. no .-> '];
 const SHAPED = (id, rnd) => {
   const forms = [id, id, `${id}[Step ${IDS[Math.floor(rnd() * IDS.length)]}]`, `${id}((${id}))`, `${id}{ok}`];
   return forms[Math.floor(rnd() * forms.length)];

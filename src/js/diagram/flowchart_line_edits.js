@@ -83,10 +83,11 @@ function renamedGroup(range, groupId, newLabel) {
     if (!K.isGroupLineFor(line, groupId)) continue;
     const head = new RegExp('^\\s*subgraph\\s+' + K.escapeId(groupId) + '\\s*').exec(line)[0];
     const rest = line.slice(head.length);
-    const bracketed = /^\[[^\]]*\]/.exec(rest);
+    const bracketed = /^\[([^\]]*)\]/.exec(rest);
     const tail = bracketed ? rest.slice(bracketed[0].length) : rest;
     const space = /\s$/.test(head) ? '' : ' ';
-    return withLine(range, i, head + space + '[' + newLabel + ']' + tail);
+    const label = bracketed ? relabel(bracketed[1], newLabel) : newLabel;
+    return withLine(range, i, head + space + '[' + label + ']' + tail);
   }
   return null;
 }

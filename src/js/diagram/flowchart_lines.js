@@ -73,6 +73,7 @@ const LINK_AT = new RegExp([
 
 // Cuts a statement into pieces at its links: { pieces: [{ start, end, text }],
 // links: [{ start, end, text, token, label }] } with one piece more than links.
+// A ";" with another statement after it is cut too, as a link whose token is ";".
 // A label is { form: 'pipe' | 'inline', start, end, text, open, close }
 // (positions in the line); a link's text includes the white space around it.
 function cutLinks(line) {
@@ -88,6 +89,15 @@ function cutLinks(line) {
     if (quoted) { i += 1; continue; }
     if ('([{'.includes(ch)) { depth += 1; i += 1; continue; }
     if (')]}'.includes(ch)) { depth = Math.max(0, depth - 1); i += 1; continue; }
+    if (depth === 0 && ch === ';' && line.slice(i + 1).trim() !== '') {
+      // Two statements on one line: a break, never a link.
+      const end = i + 1 + /^\s*/.exec(line.slice(i + 1))[0].length;
+      links.push({ start: i, end, text: line.slice(i, end), token: ';', label: null });
+      pieces.push(piece(line, pieceStart, i));
+      pieceStart = end;
+      i = end;
+      continue;
+    }
     if (depth === 0 && (ch === '-' || ch === '=' || ch === '<')) {
       LINK_AT.lastIndex = i;
       const m = LINK_AT.exec(line);
@@ -203,21 +213,25 @@ function idsOfLine(line) {
 // Fragment test: the id is one of the nodes a piece of text names.
 const containsNodeId = (text, id) => !!id && idsOfLine(text).includes(id);
 
+const isBreak = (link) => link.token === ';';
+
 // A connection line holds a link; a definition line is a statement without one.
-const isConnectionLine = (line) => { const st = statementOf(line); return !!st && st.links.length > 0; };
+const isConnectionLine = (line) => { const st = statementOf(line); return !!st && st.links.some((l) => !isBreak(l)); };
 
 // Definition test: a statement without a link that names the id, or the
 // group line of the id.
 function definesNode(line, id) {
   if (isGroupLineFor(line, id)) return true;
   const st = statementOf(line);
-  return !!st && st.links.length === 0 && st.nodes[0].some((n) => n.id === id);
+  return !!st && st.links.every(isBreak) && st.nodes.some((nodes) => nodes.some((n) => n.id === id));
 }
 
-// The links of a statement as [{ index, from: [ids], to: [ids] }].
+// The links of a statement as [{ index, link, from: [ids], to: [ids] }], one
+// per entry of its `links`; a break between two statements links nothing.
 function linksOf(st) {
+  const ids = (k) => st.nodes[k].map((n) => n.id);
   return st.links.map((link, index) => ({
-    index, link, from: st.nodes[index].map((n) => n.id), to: st.nodes[index + 1].map((n) => n.id),
+    index, link, from: isBreak(link) ? [] : ids(index), to: isBreak(link) ? [] : ids(index + 1),
   }));
 }
 
