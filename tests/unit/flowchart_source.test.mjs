@@ -58,6 +58,8 @@ const CASES = [
   ['a link written A-->B is refused too', 'flowchart TD\n    A-->B', ['connect', 'A', 'B'], null, 'connectionExists'],
   ['a labelled link is no duplicate', 'flowchart TD\n    A -->|x| B', ['connect', 'A', 'B'],
     'flowchart TD\n    A -->|x| B\n    A --> B', 'connected'],
+  ['the same link in the next diagram is no duplicate', 'flowchart TD\n    A\n    B', ['connect', 'A', 'B'],
+    'flowchart TD\n    A\n    B\n    A --> B', 'connected'],
   ['connecting a node to itself does nothing', 'flowchart TD\n    A', ['connect', 'A', 'A'], null, null],
   // node and group labels
   ['the label of A, not of BA', 'flowchart TD\n    BA[x] --> A[y]', ['renameNode', 'A', 'New'],
@@ -118,6 +120,7 @@ const CASES = [
   ['the cycle goes on from RL to TB', 'flowchart RL\n    A', ['toggle', []], 'flowchart TB\n    A', 'directionToggled'],
   ['graph alone becomes graph LR', 'graph\n    A', ['toggle', []], 'graph LR\n    A', 'directionToggled'],
   ['a header with a semicolon', 'graph TD;\n    A', ['toggle', []], 'graph LR;\n    A', 'directionToggled'],
+  ['a header in another form is left alone, with no toast', 'flowchart lr\n    A', ['toggle', []], null, null],
   ['a group without a direction gets direction LR', 'flowchart TD\n    subgraph S1 [One]\n        A\n    end',
     ['toggle', ['S1']], 'flowchart TD\n    subgraph S1 [One]\n    direction LR\n        A\n    end', 'directionToggledGroup'],
   ['the group\'s own direction, not a nested one', 'flowchart TD\n  subgraph S1\n    subgraph S2\n      direction BT\n    end\n    direction LR\n  end',
