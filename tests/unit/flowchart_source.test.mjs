@@ -363,3 +363,22 @@ test('moving a node into a group and back out keeps every link and definition', 
     assert.deepEqual(new Set(F.idsOfBlock(outRange)), new Set([...F.idsOfBlock(range), ...(F.idsOfBlock(range).includes(id) ? [] : [id])]));
   }
 });
+
+test('a paste adds lines only, with ids the block did not hold', () => {
+  const rnd = seededRandom(23);
+  for (let round = 0; round < 200; round++) {
+    const range = docOf(randomChart(rnd) + '\n    subgraph G [Group]\n        X[x] --> Y\n    end');
+    const copied = [...IDS, 'G'].filter(() => rnd() < 0.3);
+    const { entries } = F.copySelection(range, copied);
+    if (!entries) { assert.equal(copied.length, 0); continue; }
+    const selected = rnd() < 0.5 ? ['G'] : [];
+    const { lines } = F.pasteSelection(range, entries, selected);
+    const at = F.insertTargetIndex(range, selected);
+    const added = lines.length - range.lines.length;
+    assert.deepEqual([...lines.slice(0, at), ...lines.slice(at + added)], range.lines, 'the old lines stay');
+    const before = new Set(F.idsOfBlock(range));
+    const fresh = F.idsOfBlock({ ...range, lines, endIdx: lines.length - AFTER.length }).filter((id) => !before.has(id));
+    for (const id of fresh) assert.match(id, /_copy\d*$/, id);
+    assert.ok(fresh.length >= entries.length, 'every entry gets a new id');
+  }
+});
