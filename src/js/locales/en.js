@@ -42,7 +42,22 @@ I18n.register('en', 'English', {
   "mermaid": {
     "renderError": "Mermaid diagram render error:",
     "relationNotFound": "Target relation not found.",
-    "deleted": "Deleted"
+    "deleted": "Deleted",
+    "flowchart": {
+      "connected": "Connected {{from}} → {{to}}",
+      "connectionExists": "The connection already exists",
+      "editFailed": "Could not change the element. Please check the source code.",
+      "nodeLabelRenamed": "Changed the label of \"{{id}}\" to \"{{label}}\"",
+      "edgeLabelRenamed": "Changed the arrow label to \"{{label}}\"",
+      "edgeLabelAdded": "Added the label \"{{label}}\" to the arrow",
+      "shapeChanged": "Changed the node shape",
+      "directionToggledGroup": "Switched the direction (TB/LR) of group \"{{id}}\"",
+      "directionToggled": "Switched the direction (TB/LR)",
+      "alreadyInGroup": "Already in that group",
+      "movedToGroup": "Moved \"{{id}}\" into group \"{{group}}\"",
+      "movedToTop": "Moved \"{{id}}\" out of its group",
+      "copied": "Copied ({{count}} items)"
+    }
   },
   "paint": {
     "tool": {

@@ -42,7 +42,22 @@ I18n.register('ja', '日本語', {
   "mermaid": {
     "renderError": "Mermaid図表のレンダリングエラー:",
     "relationNotFound": "対象のリレーションが見つかりませんでした。",
-    "deleted": "削除しました"
+    "deleted": "削除しました",
+    "flowchart": {
+      "connected": "{{from}} → {{to}} を接続しました",
+      "connectionExists": "接続は既に存在します",
+      "editFailed": "指定された要素の変更に失敗しました。ソースコードを確認してください。",
+      "nodeLabelRenamed": "「{{id}}」のラベルを「{{label}}」に変更しました",
+      "edgeLabelRenamed": "矢印のラベルを「{{label}}」に変更しました",
+      "edgeLabelAdded": "矢印にラベル「{{label}}」を追加しました",
+      "shapeChanged": "ノードを変形しました",
+      "directionToggledGroup": "グループ「{{id}}」の縦横(TB/LR)を切り替えました",
+      "directionToggled": "縦横(TB/LR)を切り替えました",
+      "alreadyInGroup": "既にそのグループに属しています",
+      "movedToGroup": "「{{id}}」を「{{group}}」グループに移動しました",
+      "movedToTop": "「{{id}}」をグループから外しました",
+      "copied": "コピーしました ({{count}}件)"
+    }
   },
   "paint": {
     "tool": {
