@@ -95,6 +95,12 @@ test('Done pressed while the edit\'s render runs ends the edit mode once and for
   });
   await page.evaluate((code) => { window.__pending = eval(code).restore; }, renameSecond());
   assert.ok(await settle(page, () => window.__waiting > 0 && !!window.__open), 'the render is drawing');
+  // An edit started meanwhile, from the diagram still shown, reads the block as the first edit wrote it.
+  const second = await page.evaluate(() => {
+    const r = MermaidBase.getMermaidBlockRange(document.querySelector('#preview .code-block-wrapper[data-code-index="1"] .mermaid-diagram-wrapper'));
+    return r && r.lines.slice(r.startIdx, r.endIdx + 1);
+  });
+  assert.deepEqual(second, ['```mermaid', 'flowchart LR', '  X[Renamed] --> Y[End]', '```']);
   await page.locator(wrapper(1) + ' .code-edit-btn.mermaid-done-mode').click();
   await page.evaluate(async () => {
     window.mermaid.render = window.__drawn;

@@ -49,12 +49,14 @@ function attributeOf(diagram, code, name) {
   return holder ? parseInt(holder.getAttribute(name), 10) : NaN;
 }
 
-// What a diagram recorded of its block: its lines and source. A diagram whose
-// rewrite is still being rendered carries what that rewrite wrote instead.
+// What a diagram recorded of its block: its lines and source. While the
+// document is still the text of a rewrite not drawn yet, the diagram carries
+// what that rewrite wrote instead.
 function recordedBlock(wrapper) {
   const diagram = diagramOf(wrapper);
   const code = codeWrapperOf(wrapper);
-  if (diagram && diagram._mermaidWritten) return diagram._mermaidWritten;
+  const written = diagram && diagram._mermaidWritten;
+  if (written && written.text === documentText()) return written;
   return { line: attributeOf(diagram, code, 'data-line'), lineEnd: attributeOf(diagram, code, 'data-line-end'),
     source: drawnSource(wrapper) };
 }
@@ -121,8 +123,8 @@ function noteWritten(diagram, before, after) {
   const lines = after.split('\n');
   const range = old && findMermaidBlock(lines, { line: old.startIdx + 1 });
   diagram._mermaidWritten = range && range.startIdx === old.startIdx
-    ? { line: range.startIdx + 1, lineEnd: range.endIdx + 1, source: blockSource(lines, range) }
-    : { line: NaN, lineEnd: NaN, source: null }; // the block is gone: no later edit finds it
+    ? { text: after, line: range.startIdx + 1, lineEnd: range.endIdx + 1, source: blockSource(lines, range) }
+    : { text: after, line: NaN, lineEnd: NaN, source: null }; // the block is gone: no later edit finds it
 }
 
 const sameSource = (a, b) => typeof a === 'string' && typeof b === 'string'
