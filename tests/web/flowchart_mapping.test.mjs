@@ -111,3 +111,21 @@ test('the group under a point is the innermost; a connection snaps to the smalle
   assert.deepEqual(got, { onE: 'inner', betweenInnerAndOuter: 'outer', innerExcluded: 'outer', outside: null,
     overD: 'D', overInner: 'inner', near30: 'goal', far40: null, self: true, centre: [0, 0] });
 });
+
+test('a press on a node\'s or a group\'s label finds that node or group', { skip }, async () => {
+  await load();
+  const pressOn = async (selector, along = 0.5) => {
+    const r = await page.locator('#preview .mermaid-diagram-wrapper svg ' + selector).first().boundingBox();
+    await page.evaluate(() => { window.__hit = null; document.addEventListener('mousedown', (e) => { window.__hit = e.target; }, { once: true, capture: true }); });
+    await page.mouse.click(r.x + r.width * along, r.y + r.height / 2);
+    return page.evaluate(() => {
+      const wrapper = document.querySelector('#preview .mermaid-diagram-wrapper');
+      const el = DiagramKit.findInteractiveNodeEl(window.__hit, wrapper);
+      return el && [DiagramKit.getMermaidNodeId(el), el.getAttribute('class')];
+    });
+  };
+  assert.deepEqual(await pressOn('g.node[id*="-flowchart-C-"] text'), ['C', 'node default']);
+  // (the link from B to C crosses the middle of the group's label)
+  assert.deepEqual(await pressOn('g.cluster[id$="-grp-one"] .cluster-label text', 0.1), ['grp-one', 'cluster']);
+  assert.deepEqual(await pressOn('g.node[id$="-empty_group"] text'), ['empty_group', 'node']);
+});

@@ -53,13 +53,23 @@ function getMermaidNodeId(el) {
   return wrapper && el.id ? sourceIdOf({ ...part, groupIds: blockGroupIds(wrapper) }) : null;
 }
 
+// A drawn group: a `g` whose class names a cluster, not the groups' container
+// nor a group's label.
 const isGroupElement = (el) => el.tagName.toLowerCase() === 'g' && /cluster/.test(el.getAttribute('class') || '')
-  && !el.classList.contains('clusters');
+  && !el.classList.contains('clusters') && !el.classList.contains('cluster-label');
+
+// The nearest drawn group at or above `el` that has a source id, inside `svgEl`.
+function nearestGroup(el, svgEl) {
+  for (let g = el; g && g !== svgEl && svgEl.contains(g); g = g.parentElement) {
+    if (g.tagName && isGroupElement(g) && getMermaidNodeId(g)) return g;
+  }
+  return null;
+}
 
 function findInteractiveNodeEl(target, wrapper) {
   let el = target && target.nodeType === 1 ? target : target && target.parentElement;
   while (el && el !== wrapper) {
-    const g = el.closest('g.node, g.cluster, g[class*="cluster"]:not(.clusters)');
+    const g = el.closest('g.node, g.cluster, g[class*="cluster"]:not(.clusters):not(.cluster-label)');
     if (!g || (wrapper && !wrapper.contains(g)) || g === wrapper) return null;
     if (getMermaidNodeId(g)) return g;
     el = g.parentElement;
@@ -247,8 +257,8 @@ function findSubgraphAtPoint(mx, my, svgEl, wrapper, excludeId) {
       const id = child.tagName.toLowerCase() === 'g' && child.id ? correctedGroupId(child, groupIds) : null;
       if (id && id !== excludeId) return { element: child, id };
     }
-    const group = el.tagName.toLowerCase() === 'g' && isGroupElement(el) ? el : el.closest('g.cluster, g[class*="cluster"]:not(.clusters)');
-    if (group && svgEl.contains(group)) {
+    const group = nearestGroup(el, svgEl);
+    if (group) {
       const id = correctedGroupId(group, groupIds);
       if (id && id !== excludeId) return { element: group, id };
     }
