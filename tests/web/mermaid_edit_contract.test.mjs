@@ -197,3 +197,25 @@ test('the diagram menu opens inside the window, one at a time, runs its entry an
   assert.equal(await box(), null);
   assert.deepEqual(await page.evaluate(() => window.__calls), []);
 });
+
+test('an edit that no longer renders, or that removes the block, restores nothing and reports no diagram', { skip }, async () => {
+  for (const [name, change, box] of [
+    ['broken', (lines, r) => { lines[r.startIdx + 2] = '  X[Old] --> <<>>'; }, true],
+    ['removed', (lines, r) => { lines.splice(r.startIdx, r.endIdx - r.startIdx + 1); }, false],
+  ]) {
+    await load(DOC);
+    await enterEdit(1);
+    const got = await page.evaluate(async (edit) => {
+      const diagram = document.querySelector('#preview .code-block-wrapper[data-code-index="1"] .mermaid-diagram-wrapper');
+      const range = MermaidBase.getMermaidBlockRange(diagram);
+      (0, eval)('(' + edit + ')')(range.lines, range);
+      let after;
+      const shown = [];
+      await MermaidBase.applyEditorTextAndRestore(diagram, range.lines, 'mermaid-edit-mode', { show: (d) => shown.push(d) },
+        { onAfterRestore: (d) => { after = d; } });
+      return { after, shown: shown.length, box: !!document.querySelector('#preview .mermaid-error'),
+        modes: document.querySelectorAll('#preview .mermaid-edit-mode').length, active: !!InlineCodeEditor.activeMermaidWrapper };
+    }, change.toString());
+    assert.deepEqual(got, { after: null, shown: 0, box, modes: 0, active: false }, name);
+  }
+});

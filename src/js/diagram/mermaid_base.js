@@ -131,9 +131,11 @@ const sameSource = (a, b) => typeof a === 'string' && typeof b === 'string'
   && a.split('\n').map((l) => l.trim()).join('\n').trim() === b.split('\n').map((l) => l.trim()).join('\n').trim();
 
 // The diagram of the block after the render: by code index, then by line. A
-// diagram drawn from another source than the one written is not it.
+// diagram drawn from another source than the one written is not it; when the
+// rewrite removed the block (written: null) no diagram is.
 function findAgain(index, line, old, written) {
-  const accept = (diagram) => diagram && (diagram === old || written == null || sameSource(drawnSource(diagram), written));
+  if (written === null) return null;
+  const accept = (diagram) => diagram && (diagram === old || written === undefined || sameSource(drawnSource(diagram), written));
   let code = index != null ? document.querySelector(`.code-block-wrapper[data-code-index="${CSS.escape(index)}"]`) : null;
   let diagram = code ? code.querySelector('.mermaid-diagram-wrapper') : null;
   if (!accept(diagram) && line != null) {
@@ -154,7 +156,7 @@ async function updateTextAndRender(wrapper, newText) {
   const before = documentText();
   const after = String(newText == null ? '' : newText);
   noteWritten(oldDiagram, before, after);
-  const written = oldDiagram && oldDiagram._mermaidWritten ? oldDiagram._mermaidWritten.source : null;
+  const written = oldDiagram && oldDiagram._mermaidWritten ? oldDiagram._mermaidWritten.source : undefined;
   writeDocument(before, after);
   if (Features.fn('render')) {
     try {
