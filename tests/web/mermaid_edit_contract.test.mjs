@@ -191,9 +191,13 @@ test('the diagram menu opens inside the window, one at a time, runs its entry an
   await page.locator('#mermaid-context-menu .context-menu-submenu .context-menu-item').click();
   assert.deepEqual(await page.evaluate(() => window.__calls.splice(0)), ['shape:circle']);
   assert.equal(await box(), null);
-  // A click outside closes it without running anything.
+  // A click outside or Escape closes it without running anything.
   await page.mouse.click(svg.x + svg.width / 2, svg.y + 5, { button: 'right' });
   await page.mouse.click(5, view.height - 5);
+  assert.equal(await box(), null);
+  await page.mouse.click(svg.x + svg.width / 2, svg.y + 5, { button: 'right' });
+  assert.equal((await box()).count, 1);
+  await page.keyboard.press('Escape');
   assert.equal(await box(), null);
   assert.deepEqual(await page.evaluate(() => window.__calls), []);
 });
