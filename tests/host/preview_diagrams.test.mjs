@@ -50,3 +50,34 @@ test('a flowchart and a drawing render in the host', async () => {
   mkdirSync(ARTIFACTS, { recursive: true });
   writeFileSync(join(ARTIFACTS, 'preview-diagrams.png'), Buffer.from(png, 'base64'));
 });
+
+test('in the host, a diagram edit written through the edit contract renders with the edit mode back, and Delete reaches that diagram', async () => {
+  const move = (x, y) => ({ type: 'pointerMove', duration: 30, origin: 'viewport', x: Math.round(x), y: Math.round(y) });
+  const pointer = (actions) => host.raw('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
+    parameters: { pointerType: 'mouse' }, actions }] });
+  const [x, y] = await host.execute(`
+    const b = document.querySelector('#preview .code-block-wrapper .code-edit-btn:not(.btn-expand-mermaid)');
+    b.scrollIntoView({ block: 'center' });
+    const r = b.getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];`);
+  await pointer([move(x, y), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+  await until(() => host.execute('return !!InlineCodeEditor.activeMermaidWrapper'), 'the edit mode');
+  await host.execute(`
+    const diagram = InlineCodeEditor._activeMermaidDiagram;
+    const range = MermaidBase.getMermaidBlockRange(diagram);
+    range.lines[range.startIdx + 2] = range.lines[range.startIdx + 2].replace('A[Write]', 'A[Draft]');
+    window.__restored = MermaidBase.applyEditorTextAndRestore(diagram, range.lines).then(() => true);
+    return true;`);
+  await until(() => host.execute('return window.__restored && window.__restored.then((v) => v)'), 'the restore', 30000);
+  const got = await host.execute(`
+    const d = InlineCodeEditor._activeMermaidDiagram;
+    window.__deleted = 0;
+    MermaidBase.setMermaidAPI(d, { deleteSelection: () => { window.__deleted++; } });
+    document.activeElement && document.activeElement.blur();
+    return { mode: d.classList.contains('mermaid-edit-mode'), connected: d.isConnected, label: /Draft/.test(d.textContent),
+      done: !!d.closest('.code-block-wrapper').querySelector('.mermaid-done-mode'), text: getEditorText().includes('A[Draft] --> B{Review}') };`);
+  assert.deepEqual(got, { mode: true, connected: true, label: true, done: true, text: true });
+  await host.raw('POST', '/actions', { actions: [{ type: 'key', id: 'keys',
+    actions: [{ type: 'keyDown', value: '\uE017' }, { type: 'keyUp', value: '\uE017' }] }] });
+  assert.equal(await until(() => host.execute('return window.__deleted || null'), 'the delete'), 1);
+});

@@ -149,3 +149,31 @@ test('Save SVG names the file by the time and writes the picture on both roads',
     ['write', '/tmp/d.svg', '<svg'],
   ]);
 });
+
+test('the Edit button and the interaction follow the one kind rule: %% comments and blank lines are skipped', async () => {
+  // [source, the interaction started, has an Edit button]
+  const CASES = [
+    ['%% notes\nsequenceDiagram\n  A->>B: hi', 'sequence', true],
+    ['%%{init: {"theme": "forest"}}%%\nclassDiagram\n  A <|-- B', 'class', true],
+    ['%% notes\n\nerDiagram\n  A ||--o{ B : has', 'er', true],
+    ['%% notes\ngraph TD\n  A --> B', 'flowchart', true],
+    ['flowchart LR\n  A --> B', 'flowchart', true],
+    ['%% notes\npie\n  "a" : 1', null, false],
+  ];
+  await page.evaluate(() => {
+    window.__kinds = [];
+    for (const [name, kind] of [['MermaidSequenceInteraction', 'sequence'], ['MermaidClassInteraction', 'class'],
+      ['MermaidErInteraction', 'er'], ['MermaidInteraction', 'flowchart']]) {
+      window[name] = { initDiagram: (w) => window.__kinds.push([w.closest('.code-block-wrapper').getAttribute('data-code-index'), kind]) };
+    }
+  });
+  await renderText(page, CASES.map(([s]) => block(s)).join('\n\n'), true);
+  assert.ok(await settle(page, (n) => window.__kinds.length >= n, CASES.filter((c) => c[1]).length));
+  const got = await page.evaluate(() => ({ kinds: Object.fromEntries(window.__kinds),
+    edit: Array.from(DOM.preview.querySelectorAll('.code-block-wrapper'), (w) => !!w.querySelector('.code-edit-btn:not(.btn-expand-mermaid)')) }));
+  assert.deepEqual(got.kinds, Object.fromEntries(CASES.map((c, i) => [String(i), c[1]]).filter((e) => e[1])));
+  assert.deepEqual(got.edit, CASES.map((c) => c[2]));
+  await page.evaluate(() => {
+    for (const name of ['MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction', 'MermaidInteraction']) delete window[name];
+  });
+});

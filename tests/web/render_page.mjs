@@ -9,7 +9,8 @@ import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const FIXTURE = fileURLToPath(new URL('./fixtures/render.html', import.meta.url));
 
-export const RENDER_SCRIPTS = scripts('render-libraries', 'base', 'render');
+// The renderer judges a diagram's kind by the diagram editors' one rule.
+export const RENDER_SCRIPTS = scripts('render-libraries', 'base', 'render', 'js/diagram/mermaid_kind.js');
 
 function fixtureScripts() {
   const first = scripts('render-libraries', 'base');

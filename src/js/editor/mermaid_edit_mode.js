@@ -10,13 +10,13 @@
 (function () {
 'use strict';
 
-const { isEditableMermaid, mermaidHeadLine } = Features.lazy('Render', ['isEditableMermaid', 'mermaidHeadLine']);
+const { mermaidKind } = Features.lazy('DiagramKit', ['mermaidKind']);
 
-const FLOWCHART = { mode: 'mermaid-edit-mode', toolbar: 'activeMermaidToolbar' };
+const FLOWCHART = { kind: 'flowchart', mode: 'mermaid-edit-mode', toolbar: 'activeMermaidToolbar' };
 const KINDS = [
-  { head: /^sequenceDiagram\b/i, mode: 'mermaid-sequence-edit-mode', toolbar: 'activeMermaidSequenceToolbar' },
-  { head: /^classDiagram\b/i, mode: 'mermaid-class-edit-mode', toolbar: 'activeMermaidClassToolbar' },
-  { head: /^erDiagram\b/i, mode: 'mermaid-er-edit-mode', toolbar: 'activeMermaidErToolbar' },
+  { kind: 'sequence', mode: 'mermaid-sequence-edit-mode', toolbar: 'activeMermaidSequenceToolbar' },
+  { kind: 'class', mode: 'mermaid-class-edit-mode', toolbar: 'activeMermaidClassToolbar' },
+  { kind: 'er', mode: 'mermaid-er-edit-mode', toolbar: 'activeMermaidErToolbar' },
 ];
 const MODE_CLASSES = [...KINDS.map((k) => k.mode), FLOWCHART.mode];
 const TOOLBARS = [...KINDS.map((k) => k.toolbar), FLOWCHART.toolbar];
@@ -37,11 +37,12 @@ function diagramSource(wrapper) {
   return (copy && copy.getAttribute('data-code-text')) || '';
 }
 
-// The kind comes from the same first line that decides whether the block is
-// editable (comments and blank lines skipped), so the two never disagree.
+// The kind comes from the one rule that also decides whether the block is
+// editable (comments and blank lines skipped); null: no diagram editor.
 function kindOf(source) {
-  const head = mermaidHeadLine(source);
-  return KINDS.find((k) => k.head.test(head)) || FLOWCHART;
+  const kind = mermaidKind(source);
+  if (kind === 'flowchart') return FLOWCHART;
+  return KINDS.find((k) => k.kind === kind) || null;
 }
 
 function showToolbar(kind, diagram) {
@@ -57,20 +58,9 @@ function hideToolbars() {
   for (const name of TOOLBARS) Features.call(name + '.hide');
 }
 
-function markDone(wrapper, leave) {
-  if (Features.fn('MermaidBase.updateEditButtonToDoneMode')) {
-    Features.call('MermaidBase.updateEditButtonToDoneMode', wrapper);
-    return;
-  }
-  const button = wrapper.querySelector(EDIT_BUTTON);
-  if (button && !button.classList.contains('mermaid-done-mode')) {
-    button.textContent = Page.text('editor.done', '完了');
-    button.classList.add('mermaid-done-mode');
-    button._originalOnclick = button.onclick;
-    button.onclick = (e) => { e.stopPropagation(); leave(); };
-  }
-  const expand = wrapper.querySelector('.btn-expand-mermaid');
-  if (expand) expand.classList.add('mermaid-expand-active');
+// The Done button is the edit contract's (MermaidBase).
+function markDone(wrapper) {
+  Features.call('MermaidBase.updateEditButtonToDoneMode', wrapper);
 }
 
 function unmarkDone(wrapper) {
@@ -127,14 +117,14 @@ function enterMermaidEdit(state, wrapper, leave) {
   if (!wrapper) return false;
   const source = diagramSource(wrapper).trim();
   const diagram = wrapper.querySelector('.mermaid-diagram-wrapper');
-  if (!diagram || !isEditableMermaid(source)) return false;
   const kind = kindOf(source);
+  if (!diagram || !kind) return false;
   state.activeMermaidWrapper = wrapper;
   state._activeMermaidDiagram = diagram;
   state.codeIndex = codeIndexOf(wrapper);
   if (!state.activeEditorView) recordLines(state, diagram);
   diagram.classList.add(kind.mode);
-  markDone(wrapper, leave);
+  markDone(wrapper);
   showToolbar(kind, diagram);
   return true;
 }

@@ -14,6 +14,8 @@
 
 const { renderMessage, renderConfig, isLongCode, chunkLongCode } = Features.lazy('Render',
   ['renderMessage', 'renderConfig', 'isLongCode', 'chunkLongCode']);
+// A diagram gets the Edit button when its kind has a diagram editor.
+const { isEditableMermaid } = Features.lazy('DiagramKit', ['isEditableMermaid']);
 
 if (typeof Prism !== 'undefined' && Prism) Prism.manual = true;
 
@@ -31,7 +33,6 @@ const CONTROLS_PENDING = 'data-controls-pending';
 // Languages whose processing adds its own buttons to the bar: their bars are always built.
 const BARS_ALWAYS_BUILT = new Set(['mermaid', 'svg']);
 let _deferControls = false;
-const EDITABLE_MERMAID = /^(flowchart|graph|sequenceDiagram|classDiagram|erDiagram)\b/i;
 
 function getLanguageLabel(lang) {
   const tag = String(lang || '');
@@ -48,16 +49,6 @@ function codeText(code) {
   const lines = code.textContent.split('\n');
   if (lines.length && lines[lines.length - 1] === '') lines.pop();
   return lines.join('\n');
-}
-
-// A diagram's first line that is neither blank nor a `%%` comment; it decides
-// whether the diagram is editable (and of which kind).
-function mermaidHeadLine(text) {
-  return String(text || '').split('\n').map((l) => l.trim()).find((l) => l && !l.startsWith('%%')) || '';
-}
-
-function isEditableMermaid(text) {
-  return EDITABLE_MERMAID.test(mermaidHeadLine(text));
 }
 
 function prismKnows(lang) {
@@ -153,6 +144,6 @@ function ensureDrawingWrappers(root) {
 }
 
 Features.provide({ getLanguageLabel, codeText });
-Features.extend('Render', { makeButton, processCodeBlocks, deferCodeControls, ensureDrawingWrappers, isEditableMermaid,
-  mermaidHeadLine, buildCodeControls: buildControls, codeLanguage });
+Features.extend('Render', { makeButton, processCodeBlocks, deferCodeControls, ensureDrawingWrappers,
+  buildCodeControls: buildControls, codeLanguage });
 })();

@@ -28,12 +28,15 @@ const MERMAID_CONFIG = {
   logLevel: 'error',
 };
 
-const INTERACTIONS = [
-  { head: /^sequenceDiagram\b/i, module: 'MermaidSequenceInteraction' },
-  { head: /^classDiagram\b/i, module: 'MermaidClassInteraction' },
-  { head: /^erDiagram\b/i, module: 'MermaidErInteraction' },
-  { head: /^(?:flowchart|graph)\b/i, module: 'MermaidInteraction' },
-];
+const { mermaidKind } = Features.lazy('DiagramKit', ['mermaidKind']);
+
+// The interaction module of each diagram kind.
+const INTERACTIONS = {
+  sequence: 'MermaidSequenceInteraction',
+  class: 'MermaidClassInteraction',
+  er: 'MermaidErInteraction',
+  flowchart: 'MermaidInteraction',
+};
 const INTERACTION_DELAY = 100;
 const ERROR_HEADING = 'Mermaid図表のレンダリングエラー:';
 const LIBRARY_ERROR_SELECTOR = '#dmermaid-error-container, .error-icon, .mermaid-error-display';
@@ -189,11 +192,11 @@ function diagramText(wrapper) {
 }
 
 function startInteractions(wrapper) {
-  const head = diagramText(wrapper).split('\n')[0].trim();
-  const kind = INTERACTIONS.find((k) => k.head.test(head));
-  if (!kind || !wrapper.isConnected) return;
-  const init = Features.fn(kind.module + '.initDiagram');
-  if (init) init(wrapper, diagramText(wrapper));
+  const text = diagramText(wrapper);
+  const module = INTERACTIONS[mermaidKind(text)];
+  if (!module || !wrapper.isConnected) return;
+  const init = Features.fn(module + '.initDiagram');
+  if (init) init(wrapper, text);
 }
 
 // Binds the expand buttons and starts the interactions of every diagram in

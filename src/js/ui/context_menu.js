@@ -221,6 +221,7 @@ function onContextMenu(e) {
   if (node && node.nodeType !== 1) node = node.parentElement;
   if (!node || !menu || node.closest(FORMULA_EDITOR)) return;
   if (Features.call('Tables.ownsContextMenu', node)) return; // a table cell opens the table's own menu
+  if (Features.call('MermaidBase.ownsContextMenu', node)) return; // so does a diagram in edit mode
   const editor = node.closest('.cm-editor');
   const preview = Page.element('preview');
   const inPreview = !!(preview && preview.contains(node));
@@ -262,4 +263,5 @@ function rebuildContextMenu() {
 }
 
 Features.provide({ initContextMenu, rebuildContextMenu });
+Features.extend('Workspace', { placeSubmenu });
 })();

@@ -1,0 +1,71 @@
+// Which fenced block of the document a rendered diagram stands for, from the
+// lines the diagram recorded (its `data-line`, `data-line-end`) and the source
+// it was drawn from. Pure text functions over the document's lines; the
+// edit contract (mermaid_base.js) reads the wrapper and calls them.
+//
+// The block at the recorded line is taken first. Where the document moved
+// since the diagram was drawn, the opening fences within five lines either
+// way are looked at and the nearest one wins. A block whose source differs
+// from the one the diagram was drawn from is never taken, so an edit cannot
+// land in a neighbouring diagram.
+
+(function () {
+'use strict';
+
+const SEARCH_LINES = 5;
+const OPENING = /^(`{3}|~{3})mermaid/;
+
+function fenceOf(line) {
+  const m = OPENING.exec(String(line).trim());
+  return m ? m[1] : null;
+}
+
+const indentOf = (line) => /^\s*/.exec(line)[0];
+
+// The closing fence of the block opened at `start`: the first later line that
+// is the fence itself (three characters exactly, trailing white space
+// allowed), at the opening line's indentation; -1 when there is none.
+function closingLine(lines, start) {
+  const fence = fenceOf(lines[start]);
+  if (!fence) return -1;
+  const close = indentOf(lines[start]) + fence;
+  for (let i = start + 1; i < lines.length; i++) {
+    if (lines[i].replace(/\s+$/, '') === close) return i;
+  }
+  return -1;
+}
+
+// The diagram's source as the converter hands it on: indentation of a
+// container and surrounding blank lines do not tell two diagrams apart.
+const comparable = (bodyLines) => bodyLines.map((l) => l.trim()).join('\n').trim();
+
+// lines: the document split at "\n"; recorded: { line (1-based opening fence),
+// lineEnd (1-based closing fence, optional), source (the diagram's text,
+// optional) }. Gives { startIdx, endIdx } (0-based fence lines) or null.
+function findMermaidBlock(lines, recorded) {
+  const line = Number(recorded && recorded.line);
+  if (!Number.isInteger(line) || line < 1 || !Array.isArray(lines)) return null;
+  const at = line - 1;
+  const lineEnd = Number(recorded.lineEnd);
+  const wantedEnd = Number.isInteger(lineEnd) ? lineEnd - 1 : -1;
+  const source = typeof recorded.source === 'string' ? comparable(recorded.source.split('\n')) : null;
+  const found = [];
+  for (let i = Math.max(0, at - SEARCH_LINES); i <= Math.min(lines.length - 1, at + SEARCH_LINES); i++) {
+    if (!fenceOf(lines[i])) continue;
+    const end = closingLine(lines, i);
+    if (end < 0) continue;
+    if (source !== null && comparable(lines.slice(i + 1, end)) !== source) continue;
+    found.push({ startIdx: i, endIdx: end });
+  }
+  // Nearest to the recorded line; on equal distance the one ending where the
+  // diagram recorded its end, then the upper one.
+  found.sort((a, b) => Math.abs(a.startIdx - at) - Math.abs(b.startIdx - at)
+    || (b.endIdx === wantedEnd) - (a.endIdx === wantedEnd) || a.startIdx - b.startIdx);
+  return found[0] || null;
+}
+
+// The text between the fences of a found block.
+const blockSource = (lines, range) => lines.slice(range.startIdx + 1, range.endIdx).join('\n');
+
+Features.extend('DiagramKit', { findMermaidBlock, blockSource });
+})();
