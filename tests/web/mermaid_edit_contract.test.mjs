@@ -35,15 +35,16 @@ async function enterEdit(n) {
     === document.querySelector(`#preview .code-block-wrapper[data-code-index="${i}"]`), n);
 }
 
-// The second diagram's label renamed as a diagram editor would write it.
+// The second diagram's node X renamed through the flowchart source model, as
+// the diagram editor writes it (both diagrams hold a label "Old").
 const renameSecond = () => `(() => {
   const diagram = document.querySelector('${wrapper(1)} .mermaid-diagram-wrapper');
   const range = MermaidBase.getMermaidBlockRange(diagram);
-  range.lines[range.startIdx + 2] = range.lines[range.startIdx + 2].replace('X[Old]', 'X[Renamed]');
+  const edit = FlowchartKit.renameNodeLabel(range, 'X', 'Renamed');
   window.__shown = [];
   window.__after = undefined;
   const toolbar = { show: (d) => window.__shown.push(d) };
-  return { diagram, range, restore: MermaidBase.applyEditorTextAndRestore(diagram, range.lines, 'mermaid-edit-mode', toolbar,
+  return { diagram, range, restore: MermaidBase.applyEditorTextAndRestore(diagram, edit.lines, 'mermaid-edit-mode', toolbar,
     { onAfterRestore: (d) => { window.__after = d; } }) };
 })()`;
 
@@ -54,7 +55,7 @@ const modeState = () => page.evaluate(() => Array.from(document.querySelectorAll
     done: button.classList.contains('mermaid-done-mode'), text: d.querySelector('svg').textContent.replace(/\s+/g, ' ').trim() };
 }));
 
-test('a rename written through the contract renders and the edit mode comes back on the same diagram', { skip }, async () => {
+test('a rename written through the source model and the contract renders and the edit mode comes back on the same diagram', { skip }, async () => {
   await load(DOC);
   await enterEdit(1);
   const found = await page.evaluate(async (code) => {
