@@ -1,0 +1,159 @@
+// The self-contained HTML export, on the host road of the bridge double: the
+// document's images inside its folder embedded, the ones outside never read
+// and reported; the page rebuilt from the served files (with a served script
+// holding the texts that end or confuse a script element); the file written
+// through the save dialog, then opened from a file: address in a fresh
+// Chromium where every request is refused: it starts, shows the document in
+// the preview, logs no error and defines every library. Exporting again from
+// that file does not take the file itself as its template.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, writeFileSync, mkdtempSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
+import { pathToFileURL } from 'node:url';
+import { startBrowser, untilStarted, settle } from './harness.mjs';
+import { hostDouble } from './host_double.mjs';
+
+const PNG = [...Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64')];
+const DATA_IMAGE = 'data:image/png;base64,' + Buffer.from(PNG).toString('base64');
+const RELATIVE = 'image/' + encodeURIComponent('画像.png');
+const DOC = [
+  '# 日本語の見出し',
+  '',
+  '本文は日本語のテキストです。',
+  '',
+  `![データ](${DATA_IMAGE})`,
+  '',
+  `![相対](${RELATIVE})`,
+  '',
+  '![外](../secret.png)',
+  '',
+  '<img src="/etc/abs.png" alt="絶対">',
+  '',
+  '```js',
+  'const texts = ["</script>", "</SCRIPT >", "<!--<script", "</body>"];',
+  '```',
+  '',
+].join('\n');
+
+// A served script whose text would end or confuse an inlined script element.
+const FIXTURE_SCRIPT = 'window.__fixtureTexts = ["<!--<script", "</script>", "</SCRIPT >", "</script\\t>", "</body>"];\n'
+  + '// <!--<script> </script> </SCRIPT >\n';
+const INDEX = readFileSync(new URL('../../src/index.html', import.meta.url), 'utf8')
+  .replace('<script src="js/app.js"></script>', '<script src="js/export_fixture.js"></script>\n<script src="js/app.js"></script>');
+
+let b;
+let dir;
+before(async () => {
+  b = await startBrowser();
+  dir = mkdtempSync(join(tmpdir(), 'export-standalone-'));
+});
+after(async () => { await b?.close(); });
+
+async function servedWithFixture(context) {
+  await context.route('**/index.html', (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: INDEX }));
+  await context.route('**/js/export_fixture.js', (r) => r.fulfill({ contentType: 'text/javascript', body: FIXTURE_SCRIPT }));
+}
+
+// Opens `file` from its file: address with every request refused.
+async function openOffline(file) {
+  const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
+  const requests = [];
+  const own = pathToFileURL(file).href;
+  await context.route('**/*', (r) => {
+    if (r.request().url() === own) return r.continue();
+    requests.push(r.request().url());
+    return r.abort();
+  });
+  const page = await context.newPage();
+  page.on('request', (r) => { if (!/^(data|blob):/.test(r.url()) && r.url() !== own && !requests.includes(r.url())) requests.push(r.url()); });
+  const errors = [];
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  page.on('pageerror', (e) => errors.push(String(e)));
+  await page.goto(own, { waitUntil: 'load', timeout: 120000 });
+  await untilStarted(page);
+  return { page, context, requests, errors };
+}
+
+test('the self-contained file opens offline from file: with the document, its images and every library', async () => {
+  const host = await b.openPage({
+    setup: servedWithFixture,
+    initScript: hostDouble({
+      launchPath: '/docs/a.md',
+      files: { '/docs/a.md': DOC, '/docs/image/画像.png': PNG, '/secret.png': PNG, '/etc/abs.png': PNG },
+      dirs: ['/out'],
+      dialogAnswers: { save: ['/out/a_export.html'] },
+    }),
+  });
+  await untilStarted(host.page);
+  await host.page.evaluate(() => { __HOST_DOUBLE__.calls.length = 0; });
+  await host.page.evaluate(() => ExportStandalone.run());
+  const result = await host.page.evaluate(() => ({
+    html: __HOST_DOUBLE__.readText('/out/a_export.html'),
+    reads: __HOST_DOUBLE__.calls.filter((c) => c.cmd === 'fs.read_file').map((c) => c.args.path),
+    save: __HOST_DOUBLE__.calls.find((c) => c.cmd === 'dialog.save')?.args,
+    toast: document.getElementById('toast').textContent,
+    dialogOpen: document.getElementById('dialog-standalone-progress').open,
+  }));
+  await host.context.close();
+  assert.ok(result.html, 'the file was written through the bridge');
+  assert.equal(result.save.defaultPath, 'a_export.html');
+  assert.deepEqual(result.save.filters, [{ name: 'HTML', extensions: ['html', 'htm'] }]);
+  assert.equal(result.dialogOpen, false);
+  // Only the image inside the document's folder was read.
+  assert.deepEqual(result.reads.filter((p) => /png$/.test(p)), ['/docs/image/画像.png']);
+  assert.match(result.toast, /\.\.\/secret\.png/);
+  assert.match(result.toast, /\/etc\/abs\.png/);
+
+  const embedded = /<script id="embedded-markdown" type="text\/plain">([^<]*)<\/script>/.exec(result.html);
+  assert.ok(embedded, 'the document element is in the file');
+  assert.match(embedded[1], /^[A-Za-z0-9+/=]+$/, 'the embedded document is plain ASCII');
+  const text = decodeURIComponent(Buffer.from(embedded[1], 'base64').toString('latin1'));
+  assert.ok(text.includes('![相対](' + DATA_IMAGE + ')'), 'the relative image is a data address');
+  assert.ok(text.includes('![外](../secret.png)') && text.includes('<img src="/etc/abs.png"'), 'outside images stay links');
+  assert.ok(text.includes('本文は日本語のテキストです。'));
+  assert.doesNotMatch(result.html, /<link\b[^>]*stylesheet/i);
+  assert.doesNotMatch(result.html, /<script\b[^>]*src="(?!data:)/i);
+  assert.doesNotMatch(result.html, /js\/locales\/ja\.js"/);
+
+  const file = join(dir, 'a_export.html');
+  writeFileSync(file, result.html);
+  const { page, context, requests, errors } = await openOffline(file);
+  try {
+    await settle(page, () => document.querySelector('#preview h1'));
+    const shown = await page.evaluate(() => ({
+      heading: document.querySelector('#preview h1')?.textContent,
+      body: document.getElementById('preview').textContent,
+      viewMode: AppState.viewMode,
+      fixture: window.__fixtureTexts,
+      libraries: {
+        markdown: typeof window.markdownit, purify: typeof window.DOMPurify, katex: typeof window.katex,
+        prism: typeof window.Prism, yaml: typeof window.jsyaml, svg: typeof window.SVG,
+        diagrams: typeof (window.mermaid && window.mermaid.render), formulas: typeof window.MathfieldElement,
+      },
+      lang: I18n.getAvailableLangs().sort(),
+      english: (() => { I18n.setLang('en'); const s = t('toast.textCopied'); I18n.setLang('ja'); return s; })(),
+      relativeImage: Array.from(document.querySelectorAll('#preview img')).some((i) => i.getAttribute('src') === null
+        ? false : i.getAttribute('src').startsWith('data:image/png') && i.alt === '相対'),
+    }));
+    assert.equal(shown.heading, '日本語の見出し');
+    assert.ok(shown.body.includes('本文は日本語のテキストです。'));
+    assert.equal(shown.viewMode, 'preview-only');
+    assert.deepEqual(shown.fixture, ['<!--<script', '</script>', '</SCRIPT >', '</script\t>', '</body>']);
+    for (const [name, type] of Object.entries(shown.libraries)) assert.notEqual(type, 'undefined', name + ' is defined');
+    assert.deepEqual(shown.lang, ['en', 'ja']);
+    assert.equal(shown.english, 'Copied to clipboard');
+    assert.ok(shown.relativeImage, 'the embedded image shows from its data address');
+    assert.deepEqual(requests, [], 'nothing was fetched');
+    assert.deepEqual(errors, []);
+
+    // Exporting again from the file: the file is not its own template.
+    await page.evaluate(() => ExportStandalone.run());
+    const again = await page.evaluate(() => document.getElementById('toast').textContent);
+    assert.equal(again, 'テンプレートHTMLの取得に失敗しました。');
+    assert.deepEqual(requests, [], 'the re-export fetched nothing either');
+  } finally {
+    await context.close();
+  }
+});
