@@ -113,9 +113,6 @@ test('the self-contained file opens offline from file: with the document, its im
   assert.ok(text.includes('![相対](' + DATA_IMAGE + ')'), 'the relative image is a data address');
   assert.ok(text.includes('![外](../secret.png)') && text.includes('<img src="/etc/abs.png"'), 'outside images stay links');
   assert.ok(text.includes('本文は日本語のテキストです。'));
-  assert.doesNotMatch(result.html, /<link\b[^>]*stylesheet/i);
-  assert.doesNotMatch(result.html, /<script\b[^>]*src="(?!data:)/i);
-  assert.doesNotMatch(result.html, /js\/locales\/ja\.js"/);
 
   const file = join(dir, 'a_export.html');
   writeFileSync(file, result.html);
@@ -127,6 +124,8 @@ test('the self-contained file opens offline from file: with the document, its im
       body: document.getElementById('preview').textContent,
       viewMode: AppState.viewMode,
       fixture: window.__fixtureTexts,
+      references: Array.from(document.querySelectorAll('link[rel="stylesheet"], script[src]:not([src^="data:"])'),
+        (el) => el.getAttribute('href') || el.getAttribute('src')),
       libraries: {
         markdown: typeof window.markdownit, purify: typeof window.DOMPurify, katex: typeof window.katex,
         prism: typeof window.Prism, yaml: typeof window.jsyaml, svg: typeof window.SVG,
@@ -140,6 +139,7 @@ test('the self-contained file opens offline from file: with the document, its im
     assert.equal(shown.heading, '日本語の見出し');
     assert.ok(shown.body.includes('本文は日本語のテキストです。'));
     assert.equal(shown.viewMode, 'preview-only');
+    assert.deepEqual(shown.references, []);
     assert.deepEqual(shown.fixture, ['<!--<script', '</script>', '</SCRIPT >', '</script\t>', '</body>']);
     for (const [name, type] of Object.entries(shown.libraries)) assert.notEqual(type, 'undefined', name + ' is defined');
     assert.deepEqual(shown.lang, ['en', 'ja']);
