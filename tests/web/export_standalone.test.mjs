@@ -157,3 +157,22 @@ test('the self-contained file opens offline from file: with the document, its im
     await context.close();
   }
 });
+
+test('in a browser the file is rebuilt from the served files and offered as a download named after the document', async () => {
+  const { page, context } = await b.openPage({ initScript: () => { delete window.showSaveFilePicker; } });
+  try {
+    await untilStarted(page);
+    await page.evaluate(async () => { AppState.filePath = null; setEditorText('# ブラウザ\n\n![外](/abs/pic.png)'); await render(true); });
+    const download = page.waitForEvent('download');
+    const done = page.evaluate(() => ExportStandalone.run().then(() => document.getElementById('toast').textContent));
+    const started = await download;
+    assert.equal(started.suggestedFilename(), 'document_export.html');
+    const html = readFileSync(await started.path(), 'utf8');
+    assert.match(html, /<script id="embedded-markdown" type="text\/plain">[A-Za-z0-9+/=]+<\/script>\n<\/body>/);
+    assert.match(html, /<style id="prism-theme">/);
+    // The outside image is the last word the user reads.
+    assert.match(await done, /\/abs\/pic\.png/);
+  } finally {
+    await context.close();
+  }
+});
