@@ -23,6 +23,8 @@ const DOC = [
   '',
   '本文は日本語のテキストです。',
   '',
+  '数式 $x^2 + \\alpha$ も。',
+  '',
   `![データ](${DATA_IMAGE})`,
   '',
   `![相対](${RELATIVE})`,
@@ -40,8 +42,12 @@ const DOC = [
 // A served script whose text would end or confuse an inlined script element.
 const FIXTURE_SCRIPT = 'window.__fixtureTexts = ["<!--<script", "</script>", "</SCRIPT >", "</script\\t>", "</body>"];\n'
   + '// <!--<script> </script> </SCRIPT >\n';
+// A served style sheet with a text that would end its style element early and
+// a reference to an element of the page, which must stay as it is.
+const FIXTURE_CSS = '/* </style> </STYLE > */\n.export-fixture { filter: url(#f); }\nbody { --export-fixture: kept; }\n';
 const INDEX = readFileSync(new URL('../../src/index.html', import.meta.url), 'utf8')
-  .replace('<script src="js/app.js"></script>', '<script src="js/export_fixture.js"></script>\n<script src="js/app.js"></script>');
+  .replace('<script src="js/app.js"></script>', '<script src="js/export_fixture.js"></script>\n<script src="js/app.js"></script>')
+  .replace('<link rel="stylesheet" href="css/math_editor.css">', '<link rel="stylesheet" href="css/math_editor.css">\n<link rel="stylesheet" href="css/export_fixture.css">');
 
 let b;
 let dir;
@@ -54,6 +60,7 @@ after(async () => { await b?.close(); });
 async function servedWithFixture(context) {
   await context.route('**/index.html', (r) => r.fulfill({ contentType: 'text/html; charset=utf-8', body: INDEX }));
   await context.route('**/js/export_fixture.js', (r) => r.fulfill({ contentType: 'text/javascript', body: FIXTURE_SCRIPT }));
+  await context.route('**/css/export_fixture.css', (r) => r.fulfill({ contentType: 'text/css', body: FIXTURE_CSS }));
 }
 
 // Opens `file` from its file: address with every request refused.
@@ -119,11 +126,16 @@ test('the self-contained file opens offline from file: with the document, its im
   const { page, context, requests, errors } = await openOffline(file);
   try {
     await settle(page, () => document.querySelector('#preview h1'));
-    const shown = await page.evaluate(() => ({
+    const shown = await page.evaluate(async () => ({
       heading: document.querySelector('#preview h1')?.textContent,
       body: document.getElementById('preview').textContent,
       viewMode: AppState.viewMode,
       fixture: window.__fixtureTexts,
+      fixtureStyle: getComputedStyle(document.body).getPropertyValue('--export-fixture').trim(),
+      elementReference: Array.from(document.styleSheets).some((sheet) => Array.from(sheet.cssRules)
+        .some((r) => r.selectorText === '.export-fixture' && r.style.filter === 'url("#f")')),
+      formula: !!document.querySelector('#preview .katex'),
+      fontsLoaded: await document.fonts.ready.then(() => Array.from(document.fonts).filter((f) => f.status === 'loaded').length),
       references: Array.from(document.querySelectorAll('link[rel="stylesheet"], script[src]:not([src^="data:"])'),
         (el) => el.getAttribute('href') || el.getAttribute('src')),
       libraries: {
@@ -140,6 +152,10 @@ test('the self-contained file opens offline from file: with the document, its im
     assert.ok(shown.body.includes('本文は日本語のテキストです。'));
     assert.equal(shown.viewMode, 'preview-only');
     assert.deepEqual(shown.references, []);
+    assert.equal(shown.fixtureStyle, 'kept', 'a style sheet holding "</style>" keeps its later rules');
+    assert.ok(shown.elementReference, 'url(#f) stays a reference');
+    assert.ok(shown.formula, 'the formula is typeset');
+    assert.ok(shown.fontsLoaded > 0, 'the formula fonts load from data addresses');
     assert.deepEqual(shown.fixture, ['<!--<script', '</script>', '</SCRIPT >', '</script\t>', '</body>']);
     for (const [name, type] of Object.entries(shown.libraries)) assert.notEqual(type, 'undefined', name + ' is defined');
     assert.deepEqual(shown.lang, ['en', 'ja']);

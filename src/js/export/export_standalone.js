@@ -191,12 +191,13 @@ const ExportStandalone = {
     return html;
   },
 
-  // Every url() whose target is no data address, fetched once per target.
+  // Every url() whose target is no data address, fetched once per target; a
+  // reference to an element of the page ("#id") stays as it is.
   async _inlineCSSUrls(css, cssBaseUrl, cache = new Map()) {
     const targets = [];
     for (const m of css.matchAll(/url\(\s*(['"]?)([^'")]*?)\1\s*\)/gi)) {
       const target = m[2].trim();
-      if (target && !target.startsWith('data:') && !targets.includes(target)) targets.push(target);
+      if (target && !target.startsWith('data:') && !target.startsWith('#') && !targets.includes(target)) targets.push(target);
     }
     for (const target of targets) {
       const address = new URL(target.split(/[?#]/)[0], cssBaseUrl).href;
