@@ -192,3 +192,47 @@ test('in a browser the file is rebuilt from the served files and offered as a do
     await context.close();
   }
 });
+
+// Which images an export reads: [written path, embedded?, reported as outside?].
+const IMAGE_CASES = [
+  ['image/a.png', true, false],
+  ['./image/../b.png', true, false],
+  ['image/../../secret.png', false, true],
+  ['%2E%2E/secret.png', false, true],
+  ['/docs/b.png', false, true],
+  ['C:/docs/b.png', false, true],
+  ['\\\\server\\share\\b.png', false, true],
+  ['file:///docs/b.png', false, true],
+  ['notes.txt.png', false, false],
+  ['big.png', false, false],
+  ['image/a.png "title"', false, false],
+  ['https://example.com/a.png', false, false],
+];
+
+test('only images inside the document folder, of image types by name and bytes, within the cap, are read', async () => {
+  const { page, context } = await b.openPage({
+    initScript: hostDouble({
+      launchPath: '/docs/a.md',
+      files: { '/docs/a.md': '# x', '/docs/image/a.png': PNG, '/docs/b.png': PNG, '/secret.png': PNG,
+        '/docs/notes.txt.png': [...Buffer.from('not an image')] },
+    }),
+  });
+  try {
+    await untilStarted(page);
+    const got = await page.evaluate(async (cases) => {
+      __HOST_DOUBLE__.files.set('/docs/big.png', new Uint8Array(10 * 1024 * 1024 + 1).fill(0x89, 0, 1));
+      __HOST_DOUBLE__.calls.length = 0;
+      const text = cases.map(([p]) => `![i](${p})`).join('\n');
+      const { text: out, outside } = await Exports.embedLocalImages(text);
+      const lines = out.split('\n');
+      return {
+        rows: cases.map(([p], i) => [p, lines[i].startsWith('![i](data:image/png;base64,'), outside.includes(p)]),
+        reads: __HOST_DOUBLE__.calls.filter((c) => c.cmd === 'fs.read_file').map((c) => c.args.path),
+      };
+    }, IMAGE_CASES);
+    assert.deepEqual(got.rows, IMAGE_CASES);
+    assert.ok(!got.reads.some((p) => p === '/secret.png'), 'nothing outside the folder is read');
+  } finally {
+    await context.close();
+  }
+});
