@@ -175,9 +175,12 @@ test('the self-contained file opens offline from file: with the document, its im
 });
 
 test('in a browser the file is rebuilt from the served files and offered as a download named after the document', async () => {
-  const { page, context } = await b.openPage({ initScript: () => { delete window.showSaveFilePicker; } });
+  const { page, context } = await b.openPage();
   try {
     await untilStarted(page);
+    // The engine has a save picker, which the export outlives the click for:
+    // the file then comes as a download.
+    assert.equal(await page.evaluate(() => typeof window.showSaveFilePicker), 'function');
     await page.evaluate(async () => { AppState.filePath = null; setEditorText('# ブラウザ\n\n![外](/abs/pic.png)'); await render(true); });
     const download = page.waitForEvent('download');
     const done = page.evaluate(() => ExportStandalone.run().then(() => document.getElementById('toast').textContent));

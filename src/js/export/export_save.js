@@ -3,7 +3,8 @@
 // name. Host road: the host's save dialog (filter by the name's extension),
 // then the file written through the bridge (a string as UTF-8 text, bytes as
 // they are). Browser road: the engine's save picker where it has one, else a
-// download (`downloadBlob`, whose address outlives the start of the download).
+// download (`downloadBlob`, whose address outlives the start of the download),
+// also when the picker refuses to open because the user gesture has passed.
 // Resolves true when the file was written or the download offered, false when
 // the user cancelled the dialog or the picker; any other failure rejects, and
 // the export reports it.
@@ -65,6 +66,9 @@ async function saveWithPicker({ name, mime, data }, kind) {
     handle = await window.showSaveFilePicker(types ? { suggestedName: name, types } : { suggestedName: name });
   } catch (err) {
     if (err && err.name === 'AbortError') return false;
+    // The picker opens only within a user gesture, which a long export
+    // outlives: the file is then offered as a download.
+    if (err && err.name === 'SecurityError') return null;
     throw err;
   }
   const writable = await handle.createWritable();
@@ -84,7 +88,10 @@ async function saveExport(request) {
   const kind = kindOf(name, mime);
   const host = Page.host();
   if (host) return saveOnHost(host, request, kind);
-  if (typeof window.showSaveFilePicker === 'function') return saveWithPicker(request, kind);
+  if (typeof window.showSaveFilePicker === 'function') {
+    const saved = await saveWithPicker(request, kind);
+    if (saved !== null) return saved;
+  }
   Features.call('downloadBlob', asBlob(data, mime), name);
   return true;
 }
