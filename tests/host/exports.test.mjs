@@ -1,5 +1,6 @@
 // Exports in the real host, driven through WebKitWebDriver: the self-contained
-// HTML file rebuilt from the host's served files and the plain text, each
+// HTML file rebuilt from the host's served files, the plain text and the
+// static page, each
 // saved through the native save dialog (answered with xdotool) and checked on
 // disk: the file is one page with nothing referred to, the image inside the
 // document's folder embedded and the one outside left as a link.
@@ -55,7 +56,7 @@ async function waitForFile(file, ms = 60000) {
   throw new Error('timed out waiting for ' + file);
 }
 
-test('the self-contained file and the plain text, saved through the host save dialog', async () => {
+test('the self-contained file, the plain text and the static page, saved through the host save dialog', async () => {
   const docDir = path.join(dir, 'doc');
   fs.mkdirSync(path.join(docDir, 'image'), { recursive: true });
   fs.writeFileSync(path.join(docDir, 'image', 'pic.png'), PNG);
@@ -90,6 +91,17 @@ test('the self-contained file and the plain text, saved through the host save di
     await waitForFile(textTarget);
     assert.equal(await run(host, 'return await window.__text;'), 'テキストファイルを保存しました');
     assert.equal(fs.readFileSync(textTarget, 'utf8'), '書き出し\n\n本文です。\n\n・ 項目');
+
+    const pageTarget = path.join(dir, 'page.html');
+    await run(host, 'setEditorText("# 静的\\n\\n```js\\nconst a = 1;\\n```\\n"); await render(true); '
+      + 'window.__page = exportHTMLFile().then(() => document.getElementById("toast").textContent); return null;');
+    await answerSaveDialog('Save', pageTarget);
+    await waitForFile(pageTarget);
+    assert.match(await run(host, 'return await window.__page;'), /^HTMLファイル\("export_\d{8}_\d{6}\.html"\)をエクスポートしました$/);
+    const page = fs.readFileSync(pageTarget, 'utf8');
+    assert.match(page, /<div id="preview" class="md-preview playing-sequence"><h1[^>]*>静的<\/h1>/);
+    assert.match(page, /const a = 1;/);
+    assert.doesNotMatch(page, /class="[^"]*\b(copy-btn|code-controls|language-label)\b/);
   } finally {
     await host.close();
   }
