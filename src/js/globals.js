@@ -89,7 +89,9 @@ const FEATURE_NAMES = [
   'FlowchartKit', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
-  'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
+  'exportDOCX', 'exportTextToFile', 'exportTextToClipboard', 'getPreviewText', 'formatTable',
+  // exports (Exports: the static copy's removal list and the image rules the exports share)
+  'Exports',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
   // drawing editor: geometry helpers, snapping and the canvas view

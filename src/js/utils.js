@@ -6,6 +6,7 @@
 (function () {
 'use strict';
 
+const DOWNLOAD_ADDRESS_LIFETIME_MS = 60000;
 const OUTLINE_ACTIVE_OFFSET = 100; // px below the pane's scroll position that still counts as "reached"
 
 function escapeHtml(text) {
@@ -41,8 +42,10 @@ function downloadBlob(blob, fileName) {
     link.click();
   } finally {
     link.remove();
-    // Revoke on the next turn so the engine has picked the address up.
-    setTimeout(() => URL.revokeObjectURL(url), 0);
+    // The engine reports no start of a download, and it reads the address
+    // only once it begins (after the click's task, later still for a large
+    // file or a download question), so the address stays for a while.
+    setTimeout(() => URL.revokeObjectURL(url), DOWNLOAD_ADDRESS_LIFETIME_MS);
   }
 }
 

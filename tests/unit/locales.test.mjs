@@ -30,13 +30,13 @@ const SECTIONS = ['app', 'image', 'editor', 'mermaid', 'paint', 'toolbar', 'outl
 
 // [record path, texts in English, texts in Japanese]
 const COUNTS = [
-  ['', 886, 884],
+  ['', 887, 889],
   ['app', 8, 8], ['image', 5, 5], ['image.toast', 1, 1], ['editor', 19, 19], ['mermaid', 16, 16], ['mermaid.flowchart', 13, 13],
   ['paint', 43, 43], ['paint.tool', 25, 25], ['paint.status', 5, 5], ['paint.toast', 11, 11],
   ['paint.confirm', 2, 2], ['toolbar', 27, 27], ['outlineMenu', 3, 3], ['fileMenu', 6, 6],
   ['exportMenu', 10, 10], ['slide', 1, 1], ['settings', 79, 79], ['mermaidEditor', 8, 8],
   ['outline', 1, 1], ['svgList', 14, 16], ['help', 23, 23], ['dialog', 18, 18],
-  ['svgToolbar', 15, 16], ['toast', 82, 72], ['pdf', 3, 3], ['confirm', 6, 6],
+  ['svgToolbar', 15, 16], ['toast', 83, 77], ['pdf', 3, 3], ['confirm', 6, 6],
   ['contextMenuEditor', 42, 42], ['svgContextMenu', 19, 19], ['code', 3, 3], ['contextMenu', 9, 9],
   ['search', 41, 41], ['slideMenu', 2, 2], ['languageSelect', 10, 10], ['error', 33, 33],
   ['alert', 20, 20], ['collab', 66, 66], ['collab.status', 5, 5], ['collab.editorLock', 2, 2],
@@ -53,9 +53,9 @@ const COUNTS = [
   ['svgEditor.toolbarBase', 4, 4], ['svgEditor.textTool', 1, 1],
 ];
 
-const ONLY_EN = ['contextMenu.pdf', 'contextMenu.save', 'toast.exportError', 'toast.noContent',
+const ONLY_EN = ['contextMenu.pdf', 'contextMenu.save',
   'toast.noHeadingFound', 'toast.openFailed', 'toast.pdfExporting', 'toast.printDialogFailed',
-  'toast.templateInserted', 'toast.textCopied', 'toast.textCopyFailed', 'toast.tocNotFound'];
+  'toast.templateInserted', 'toast.tocNotFound'];
 
 const ONLY_JA = ['contextMenu.undo', 'contextMenu.redo', 'svgList.group', 'svgList.ungroup',
   'svgToolbar.capsule', 'svgEditor.animPath.stepTitle', 'svgEditor.animTransform.stepTitle',
@@ -154,6 +154,7 @@ test('only the caller-filled texts carry ${...} placeholders, each the listed on
 
 test('texts with parameters keep their {{name}} placeholders', () => {
   const cases = [
+    ['toast.exportImagesNotEmbedded', ['{{paths}}']],
     ['editor.lineCol', ['{{col}}', '{{line}}']],
     ['editor.statsCountSum', ['{{count}}', '{{sum}}']],
     ['toolbar.collabActiveTitle', ['{{count}}']],

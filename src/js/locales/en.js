@@ -373,6 +373,7 @@ I18n.register('en', 'English', {
     "textSaved": "Text saved",
     "textCopied": "Copied to clipboard",
     "textCopyFailed": "Copy failed",
+    "exportImagesNotEmbedded": "Images outside the document's folder were not embedded and stay as links: {{paths}}",
     "printDialogFailed": "Failed to open the print dialog",
     "settingsSaved": "Settings saved",
     "headingNumberingApplied": "Heading numbers updated",

@@ -76,5 +76,11 @@ function library(name) {
   return load;
 }
 
-Features.extend('Features', { library });
+// Every script of every such library, in load order (what a self-contained
+// copy of the page must carry so that nothing is loaded later).
+function libraryScripts() {
+  return Object.values(LIBRARIES).flatMap((entry) => entry.scripts);
+}
+
+Features.extend('Features', { library, libraryScripts });
 })();
