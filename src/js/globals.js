@@ -90,6 +90,8 @@ const FEATURE_NAMES = [
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
+  // exports (Exports: the DOCX conversion's parts, shared by its files)
+  'Exports',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
   // drawing editor: geometry helpers, snapping and the canvas view
