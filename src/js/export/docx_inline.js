@@ -41,6 +41,7 @@ function parseInlineContent(token, D) {
   for (const child of children) {
     switch (child.type) {
       case 'text':
+        if (!child.content) break; // the emphasis rule leaves empty texts beside its markers
         push(new D.TextRun({
           text: child.content, bold: state.bold, italics: state.italics, strike: state.strike,
           color: state.link ? LINK_COLOUR : undefined,
