@@ -120,7 +120,7 @@ async function readBack(bytes) {
           shade: cell.cssStyle['background-color'] || null, width: cell.cssStyle.width,
           runs: cell.children.flatMap((p) => p.children.map(run)) })) })) }
         : { style: b.styleName || null, numbering: b.numbering || null, shade: b.cssStyle['background-color'] || null,
-          border: b.cssStyle['border-bottom'] || null, indent: b.cssStyle['padding-left'] || b.cssStyle['margin-left'] || null,
+          border: b.cssStyle['border-bottom'] || null, indent: b.cssStyle['margin-inline-start'] || null,
           text: textOf(b), runs: b.children.map(inline) });
       const part = doc.numberingPart;
       const levels = new Map(part.abstractNumberings.map((a) => [a.id, a.levels]));
@@ -252,6 +252,24 @@ test('the word processor turns the file into a PDF with the expected text', { sk
   } finally {
     rmSync(dir, { recursive: true, force: true });
   }
+});
+
+test('list edge cases: a start number, an empty item, an item opening with a list, a second paragraph', { skip }, async () => {
+  const { page } = shared;
+  await putDocument(page, '3. from three\n4. four\n\nText.\n\n-\n- - inner first\n- item\n\n  continued\n', 'edge.txt');
+  const { name, bytes } = await exportAsDownload(page);
+  assert.equal(name, 'edge.docx');
+  const { blocks, numberings } = await readBack(bytes);
+  const shown = blocks.map((b) => {
+    if (!b.numbering) return [b.text, b.indent];
+    const n = numberings[b.numbering.id];
+    return [b.text, b.numbering.level, n.levels[b.numbering.level].text, n.starts[b.numbering.level]];
+  });
+  assert.deepEqual(shown, [
+    ['from three', 0, '%1.', 3], ['four', 0, '%1.', 3], ['Text.', null],
+    ['', 0, '\u25CF', 1], ['', 0, '\u25CF', 1], ['inner first', 1, '\u25CB', 1], ['item', 0, '\u25CF', 1],
+    ['continued', '36.00pt'],
+  ]);
 });
 
 test('the save picker writes the file; a cancelled picker shows the failure', { skip }, async () => {
