@@ -37,6 +37,8 @@ export const VENDOR = [
   ['prismjs/plugins/line-numbers/prism-line-numbers.min.css', 'prism/plugins/prism-line-numbers.min.css'],
   ['prismjs/themes', 'prism/themes'],
   ['mermaid/dist/mermaid.min.js', 'mermaid/mermaid.min.js'],
+  // the Word document writer, loaded on the DOCX export's first use
+  ['docx/dist/index.iife.js', 'docx/docx.js'],
   ['@svgdotjs/svg.js/dist/svg.min.js', 'svgjs/svg.min.js'],
 ];
 

@@ -90,7 +90,7 @@ const FEATURE_NAMES = [
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard', 'getPreviewText', 'formatTable',
-  // exports (Exports: the static copy's removal list and the image rules the exports share)
+  // exports (Exports: the static copy's removal list, the image rules the exports share, the DOCX conversion's parts)
   'Exports',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',

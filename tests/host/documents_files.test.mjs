@@ -4,11 +4,10 @@
 // the 10 MiB limit holds, and an SVG file opens as one drawing and saves back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, until } from './webdriver.mjs';
+import { answerSaveDialog, startHost, until } from './webdriver.mjs';
 
 const LIMIT = 10 * 1024 * 1024;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -48,34 +47,6 @@ async function waitFor(check, what, ms = 15000) {
   const end = Date.now() + ms;
   while (Date.now() < end) { if (check()) return; await sleep(100); }
   throw new Error('timed out waiting for ' + what);
-}
-
-const saveDialogs = () => {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).toString().trim().split('\n').filter(Boolean);
-  } catch {
-    return [];
-  }
-};
-
-// Answers the native Save dialog with `target`. The chooser may miss keys sent
-// before its name field is ready: the keys go to the window found now, and
-// again while the dialog stays open (the field is cleared first each time).
-async function answerSaveDialog(target) {
-  await until(() => saveDialogs().length, 'the Save dialog');
-  await until(async () => {
-    const [id] = saveDialogs();
-    if (!id) return true;
-    try {
-      execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
-      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { stdio: 'ignore' });
-      execFileSync('xdotool', ['type', '--delay', '5', target], { stdio: 'ignore' });
-      execFileSync('xdotool', ['key', 'Return'], { stdio: 'ignore' });
-    } catch {
-      return false;
-    }
-    return until(() => !saveDialogs().includes(id), 'the Save dialog to close', 2000).then(() => true, () => false);
-  }, 'the Save dialog to take the name', 60000);
 }
 
 test('a Markdown document: launch, edit, save, save as, and the 10 MiB limit', async () => {

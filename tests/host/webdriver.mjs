@@ -45,6 +45,35 @@ export async function until(check, what, ms = 15000) {
   }
 }
 
+const saveDialogs = () => {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).toString().trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+};
+
+// Answers the host's native Save dialog with `target` (needs DISPLAY). The
+// chooser may miss keys sent before its name field is ready: the keys go to
+// the window found now, and again while the dialog stays open (the field is
+// cleared first each time).
+export async function answerSaveDialog(target) {
+  await until(() => saveDialogs().length, 'the Save dialog');
+  await until(async () => {
+    const [id] = saveDialogs();
+    if (!id) return true;
+    try {
+      execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
+      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { stdio: 'ignore' });
+      execFileSync('xdotool', ['type', '--delay', '5', target], { stdio: 'ignore' });
+      execFileSync('xdotool', ['key', 'Return'], { stdio: 'ignore' });
+    } catch {
+      return false;
+    }
+    return until(() => !saveDialogs().includes(id), 'the Save dialog to close', 2000).then(() => true, () => false);
+  }, 'the Save dialog to take the name', 60000);
+}
+
 async function call(base, method, path, body, timeoutMs = 30000) {
   const res = await fetch(base + path, {
     method,
@@ -147,6 +176,11 @@ export async function startHost(options = {}) {
     },
     // Any other WebDriver command of this session, e.g. raw('POST', '/alert/dismiss').
     raw: (method, path, body) => call(base, method, s(path), body),
+    // Clicks the first element that `selector` finds, as the pointer would.
+    async click(selector) {
+      const found = await call(base, 'POST', s('/element'), { using: 'css selector', value: selector });
+      return call(base, 'POST', s(`/element/${Object.values(found)[0]}/click`), {});
+    },
     // Runs `script` (a function body) in the page; a returned promise is awaited.
     execute: (script, args = []) => call(base, 'POST', s('/execute/sync'), { script, args }),
     title: () => call(base, 'GET', s('/title')),

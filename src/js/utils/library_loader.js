@@ -26,6 +26,13 @@ const LIBRARIES = {
     message: ['error.formulaEditorLibraryFailed',
       'The formula editor could not be loaded; click the formula again to retry'],
   },
+  docx: {
+    scripts: ['lib/docx/docx.js'],
+    ready: () => (window.docx && typeof window.docx.Packer === 'function' && !(window.docx instanceof Element)
+      ? window.docx : null),
+    message: ['error.docxLibraryFailed',
+      'The Word document library could not be loaded; choose the export again to retry'],
+  },
 };
 
 const loads = new Map();
