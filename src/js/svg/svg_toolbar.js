@@ -230,6 +230,10 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
   getBubblePath(width, height, options) {
     return Tools.getBubblePath(width, height, options);
   }
+
+  updateArrowMarkers(element) {
+    Tools.updateArrowMarkers(element);
+  }
 }
 
 // ---- waking idle toolbars --------------------------------------------------
