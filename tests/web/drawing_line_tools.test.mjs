@@ -9,7 +9,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, undoDepth, settle, skipWithoutEditor as skip, screenOf } from './drawing_gesture_page.mjs';
-import { loadDocument, openDrawing, untilInitialised, untilUnlocked, markdown } from './drawing_editor_page.mjs';
+import { loadDocument, openDrawing, untilInitialised, untilUnlocked, markdown, pressDone } from './drawing_editor_page.mjs';
 
 let ctx;
 before(async () => {
@@ -97,6 +97,11 @@ const stored = (page, selector, n = 0) => page.evaluate(([sel, k]) => {
   };
 }, [selector, n]);
 
+const redPoint = (page) => page.evaluate(() => {
+  const c = document.querySelector('.svg-connector-overlay circle[fill="#ff3b30"]');
+  return c && [c.getAttribute('data-target'), c.getAttribute('data-index')];
+});
+
 const LINE = 'path[data-tool-id="line"], path[data-tool-id="arrow"]';
 const record = (...ends) => JSON.stringify(ends.map(([endType, targetId, pointIndex]) => ({ endType, targetId, pointIndex })));
 
@@ -105,6 +110,11 @@ test('a line from a rectangle\'s side to an ellipse binds both ends; dragged bac
   await openWith(page, SHAPES);
   let depth = await undoDepth(page);
   await pick(page, 'line');
+  // Idle with a line tool, the points near the pointer show, the nearest one red.
+  const [hx, hy] = await screenOf(page, 104, 163);
+  await page.mouse.move(hx, hy, { steps: 2 });
+  await page.waitForFunction(() => document.querySelector('.svg-connector-overlay circle[fill="#ff3b30"]'), null, { polling: 20 });
+  assert.deepEqual(await redPoint(page), ['r-a', '6']);
   // From near the rectangle's right middle point to near the ellipse's left one.
   await stroke(page, [103, 162], [[160, 220], [217, 278]]);
   await oneStep(page, depth);
@@ -129,6 +139,21 @@ test('a line from a rectangle\'s side to an ellipse binds both ends; dragged bac
   assert.equal(line['data-connections'], record(['start', 'r-a', 6]), 'only the start is bound');
   assert.deepEqual(line.mirror, [['start', 'r-a', '6']]);
   assert.equal(line.d, 'M 100 160 L 104 160');
+
+  // With grid snapping on, the ends go to the grid and bind to nothing.
+  await page.evaluate(() => { AppState.config.svgGridSnap = 'always'; });
+  const size = await page.evaluate(() => SvgKit.gridSetting().size);
+  const onGrid = (v) => Math.round(v / size) * size;
+  depth = await undoDepth(page);
+  await pick(page, 'line');
+  await stroke(page, [103, 162], [[160, 220], [217, 278]]);
+  await oneStep(page, depth);
+  line = (await stored(page, LINE)).elements[2];
+  assert.equal(line.d, `M ${onGrid(103)} ${onGrid(162)} L ${onGrid(217)} ${onGrid(278)}`);
+  assert.equal(line['data-connections'], undefined);
+  await page.evaluate(() => { AppState.config.svgGridSnap = 'never'; });
+  assert.equal(await page.$('.svg-connector-overlay'), null, 'no points shown after the gesture');
+  assert.ok(!(await page.evaluate(() => getEditorText())).includes('svg-connector'), 'none stored');
   assert.deepEqual(errors, []);
 });
 
@@ -211,6 +236,17 @@ test('the polyline arrow: three clicks and a double click give three vertices; t
   assert.equal(line['data-poly-points'], '60,200 160,220', 'the right-click ends it with its fixed vertices');
   assert.equal(await page.evaluate(() => SVGToolbar.currentTool), 'select');
   assert.equal(await page.$('.svg-context-menu:not([hidden])'), null, 'no context menu');
+
+  // Ending the edit with a polyline arrow in progress keeps its fixed vertices.
+  await openWith(page, []);
+  await pick(page, 'polyline_arrow');
+  for (const p of [[60, 200], [160, 220]]) await click(page, p);
+  const [mx, my] = await screenOf(page, 220, 300);
+  await page.mouse.move(mx, my, { steps: 2 });
+  await pressDone(page);
+  await page.waitForFunction(() => !window.currentEditingSVG, null, { polling: 20 });
+  ({ elements: [line] } = await stored(page, POLY));
+  assert.equal(line['data-poly-points'], '60,200 160,220');
   assert.deepEqual(errors, []);
 });
 
