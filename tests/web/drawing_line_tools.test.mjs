@@ -254,7 +254,7 @@ test('arrow markers: size 20 gives a 20 × 20 marker with refX 20; another\'s ma
   const { page, errors } = ctx;
   await openWith(page, [
     '<defs><marker id="ext" markerWidth="6" markerHeight="6" refX="3" refY="3"><circle cx="3" cy="3" r="3"/></marker></defs>',
-    '<path id="l-own" data-tool-id="arrow" d="M 20 250 L 200 250" data-poly-points="20,250 200,250" stroke="#FF0000" data-arrow-end="true" data-arrow-size="10"/>',
+    '<path id="l-own" data-tool-id="arrow" d="M 20 250 L 200 250" data-poly-points="20,250 200,250" stroke="#000000" style="stroke-width: 2; stroke: #FF0000" data-arrow-end="true" data-arrow-size="10"/>',
     '<path id="l-ext" data-tool-id="line" d="M 20 280 L 200 280" stroke="#000" data-arrow-end="false" marker-end="url(#ext)"/>',
     '<path id="l-ext2" data-tool-id="line" d="M 20 290 L 200 290" stroke="#000" data-arrow-end="true" data-arrow-start="true" marker-end="url(#ext)"/>',
   ]);
@@ -272,7 +272,8 @@ test('arrow markers: size 20 gives a 20 × 20 marker with refX 20; another\'s ma
   assert.equal(by['l-own']['marker-end'], 'url(#l-own_m_end)');
   assert.deepEqual(markers['l-own_m_end'], { id: 'l-own_m_end', markerWidth: '20', markerHeight: '20', viewBox: '0 0 20 20',
     refX: '20', refY: '10', orient: 'auto', path: 'M0 0 L20 10 L0 20 z' });
-  assert.equal(await page.evaluate(() => document.querySelector('#l-own_m_end path').getAttribute('fill')), '#FF0000');
+  assert.equal(await page.evaluate(() => document.querySelector('#l-own_m_end path').getAttribute('fill')), '#FF0000', 'the inline stroke as written');
+  assert.equal(await page.evaluate(() => document.querySelector('#l-ext2_m_start path').getAttribute('fill')), '#000');
   assert.equal(by['l-ext']['marker-end'], 'url(#ext)', 'an external end is left alone');
   assert.equal(by['l-ext2']['marker-end'], 'url(#ext)');
   assert.equal(by['l-ext2']['marker-start'], 'url(#l-ext2_m_start)', 'the own start marker is made');

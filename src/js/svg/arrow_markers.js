@@ -48,8 +48,10 @@ function arrowSize(node) {
   return Number.isFinite(s) && s > 0 ? s : 10;
 }
 
+// The inline style's stroke as written, else the attribute, else black.
 function strokeColour(node) {
-  return (node.style && node.style.stroke) || node.getAttribute('stroke') || '#000000';
+  const m = /(?:^|;)\s*stroke\s*:\s*([^;!]+)/i.exec(node.getAttribute('style') || '');
+  return (m && m[1].trim()) || node.getAttribute('stroke') || '#000000';
 }
 
 // The triangle of the end, for size s: the start one points back along the line.
