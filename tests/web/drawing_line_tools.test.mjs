@@ -237,6 +237,15 @@ test('the polyline arrow: three clicks and a double click give three vertices; t
   assert.equal(await page.evaluate(() => SVGToolbar.currentTool), 'select');
   assert.equal(await page.$('.svg-context-menu:not([hidden])'), null, 'no context menu');
 
+  // Another tool chosen meanwhile ends it the same way, as one step.
+  depth = await undoDepth(page);
+  await pick(page, 'polyline_arrow');
+  for (const p of [[60, 300], [160, 320]]) await click(page, p);
+  await page.click('#svg-main-toolbar [data-tool="rect"]');
+  await oneStep(page, depth);
+  assert.deepEqual((await stored(page, POLY)).elements.map((e) => e['data-poly-points']), ['60,200 160,220', '60,300 160,320']);
+  assert.deepEqual(await page.evaluate(() => [SVGToolbar.currentTool, !!currentEditingSVG._isOperationInProgress]), ['rect', false]);
+
   // Ending the edit with a polyline arrow in progress keeps its fixed vertices.
   await openWith(page, []);
   await pick(page, 'polyline_arrow');
