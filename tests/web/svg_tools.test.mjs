@@ -92,15 +92,18 @@ test('the palette: seventeen buttons in order, later tools chosen without drawin
   assert.equal(got.capsule, 'カプセル', 'the Japanese table has a capsule entry');
   assert.equal(got.container, 'コンテナ');
   assert.equal(got.pinned, true);
-  assert.deepEqual(got.map, ['bubble', 'capsule', 'circle', 'container', 'lasso', 'polygon', 'rect', 'rounded', 'select', 'star', 'text', 'triangle']);
+  assert.deepEqual(got.map, ['arrow', 'bubble', 'capsule', 'circle', 'container', 'freehand', 'lasso', 'line', 'orthogonal_line', 'polygon',
+    'polyline_arrow', 'rect', 'rounded', 'select', 'star', 'text', 'triangle']);
   assert.equal(got.key, 'orvane_svgToolDefaults');
   assert.deepEqual(got.sizes, { w: 120, h: 40 });
 
   await page.click('#svg-main-toolbar [data-tool="line"]');
   assert.equal((await state(page)).tool, 'line');
+  // The gradient colour tool comes with its toolbar, later.
+  await pick(page, 'gradient_add');
   await stroke(page, [100, 200], [200, 250]);
   assert.deepEqual(await drawn(page), [], 'a tool not on the page yet draws nothing');
-  assert.deepEqual(await state(page), { tool: 'line', selected: 0, busy: false }, 'and leaves no operation running');
+  assert.deepEqual(await state(page), { tool: 'gradient_add', selected: 0, busy: false }, 'and leaves no operation running');
   for (const id of ['select', 'lasso', 'orthogonal_line']) {
     await page.click(`#svg-main-toolbar [data-tool="${id}"]`, { button: 'right' });
     assert.equal(await page.$('.svg-property-dialog'), null, id);

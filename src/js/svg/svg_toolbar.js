@@ -108,6 +108,13 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
 
   setTool(id) {
     if (id === this.currentTool) return;
+    // A line drawn click by click ends with what it has before another tool takes over.
+    const drawing = this.activeToolInstance;
+    if (drawing && drawing.activeElement && typeof drawing.cancel === 'function' && !this._endingTool) {
+      this._endingTool = true;
+      try { drawing.cancel(); } finally { this._endingTool = false; }
+      if (id === this.currentTool) return;
+    }
     const leaving = this.activeToolInstance;
     if (leaving) leaving._hoverConnectorCache = null;
     this.hideConnectors();
@@ -229,6 +236,10 @@ class SVGMainToolbar extends Features.get('SVGToolbarBase') {
 
   getBubblePath(width, height, options) {
     return Tools.getBubblePath(width, height, options);
+  }
+
+  updateArrowMarkers(element) {
+    Tools.updateArrowMarkers(element);
   }
 }
 

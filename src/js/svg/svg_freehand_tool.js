@@ -1,0 +1,89 @@
+// The freehand stroke (`FreehandTool`): a `polyline` gathers the raw pointer
+// positions while the button is held; at the release its end is attached by
+// the end attachment rule, the points are simplified (Ramer-Douglas-Peucker,
+// tolerance the setting `freehandEpsilon`), and the polyline becomes a smooth
+// `path` with the simplified vertex list and its control points. The start
+// may bind to a shape like any line's. A stroke is never dropped for its size.
+
+(function () {
+'use strict';
+
+const { LineToolBase, BaseTool, round3, wrap } = Features.get('SvgTools');
+const { ATTR } = SvgKit;
+
+const TENSION = 0.25;
+const DEFAULT_EPSILON = 30;
+
+const pointsText = (points) => points.map((p) => `${round3(p.x)},${round3(p.y)}`).join(' ');
+
+function epsilon() {
+  const v = Number(AppState.config && AppState.config.freehandEpsilon);
+  return Number.isFinite(v) && v >= 0 ? v : DEFAULT_EPSILON;
+}
+
+const roundPair = (cp) => (Array.isArray(cp) ? [round3(cp[0]), round3(cp[1])] : cp);
+
+class FreehandTool extends LineToolBase {
+  mousedown(e, point) {
+    this._hoverConnectorCache = null;
+    const { point: p, conn } = this.pressPoint(point, e);
+    this.beginPress(p);
+    this.points = [p];
+    const el = this.draw.polyline(pointsText(this.points));
+    el.attr({
+      id: SvgKit.uniqueId(this.toolId),
+      [ATTR.toolId]: this.toolId,
+      fill: 'none',
+      stroke: this.getProp('stroke', '#000000'),
+      'stroke-width': this.getNumberProp('stroke-width', 1),
+      'vector-effect': 'non-scaling-stroke',
+    });
+    this.activeElement = el;
+    this.bindStart(el, conn);
+    this.buildDrawingCache(el);
+  }
+
+  mousemove(e, point) {
+    const el = this.activeElement;
+    if (!el) { this.hover(e, point); return; }
+    this.showNear(point, e);
+    this.points.push(this.toLocal(el, point));
+    el.attr('points', pointsText(this.points));
+  }
+
+  mouseup(e, point) {
+    const el = this.activeElement;
+    if (!el) return;
+    this.hideConnectorPoints();
+    const { point: end } = this.attachEnd(el, point, e, { grid: false });
+    if (this.points.length >= 2) this.points[this.points.length - 1] = end;
+    el.attr('points', pointsText(this.points));
+    if (this.points.length > 2) this.smooth(el);
+    this.points = null;
+    this.endConnectors();
+    BaseTool.prototype.finalize.call(this);
+  }
+
+  // The stroke simplified and turned into a smooth path, in its place.
+  smooth(el) {
+    const simplify = Features.fn('SVGUtils.simplifyPoints');
+    const controls = Features.fn('SVGUtils.calculateSmoothControlPoints');
+    if (!simplify || !controls || !Features.has('SvgPolylineHandler')) return;
+    const simple = simplify(this.points, epsilon()).map((p) => ({ x: round3(p.x), y: round3(p.y) }));
+    el.attr('points', pointsText(simple));
+    const handler = new SvgPolylineHandler();
+    const path = handler.convertToPath(el.node);
+    if (!path) return;
+    const bez = controls(simple, TENSION).map((c) => ({ ...c, cpIn: roundPair(c.cpIn), cpOut: roundPair(c.cpOut) }));
+    path.setAttribute(ATTR.bezPoints, JSON.stringify(bez));
+    handler.generatePath(path);
+    // The conversion keeps the record but not its mirror: write it again.
+    let record = [];
+    try { record = JSON.parse(path.getAttribute(ATTR.connections) || '[]'); } catch (_) { record = []; }
+    if (Array.isArray(record) && record.length) Features.call('SVGConnectorManager.syncConnectorMetadata', path, record);
+    this.activeElement = wrap(path);
+  }
+}
+
+Features.extend('SvgTools', { FreehandTool });
+})();
