@@ -81,6 +81,14 @@ function lineOf(wrapper) {
   return code && code.hasAttribute('data-line') ? code.getAttribute('data-line') : null;
 }
 
+// What holds the lifted block's lines in the preview: the placeholder, or
+// the folding container it stands in, which took the block's line attributes.
+function linesHolder(ph) {
+  if (ph.hasAttribute('data-line')) return ph;
+  const parent = ph.parentElement;
+  return parent && parent.matches('details.foldable-element-container') && parent.hasAttribute('data-line') ? parent : ph;
+}
+
 const placeholderId = (index, line) => (index != null ? 'mermaid-expanded-placeholder-idx-' + index : 'mermaid-expanded-placeholder-' + line);
 
 function withMargin(box) {
@@ -156,10 +164,13 @@ const MermaidExpandedManager = {
     const code = codeWrapperOf(wrapper);
     const ph = wrapper && this.placeholder();
     if (!code || !ph || code.parentNode !== document.body) return;
+    const lines = linesHolder(ph);
     for (const name of ['data-line', 'data-line-end', 'data-code-index']) {
-      if (!ph.hasAttribute(name)) continue;
-      const value = ph.getAttribute(name);
-      if (code.getAttribute(name) !== value) code.setAttribute(name, value);
+      const from = name === 'data-code-index' ? ph : lines;
+      if (!from.hasAttribute(name)) continue;
+      const value = from.getAttribute(name);
+      if (code.hasAttribute(name) && code.getAttribute(name) !== value) code.setAttribute(name, value);
+      if (name === 'data-code-index' && !code.hasAttribute(name)) code.setAttribute(name, value);
       if (name !== 'data-code-index' && wrapper.hasAttribute(name) && wrapper.getAttribute(name) !== value) wrapper.setAttribute(name, value);
     }
     if (ph.hasAttribute('data-code-index')) this.activeCodeIndex = ph.getAttribute('data-code-index');
