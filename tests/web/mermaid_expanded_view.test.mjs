@@ -43,9 +43,19 @@ const spots = () => page.evaluate((sel) => {
   return { node: [r.x + r.width / 2, r.y + r.height / 2], empty: [s.x + 20, s.y + s.height - 20] };
 }, EXPANDED);
 
-test('wheel steps zoom about the pointer: the SVG point under it stays put', { skip }, async () => {
+// How a node and the block's code bar are drawn.
+const looks = () => page.evaluate(() => {
+  const d = document.querySelector('.mermaid-diagram-wrapper');
+  const shape = d.querySelector('g.node rect');
+  const bar = d.closest('.code-block-wrapper').querySelector('.code-controls');
+  return { fill: getComputedStyle(shape).fill, stroke: getComputedStyle(shape).stroke, bar: getComputedStyle(bar).display !== 'none' };
+});
+
+test('the lifted diagram is drawn with its own styles, its code bar hidden; wheel steps zoom about the pointer', { skip }, async () => {
   await load(page, DOC, 1);
+  const before = await looks();
   await openView();
+  assert.deepEqual(await looks(), { ...before, bar: false });
   const { node } = await spots();
   const at = [node[0] + 37, node[1] - 23];
   await page.mouse.move(...at);

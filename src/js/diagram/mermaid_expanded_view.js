@@ -20,6 +20,7 @@ const STYLE_ID = 'mermaid-expanded-styles';
 const BACKDROP_ID = 'mermaid-expanded-backdrop';
 const EXPANDED = 'mermaid-fixed-expanded';
 const PLACEHOLDER = 'mermaid-expanded-placeholder';
+const LIFTED = 'mermaid-expanded-lifted';
 const OVERLAYS = '.mermaid-overlay-svg, .mermaid-class-overlay-svg, .mermaid-er-overlay-svg';
 const MODE_CLASSES = ['mermaid-edit-mode', 'mermaid-sequence-edit-mode', 'mermaid-class-edit-mode', 'mermaid-er-edit-mode'];
 const LINE_ATTRS = ['data-line', 'data-line-end', 'data-code-index', 'data-block-hash'];
@@ -57,6 +58,7 @@ const STYLES = `
 .mermaid-expanded-reset-btn { background: #3b82f6; } .mermaid-expanded-reset-btn:hover { background: #2563eb; }
 .mermaid-expanded-edit-btn { background: #10b981; } .mermaid-expanded-edit-btn:hover { background: #059669; }
 .mermaid-expanded-edit-btn.is-editing { background: var(--success, #28a745); } .mermaid-expanded-edit-btn.is-editing:hover { background: #218838; }
+.${LIFTED} > .code-controls { display: none !important; }
 .${PLACEHOLDER} { width: 100%; min-height: 200px; background: #f8f9fa; border: 1px dashed #ccc; color: #888; font-size: 14px;
   display: flex; align-items: center; justify-content: center; margin: 16px 0; }
 `;
@@ -87,6 +89,21 @@ function linesHolder(ph) {
   if (ph.hasAttribute('data-line')) return ph;
   const parent = ph.parentElement;
   return parent && parent.matches('details.foldable-element-container') && parent.hasAttribute('data-line') ? parent : ph;
+}
+
+// The diagram's own style rules are scoped to the preview; while its block
+// hangs in the body they are scoped to the lifted block instead. Only the
+// style sheets are changed: the rules' text stays, and a style element put
+// back into the preview is read from it again.
+function rescope(rules) {
+  for (const rule of Array.from(rules || [])) {
+    if (rule.selectorText) {
+      const parts = rule.selectorText.split(',');
+      const moved = parts.map((part) => part.replace(/^(\s*)#preview(?![\w-])/, '$1.' + LIFTED));
+      if (moved.some((part, i) => part !== parts[i])) rule.selectorText = moved.join(',');
+    }
+    if (rule.cssRules) rescope(rule.cssRules);
+  }
 }
 
 const placeholderId = (index, line) => (index != null ? 'mermaid-expanded-placeholder-idx-' + index : 'mermaid-expanded-placeholder-' + line);
@@ -214,6 +231,8 @@ const MermaidExpandedManager = {
     for (const name of LINE_ATTRS) if (code.hasAttribute(name)) ph.setAttribute(name, code.getAttribute(name));
     code.replaceWith(ph);
     document.body.appendChild(code);
+    code.classList.add(LIFTED);
+    code.querySelectorAll('style').forEach((style) => { if (style.sheet) rescope(style.sheet.cssRules); });
   },
 
   applyExpandedState(wrapper, isInitial) {
@@ -401,6 +420,7 @@ const MermaidExpandedManager = {
   },
 
   putBack(code, wrapper, ph, index, line) {
+    code.classList.remove(LIFTED);
     if (ph && ph.isConnected) {
       for (const name of LINE_ATTRS) {
         if (!ph.hasAttribute(name)) continue;
