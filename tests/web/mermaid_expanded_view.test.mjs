@@ -96,6 +96,12 @@ test('a press on a node inside the view does not pan; one on empty space pans, a
   // Reset returns to the diagram's own view with its margin.
   await page.locator(EXPANDED + ' .mermaid-expanded-reset-btn').click();
   assert.deepEqual(await viewBox(), start);
+  // Escape closes the view, as does a click on the backdrop.
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => MermaidExpandedManager.isOpen() || !!document.querySelector('.mermaid-fixed-expanded')), false);
+  await openView();
+  await page.mouse.click(5, 300);
+  assert.equal(await page.evaluate(() => MermaidExpandedManager.isOpen() || !!document.querySelector('#preview .mermaid-expanded-placeholder')), false);
 });
 
 test('a node added from the toolbar inside the view keeps the zoom and the edit mode; Close puts the diagram back', { skip }, async () => {
