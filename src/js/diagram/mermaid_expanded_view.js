@@ -126,6 +126,8 @@ const MermaidExpandedManager = {
   lastMouseX: 0,
   lastMouseY: 0,
   _observer: null,
+  _watching: false,
+  _onWheel: null,
 
   isOpen() {
     return this.activeCodeIndex !== null || this.activeWrapperLine !== null;
@@ -142,7 +144,7 @@ const MermaidExpandedManager = {
     backdrop.addEventListener('mousedown', swallow);
     backdrop.addEventListener('click', (e) => { swallow(e); this.close(); });
     document.body.appendChild(backdrop);
-    document.addEventListener('wheel', (e) => this.onWheel(e), { capture: true, passive: false });
+    this._onWheel = (e) => this.onWheel(e);
     document.addEventListener('mousedown', (e) => this.onMouseDown(e), true);
     document.addEventListener('mousemove', (e) => this.onMouseMove(e), true);
     document.addEventListener('mouseup', () => { this.isPanning = false; }, true);
@@ -154,7 +156,21 @@ const MermaidExpandedManager = {
       this.close();
     });
     this._observer = new MutationObserver((records) => this.onMutations(records));
-    this._observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: LINE_ATTRS });
+  },
+
+  // The page's wheel and the changes of the page are watched only while the
+  // view is open: a wheel listener that may cancel holds every scroll of the
+  // page back until it has run.
+  watch(on) {
+    if (!this._observer || on === this._watching) return;
+    this._watching = on;
+    if (on) {
+      document.addEventListener('wheel', this._onWheel, { capture: true, passive: false });
+      this._observer.observe(document.body, { childList: true, subtree: true, attributes: true, attributeFilter: LINE_ATTRS });
+    } else {
+      document.removeEventListener('wheel', this._onWheel, { capture: true });
+      this._observer.disconnect();
+    }
   },
 
   onMutations(records) {
@@ -207,6 +223,7 @@ const MermaidExpandedManager = {
     this.activeCodeIndex = index;
     this.activeWrapperLine = line;
     this.applyExpandedState(wrapper, true);
+    this.watch(true);
   },
 
   getActiveWrapper() {
@@ -387,6 +404,7 @@ const MermaidExpandedManager = {
   close() {
     const wrapper = document.querySelector('.mermaid-diagram-wrapper.' + EXPANDED);
     const backdrop = this.backdrop();
+    this.watch(false);
     if (!wrapper) {
       this.activeCodeIndex = null;
       this.activeWrapperLine = null;
