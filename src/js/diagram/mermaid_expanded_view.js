@@ -11,7 +11,8 @@
 // rendition of the block into the preview, the view takes it over with the
 // same zoom and pan, and the edit mode with it. The expand buttons of the
 // diagrams and the flowchart toolbar call `showMermaidExpandedView`; the
-// renderer calls `restoreMermaidExpandedView` after every full render.
+// renderer calls `restoreMermaidExpandedView` after every full render. The
+// zoom and pan gestures are mermaid_expanded_gestures.js's.
 
 (function () {
 'use strict';
@@ -21,26 +22,8 @@ const BACKDROP_ID = 'mermaid-expanded-backdrop';
 const EXPANDED = 'mermaid-fixed-expanded';
 const PLACEHOLDER = 'mermaid-expanded-placeholder';
 const LIFTED = 'mermaid-expanded-lifted';
-const OVERLAYS = '.mermaid-overlay-svg, .mermaid-class-overlay-svg, .mermaid-er-overlay-svg';
-const MODE_CLASSES = ['mermaid-edit-mode', 'mermaid-sequence-edit-mode', 'mermaid-class-edit-mode', 'mermaid-er-edit-mode'];
 const LINE_ATTRS = ['data-line', 'data-line-end', 'data-code-index', 'data-block-hash'];
-const MIN_WIDTH = 10;
-const MAX_WIDTH = 100000;
-const MARGIN = 0.05;
-const ZOOM_RATE = 0.0015;
 const LATER_MS = 50;
-const INTERACTIVE = [
-  'g.node', 'g.classGroup', '[id^="entity-"]', '.mermaid-connect-handle', '.mermaid-class-connect-handle',
-  '.mermaid-er-connect-handle', '.mermaid-seq-hover-icon', '.mermaid-sequence-drag-handle',
-  'rect', 'circle', 'polygon', 'path:not(.edge-hitbox)', 'text', 'button', 'select', 'input', 'textarea',
-].join(', ');
-const TOOLBARS = ['activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar'];
-const KIND_TOOLBARS = {
-  'mermaid-sequence-edit-mode': 'activeMermaidSequenceToolbar',
-  'mermaid-class-edit-mode': 'activeMermaidClassToolbar',
-  'mermaid-er-edit-mode': 'activeMermaidErToolbar',
-};
-
 const STYLES = `
 #${BACKDROP_ID} { position: fixed; top: 0; left: 0; width: 100vw; height: 100vh; background: rgba(0,0,0,0.6); z-index: 99999; display: none; }
 .${EXPANDED} { position: fixed !important; top: 5vh !important; left: 5vw !important; width: 90vw !important; height: 90vh !important;
@@ -63,19 +46,19 @@ const STYLES = `
   display: flex; align-items: center; justify-content: center; margin: 16px 0; }
 `;
 
+const TOOLBARS = ['activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar'];
+const KIND_TOOLBARS = {
+  'mermaid-sequence-edit-mode': 'activeMermaidSequenceToolbar',
+  'mermaid-class-edit-mode': 'activeMermaidClassToolbar',
+  'mermaid-er-edit-mode': 'activeMermaidErToolbar',
+};
+
+const { diagramSvgOf: diagramSvg, clearOverlayBoxes, withMargin, rescopeStyles, viewGestures, inEditMode } = DiagramKit;
+
 const text = (key, fallback) => Page.text('mermaidEditor.' + key, fallback);
 const codeWrapperOf = (el) => (el ? el.closest('.code-block-wrapper') : null);
-const isEditing = (wrapper) => !!wrapper && MODE_CLASSES.some((c) => wrapper.classList.contains(c));
+const isEditing = (wrapper) => inEditMode(wrapper);
 const swallow = (e) => { e.preventDefault(); e.stopPropagation(); };
-
-function diagramSvg(wrapper) {
-  if (!wrapper) return null;
-  return Array.from(wrapper.querySelectorAll('svg')).find((svg) => !svg.matches(OVERLAYS)) || null;
-}
-
-function clearOverlayBoxes(wrapper) {
-  wrapper.querySelectorAll(OVERLAYS).forEach((o) => o.removeAttribute('viewBox'));
-}
 
 function lineOf(wrapper) {
   const code = codeWrapperOf(wrapper);
@@ -91,29 +74,7 @@ function linesHolder(ph) {
   return parent && parent.matches('details.foldable-element-container') && parent.hasAttribute('data-line') ? parent : ph;
 }
 
-// The diagram's own style rules are scoped to the preview; while its block
-// hangs in the body they are scoped to the lifted block instead. Only the
-// style sheets are changed: the rules' text stays, and a style element put
-// back into the preview is read from it again.
-function rescope(rules) {
-  for (const rule of Array.from(rules || [])) {
-    if (rule.selectorText) {
-      const parts = rule.selectorText.split(',');
-      const moved = parts.map((part) => part.replace(/^(\s*)#preview(?![\w-])/, '$1.' + LIFTED));
-      if (moved.some((part, i) => part !== parts[i])) rule.selectorText = moved.join(',');
-    }
-    if (rule.cssRules) rescope(rule.cssRules);
-  }
-}
-
 const placeholderId = (index, line) => (index != null ? 'mermaid-expanded-placeholder-idx-' + index : 'mermaid-expanded-placeholder-' + line);
-
-function withMargin(box) {
-  const n = String(box || '').trim().split(/[\s,]+/).map(Number);
-  if (n.length !== 4 || n.some((v) => !Number.isFinite(v))) return null;
-  const m = Math.max(n[2], n[3]) * MARGIN;
-  return [n[0] - m, n[1] - m, n[2] + 2 * m, n[3] + 2 * m];
-}
 
 const MermaidExpandedManager = {
   activeCodeIndex: null,
@@ -128,6 +89,7 @@ const MermaidExpandedManager = {
   _observer: null,
   _watching: false,
   _onWheel: null,
+  ...viewGestures,
 
   isOpen() {
     return this.activeCodeIndex !== null || this.activeWrapperLine !== null;
@@ -249,7 +211,7 @@ const MermaidExpandedManager = {
     code.replaceWith(ph);
     document.body.appendChild(code);
     code.classList.add(LIFTED);
-    code.querySelectorAll('style').forEach((style) => { if (style.sheet) rescope(style.sheet.cssRules); });
+    code.querySelectorAll('style').forEach((style) => { if (style.sheet) rescopeStyles(style.sheet.cssRules, LIFTED); });
   },
 
   applyExpandedState(wrapper, isInitial) {
@@ -278,10 +240,6 @@ const MermaidExpandedManager = {
     }, LATER_MS);
   },
 
-  writeViewBox(wrapper, svg) {
-    svg.setAttribute('viewBox', this.currentViewBox.join(' '));
-    clearOverlayBoxes(wrapper);
-  },
 
   addControls(wrapper) {
     let row = wrapper.querySelector(':scope > .mermaid-expanded-controls');
@@ -323,83 +281,11 @@ const MermaidExpandedManager = {
     setTimeout(() => this.markEditButton(this.getActiveWrapper() || wrapper), 100);
   },
 
-  // The point of the event in the SVG's user units, or null.
-  userPoint(svg, e) {
-    const m = svg.getScreenCTM();
-    if (!m) return null;
-    const p = new DOMPoint(e.clientX, e.clientY).matrixTransform(m.inverse());
-    return { x: p.x, y: p.y };
-  },
 
-  onWheel(e) {
-    if (!this.isOpen()) return;
-    const wrapper = this.getActiveWrapper();
-    if (!wrapper || !wrapper.contains(e.target)) return;
-    e.preventDefault();
-    const svg = diagramSvg(wrapper);
-    if (!svg || !this.currentViewBox) return;
-    const p = this.userPoint(svg, e);
-    if (!p) return;
-    const [x, y, w, h] = this.currentViewBox;
-    const factor = Math.exp(e.deltaY * ZOOM_RATE);
-    const nw = w * factor;
-    const nh = h * factor;
-    if (nw > MAX_WIDTH || nw < MIN_WIDTH) return;
-    const rx = (p.x - x) / w;
-    const ry = (p.y - y) / h;
-    this.currentViewBox = [p.x - nw * rx, p.y - nh * ry, nw, nh];
-    this.writeViewBox(wrapper, svg);
-    this.triggerUpdateUI(wrapper);
-  },
 
-  onControl: (target) => !!(target && target.closest && target.closest('.mermaid-expanded-btn')),
 
-  onMouseDown(e) {
-    if (!this.isOpen() || e.button === 2) return;
-    const wrapper = this.getActiveWrapper();
-    if (!wrapper || !wrapper.contains(e.target) || this.onControl(e.target)) return;
-    // The diagram's own toolbars keep their presses.
-    if (e.target.closest('.svg-toolbar')) return;
-    const onItem = e.target.closest(INTERACTIVE);
-    const onSvg = e.target.tagName && e.target.tagName.toLowerCase() === 'svg';
-    if (onItem && !onSvg && e.button !== 1 && !e.shiftKey) return;
-    e.preventDefault();
-    this.isPanning = true;
-    this.lastMouseX = e.clientX;
-    this.lastMouseY = e.clientY;
-  },
 
-  onMouseMove(e) {
-    if (!this.isPanning || !this.isOpen()) return;
-    const wrapper = this.getActiveWrapper();
-    const svg = diagramSvg(wrapper);
-    if (!svg || !this.currentViewBox) return;
-    const dx = e.clientX - this.lastMouseX;
-    const dy = e.clientY - this.lastMouseY;
-    this.lastMouseX = e.clientX;
-    this.lastMouseY = e.clientY;
-    const m = svg.getScreenCTM();
-    let sx;
-    let sy;
-    if (m && m.a && m.d) { sx = 1 / m.a; sy = 1 / m.d; } else {
-      const r = svg.getBoundingClientRect();
-      sx = this.currentViewBox[2] / (r.width || window.innerWidth);
-      sy = this.currentViewBox[3] / (r.height || window.innerHeight);
-    }
-    this.currentViewBox = [this.currentViewBox[0] - dx * sx, this.currentViewBox[1] - dy * sy,
-      this.currentViewBox[2], this.currentViewBox[3]];
-    this.writeViewBox(wrapper, svg);
-    this.triggerUpdateUI(wrapper);
-  },
 
-  // While the diagram is edited, only the browser's menu gives way: the
-  // diagram editor's own menu opens above the view.
-  onContextMenu(e) {
-    if (!this.isOpen()) return;
-    const wrapper = this.getActiveWrapper();
-    if (!wrapper || !wrapper.contains(e.target) || this.onControl(e.target)) return;
-    if (isEditing(wrapper)) e.preventDefault();
-  },
 
   close() {
     const wrapper = document.querySelector('.mermaid-diagram-wrapper.' + EXPANDED);
@@ -497,15 +383,6 @@ const MermaidExpandedManager = {
     if (bar && !bar._diagramWrapper && typeof bar.show === 'function') bar.show(wrapper);
   },
 
-  resetView() {
-    const wrapper = this.getActiveWrapper();
-    const svg = diagramSvg(wrapper);
-    const fitted = withMargin(this.defaultViewBox);
-    if (!svg || !fitted) return;
-    this.currentViewBox = fitted;
-    this.writeViewBox(wrapper, svg);
-    this.triggerUpdateUI(wrapper);
-  },
 
   triggerUpdateUI(wrapper) {
     if (!wrapper || !wrapper.querySelector('svg')) return;
