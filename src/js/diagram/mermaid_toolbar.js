@@ -207,6 +207,9 @@ class MermaidToolbar extends SVGToolbarBase {
     const range = MermaidBase.getMermaidBlockRange(diagramWrapper);
     if (!range) {
       console.warn('[MermaidToolbar] The diagram\'s block was not found in the source');
+      Features.call('showToast', Page.text('mermaid.flowchart.editFailed', 'The diagram\'s source was not found'), 'error');
+      this._currentTool = null;
+      this._syncActiveState();
       return false;
     }
     const blockText = range.lines.slice(range.startIdx, range.endIdx + 1).join('\n');
