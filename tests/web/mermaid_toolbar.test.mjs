@@ -62,13 +62,9 @@ test('a new id is N and the smallest number no word of the block holds; a group 
 test('with a group selected, the new node goes before that group\'s end line', { skip }, async () => {
   await load(page, DOC, 2);
   await enterEdit(page, 1);
-  const selectGroup = () => page.evaluate(() => {
-    const d = InlineCodeEditor._activeMermaidDiagram;
-    if (Features.has('MermaidInteraction') && d._mermaidAPI && d._mermaidAPI.getInsertTargetIndex) return 'editor';
-    MermaidBase.setMermaidAPI(d, { getInsertTargetIndex: (range) => FlowchartKit.insertTargetIndex(range, ['G']) });
-    return 'interface';
-  });
-  await selectGroup();
+  await page.evaluate(() => MermaidBase.setMermaidAPI(InlineCodeEditor._activeMermaidDiagram, {
+    getInsertTargetIndex: () => FlowchartKit.insertTargetIndex(MermaidBase.getMermaidBlockRange(InlineCodeEditor._activeMermaidDiagram), ['G']),
+  }));
   const rect = await label('rect');
   await clickTool(page, 'rect', rect);
   assert.equal(await editorText(page), DOC.replace('    C[Inside]\n  end\n', `    C[Inside]\n    N1[${rect}]\n  end\n`));
