@@ -57,6 +57,30 @@ I18n.register('en', 'English', {
       "movedToGroup": "Moved \"{{id}}\" into group \"{{group}}\"",
       "movedToTop": "Moved \"{{id}}\" out of its group",
       "copied": "Copied ({{count}} items)"
+    },
+    "toolbar": {
+      "title": {
+        "rect": "Add a process node (rectangle)",
+        "diamond": "Add a decision node (diamond)",
+        "capsule": "Add a start/end node (rounded)",
+        "doublecircle": "Add a node (double circle)",
+        "circle": "Add a node (circle)",
+        "cylinder": "Add a node (cylinder)",
+        "subgraph": "Add a group (subgraph)",
+        "direction": "Switch the direction (TB/LR/BT/RL)",
+        "expand": "Expand (pan and zoom)",
+        "collapse": "Shrink (back to the original size)"
+      },
+      "label": {
+        "rect": "Process",
+        "diamond": "Decision",
+        "capsule": "Start/End",
+        "doublecircle": "Double circle",
+        "circle": "Circle",
+        "cylinder": "Cylinder",
+        "subgraph": "Group"
+      },
+      "nodeAdded": "Added the {{label}} node \"{{id}}\""
     }
   },
   "paint": {

@@ -57,6 +57,30 @@ I18n.register('ja', '日本語', {
       "movedToGroup": "「{{id}}」を「{{group}}」グループに移動しました",
       "movedToTop": "「{{id}}」をグループから外しました",
       "copied": "コピーしました ({{count}}件)"
+    },
+    "toolbar": {
+      "title": {
+        "rect": "処理ノードを追加（四角）",
+        "diamond": "条件ノードを追加（ひし形）",
+        "capsule": "開始・終了ノードを追加（角丸）",
+        "doublecircle": "ノードを追加（二重円）",
+        "circle": "ノードを追加（円形）",
+        "cylinder": "ノードを追加（円柱）",
+        "subgraph": "グループ（サブグラフ）を追加",
+        "direction": "縦・横（TB/LR/BT/RL）の切り替え",
+        "expand": "拡大表示（パン・ズーム対応）",
+        "collapse": "縮小表示（元のサイズに戻す）"
+      },
+      "label": {
+        "rect": "処理",
+        "diamond": "条件",
+        "capsule": "開始・終了",
+        "doublecircle": "二重円",
+        "circle": "円形",
+        "cylinder": "円柱",
+        "subgraph": "グループ"
+      },
+      "nodeAdded": "{{label}}ノード「{{id}}」を追加しました"
     }
   },
   "paint": {

@@ -69,8 +69,12 @@ function renumber(root, selector, name) {
   });
 }
 
+// A diagram lifted out of the preview into the expanded view is counted where
+// its placeholder stands, so the blocks after it keep their numbers.
+const CODE_ORDINAL = '.code-block-wrapper, .mermaid-expanded-placeholder';
+
 function renumberCodeIndices(root) {
-  renumber(root, '.code-block-wrapper', 'data-code-index');
+  renumber(root, CODE_ORDINAL, 'data-code-index');
 }
 
 function renumberSvgIndices(root) {
@@ -84,7 +88,7 @@ function renumberSvgIndices(root) {
 // stale until `renumberStaleOrdinals` numbers the preview again. Other
 // features add theirs (`keepOrdinal`).
 const ORDINALS = [
-  { selector: '.code-block-wrapper', name: 'data-code-index' },
+  { selector: CODE_ORDINAL, name: 'data-code-index' },
   { selector: '.svg-view-wrapper', name: 'data-svg-index' },
 ];
 const staleOrdinals = new Set();

@@ -138,10 +138,19 @@ function codeWrapperByIndex(preview, index) {
   return preview.querySelector(`.code-block-wrapper[data-code-index="${CSS.escape(String(index))}"]`);
 }
 
+// The block in edit mode is lifted out of the preview into the expanded view
+// and the render kept its placeholder: its edit goes on where it is.
+function liftedAndKept(preview, index) {
+  const active = Features.value('InlineCodeEditor.activeMermaidWrapper');
+  return !!active && active.isConnected && !preview.contains(active)
+    && !!preview.querySelector(`.mermaid-expanded-placeholder[data-code-index="${CSS.escape(String(index))}"]`);
+}
+
 function restoreMermaidEdit(preview, record) {
   if (!record.mermaid) return;
   const wrapper = codeWrapperByIndex(preview, record.mermaid.index);
   const diagram = wrapper && wrapper.querySelector('.mermaid-diagram-wrapper');
+  if (!diagram && liftedAndKept(preview, record.mermaid.index)) return;
   if (!diagram) {
     Features.call('InlineCodeEditor.exitMermaidEdit');
     return;
