@@ -163,6 +163,11 @@ test('Shift adds and removes nodes, a group shows its frame and badge, a plain c
   await page.mouse.click(b.x + 200, a.y - 5);
   m = await marks();
   assert.deepEqual([m.nodes, m.frames, m.handles.length], [[], 0, 0]);
+  // While a drawing is being edited (its edit record set), the diagram takes no clicks.
+  await page.evaluate(() => { currentEditingSVG = { draw: null, container: null, selectedElements: new Set(), _isAnnotationLayerMock: true }; });
+  await page.mouse.click(a.x, a.y);
+  await page.evaluate(() => { currentEditingSVG = null; });
+  assert.deepEqual((await marks()).nodes, []);
   // The right-click menu: "変形 ▸" for a node, then a shape.
   await page.mouse.click(b.x, b.y, { button: 'right' });
   assert.deepEqual((await marks()).nodes, ['B']);

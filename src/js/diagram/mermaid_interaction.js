@@ -136,6 +136,7 @@ function onContextMenu(wrapper, e) {
 }
 
 function onPointerDown(wrapper, e) {
+  takeGestureClick(); // a new press: no earlier gesture's click is pending any more
   if (drawingBusy() || !editable(wrapper, e)) return;
   const el = elementOf(e.target);
   if (el && el.closest('.mermaid-connect-handle')) return;
