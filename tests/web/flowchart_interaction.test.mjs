@@ -305,3 +305,49 @@ test('Delete removes the selected node and keeps the links between the others', 
   assert.ok(await untilRestored());
   assert.deepEqual((await marks()).nodes, []);
 });
+
+// A point 8 px beside the middle of the link from → to (inside its hit area).
+const besideLink = (from, to) => page.evaluate(([f, t]) => {
+  const svg = InlineCodeEditor._activeMermaidDiagram.querySelector('svg');
+  const path = Array.from(svg.querySelectorAll('path.flowchart-link')).find((p) => {
+    const e = DiagramKit.parseMermaidEdgeId(p.id, svg);
+    return e && e.from === f && e.to === t;
+  });
+  const len = path.getTotalLength();
+  const m = path.getScreenCTM();
+  const p = path.getPointAtLength(len / 2).matrixTransform(m);
+  const q = path.getPointAtLength(len / 2 + 1).matrixTransform(m);
+  const d = Math.hypot(q.x - p.x, q.y - p.y) || 1;
+  return { x: p.x - ((q.y - p.y) / d) * 8, y: p.y + ((q.x - p.x) / d) * 8 };
+}, [from, to]);
+
+test('Ctrl adds links to the nodes; Delete on a selected link leaves its two ends; Ctrl+C and Ctrl+V copy a node', { skip }, async () => {
+  await load();
+  await enterEdit();
+  const [a, b] = [await centre('A'), await centre('B')];
+  const link = await besideLink('A', 'E');
+  await page.keyboard.down('Control');
+  for (const at of [a, b, link]) await page.mouse.click(at.x, at.y);
+  await page.keyboard.up('Control');
+  let m = await marks();
+  assert.deepEqual([m.nodes, m.edges], [['A', 'B'], 1]);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('#preview path.mermaid-edge-selected').length), 1);
+  // The link alone, then Delete.
+  await page.mouse.click(link.x, link.y);
+  m = await marks();
+  assert.deepEqual([m.nodes, m.edges], [[], 1]);
+  assert.equal(await page.evaluate(() => { const s = editorView.state; return s.doc.lineAt(s.selection.main.head).text; }), '    A --> E');
+  await noteDiagram();
+  await page.keyboard.press('Delete');
+  assert.ok(await untilText((t) => !t.includes('    A --> E')), await editorText());
+  assert.deepEqual(block(await editorText()).slice(2, 6), ['    A[Alpha] --> C[Gamma]', '    C --> E[Echo]', '    A', '    E']);
+  assert.ok(await untilRestored());
+  // Copy and paste through the page's keys.
+  const a2 = await centre('A');
+  await page.mouse.click(a2.x, a2.y);
+  await page.keyboard.press('Control+c');
+  await noteDiagram();
+  await page.keyboard.press('Control+v');
+  assert.ok(await untilText((t) => t.includes('    A_copy[Alpha]\n```')), await editorText());
+  assert.ok(await untilRestored());
+});

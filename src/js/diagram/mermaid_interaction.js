@@ -21,7 +21,8 @@ const { getDiagramType, findInteractiveNodeEl, getMermaidNodeId, linkPathOf, enh
   'flowSelectionOf', 'flowDrawingOf', 'linkElementEnds', 'startFlowConnection', 'pressFlowNode', 'cancelFlowGestures',
   'flowConnectionRunning', 'takeGestureClick', 'editFlowLabel', 'closeFlowLabelInput', 'showContextMenu']);
 const K = Features.lazy('FlowchartKit', ['transformShapes', 'insertTargetIndex', 'deleteSelection', 'copySelection',
-  'pasteSelection', 'toggleDirection', 'flowchartClipboard', 'toastText']);
+  'pasteSelection', 'toggleDirection', 'toastText']);
+const clipboard = () => Features.value('FlowchartKit.flowchartClipboard');
 
 const MODE = 'mermaid-edit-mode';
 const OWN_CONTROLS = '.mermaid-toolbar, .mermaid-edit-toolbar, .mermaid-context-menu';
@@ -189,10 +190,10 @@ function operations(wrapper) {
       const known = collectNodes(flowDrawingOf(wrapper)).map((n) => n.id);
       const { entries, toast } = K.copySelection(range, ids(), known.length ? known : null);
       if (!entries) return;
-      K.flowchartClipboard.write(entries);
+      clipboard().write(entries);
       if (toast) Features.call('showToast', K.toastText(toast), toast.kind);
     },
-    pasteSelection: () => writeFlowEdit(wrapper, (range) => K.pasteSelection(range, K.flowchartClipboard.read(), ids())),
+    pasteSelection: () => writeFlowEdit(wrapper, (range) => K.pasteSelection(range, clipboard().read(), ids())),
     toggleDirection: () => toggleDirection(wrapper),
   };
 }
