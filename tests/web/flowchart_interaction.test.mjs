@@ -30,8 +30,9 @@ function countDocumentListeners() {
 }
 
 let page;
-const { skip } = useSplitAppPage({ viewport: { width: 1600, height: 900 }, initScript: countDocumentListeners },
+const shared = useSplitAppPage({ viewport: { width: 1600, height: 900 }, initScript: countDocumentListeners },
   (opened) => { page = opened; });
+const { skip } = shared;
 
 const FLOW = [
   '```mermaid',
@@ -350,4 +351,8 @@ test('Ctrl adds links to the nodes; Delete on a selected link leaves its two end
   await page.keyboard.press('Control+v');
   assert.ok(await untilText((t) => t.includes('    A_copy[Alpha]\n```')), await editorText());
   assert.ok(await untilRestored());
+});
+
+test('the gestures leave no page error behind', { skip }, () => {
+  assert.deepEqual(shared.errors.filter((e) => !/Failed to load resource/.test(e)), []);
 });
