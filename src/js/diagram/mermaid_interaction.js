@@ -211,7 +211,8 @@ function toggleDirection(wrapper) {
       if (next && next !== wrapper) {
         next._pendingSelectedNodes = nodes;
         const attempt = (last) => setTimeout(() => {
-          if (next._mermaidAPI && typeof next._mermaidAPI.restoreSelection === 'function') next._mermaidAPI.restoreSelection(nodes);
+          if (!inEditMode(next)) delete next._pendingSelectedNodes; // Done meanwhile: nothing to show
+          else if (next._mermaidAPI && typeof next._mermaidAPI.restoreSelection === 'function') next._mermaidAPI.restoreSelection(nodes);
           else if (last) delete next._pendingSelectedNodes;
           else attempt(true);
         }, RESTORE_WAIT_MS);
@@ -227,8 +228,9 @@ function toggleDirection(wrapper) {
 
 function watchHitAreas(wrapper) {
   let timer = null;
-  const later = () => {
+  const later = (records) => {
     if (timer || !inEditMode(wrapper)) return;
+    if (records.every((r) => r.type === 'attributes' && r.target !== wrapper)) return; // marks on the drawing's parts
     timer = setTimeout(() => {
       timer = null;
       if (inEditMode(wrapper)) enhanceEdgeHitboxes(wrapper);
