@@ -184,7 +184,7 @@ test('the diagram menu opens inside the window, one at a time, runs its entry an
     assert.equal(b.z, '100002');
   }
   // A right click in the diagram replaces it; the workspace's own menu stays closed.
-  const svg = await page.locator(wrapper(0) + ' .mermaid-diagram-wrapper > svg').boundingBox();
+  const svg = await page.locator(wrapper(0) + ' .mermaid-diagram-wrapper > svg:not(.mermaid-overlay-svg)').boundingBox();
   await page.mouse.click(svg.x + svg.width / 2, svg.y + 5, { button: 'right' });
   const opened = await box();
   assert.deepEqual([opened.count, opened.workspace], [1, false]);

@@ -43,6 +43,18 @@ I18n.register('en', 'English', {
     "renderError": "Mermaid diagram render error:",
     "relationNotFound": "Target relation not found.",
     "deleted": "Deleted",
+    "flowchartMenu": {
+      "copy": "Copy",
+      "paste": "Paste",
+      "transform": "Shape ▸",
+      "rect": "Rectangle",
+      "diamond": "Diamond",
+      "capsule": "Rounded",
+      "doublecircle": "Double circle",
+      "circle": "Circle",
+      "cylinder": "Cylinder",
+      "delete": "Delete"
+    },
     "flowchart": {
       "connected": "Connected {{from}} → {{to}}",
       "connectionExists": "The connection already exists",

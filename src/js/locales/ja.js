@@ -43,6 +43,18 @@ I18n.register('ja', '日本語', {
     "renderError": "Mermaid図表のレンダリングエラー:",
     "relationNotFound": "対象のリレーションが見つかりませんでした。",
     "deleted": "削除しました",
+    "flowchartMenu": {
+      "copy": "コピー",
+      "paste": "貼り付け",
+      "transform": "変形 ▸",
+      "rect": "四角",
+      "diamond": "ひし形",
+      "capsule": "角丸",
+      "doublecircle": "二重円",
+      "circle": "円形",
+      "cylinder": "円柱",
+      "delete": "削除"
+    },
     "flowchart": {
       "connected": "{{from}} → {{to}} を接続しました",
       "connectionExists": "接続は既に存在します",

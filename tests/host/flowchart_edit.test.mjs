@@ -1,0 +1,84 @@
+// The real host: a flowchart of an opened file is edited with real pointer
+// input (WebDriver actions: the Edit button, a click on a node, a drag from its
+// handle to another node, a node dragged out of its group), the document is
+// saved, and the file holds the new lines.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { startHost, until } from './webdriver.mjs';
+
+const DOC = [
+  '# Flow', '',
+  '```mermaid', 'flowchart TD', '    A[Start] --> C[Middle]', '    B[End]', '    subgraph G1 [Group]', '        D[Inside]', '    end', '```', '',
+].join('\n');
+
+test('a flowchart edited with the real pointer in the host is saved with the new lines', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-flowchart-'));
+  const file = path.join(dir, 'flow.md');
+  fs.writeFileSync(file, DOC);
+  const host = await startHost({ env: { ORVANE_TEST_FILE_ROOT: dir } });
+  try {
+    await host.untilStarted();
+    await until(() => host.execute('return typeof saveFile === "function" && typeof openFileByPath === "function"'), 'the file functions');
+    await host.execute(`
+      AppState.viewMode = 'preview-only';
+      if (typeof applyViewMode === 'function') applyViewMode();
+      return openFileByPath(arguments[0]).then(() => true);`, [file]);
+    await until(() => host.execute(`const d = document.querySelector('#preview .mermaid-diagram-wrapper');
+      return !!(d && d._mermaidAPI && d.querySelector('g.node'));`), 'the diagram and its editor', 30000);
+
+    const pointer = (actions) => host.raw('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
+      parameters: { pointerType: 'mouse' }, actions }] });
+    const move = ([x, y], duration = 20) => ({ type: 'pointerMove', duration, origin: 'viewport', x: Math.round(x), y: Math.round(y) });
+    const click = (at) => pointer([move(at), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+    const drag = (from, to) => {
+      const steps = Array.from({ length: 8 }, (_, i) => move([from[0] + (to[0] - from[0]) * (i + 1) / 8, from[1] + (to[1] - from[1]) * (i + 1) / 8]));
+      return pointer([move(from), { type: 'pointerDown', button: 0 }, ...steps, { type: 'pointerUp', button: 0 }]);
+    };
+    const centre = (id) => host.execute(`
+      const d = document.querySelector('#preview .mermaid-diagram-wrapper');
+      const n = DiagramKit.collectNodes(d.querySelector('svg:not(.mermaid-overlay-svg)')).find((r) => r.id === arguments[0]);
+      return n && [n.cx, n.cy, n.rect.right, n.rect.bottom];`, [id]);
+    const restored = () => until(() => host.execute(`const d = InlineCodeEditor._activeMermaidDiagram;
+      return !!(d && d.isConnected && d.classList.contains('mermaid-edit-mode') && d._mermaidAPI && d.querySelector('g.node'));`), 'the edit mode back', 30000);
+
+    const edit = await host.execute(`
+      const b = document.querySelector('#preview .code-block-wrapper .code-edit-btn:not(.btn-expand-mermaid)');
+      b.scrollIntoView({ block: 'start' });
+      const r = b.getBoundingClientRect();
+      return [r.left + r.width / 2, r.top + r.height / 2];`);
+    await click(edit);
+    await restored();
+
+    // A connection from A's right handle to B.
+    const a = await centre('A');
+    await click(a);
+    const handle = await until(() => host.execute(`const h = document.querySelector('.mermaid-connect-handle[data-node-id="A"][data-dir="right"]');
+      if (!h) return null; const r = h.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`), 'the handles');
+    const b = await centre('B');
+    await drag(handle, b);
+    await until(() => host.execute('return getEditorText().includes("    A --> B\\n```")'), 'the new link in the text');
+    await restored();
+
+    // D dragged out of its group onto empty space.
+    const d = await centre('D');
+    const g = await centre('G1');
+    await drag(d, [g[2] + 120, g[3] + 40]);
+    await until(() => host.execute('return !getEditorText().includes("        D[Inside]")'), 'the moved node in the text');
+    await restored();
+
+    await host.execute('return saveFile().then(() => true)');
+    const saved = fs.readFileSync(file, 'utf8');
+    assert.equal(saved, [
+      '# Flow', '',
+      '```mermaid', 'flowchart TD', '    A[Start] --> C[Middle]', '    B[End]', '    subgraph G1 [Group]', '    end', '    A --> B',
+      '    D[Inside]', '```', '',
+    ].join('\n'));
+    assert.equal(await host.execute('return AppState.isModified'), false);
+  } finally {
+    await host.close();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
