@@ -57,14 +57,18 @@ test('a new id is N and the smallest number no word of the block holds; a group 
 });
 
 // The selection is the flowchart editor's: the toolbar asks the wrapper's
-// editing interface where new lines go. Here that interface names group G as
-// the one selected node, as the editor does for a selected group.
+// editing interface where new lines go. Group G is selected with a real click
+// on its border, as the user selects a group.
 test('with a group selected, the new node goes before that group\'s end line', { skip }, async () => {
   await load(page, DOC, 2);
   await enterEdit(page, 1);
-  await page.evaluate(() => MermaidBase.setMermaidAPI(InlineCodeEditor._activeMermaidDiagram, {
-    getInsertTargetIndex: () => FlowchartKit.insertTargetIndex(MermaidBase.getMermaidBlockRange(InlineCodeEditor._activeMermaidDiagram), ['G']),
-  }));
+  const g = await page.evaluate(() => {
+    const d = InlineCodeEditor._activeMermaidDiagram;
+    const n = DiagramKit.collectNodes(d.querySelector('svg:not(.mermaid-overlay-svg)')).find((r) => r.id === 'G');
+    return n && { left: n.rect.left, bottom: n.rect.bottom };
+  });
+  await page.mouse.click(g.left + 3, g.bottom - 3);
+  assert.ok(await settle(page, () => Array.from(InlineCodeEditor._activeMermaidDiagram._selectedNodes || []).join() === 'G'));
   const rect = await label('rect');
   await clickTool(page, 'rect', rect);
   assert.equal(await editorText(page), DOC.replace('    C[Inside]\n  end\n', `    C[Inside]\n    N1[${rect}]\n  end\n`));
