@@ -284,3 +284,34 @@ test('golden round trip: bound lines through open and close byte for byte; a mov
   assert.equal(await undoDepth(page), 1);
   assert.deepEqual(errors, []);
 });
+
+test('a resize takes the bound end along on its frames and at its end, in one undo step', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [...SHAPES,
+    '<path id="ln" data-tool-id="line" d="M 100 60 L 300 220" data-poly-points="M100,60 300,220" fill="none" stroke="#000"/>']);
+  await bindBoth(page);
+  await until(page, () => getEditorText().includes('target="r-b"'));
+  await untilUnlocked(page);
+  await drag(page, [70, 60], []);
+  await until(page, () => !!document.querySelector('#preview .svg-editing .svg_select_handle_r'));
+  const depth = await undoDepth(page);
+  // The right handle of r-a sits on its right middle (100, 60): pulled to x 150.
+  const [hx, hy] = await screenOf(page, 100, 60);
+  const [tx] = await screenOf(page, 150, 60);
+  await page.mouse.move(hx, hy);
+  await page.mouse.down();
+  await page.mouse.move((hx + tx) / 2, hy, { steps: 2 });
+  await until(page, () => !document.getElementById('ln').getAttribute('data-poly-points').startsWith('M100,'));
+  const live = vertices((await lineState(page)).poly)[0];
+  assert.ok(live[0] > 101 && live[0] < 149 && Math.abs(live[1] - 60) < 1e-3, `followed during the resize: ${live}`);
+  await page.mouse.move(tx, hy, { steps: 2 });
+  await page.mouse.up();
+  await until(page, () => !currentEditingSVG._isOperationInProgress);
+  await untilUnlocked(page);
+  const right = await page.evaluate(() => { const n = document.getElementById('r-a'); return Number(n.getAttribute('x')) + Number(n.getAttribute('width')); });
+  assert.ok(Math.abs(right - 150) < 2, `resized: ${right}`);
+  assert.deepEqual(vertices((await lineState(page)).poly), [[r3(right), 60], [300, 220]], 'the end on the new right middle');
+  assert.ok((await sourceText(page)).includes(`d="M ${r3(right)} 60 L 300 220"`), 'stored with the resize');
+  assert.equal(await undoDepth(page), depth + 1, 'one undo step');
+  assert.deepEqual(errors, []);
+});

@@ -101,11 +101,23 @@ function orthogonalPathText(points) {
 
 // ---- one call's context: the drawing, its shapes' points and obstacles, read once ----
 
-function contextOf(root) {
+// `moved`: the ids whose shapes changed (null: any may have); ends bound to
+// other shapes stand where they are and are not looked at again.
+function contextOf(root, moved = null) {
   const points = new Map();
+  let byId = null;
   let obstacles = null;
   return {
     root,
+    moved,
+    find(id) {
+      if (!byId) {
+        byId = new Map();
+        for (const n of root.querySelectorAll('[id]')) if (!byId.has(n.id)) byId.set(n.id, n);
+      }
+      const key = String(id);
+      return byId.get(key) || byId.get(GUARD_PREFIX + key) || null;
+    },
     pointsOf(target) {
       if (!points.has(target)) points.set(target, Manager.getConnectorPoints(target));
       return points.get(target);
@@ -122,17 +134,23 @@ function obstaclesWithout(ctx, excluded) {
   return ctx.obstacles().filter((o) => !excluded.has(nodeOf(o.el)));
 }
 
-// The line's bound ends whose shape is found: [{ endType, point, target }],
-// and the entries whose shape the drawing no longer holds.
-function boundEnds(node, list, ctx) {
+// The line's bound ends whose shape is found: [{ endType, point, target, fixed }]
+// (a fixed end's shape did not change: its point is read only when a route
+// needs it), and the entries whose shape the drawing no longer holds.
+function boundEnds(list, ctx, whole) {
   const ends = [];
   const stale = [];
   for (const e of list) {
     if (!e || !ENDS.includes(e.endType)) continue;
-    const target = Manager._findInDrawing(ctx.root, e.targetId);
+    const target = ctx.find(e.targetId);
     if (!target) { stale.push(e); continue; }
-    const point = ctx.pointsOf(target)[Number(e.pointIndex)];
-    if (point) ends.push({ endType: e.endType, point, target });
+    const index = Number(e.pointIndex);
+    if (!whole && ctx.moved && !ctx.moved.has(String(e.targetId))) {
+      ends.push({ endType: e.endType, target, fixed: true, get point() { return ctx.pointsOf(target)[index] || null; } });
+      continue;
+    }
+    const point = ctx.pointsOf(target)[index];
+    if (point) ends.push({ endType: e.endType, point, target, fixed: false });
   }
   return { ends, stale };
 }
@@ -142,6 +160,7 @@ function boundEnds(node, list, ctx) {
 function moveEnds(node, points, ends, toLocal, onMove) {
   let moved = false;
   for (const end of ends) {
+    if (end.fixed) continue;
     const i = end.endType === 'start' ? 0 : points.length - 1;
     if (i < 0 || i >= points.length) continue;
     const q = toLocal(end.point);
@@ -194,7 +213,7 @@ function detour(node, points, ends, ctx, conv) {
   const R = Features.get('SVGAutoRouter');
   if (!R || !Features.value('SVGToolbar.autoRouteEnabled') || !ROUTED_TOOLS.has(toolOf(node))) return null;
   if (tagOf(node) === 'line') return null;
-  const at = (type, vertex) => { const e = ends.find((x) => x.endType === type); return e ? e.point : conv.toRoot(vertex); };
+  const at = (type, vertex) => { const e = ends.find((x) => x.endType === type); return (e && e.point) || conv.toRoot(vertex); };
   const excluded = new Set([node, ...ends.map((e) => e.target)]);
   const route = R.findRoute(at('start', points[0]), at('end', points[points.length - 1]), obstaclesWithout(ctx, excluded));
   if (!route || route.length <= 2) return null;
@@ -229,22 +248,34 @@ function conversions(node, root) {
   return { toLocal: map(inv), toRoot: map(m) };
 }
 
-// What re-evaluating one line would write, read without writing:
-// { node, attrs, record } or null when nothing changes.
-function planFor(node, ctx) {
+// The line's record list (null when unparsable), parsed once per text.
+const records = new WeakMap();
+function recordOf(node) {
+  const text = node.getAttribute(ATTR.connections);
+  const known = records.get(node);
+  if (known && known.text === text) return known.list;
   const list = Manager._readRecord(node);
+  records.set(node, { text, list });
+  return list;
+}
+
+// What re-evaluating one line would write, read without writing:
+// { node, attrs, record } or null when nothing changes. `whole`: every end
+// is looked at (the line itself may have moved).
+function planFor(node, ctx, whole = true) {
+  const list = recordOf(node);
   if (!list || !list.length) return null;
-  const { ends, stale } = boundEnds(node, list, ctx);
+  const { ends, stale } = boundEnds(list, ctx, whole);
   const record = stale.length ? list.filter((e) => !stale.includes(e)) : null;
   let attrs = null;
-  const conv = ends.length ? conversions(node, ctx.root) : null;
+  const conv = ends.some((e) => !e.fixed) ? conversions(node, ctx.root) : null;
   if (conv) attrs = toolOf(node) === ORTHOGONAL ? orthogonalPlan(node, ends, ctx, conv) : plainPlan(node, ends, ctx, conv);
   return attrs || record ? { node, attrs, record } : null;
 }
 
-function safePlan(node, ctx) {
+function safePlan(node, ctx, whole) {
   try {
-    return planFor(node, ctx);
+    return planFor(node, ctx, whole);
   } catch (err) {
     console.error('[SVG Connector] updateLineConnections error:', err);
     return null;
@@ -298,7 +329,7 @@ function affectedIds(node, root) {
 }
 
 function boundTo(line, ids) {
-  const list = Manager._readRecord(line);
+  const list = recordOf(line);
   return !!list && list.some((e) => e && ids.has(String(e.targetId)));
 }
 
@@ -310,14 +341,14 @@ function updateConnectionsFromElement(el) {
   if (!root || node === root) return;
   const ids = affectedIds(node, root);
   const lines = [];
-  if (LINE_TAGS.has(tagOf(node)) && node.hasAttribute(ATTR.connections)) lines.push(node);
   for (const line of root.querySelectorAll(`[${ATTR.connections}]`)) {
-    if (line === node || !LINE_TAGS.has(tagOf(line))) continue;
-    if (node.contains(line) || boundTo(line, ids)) lines.push(line);
+    if (!LINE_TAGS.has(tagOf(line))) continue;
+    if (node.contains(line)) lines.push([line, true]);
+    else if (boundTo(line, ids)) lines.push([line, false]);
   }
   if (!lines.length) return;
-  const ctx = contextOf(root);
-  const plans = lines.map((line) => safePlan(line, ctx)).filter(Boolean);
+  const ctx = contextOf(root, ids);
+  const plans = lines.map(([line, whole]) => safePlan(line, ctx, whole)).filter(Boolean);
   plans.forEach(apply);
   if (plans.some((p) => p.attrs)) Features.call('SVGUtils.refreshAllLineBridges', root);
 }
