@@ -315,3 +315,40 @@ test('a resize takes the bound end along on its frames and at its end, in one un
   assert.equal(await undoDepth(page), depth + 1, 'one undo step');
   assert.deepEqual(errors, []);
 });
+
+test('a polyline follows with marks only in its vertex list; a freehand path follows at its end only, never routed; a turn moves the end too', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [...SHAPES, BLOCKER,
+    '<polyline id="pl" data-tool-id="polyline_arrow" points="100,60 200,120 300,220" data-poly-points="M100,60 200,120 300,220" fill="none" stroke="#000"/>',
+    '<path id="fh" data-tool-id="freehand" d="M 100 60 L 180 140 L 300 220" data-poly-points="M100,60 180,140 300,220" fill="none" stroke="#000"/>']);
+  await page.evaluate(() => {
+    for (const id of ['pl', 'fh']) SVGConnectorManager.connect(SVG(document.getElementById(id)), 'start', 'r-a', 6);
+    syncChanges();
+  });
+  await until(page, () => (getEditorText().match(/target="r-a"/g) || []).length === 2);
+  await untilUnlocked(page);
+  await page.evaluate(() => { SVGToolbar.autoRouteEnabled = true; });
+  try {
+    await dragBy(page, [70, 60], 0, 160);
+    const y = await rectY(page, 'r-a');
+    const got = await page.evaluate(() => ['pl', 'fh'].map((i) => {
+      const n = document.getElementById(i);
+      return [n.getAttribute('points'), n.getAttribute('data-poly-points'), n.getAttribute('d')];
+    }));
+    const start = `100,${r3(y + 20)}`;
+    assert.deepEqual(got[0].slice(0, 2), [`${start} 200,120 300,220`, `M${start} 200,120 300,220`], 'polyline: points without marks');
+    assert.equal(got[1][0], null, 'a path gets no points');
+    assert.deepEqual(vertices(got[1][1]), [[100, r3(y + 20)], [180, 140], [300, 220]], 'freehand: only its start moved, no detour');
+    // A turn typed into the transform values: the bound end goes round with the shape.
+    await drag(page, [70, y + 20], []);
+    const depth = await undoDepth(page);
+    await page.evaluate(() => handleTransformChange('angle', 90));
+    await untilUnlocked(page);
+    const turned = vertices(await page.evaluate(() => document.getElementById('fh').getAttribute('data-poly-points')))[0];
+    assert.ok(near(turned, [70, y + 50], 0.01), `the right middle turned under the centre: ${turned}`);
+    assert.equal(await undoDepth(page), depth + 1, 'one undo step');
+  } finally {
+    await page.evaluate(() => { SVGToolbar.autoRouteEnabled = undefined; });
+  }
+  assert.deepEqual(errors, []);
+});
