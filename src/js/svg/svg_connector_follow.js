@@ -227,8 +227,8 @@ function plainPlan(node, ends, ctx, conv) {
   const moved = moveEnds(node, points, ends, conv.toLocal, (i, dx, dy) => {
     const e = bez[i];
     if (!isPath || !e || !(e.type > 0)) return;
-    if (e.cpIn) e.cpIn = [e.cpIn[0] + dx, e.cpIn[1] + dy];
-    if (e.cpOut) e.cpOut = [e.cpOut[0] + dx, e.cpOut[1] + dy];
+    if (e.cpIn) e.cpIn = [clean(e.cpIn[0] + dx), clean(e.cpIn[1] + dy)];
+    if (e.cpOut) e.cpOut = [clean(e.cpOut[0] + dx), clean(e.cpOut[1] + dy)];
   });
   if (!moved) return null;
   const routed = detour(node, points, ends, ctx, conv);
