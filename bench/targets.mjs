@@ -41,6 +41,8 @@ export const TARGETS = [
   { id: 'memory-1m', what: 'memory at 1 MiB / bare engine, same preview', limit: 1.3 },
   { id: 'first-screen-10m', what: '10 MiB first screen / 1 s', limit: 1, engines: ['host'] },
   { id: 'memory-10m', what: 'memory at 10 MiB / bare engine, same text', limit: 1.3, engines: ['host'] },
+  // drawings: bound lines following a dragged shape
+  { id: 'follow-frame', what: 'following 20 bound lines in a drag frame (200 shapes, 100 lines), p95 / 8 ms', limit: 1, engines: ['chromium'] },
 ];
 
 const byId = new Map(TARGETS.map((t) => [t.id, t]));

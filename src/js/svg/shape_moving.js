@@ -328,6 +328,8 @@ class MoveGesture {
       const shape = shapeOf(state.element);
       if (!shape) continue;
       if (typeof shape.bakeTransformation === 'function') shape.bakeTransformation(true);
+      // Bound lines stand where the frames left them; the last pointer move may not have had its frame.
+      else Features.call('SVGConnectorManager.updateConnectionsFromElement', state.element);
       shape.syncStrokeTextScale();
       shape.updateHitArea();
       shape.syncSelectionHandlers(null, true);

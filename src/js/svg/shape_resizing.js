@@ -294,6 +294,7 @@ Object.assign(StandardShape.prototype, {
         this._refreshOverlay();
         this._reselectSoon();
         this._finalGridSnap(e, st.side);
+        Features.call('SVGConnectorManager.updateConnectionsFromElement', this.el);
         this._moveAnimationOrigin();
         if (rec) rec._isOperationInProgress = false;
         Features.call('syncChanges', true, null, true);

@@ -59,6 +59,9 @@ function sidesOf(rect) {
 // Whether segment P1-P2 enters the box; the route's own start and end may
 // lie inside a box and leave (or approach) it through any side.
 function segmentIntersectsRect(p1, p2, rect, start = null, end = null) {
+  // A segment whose box stays clear of the rectangle's neither enters nor crosses it.
+  if (Math.max(p1.x, p2.x) < rect.x || Math.min(p1.x, p2.x) > rect.x2
+    || Math.max(p1.y, p2.y) < rect.y || Math.min(p1.y, p2.y) > rect.y2) return false;
   const routeEnd = (p) => same(p, start) || same(p, end);
   for (const p of [p1, p2]) if (!routeEnd(p) && isPointInsideRect(p, rect)) return true;
   const hasEnd = (q) => q && (same(p1, q) || same(p2, q)) && isPointInsideRect(q, rect);
@@ -135,14 +138,11 @@ function search(nodes, neighbours, limit) {
   return null;
 }
 
-// The route from start to end around the widened obstacles: [start, ...corners, end]
-// (the very start and end objects), or [start, end] when the way is clear or none is found.
-function findRoute(start, end, obstacles, options = {}) {
-  const margin = options.margin || config.margin;
-  const limit = options.maxIterations || config.maxIterations;
-  const boxes = obstacles.map((o) => inflateBBox(o, margin));
-  if (!hasObstacleOnPath(start, end, boxes, start, end)) return [start, end];
-  const nodes = [start, ...generateWaypoints(boxes), end];
+// The route over the visibility graph of the corners of `boxes`, or null.
+function graphRoute(start, end, boxes, limit) {
+  // A corner inside another box is on no clear segment: left out at once.
+  const corners = generateWaypoints(boxes).filter((p) => !boxes.some((b) => isPointInsideRect(p, b)));
+  const nodes = [start, ...corners, end];
   const neighbours = nodes.map(() => []);
   for (let i = 0; i < nodes.length; i++) {
     for (let j = i + 1; j < nodes.length; j++) {
@@ -151,11 +151,38 @@ function findRoute(start, end, obstacles, options = {}) {
   }
   for (const list of neighbours) list.sort((a, b) => a - b);
   const path = search(nodes, neighbours, limit);
-  if (!path) {
-    console.warn(NO_ROUTE);
-    return [start, end];
+  return path ? path.map((i) => nodes[i]) : null;
+}
+
+// The route from start to end around the widened obstacles: [start, ...corners, end]
+// (the very start and end objects), or [start, end] when the way is clear or none is found.
+// The graph is built over the boxes a way has met only (first those across
+// the straight way, then those a found route crosses, until one crosses
+// none): its cost grows with the square of the boxes it holds, and a drawing
+// of hundreds of shapes would otherwise take seconds per route. A way among
+// fewer boxes is missing only where more boxes block it, so no way among
+// them means none at all.
+function findRoute(start, end, obstacles, options = {}) {
+  const margin = options.margin || config.margin;
+  const limit = options.maxIterations || config.maxIterations;
+  const boxes = obstacles.map((o) => inflateBBox(o, margin));
+  const crossing = (p, q, list) => list.filter((b) => segmentIntersectsRect(p, q, b, start, end));
+  const used = new Set(crossing(start, end, boxes));
+  if (!used.size) return [start, end];
+  for (;;) {
+    const among = boxes.filter((b) => used.has(b));
+    const route = graphRoute(start, end, among, limit);
+    if (!route) {
+      console.warn(NO_ROUTE);
+      return [start, end];
+    }
+    const others = boxes.filter((b) => !used.has(b));
+    let met = 0;
+    for (let i = 1; i < route.length; i++) {
+      for (const b of crossing(route[i - 1], route[i], others)) if (!used.has(b)) { used.add(b); met++; }
+    }
+    if (!met) return simplifyRoute(route, boxes, start, end);
   }
-  return simplifyRoute(path.map((i) => nodes[i]), boxes, start, end);
 }
 
 Features.extend('SVGAutoRouter', {

@@ -47,10 +47,12 @@ function rootOf(node) {
 }
 
 // The element of the drawing with this id, looked up in the drawing only
-// (drawings copied from one another share ids).
+// (drawings copied from one another share ids); an id the preview guarded
+// with its prefix is found under it (the record holds the stored name).
 function findInDrawing(root, id) {
-  if (!root || !id) return null;
-  try { return root.querySelector(`[id="${CSS.escape(String(id))}"]`); } catch (_) { return null; }
+  if (!root || id === undefined || id === null || id === '') return null;
+  const find = (v) => { try { return root.querySelector(`[id="${CSS.escape(v)}"]`); } catch (_) { return null; } };
+  return find(String(id)) || find(GUARD_PREFIX + id);
 }
 
 // The element's id; an element without one gets an id that no element of the
@@ -434,12 +436,14 @@ function endPlacement() {
   hideAllConnectors(session.root);
 }
 
-const SVGConnectorManager = {
+// The following of bound lines (svg_connector_follow.js) adds its members to
+// the same object and reads the record and matrices through the `_` members.
+Features.extend('SVGConnectorManager', {
   getConnectorPoints, shouldShowConnectorsFor, cacheConnectorPoints, updateConnectorDisplay, hideAllConnectors,
   findNearestConnector, connect, disconnect, syncConnectorMetadata, getConnections, dropStaleBindings,
   attach, detach, beginPlacement, endPlacement,
   _findBackgroundShape: backgroundShape, _projectPointsToOutline: projectToOutline,
-};
-
-Features.provide({ SVGConnectorManager });
+  _rootOf: rootOf, _findInDrawing: findInDrawing, _localToRoot: localToRoot, _readRecord: readRecord,
+  _writeRecord: writeRecord,
+});
 })();

@@ -69,9 +69,27 @@ function findOrthogonalRoute(start, end, obstacles, options = {}) {
   for (const corner of [pt(end.x, start.y), pt(start.x, end.y)]) {
     if (clear(start, corner) && clear(corner, end)) return [start, corner, end];
   }
-  const graph = _buildOrthogonalGraph(start, end, boxes);
-  const path = _aStarOrthogonal(graph, start, end, penalty);
-  return path ? _simplifyRoute(path) : [start, pt(end.x, start.y), end];
+  // The grid is built over the boxes a way has met only (those across the two
+  // L shapes, then those a found route crosses, until one crosses none): its
+  // size grows with the square of the boxes it holds.
+  const fallback = [start, pt(end.x, start.y), end];
+  if (!R) return fallback;
+  const crossing = (p, q, list) => list.filter((b) => R.segmentIntersectsRect(p, q, b, start, end));
+  const used = new Set();
+  for (const corner of [pt(end.x, start.y), pt(start.x, end.y)]) {
+    for (const b of [...crossing(start, corner, boxes), ...crossing(corner, end, boxes)]) used.add(b);
+  }
+  for (;;) {
+    const graph = _buildOrthogonalGraph(start, end, boxes.filter((b) => used.has(b)));
+    const path = _aStarOrthogonal(graph, start, end, penalty);
+    if (!path) return fallback;
+    const others = boxes.filter((b) => !used.has(b));
+    let met = 0;
+    for (let i = 1; i < path.length; i++) {
+      for (const b of crossing(path[i - 1], path[i], others)) if (!used.has(b)) { used.add(b); met++; }
+    }
+    if (!met) return _simplifyRoute(path);
+  }
 }
 
 const sortedUnique = (values) => [...new Set(values)].sort((a, b) => a - b);

@@ -184,6 +184,19 @@ function stopObserver(record) {
   record._mutationFrame = null;
 }
 
+// An element the editor changed through the API while the observer may not
+// see it (suspended during a gesture, or an attribute it does not watch):
+// the next write-back carries it, by its id, or as a full write when it has
+// none or its children changed.
+function queueChange(record, node, structural = false) {
+  const queue = record && record.syncQueue;
+  if (!queue || !node) return;
+  const root = rootOf(record);
+  const id = idOf(node, root);
+  if (id && !structural) queue.changedNodeIds.add(id);
+  else queue.requiresFullSync = true;
+}
+
 function clearQueue(record) {
   if (!record.syncQueue) return;
   record.syncQueue.changedNodeIds.clear();
@@ -191,5 +204,5 @@ function clearQueue(record) {
 }
 
 Features.provide({ schedulePartialSync });
-Features.extend('SvgEditor', { startObserver, stopObserver, takePending, cancelPartialSync, clearQueue, ROOT_ID });
+Features.extend('SvgEditor', { startObserver, stopObserver, takePending, cancelPartialSync, clearQueue, queueChange, ROOT_ID });
 })();

@@ -1,0 +1,158 @@
+// Bound lines following a dragged shape, in the application page in headless
+// Chromium: a drawing of 200 rectangles and 100 bound lines, 20 of them bound
+// to the rectangle that the real pointer drags, over a drag of many frames.
+// The target `follow-frame` (95th percentile against 8 ms): what following the
+// 20 lines costs a drag frame, the call
+// (`SVGConnectorManager.updateConnectionsFromElement`) with the layout the
+// rewritten lines leave. Printed as well: the whole drag frame (all its
+// animation frame callbacks with the layout they leave), the same with the
+// auto-route switch on (the 20 lines then take detours around the rectangles
+// in their way; fewer frames, the following only), and the drag of a
+// rectangle no line is bound to (the drag's own frame).
+// `node bench/drawing_follow.mjs` (FRAMES: pointer moves, 60).
+import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, markdown }
+  from '../tests/web/drawing_editor_page.mjs';
+import { recordResult } from './targets.mjs';
+
+const COLS = 20;
+const ROWS = 10;
+const FRAMES = Number(process.env.FRAMES || 60);
+const BOUND = 20;
+const LINES = 100;
+const TARGET_MS = 8;
+
+// Shapes 30 x 20, 90 x 70 apart: ways of 30 and 20 between their widened boxes.
+const box = (i, j) => ({ x: 20 + 90 * i, y: 20 + 70 * j, w: 30, h: 20 });
+const id = (i, j) => `s-${i}-${j}`;
+const q = (s) => s.replaceAll('"', '&quot;');
+
+// The drawing: the hub (10, 5) bound to 20 rectangles, 80 lines between other pairs.
+function drawing() {
+  const body = [];
+  for (let j = 0; j < ROWS; j++) {
+    for (let i = 0; i < COLS; i++) {
+      const b = box(i, j);
+      body.push(`<rect id="${id(i, j)}" data-tool-id="rect" x="${b.x}" y="${b.y}" width="${b.w}" height="${b.h}" fill="#ccc"/>`);
+    }
+  }
+  const hub = [10, 5];
+  const pairs = [];
+  for (let k = 0; k < BOUND; k++) pairs.push([hub, [(k * 7) % COLS, (k * 3) % ROWS === 5 ? 0 : (k * 3) % ROWS]]);
+  for (let k = 0; pairs.length < LINES; k++) {
+    const a = [k % COLS, (k * 2) % ROWS];
+    const b = [(k * 5 + 3) % COLS, (k * 3 + 1) % ROWS];
+    if (String(a) === String(b) || String(a) === String(hub) || String(b) === String(hub)) continue;
+    pairs.push([a, b]);
+  }
+  pairs.forEach(([a, b], n) => {
+    const A = box(...a); const B = box(...b);
+    const s = [A.x + A.w, A.y + A.h / 2]; const e = [B.x, B.y + B.h / 2];
+    const record = JSON.stringify([{ endType: 'start', targetId: id(...a), pointIndex: 6 },
+      { endType: 'end', targetId: id(...b), pointIndex: 14 }]);
+    body.push(`<path id="l-${n}" data-tool-id="line" d="M ${s[0]} ${s[1]} L ${e[0]} ${e[1]}" data-poly-points="M${s[0]},${s[1]} ${e[0]},${e[1]}"`
+      + ` fill="none" stroke="#000" data-connections="${q(record)}"><connector-data end="start" target="${id(...a)}" index="6"/>`
+      + `<connector-data end="end" target="${id(...b)}" index="14"/></path>`);
+  });
+  const W = 20 + 90 * COLS; const H = 20 + 70 * ROWS;
+  return [`<svg width="${W}" height="${H}" viewBox="0 0 ${W} ${H}" data-paper-width="${W}" data-paper-height="${H}">`, ...body, '</svg>'];
+}
+
+// In the page: the animation frame callbacks of a drag timed, with the layout
+// they leave (forced at the end of each), and summed per frame: the drag's
+// frame (hit areas, handles, bound lines following) with whatever else that
+// frame runs. The following calls are counted, to know when a pointer move
+// has had its frame.
+function instrument() {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.__frames = new Map();
+  window.__dragFrames = new Set();
+  window.__follows = 0;
+  window.__followMs = [];
+  window.requestAnimationFrame = (cb) => raf((ts) => {
+    const timing = !!(window.currentEditingSVG && currentEditingSVG._isOperationInProgress);
+    const t0 = performance.now();
+    const before = window.__follows;
+    try {
+      cb(ts);
+      if (window.__follows > before) window.__dragFrames.add(ts);
+    } finally {
+      if (timing) {
+        void currentEditingSVG.draw.node.getBBox();
+        void document.body.offsetHeight;
+        window.__frames.set(ts, (window.__frames.get(ts) || 0) + performance.now() - t0);
+      }
+    }
+  });
+  const M = SVGConnectorManager;
+  const follow = M.updateConnectionsFromElement;
+  M.updateConnectionsFromElement = function counted(el) {
+    if (!currentEditingSVG._isOperationInProgress) return follow.call(this, el);
+    window.__follows += 1;
+    // The layout the drag itself left is done first; the one the rewritten lines leave is counted.
+    const layout = () => { void currentEditingSVG.draw.node.getBBox(); void document.body.offsetHeight; };
+    layout();
+    const t0 = performance.now();
+    try {
+      return follow.call(this, el);
+    } finally {
+      layout();
+      window.__followMs.push(performance.now() - t0);
+    }
+  };
+  return true;
+}
+
+async function dragFrames(page, shapeId, frames) {
+  const [x, y] = await page.evaluate((sid) => {
+    const r = document.getElementById(sid).getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];
+  }, shapeId);
+  await page.evaluate(() => { window.__frames.clear(); window.__dragFrames.clear(); window.__follows = 0; window.__followMs = []; });
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  for (let k = 1; k <= frames; k++) {
+    const n = await page.evaluate(() => window.__follows);
+    await page.mouse.move(x + 4 + (k % 12), y + 4 + Math.floor(k / 12) * 2);
+    await page.waitForFunction((m) => window.__follows > m, n, { polling: 5, timeout: 120000 });
+  }
+  await page.mouse.up();
+  await page.waitForFunction(() => !currentEditingSVG._isOperationInProgress && !currentEditingSVG._syncingToEditor,
+    null, { polling: 20, timeout: 60000 });
+  return page.evaluate(() => ({ frames: Array.from(window.__dragFrames, (ts) => window.__frames.get(ts)), follow: window.__followMs.slice() }));
+}
+
+const pct = (a, p) => { const s = a.slice().sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
+const fmt = (v) => (Number.isFinite(v) ? v.toFixed(2) + ' ms' : '-');
+
+async function main() {
+  const { b, page, errors } = await openDrawingEditorPage();
+  try {
+    await loadDocument(page, markdown('# Follow', '', drawing(), ''));
+    await openDrawing(page, 0);
+    await untilInitialised(page);
+    await untilUnlocked(page);
+    await page.evaluate(() => { AppState.config.svgGridSnap = 'never'; });
+    await page.evaluate(`(${instrument})()`);
+    const off = await dragFrames(page, 's-10-5', FRAMES);
+    await page.evaluate(() => { SVGToolbar.autoRouteEnabled = true; });
+    const on = await dragFrames(page, 's-10-5', Math.min(FRAMES, 10));
+    await page.evaluate(() => { SVGToolbar.autoRouteEnabled = undefined; });
+    const alone = await dragFrames(page, 's-19-9', FRAMES);
+    const p95 = pct(off.follow, 0.95);
+    const line = (name, r) => console.log(`${name}: following (${r.follow.length} frames) median ${fmt(pct(r.follow, 0.5))},`
+      + ` p95 ${fmt(pct(r.follow, 0.95))}, worst ${fmt(Math.max(...r.follow))}`
+      + (r.frames.length ? `; whole frame median ${fmt(pct(r.frames, 0.5))}, p95 ${fmt(pct(r.frames, 0.95))}` : ''));
+    line(`drag frame, ${BOUND} bound lines of ${LINES}, ${COLS * ROWS} shapes`, off);
+    line('  the same with auto-route on', on);
+    line('  a shape no line is bound to', alone);
+    if (errors.length) console.log('page errors:', errors.slice(0, 3));
+    const ok = recordResult('follow-frame', 'chromium', { figure: fmt(p95), ratio: p95 / TARGET_MS,
+      note: `whole frame ${fmt(pct(off.frames, 0.95))}, without bound lines ${fmt(pct(alone.frames, 0.95))};`
+        + ` following with auto-route on ${fmt(pct(on.follow, 0.95))}` });
+    process.exitCode = ok ? 0 : 1;
+  } finally {
+    await b.close();
+  }
+}
+
+main().catch((e) => { console.error(e); process.exit(1); });

@@ -1,0 +1,359 @@
+// Bound lines following their shapes: when a shape moves, resizes, turns or
+// has its transform baked, every line end bound to one of its connection
+// points (the record of svg_connector_manager.js) moves to that point's new
+// place. Other line vertices and curves stay; lines of the tools `line` and
+// `arrow` are re-routed around shapes while the palette's auto-route switch
+// is on; orthogonal lines are routed anew with stubs. Added to
+// `SVGConnectorManager`. Only the canvas changes here: the changed lines are
+// queued for the write-back of the gesture that moved the shape (one undo
+// step). The vertex lists are read and written by the shared texts of
+// svg_path_data.js and the line class SvgPolylineHandler.
+//
+// A call reads the connection points of each shape once, and only lines bound
+// to the changed element (or lying inside it) are looked at; all lines are
+// read before any is written, so the engine lays out once per call.
+
+(function () {
+'use strict';
+
+const { ATTR, TRUE, parseVertexList, formatVertexList, pathVertices, pathFromLists, hasArc, hasCurve } = SvgKit;
+const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
+const Manager = Features.get('SVGConnectorManager');
+
+const LINE_TAGS = new Set(['path', 'polyline', 'line']);
+const ROUTED_TOOLS = new Set(['line', 'arrow']);
+const ORTHOGONAL = 'orthogonal_line';
+const ENDS = ['start', 'end'];
+const MOVE_MIN = 0.1;
+const GUARD_PREFIX = 'user-content-';
+
+const nodeOf = (el) => (el && el.node && el.node.nodeType === 1 ? el.node : (el && el.nodeType === 1 ? el : null));
+const tagOf = (node) => String(node.tagName || '').toLowerCase();
+const toolOf = (node) => node.getAttribute(ATTR.toolId) || '';
+// The screen mappings carry single-precision noise: points are kept to the
+// three decimals the stored drawing holds.
+const clean = SvgKit.round3;
+const finite = (p) => !!p && Number.isFinite(p.x) && Number.isFinite(p.y);
+
+let reader = null;
+function lineReader() {
+  const Handler = Features.get('SvgPolylineHandler');
+  if (!reader && typeof Handler === 'function') reader = new Handler();
+  return reader;
+}
+
+// ---- the vertex lists ----
+
+// A line's vertices [{ x, y, start }]: `data-poly-points`, else `points`; a
+// `line` element's own ends; a path without a list gives the vertices of a
+// `d` made of straight segments only (a curved `d` is its only geometry and
+// gives none). Lines of `line` and `polyline` elements and of the tools
+// `line` and `arrow` get at least two vertices.
+function getPolyPoints(el) {
+  const node = nodeOf(el);
+  if (!node) return [];
+  const tag = tagOf(node);
+  let points;
+  if (tag === 'line') {
+    points = lineReader() ? lineReader().getPoints(node).map((p) => ({ ...p })) : [];
+  } else {
+    const text = node.getAttribute(ATTR.polyPoints) || node.getAttribute('points');
+    if (text) points = parseVertexList(text);
+    else {
+      const d = node.getAttribute('d') || '';
+      points = tag === 'path' && !hasArc(d) && !hasCurve(d) ? pathVertices(d) : [];
+    }
+  }
+  if (tag === 'line' || tag === 'polyline' || (tag === 'path' && ROUTED_TOOLS.has(toolOf(node)))) {
+    const empty = points.length === 0;
+    while (points.length < 2) points.push({ x: 0, y: 0, start: empty && points.length === 0 });
+  }
+  return points;
+}
+
+function getBezData(el) {
+  const node = nodeOf(el);
+  const r = lineReader();
+  return node && r ? r.getBezData(node) : [];
+}
+
+// Writes a path's `d` from the given lists (subpath starts and
+// `data-poly-closed` honoured); other elements and empty lists are left alone.
+function generatePath(line, points, bezData) {
+  const node = nodeOf(line);
+  if (!node || tagOf(node) !== 'path' || !Array.isArray(points) || !points.length) return;
+  node.setAttribute('d', pathFromLists(points, bezData || [], node.getAttribute(ATTR.polyClosed) === TRUE));
+}
+
+const pairsText = (points) => formatVertexList(points.map((p) => ({ x: p.x, y: p.y, start: false })), String);
+
+// The `d` of an orthogonal line: "H" and "V" where a run keeps y or x.
+function orthogonalPathText(points) {
+  const items = [`M ${points[0].x} ${points[0].y}`];
+  for (let i = 1; i < points.length; i++) {
+    const p = points[i]; const q = points[i - 1];
+    if (p.y === q.y) items.push(`H ${p.x}`);
+    else if (p.x === q.x) items.push(`V ${p.y}`);
+    else items.push(`L ${p.x} ${p.y}`);
+  }
+  return items.join(' ');
+}
+
+// ---- one call's context: the drawing, its shapes' points and obstacles, read once ----
+
+// `moved`: the ids whose shapes changed (null: any may have); ends bound to
+// other shapes stand where they are and are not looked at again.
+function contextOf(root, moved = null) {
+  const points = new Map();
+  let byId = null;
+  let obstacles = null;
+  return {
+    root,
+    moved,
+    find(id) {
+      if (!byId) {
+        byId = new Map();
+        for (const n of root.querySelectorAll('[id]')) if (!byId.has(n.id)) byId.set(n.id, n);
+      }
+      const key = String(id);
+      return byId.get(key) || byId.get(GUARD_PREFIX + key) || null;
+    },
+    pointsOf(target) {
+      if (!points.has(target)) points.set(target, Manager.getConnectorPoints(target));
+      return points.get(target);
+    },
+    obstacles() {
+      const R = Features.get('SVGAutoRouter');
+      if (!obstacles) obstacles = R && typeof R.collectObstacles === 'function' ? R.collectObstacles(root, []) : [];
+      return obstacles;
+    },
+  };
+}
+
+function obstaclesWithout(ctx, excluded) {
+  return ctx.obstacles().filter((o) => !excluded.has(nodeOf(o.el)));
+}
+
+// The line's bound ends whose shape is found: [{ endType, point, target, fixed }]
+// (a fixed end's shape did not change: its point is read only when a route
+// needs it), and the entries whose shape the drawing no longer holds.
+function boundEnds(list, ctx, whole) {
+  const ends = [];
+  const stale = [];
+  for (const e of list) {
+    if (!e || !ENDS.includes(e.endType)) continue;
+    const target = ctx.find(e.targetId);
+    if (!target) { stale.push(e); continue; }
+    const index = Number(e.pointIndex);
+    if (!whole && ctx.moved && !ctx.moved.has(String(e.targetId))) {
+      ends.push({ endType: e.endType, target, fixed: true, get point() { return ctx.pointsOf(target)[index] || null; } });
+      continue;
+    }
+    const point = ctx.pointsOf(target)[index];
+    if (point) ends.push({ endType: e.endType, point, target, fixed: false });
+  }
+  return { ends, stale };
+}
+
+// Moves the bound end vertices of `points` (local coordinates) to their
+// points; `onMove(i, dx, dy)` is told of each moved vertex. Gives whether any moved.
+function moveEnds(node, points, ends, toLocal, onMove) {
+  let moved = false;
+  for (const end of ends) {
+    if (end.fixed) continue;
+    const i = end.endType === 'start' ? 0 : points.length - 1;
+    if (i < 0 || i >= points.length) continue;
+    const q = toLocal(end.point);
+    if (!finite(q)) {
+      console.warn('[SVG Connector] Sync skipped for ' + node.id + ' due to NaN coordinates.');
+      continue;
+    }
+    const v = points[i];
+    if (!(Math.abs(q.x - v.x) > MOVE_MIN || Math.abs(q.y - v.y) > MOVE_MIN)) continue;
+    if (onMove) onMove(i, q.x - v.x, q.y - v.y);
+    points[i] = { x: q.x, y: q.y, start: !!v.start };
+    moved = true;
+  }
+  return moved;
+}
+
+function orthogonalPlan(node, ends, ctx, conv) {
+  const points = parseVertexList(node.getAttribute(ATTR.orthoPoints));
+  if (points.length < 2) return null;
+  if (!moveEnds(node, points, ends, conv.toLocal)) return null;
+  const Ortho = Features.get('OrthogonalRouter');
+  if (!Ortho) return null;
+  const conn = (type) => { const e = ends.find((x) => x.endType === type); return e ? e.point : null; };
+  const route = Ortho.routeWithStubs(conn('start'), conn('end'), conv.toRoot(points[0]), conv.toRoot(points[points.length - 1]),
+    obstaclesWithout(ctx, new Set([node])));
+  if (!route || route.length < 2) return null;
+  const local = Ortho.recalculateRoute(route.map(conv.toLocal));
+  return { [ATTR.orthoPoints]: local.map((p) => `${p.x},${p.y}`).join(' '), d: orthogonalPathText(local) };
+}
+
+// The attributes of a line with the vertex list `points` and Bézier list `bez`.
+function listAttributes(node, points, bez) {
+  const tag = tagOf(node);
+  const attrs = { [ATTR.polyPoints]: formatVertexList(points, String) };
+  if (tag === 'path') {
+    if (bez.length || node.hasAttribute(ATTR.bezPoints)) attrs[ATTR.bezPoints] = JSON.stringify(bez);
+    attrs.d = pathFromLists(points, bez, node.getAttribute(ATTR.polyClosed) === TRUE);
+  } else if (tag === 'polyline') {
+    attrs.points = pairsText(points);
+  } else if (tag === 'line') {
+    Object.assign(attrs, { x1: String(points[0].x), y1: String(points[0].y),
+      x2: String(points[points.length - 1].x), y2: String(points[points.length - 1].y) });
+  }
+  return attrs;
+}
+
+// A detour around the shapes for a line of the tools `line` and `arrow`
+// while auto-route is on: its vertex list, or null for a straight way.
+function detour(node, points, ends, ctx, conv) {
+  const R = Features.get('SVGAutoRouter');
+  if (!R || !Features.value('SVGToolbar.autoRouteEnabled') || !ROUTED_TOOLS.has(toolOf(node))) return null;
+  if (tagOf(node) === 'line') return null;
+  const at = (type, vertex) => { const e = ends.find((x) => x.endType === type); return (e && e.point) || conv.toRoot(vertex); };
+  const excluded = new Set([node, ...ends.map((e) => e.target)]);
+  const route = R.findRoute(at('start', points[0]), at('end', points[points.length - 1]), obstaclesWithout(ctx, excluded));
+  if (!route || route.length <= 2) return null;
+  return route.map(conv.toLocal).map((p, i) => ({ x: p.x, y: p.y, start: i === 0 }));
+}
+
+function plainPlan(node, ends, ctx, conv) {
+  const points = getPolyPoints(node);
+  const bez = getBezData(node).map((e) => ({ ...e, cpIn: e.cpIn && [...e.cpIn], cpOut: e.cpOut && [...e.cpOut] }));
+  const isPath = tagOf(node) === 'path';
+  const moved = moveEnds(node, points, ends, conv.toLocal, (i, dx, dy) => {
+    const e = bez[i];
+    if (!isPath || !e || !(e.type > 0)) return;
+    if (e.cpIn) e.cpIn = [clean(e.cpIn[0] + dx), clean(e.cpIn[1] + dy)];
+    if (e.cpOut) e.cpOut = [clean(e.cpOut[0] + dx), clean(e.cpOut[1] + dy)];
+  });
+  if (!moved) return null;
+  const routed = detour(node, points, ends, ctx, conv);
+  if (routed) return listAttributes(node, routed, isPath ? routed.map(() => ({ type: 0 })) : []);
+  return listAttributes(node, points, bez);
+}
+
+// The line's local coordinates and the drawing root's, both ways.
+function conversions(node, root) {
+  const m = Manager._localToRoot(node, root);
+  if (!m) return null;
+  const inv = m.inverse();
+  const map = (matrix) => (p) => {
+    const q = new DOMPoint(p.x, p.y).matrixTransform(matrix);
+    return { x: clean(q.x), y: clean(q.y) };
+  };
+  return { toLocal: map(inv), toRoot: map(m) };
+}
+
+// The line's record list (null when unparsable), parsed once per text.
+const records = new WeakMap();
+function recordOf(node) {
+  const text = node.getAttribute(ATTR.connections);
+  const known = records.get(node);
+  if (known && known.text === text) return known.list;
+  const list = Manager._readRecord(node);
+  records.set(node, { text, list });
+  return list;
+}
+
+// What re-evaluating one line would write, read without writing:
+// { node, attrs, record } or null when nothing changes. `whole`: every end
+// is looked at (the line itself may have moved).
+function planFor(node, ctx, whole = true) {
+  const list = recordOf(node);
+  if (!list || !list.length) return null;
+  const { ends, stale } = boundEnds(list, ctx, whole);
+  const record = stale.length ? list.filter((e) => !stale.includes(e)) : null;
+  let attrs = null;
+  const conv = ends.some((e) => !e.fixed) ? conversions(node, ctx.root) : null;
+  if (conv) attrs = toolOf(node) === ORTHOGONAL ? orthogonalPlan(node, ends, ctx, conv) : plainPlan(node, ends, ctx, conv);
+  return attrs || record ? { node, attrs, record } : null;
+}
+
+function safePlan(node, ctx, whole) {
+  try {
+    return planFor(node, ctx, whole);
+  } catch (err) {
+    console.error('[SVG Connector] updateLineConnections error:', err);
+    return null;
+  }
+}
+
+// Redraws the vertex handles of a line whose handles are showing.
+function refreshHandles(node) {
+  const w = node.instance;
+  const shape = w && typeof w.remember === 'function' ? w.remember('_shapeInstance') : null;
+  const handles = shape && shape._polylineHandler;
+  if (handles && nodeOf(handles.activeNode) === node && typeof shape.syncSelectionHandlers === 'function') {
+    shape.syncSelectionHandlers();
+  }
+}
+
+function apply(plan) {
+  const { node, attrs, record } = plan;
+  if (attrs) {
+    for (const [name, value] of Object.entries(attrs)) node.setAttribute(name, value);
+    Features.call('SVGUtils.applyLineBridge', node);
+  }
+  if (record) Manager._writeRecord(node, record);
+  queueChange(Features.get('currentEditingSVG'), node, !!record);
+  if (attrs) refreshHandles(node);
+}
+
+// Re-evaluates one line; true when it was rewritten.
+function updateLineConnections(line) {
+  const node = nodeOf(line);
+  const root = node && Manager._rootOf(node);
+  if (!root || !LINE_TAGS.has(tagOf(node))) return false;
+  const plan = safePlan(node, contextOf(root));
+  if (!plan) return false;
+  apply(plan);
+  return true;
+}
+
+// The ids whose bindings a change of `node` moves: its own, its ancestors'
+// (a group's points come from its shapes) and its descendants'.
+function affectedIds(node, root) {
+  const ids = new Set();
+  const add = (n) => {
+    if (!n.id) return;
+    ids.add(n.id);
+    if (n.id.startsWith(GUARD_PREFIX)) ids.add(n.id.slice(GUARD_PREFIX.length));
+  };
+  for (let n = node; n && n !== root && n.nodeType === 1; n = n.parentNode) add(n);
+  node.querySelectorAll('[id]').forEach(add);
+  return ids;
+}
+
+function boundTo(line, ids) {
+  const list = recordOf(line);
+  return !!list && list.some((e) => e && ids.has(String(e.targetId)));
+}
+
+// The entry point for every change of a shape: the lines bound to it (and the
+// element itself when it is a line, and lines inside it) follow.
+function updateConnectionsFromElement(el) {
+  const node = nodeOf(el);
+  const root = node && node.isConnected ? Manager._rootOf(node) : null;
+  if (!root || node === root) return;
+  const ids = affectedIds(node, root);
+  const lines = [];
+  for (const line of root.querySelectorAll(`[${ATTR.connections}]`)) {
+    if (!LINE_TAGS.has(tagOf(line))) continue;
+    if (node.contains(line)) lines.push([line, true]);
+    else if (boundTo(line, ids)) lines.push([line, false]);
+  }
+  if (!lines.length) return;
+  const ctx = contextOf(root, ids);
+  const plans = lines.map(([line, whole]) => safePlan(line, ctx, whole)).filter(Boolean);
+  plans.forEach(apply);
+  if (plans.some((p) => p.attrs)) Features.call('SVGUtils.refreshAllLineBridges', root);
+}
+
+Features.extend('SVGConnectorManager', {
+  updateConnectionsFromElement, updateLineConnections, getPolyPoints, getBezData, generatePath,
+});
+})();
