@@ -144,6 +144,8 @@ const CASES = [
   ['no definition: the toast', 'A->>B: hi', ['renameActor', 0, 'A', 'X'], null, 'mermaid.sequence.editFailed'],
   ['the label finds its definition when an undeclared one is drawn first', 'A->>B: hi;participant C as Web',
     ['renameActor', 2, 'Web', 'Server'], 'A->>B: hi;participant C as Server', null],
+  ['an undeclared participant drawn first is not taken for the first definition', 'A->>B: hi;participant C as Web',
+    ['renameActor', 0, 'A', 'X'], null, 'mermaid.sequence.editFailed'],
   ['position -1: the toast', 'participant A', ['renameActor', -1, 'A', 'X'], null, 'mermaid.sequence.editFailed'],
   // copy and paste
   ['copy B, paste twice', 'participant B as Web;B->>B: x', ['copyPaste', ['Web'], 2],
@@ -183,6 +185,10 @@ const CASES = [
     'A->>B: 1;B-->>A: 2', 'mermaid.deleted'],
   ['an item without position is skipped', 'A->>B: 1', ['remove', [actor('A', -1), message(-1)]], null,
     'mermaid.sequence.nothingToDelete'],
+  ['a box left empty goes with its participant', 'box Team;participant A;end;participant B;A->>B: x;B->>B: y',
+    ['removeActors', ['A']], 'participant B;B->>B: y', 'mermaid.deleted'],
+  ['a created participant goes with its destroy line', 'A->>B: x;create participant C;A->>C: hi;destroy C;C->>A: bye',
+    ['removeActors', ['C']], 'A->>B: x', 'mermaid.deleted'],
   ['a case-different participant stays', 'a->>B: 1;A->>B: 2', ['removeActors', ['A']], 'a->>B: 1', 'mermaid.deleted'],
   // reordering
   ['A to the end, undeclared ones declared under the header', 'A->>B: x;B->>C: y', ['reorder', ['A', 'B', 'C'], 0, 2],
@@ -207,6 +213,8 @@ const CASES = [
   ['a boxed participant moved last keeps the others in place',
     'box Team;participant A;participant B;end;participant C;A->>C: x', ['reorder', ['A', 'B', 'C'], 0, 2],
     'box Team;participant B;participant A;end;participant C;A->>C: x', null],
+  ['a created participant is not declared again', 'A->>B: x;create participant C;B->>C: y',
+    ['reorder', ['A', 'B', 'C'], 0, 1], 'participant B;participant A;A->>B: x;create participant C;B->>C: y', null],
   // adding messages and activations
   ['a message into the gap before message 1', 'A->>B: 1;B->>A: 2', ['message', ['A', 'B'], 1, 0, 1],
     'A->>B: 1;B->>A: メッセージ;B->>A: 2', 'mermaid.sequence.messageAdded'],
@@ -308,9 +316,10 @@ test('a delete never leaves a line naming a deleted participant, and bars stay p
     if (!res.lines) continue;
     const after = reread(res.lines);
     bodyOf(res.lines);
+    // Read without the model: the ids are capital letters, no other word of the text is one.
+    const naming = new RegExp('(?<![A-Za-z0-9_])(' + gone.join('|') + ')(?![A-Za-z0-9_])');
     for (const i of S.bodyIndexes(after)) {
-      const named = S.idsOfLine(after.lines[i]);
-      assert.ok(!named.some((id) => gone.includes(id)), `run ${run}: ${after.lines[i]} names one of ${gone}`);
+      assert.ok(!naming.test(after.lines[i].replace(/^\s*%%.*/, '')), `run ${run}: ${after.lines[i]} names one of ${gone}`);
     }
     const openBefore = S.activationsOf(range).filter((b) => !b.end).length;
     assert.ok(S.activationsOf(after).filter((b) => !b.end).length <= openBefore, `run ${run}: no bar lost its end`);
