@@ -354,3 +354,44 @@ test('a reorder keeps the multiset of lines and puts the moved participant where
     assert.deepEqual(plain(newOrder), want, `run ${run}`);
   }
 });
+
+test('a reorder with boxes keeps every box\'s participants in it and every line', () => {
+  const rand = seededRandom(5602);
+  const sorted = (lines) => lines.map((l) => l.trim()).sort();
+  for (let run = 0; run < 200; run++) {
+    // Participants A..E, some of them in one or two boxes, then messages.
+    const lines = [];
+    const order = [];
+    let at = 0;
+    while (at < IDS.length) {
+      const size = 1 + Math.floor(rand() * 3);
+      const group = IDS.slice(at, at + size);
+      at += size;
+      const boxed = rand() < 0.5;
+      if (boxed) lines.push('box Group' + at);
+      for (const id of group) lines.push('participant ' + id + (rand() < 0.4 ? ' as L' + id : ''));
+      if (boxed) lines.push('end');
+      order.push(...group);
+    }
+    for (let n = 0; n < 4; n++) lines.push(IDS[n] + '->>' + IDS[n + 1] + ': m' + n);
+    const range = rangeOf(lines.join(';'));
+    const boxOf = (r) => new Map(S.participantsOf(r).map((d) => [d.id, d.box === -1 ? 'top' :
+      r.lines[d.box].trim()]));
+    const labels = order.map((id) => labelOf(range, id));
+    const from = Math.floor(rand() * labels.length);
+    let to = Math.floor(rand() * labels.length);
+    if (to === from) to = (to + 1) % labels.length;
+    const res = S.reorderParticipants(range, from, to, rendered(...labels));
+    const got = bodyOf(res.lines);
+    assert.deepEqual(sorted(got), sorted(range.lines.slice(range.startIdx + 1, range.endIdx)), `run ${run}`);
+    const after = reread(res.lines);
+    assert.deepEqual([...boxOf(after)].sort(), [...boxOf(range)].sort(), `run ${run}: each stays in its box`);
+    // Inside each box, and at the top level, the moved order holds.
+    const want = order.slice();
+    want.splice(to, 0, ...want.splice(from, 1));
+    const groups = (r) => { const m = boxOf(r); return [...new Set(m.values())].map((g) => S.participantsOf(r).filter((d) => m.get(d.id) === g).map((d) => d.id)); };
+    for (const ids of groups(after)) {
+      assert.deepEqual(plain(ids), want.filter((id) => ids.includes(id)), `run ${run}: order within a group`);
+    }
+  }
+});

@@ -32,7 +32,7 @@ const INDENT = '    ';
 
 const isUsable = (range) => !!range && Array.isArray(range.lines) && range.kind === 'sequence' &&
   Number.isInteger(range.startIdx) && Number.isInteger(range.endIdx) &&
-  range.startIdx >= 0 && range.endIdx > range.startIdx && range.endIdx <= range.lines.length;
+  range.startIdx >= 0 && range.endIdx > range.startIdx && range.endIdx < range.lines.length;
 
 const bodyIndexes = (range) => {
   const out = [];
