@@ -534,13 +534,10 @@ function hostBridge() {
   return AppState.host || window.__HOST__ || null;
 }
 
-// Runs `fn` (a reader of the whole preview: print, export, slides) once the
-// preview holds the whole document (a large one goes in by slices) and every
-// formula in it is typeset (the renderer leaves some for later): at once when
-// nothing is pending, else later; gives back what `fn` gives.
+// Runs `fn` (a reader of the whole preview: print, export, slides) once every
+// formula in the preview is typeset (the renderer leaves some for later):
+// at once when none is pending, else later; gives back what `fn` gives.
 function afterFormulasTypeset(fn) {
-  const filling = Features.call('Render.previewFilling');
-  if (filling) return filling.then(() => afterFormulasTypeset(fn));
   const typesetting = Features.call('Render.typesetFormulas', pageElement('preview'));
   return typesetting ? typesetting.then(() => fn()) : fn();
 }

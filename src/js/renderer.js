@@ -28,8 +28,6 @@ const ANNOTATION_BLOCK = /\n?<!-- ANNOTATION_DATA:([\s\S]*?)-->/g;
 const ANNOTATION_MARK = '<!-- ANNOTATION_DATA:';
 const RENDER_START_DELAY = 20;
 const SLICE_MS = 8;
-// From this length on the full render's handler steps give way to input in between.
-const SLICED_FOLLOW_UPS_MIN_TEXT = 64 * 1024;
 
 // With an editor, its text through the mirror (editor_text_mirror.js), which
 // applies the changes since the last read instead of joining every line.
@@ -264,16 +262,6 @@ function attachPreviewHandlers() {
   for (const entry of handlerSteps()) runHandlerStep(entry, preview);
 }
 
-// The same for a large preview, one step at a time, each after giving way to input.
-async function attachPreviewHandlersBySteps() {
-  await Render.yieldToInput();
-  fixUpPreview(previewElement());
-  for (const entry of handlerSteps()) {
-    await Render.yieldToInput();
-    runHandlerStep(entry, previewElement());
-  }
-}
-
 // Top-level nodes placed by fast paths whose handlers have not been run on
 // them yet; those whose animations have not been started (all of the preview's
 // after a full render); those fast paths took out whose code blocks are still
@@ -351,17 +339,14 @@ async function runFastPathFollowUps(round) {
   _unwired = [];
 }
 
-// `sliced`: a large text's, whose handler steps give way to input in between
-// (the pass ends after them).
-async function fullRenderFollowUps(sliced) {
+function fullRenderFollowUps() {
   _followUpRound++;
   _unwired = [];
   _removed = [];
   resetPrismObserver(); // all code blocks no longer shown, also those the full render took out
   const preview = previewElement();
   if (preview) watchPendingHighlights(preview);
-  if (sliced) await attachPreviewHandlersBySteps();
-  else attachPreviewHandlers();
+  attachPreviewHandlers();
   startAnimationsLater(null);
   scheduleTimedFollowUps(true);
   runSteps('render.fullRenderEnd');
@@ -395,7 +380,7 @@ async function renderPass(force) {
   }
   resetPrismObserver();
   if (!await fullRender(src.text, force, drawingEditOpen)) { _lastRenderedText = null; return false; }
-  await fullRenderFollowUps(src.text.length >= SLICED_FOLLOW_UPS_MIN_TEXT);
+  fullRenderFollowUps();
   return true;
 }
 

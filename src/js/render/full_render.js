@@ -5,9 +5,7 @@
 // editor holds the swap back. Opening a large document, the blocks of its first
 // screen are converted, processed and shown first, and the page gets a frame to
 // show them, before the whole text is rendered (the keyed diff then keeps
-// them); the rest of it goes in slice by slice, each laid out before the page
-// gives way to input, and readers of the whole preview wait for
-// `previewFilling()`. In a large document the formulas that are new are left for later
+// them). In a large document the formulas that are new are left for later
 // (typeset near the screen, lazy_formulas.js), those of the first screen are
 // typeset at once. Called by the render pass loop (renderer.js).
 
@@ -321,21 +319,19 @@ function nextFrame() {
 
 // Shows the first screen of `text` when a large document replaces what the
 // preview shows; the full render follows and keeps these blocks.
-// Resolves to the number of entries shown (0: none).
 async function showFirstScreen(text, force, drawingEditOpen) {
   const preview = previewElement();
-  if (drawingEditOpen || !preview || !showsOtherDocument(preview)) return 0;
+  if (drawingEditOpen || !preview || !showsOtherDocument(preview)) return;
   const head = firstScreenText(text, preview);
-  if (head === null) return 0;
+  if (head === null) return;
   const converted = convertDocument(head, false);
   const redrawAll = renderContextChanged();
   const result = await buildConverted(head, converted, force || redrawAll);
-  if (editorsBusy()) return 0;
+  if (editorsBusy()) return;
   swapPreview(preview, result, true);
   renumberHeadingIds(preview);
   renumberCodeIndices(preview);
   await nextFrame();
-  return result.length;
 }
 
 // ---- the swap ----
@@ -354,69 +350,12 @@ function swapPreview(preview, result, redrawAll) {
   markers.forEach((m) => preview.appendChild(m));
 }
 
-// ---- filling the preview in slices ----
-
-// A large document replacing what the preview showed goes in slice by slice
-// after its first screen, each slice laid out before the page gives way to
-// input (laid out at once, the whole preview holds input for seconds). The
-// slices grow or shrink to take about FILL_SLICE_MS each. The render pass ends
-// after the fill.
-const FILL_SLICE_MS = 12;
-const FILL_FIRST_SLICE = 16;
-const FILL_MAX_SLICE = 4096;
-const FILL_SHARE = 4;
-let _filling = null;
-
-// A promise while a large document is opening (its first screen shown, the
-// rest not yet in), else null: what readers of the whole preview wait for.
-function previewFilling() {
-  return _filling;
-}
-
-const entryNode = (entry) => (typeof entry.make === 'function' ? entry.make() : entry);
-
-async function fillBySlices(preview, result, redrawAll, headCount) {
-  swapPreview(preview, result.slice(0, headCount), redrawAll);
-  const tail = findTailBlock(preview);
-  let size = FILL_FIRST_SLICE;
-  for (let at = headCount; at < result.length;) {
-    await Render.yieldToInput();
-    const start = performance.now();
-    const fragment = document.createDocumentFragment();
-    for (const end = Math.min(result.length, at + size); at < end; at++) fragment.appendChild(entryNode(result[at]));
-    preview.insertBefore(fragment, tail && tail.parentNode === preview ? tail : null);
-    void preview.offsetHeight; // this slice's layout, in this slice
-    const took = Math.max(1, performance.now() - start);
-    // (the engine's layout walks every block shown, however few are new: a
-    // slice takes at least a share of what is shown, so that their number stays small)
-    const least = Math.max(FILL_FIRST_SLICE, Math.ceil(at / FILL_SHARE));
-    size = Math.max(least, Math.min(FILL_MAX_SLICE, 2 * size, Math.round((size * FILL_SLICE_MS) / took)));
-  }
-}
-
-// Returns false when the swap was held back (the caller forgets the rendered
-// text). Opening a large document, readers of the whole preview wait from its
-// first screen until it is filled.
+// Returns false when the swap was held back (the caller forgets the rendered text).
 async function fullRender(text, force, drawingEditOpen) {
-  const large = text.length >= DEFER_FORMULAS_MIN_TEXT;
-  const shown = previewElement();
-  const opening = large && !drawingEditOpen && !!shown && showsOtherDocument(shown);
-  if (!opening) return renderWhole(text, force, drawingEditOpen, false);
-  const rendering = renderWhole(text, force, drawingEditOpen, true);
-  const filling = rendering.then(() => {}, () => {});
-  _filling = filling;
-  try {
-    return await rendering;
-  } finally {
-    if (_filling === filling) _filling = null;
-  }
-}
-
-async function renderWhole(text, force, drawingEditOpen, opening) {
   // the first screen's blocks are those of the large document too
   const large = text.length >= DEFER_FORMULAS_MIN_TEXT;
   deferCodeControls(large);
-  const firstScreen = await showFirstScreen(text, force, drawingEditOpen);
+  await showFirstScreen(text, force, drawingEditOpen);
   const converted = convertDocument(text, false);
   // a large text's conversion and its build are tasks of their own, so that
   // the window answers in between
@@ -431,8 +370,7 @@ async function renderWhole(text, force, drawingEditOpen, opening) {
   const pane = previewPaneElement();
   window.isScrolling = true;
   const record = takeCarryOvers(preview, pane, drawingEditOpen);
-  if (opening) await fillBySlices(preview, result, redrawAll, Math.max(1, firstScreen));
-  else swapPreview(preview, result, redrawAll);
+  swapPreview(preview, result, redrawAll);
   if (large) ensureCodeControlsNearView(preview);
   else ensureAllCodeControls(preview); // blocks kept or cached from a large text
   renumberHeadingIds(preview); // cached and kept blocks hold the ids of earlier runs
@@ -448,5 +386,5 @@ async function renderWhole(text, force, drawingEditOpen, opening) {
   return true;
 }
 
-Features.extend('Render', { editorsBusy, fullRender, previewFilling });
+Features.extend('Render', { editorsBusy, fullRender });
 })();
