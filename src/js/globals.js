@@ -87,7 +87,8 @@ const FEATURE_NAMES = [
   'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
-  'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
+  'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'Pages', 'getSlidePageHeightPx',
+  'getPageBreakTopPositions', 'enterPrintingMode', 'leavePrintingMode', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
