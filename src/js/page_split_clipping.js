@@ -73,6 +73,8 @@ async function splitUnbreakableElementByClipping(element, maxHeight, container, 
   }
   const next = win.cloneNode(true);
   next.style.marginTop = '0';
+  // The bottom margin goes with the last slice: here it would push the page past its height.
+  win.style.marginBottom = '0';
   const inner = next.firstElementChild;
   const offset = shown + free;
   inner.setAttribute('data-split-offset', String(offset));
