@@ -41,6 +41,8 @@ export const TARGETS = [
   { id: 'memory-1m', what: 'memory at 1 MiB / bare engine, same preview', limit: 1.3 },
   { id: 'first-screen-10m', what: '10 MiB first screen / 1 s', limit: 1, engines: ['host'] },
   { id: 'memory-10m', what: 'memory at 10 MiB / bare engine, same text', limit: 1.3, engines: ['host'] },
+  // page-break markers: the debounced run of the whole preview stays off the input path
+  { id: 'markers-typing-1m', what: 'typing at 1 MiB during the page-break marker run, added delay / one frame', limit: 1 },
 ];
 
 const byId = new Map(TARGETS.map((t) => [t.id, t]));

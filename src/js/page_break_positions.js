@@ -112,12 +112,15 @@ function positionOf(root, page, liveById, scale) {
 
 async function getPageBreakTopPositions(element, pageHeightPx, elementWidthPx) {
   if (!element || !element.scrollHeight) return [];
-  await stampPreview(element, { positions: true });
+  const stamped = await stampPreview(element, { positions: true });
   const copy = await preparedCopy(element, { width: elementWidthPx });
   const pages = await PageSplitter.splitToPages(copy, pageHeightPx, elementWidthPx);
   if (pages.length < 2) return [];
-  const liveById = new Map();
-  for (const el of element.querySelectorAll('[data-sync-id]')) liveById.set(el.getAttribute('data-sync-id'), el);
+  // Sync id "sync-N" was written on the Nth element stamped; it names that element while it still carries it.
+  const liveById = { get: (id) => {
+    const el = id && id.startsWith('sync-') ? stamped[Number(id.slice(5))] : null;
+    return el && el.getAttribute('data-sync-id') === id ? el : null;
+  } };
   const scale = Page.previewScale(element) || 1;
   const positions = [];
   for (const page of pages.slice(1)) {

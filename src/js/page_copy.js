@@ -21,7 +21,7 @@ const PAPER_ATTRIBUTES = ['data-paper-width', 'data-paper-height', 'data-paper-x
 const KEPT_OFF_PLACEHOLDER = new Set(['width', 'height', 'viewbox', 'xmlns', 'xmlns:xlink', 'version', 'style', 'src']);
 const PLACEHOLDER_SOURCE = 'data:image/svg+xml;utf8,<svg xmlns="http://www.w3.org/2000/svg"></svg>';
 // Elements handled between two looks at waiting input.
-const SLICE = 2000;
+const SLICE = 50;
 const FALLBACK_WIDTH_PX = 820;
 
 // Gives way to input once the current slice has run long (a no-op in a page

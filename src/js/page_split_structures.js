@@ -33,7 +33,7 @@ async function splitDetails(details, maxHeight, container, pageHeightPx) {
   if (summary) continuation.appendChild(summary.cloneNode(true));
   content.forEach((n) => n.remove());
   const fits = () => container.offsetHeight <= pageHeightPx;
-  const at = firstOverflowing(details, content, 0, fits);
+  const at = await firstOverflowing(details, content, 0, fits);
   let cut = false;
   if (at >= 0) {
     const node = content[at];
@@ -85,7 +85,7 @@ async function splitTable(table, maxHeight, container, pageHeightPx) {
   const continuationBody = tbody ? continuation.appendChild(tbody.cloneNode(false)) : continuation;
   rows.forEach((r) => r.remove());
   const fits = () => container.offsetHeight <= pageHeightPx;
-  const at = firstOverflowing(body, rows, 0, fits);
+  const at = await firstOverflowing(body, rows, 0, fits);
   if (at < 0) return null;
   const moveFrom = at === 0 && container.children.length <= 1 ? 1 : at;
   rows.slice(moveFrom).forEach((r) => continuationBody.appendChild(r));
@@ -113,7 +113,7 @@ async function cutItem(item, container, pageHeightPx, fits) {
   let rest = null;
   let from = 0;
   for (;;) {
-    const at = firstOverflowing(partial, kids, from, fits);
+    const at = await firstOverflowing(partial, kids, from, fits);
     if (at < 0) break;
     const node = kids[at];
     const later = kids.slice(at + 1);
@@ -159,7 +159,7 @@ async function splitList(list, maxHeight, container, pageHeightPx) {
   }
   items.forEach((li) => li.remove());
   const fits = () => container.offsetHeight <= pageHeightPx;
-  const i = firstOverflowing(list, items, 0, fits);
+  const i = await firstOverflowing(list, items, 0, fits);
   if (i < 0) return null;
   items.slice(i + 1).forEach((li) => li.remove());
   const item = items[i];

@@ -50,7 +50,8 @@ async function longestFittingPrefix(node, fits, yieldEvery = YIELD_EVERY) {
     const mid = Math.ceil((lo + hi) / 2);
     node.data = text.slice(0, places[mid]);
     if (fits()) lo = mid; else hi = mid - 1;
-    if (++steps % yieldEvery === 0) { const wait = giveWay() || new Promise((ok) => setTimeout(ok, 0)); await wait; }
+    const wait = giveWay() || (++steps % yieldEvery === 0 ? new Promise((ok) => setTimeout(ok, 0)) : null);
+    if (wait) { node.data = text; await wait; }
   }
   node.data = text;
   return places[lo];
@@ -78,7 +79,7 @@ function rangeRect(node) {
 // The index of the first child (of `kids`, put back in order from `from`)
 // after which `fits()` no longer holds, found by bisection over how many are
 // in place; -1 when all fit. Every child from `from` is in `parent` afterwards.
-function firstOverflowing(parent, kids, from, fits) {
+async function firstOverflowing(parent, kids, from, fits) {
   for (let i = from; i < kids.length; i++) parent.appendChild(kids[i]);
   if (fits()) return -1;
   let lo = from;
@@ -87,7 +88,10 @@ function firstOverflowing(parent, kids, from, fits) {
   while (lo < hi) {
     const mid = Math.floor((lo + hi) / 2);
     for (let i = hi; i > mid; i--) kids[i].remove();
-    if (fits()) {
+    const fitting = fits();
+    const wait = giveWay();
+    if (wait) await wait;
+    if (fitting) {
       for (let i = mid + 1; i <= hi; i++) parent.appendChild(kids[i]);
       lo = mid + 1;
     } else {
@@ -121,7 +125,7 @@ async function splitTextNodeBlock(element, maxHeight, container, pageHeightPx) {
   let from = 0;
   let walked = 0;
   for (;;) {
-    const at = firstOverflowing(element, kids, from, fits);
+    const at = await firstOverflowing(element, kids, from, fits);
     if (at < 0) break;
     const node = kids[at];
     const later = kids.slice(at + 1);

@@ -161,6 +161,8 @@ async function dealRest(queue, source, measure, pageHeightPx, width, pages) {
 }
 
 // One page from the head of the queue (its last item). Returns the page.
+const pauseForInput = async () => { const wait = giveWay(); if (wait) await wait; };
+
 async function fillPage(queue, page, pageHeightPx, width, rules) {
   let sum = 0;
   let ruleEnded = false;
@@ -168,6 +170,7 @@ async function fillPage(queue, page, pageHeightPx, width, rules) {
     const node = queue.pop();
     page.appendChild(node);
     fitElementWidth(node, width);
+    await pauseForInput();
     sum += stamp(node);
     if (isRuleBreak(node, rules)) { ruleEnded = true; break; }
     if (sum > ONE_GO_PAGES * pageHeightPx) break;
@@ -179,6 +182,7 @@ async function fillPage(queue, page, pageHeightPx, width, rules) {
     fitElementWidth(node, width);
     if (isRuleBreak(node, rules)) ruleEnded = true;
     height = pageHeight(page);
+    await pauseForInput();
   }
   return height;
 }
@@ -262,6 +266,7 @@ async function splitToPages(sourceElement, pageHeightPx, pageWidthPx) {
       } else if (height > pageHeightPx) {
         const overflow = boundary || Array.from(page.childNodes).filter((n) => !isBlankText(n)).pop() || page.lastChild;
         takeOffAfter(page, overflow, queue);
+        await pauseForInput();
         await cutOverflow(overflow, page, queue, pageHeightPx);
       }
       if (queue.length) {
