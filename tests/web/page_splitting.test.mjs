@@ -67,7 +67,8 @@ async function pagesOf(fixture) {
 
 const lorem = (n) => Array.from({ length: n }, (_, i) => `Paragraph ${i} ` + 'lorem ipsum dolor sit amet '.repeat(8)).join('\n\n');
 const spacer = (px) => `<div style="height:${px}px"></div>`;
-const GRAPHEMES = ['👍🏽', 'e\u0301', 'a', '🇯🇵', 'ｶﾞ', ' ', 'x\u0308\u0323', '字'];
+// One unbroken word: the lines wrap between characters, where a cut may fall.
+const GRAPHEMES = ['👍🏽', 'e\u0301', '🇯🇵', 'x\u0308\u0323', '👍🏽', 'ｶﾞ', '字'];
 const longText = Array.from({ length: 3000 }, (_, i) => GRAPHEMES[i % GRAPHEMES.length]).join('');
 
 test('split fixtures', { skip: shared.skip }, async () => {
@@ -154,7 +155,7 @@ test('split fixtures', { skip: shared.skip }, async () => {
         const seg = new Intl.Segmenter(undefined, { granularity: 'grapheme' });
         for (const p of pages.slice(1)) {
           const first = Array.from(seg.segment(p.text))[0].segment;
-          assert.ok(GRAPHEMES.includes(first) || first === ' ', 'page begins with a whole character: ' + JSON.stringify(first));
+          assert.ok(GRAPHEMES.includes(first), 'page begins with a whole character: ' + JSON.stringify(first));
         }
         assert.ok(pages.every((p) => p.height <= height + 1));
       }],
