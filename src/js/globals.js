@@ -87,7 +87,8 @@ const FEATURE_NAMES = [
   'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'FlowchartKit', 'SequenceKit', 'MermaidToolbar', 'MermaidExpandedManager', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
-  'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
+  'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'Pages', 'getSlidePageHeightPx',
+  'getPageBreakTopPositions', 'enterPrintingMode', 'leavePrintingMode', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard', 'getPreviewText', 'formatTable',
   // exports (Exports: the static copy's removal list, the image rules the exports share, the DOCX conversion's parts)

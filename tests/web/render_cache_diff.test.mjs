@@ -119,7 +119,7 @@ test('opening a large document shows its first screen first, then the same previ
     const build = Render.buildCachedResult;
     const seen = [];
     const pane = Page.element('previewPane');
-    const blocks = () => Array.from(DOM.preview.children).filter((el) => !el.matches('.dummy-tail-block, .page-break-marker'));
+    const blocks = () => Array.from(DOM.preview.children).filter((el) => !el.matches('.dummy-tail-block, .preview-page-break-line'));
     Render.buildCachedResult = (body, force) => {
       const shown = blocks();
       // the first screen reaches below the pane's bottom

@@ -167,6 +167,7 @@ function fillPrintContainer(container, slideMode) {
   const preview = Page.element('preview');
   if (!preview) return;
   const copy = preview.cloneNode(true);
+  copy.querySelectorAll('.preview-page-break-line').forEach((marker) => marker.remove()); // screen aids, not content
   copy.style.removeProperty('padding');
   copy.style.margin = '0';
   copy.style.maxWidth = 'none';

@@ -54,7 +54,7 @@ function createTailBlock() {
 function findTailBlock(preview) {
   for (let el = preview.lastElementChild; el; el = el.previousElementSibling) {
     if (el.classList.contains('dummy-tail-block')) return el;
-    if (!el.classList.contains('page-break-marker')) break;
+    if (!el.classList.contains('preview-page-break-line')) break;
   }
   for (const child of preview.children) if (child.classList.contains('dummy-tail-block')) return child;
   return null;

@@ -304,7 +304,7 @@ function firstScreenText(text, preview) {
 function showsOtherDocument(preview) {
   const prev = _renderContext;
   if (!prev || prev.documentId !== AppState.documentId || prev.folder !== AppState.fileDirectory) return true;
-  for (const child of preview.children) if (!child.matches('.dummy-tail-block, .page-break-marker')) return false;
+  for (const child of preview.children) if (!child.matches('.dummy-tail-block, .preview-page-break-line')) return false;
   return true;
 }
 
@@ -339,15 +339,14 @@ async function showFirstScreen(text, force, drawingEditOpen) {
 function swapPreview(preview, result, redrawAll) {
   const tail = findTailBlock(preview);
   if (tail) tail.remove();
-  const markers = Array.from(preview.children).filter((c) => c.classList.contains('page-break-marker'));
-  markers.forEach((m) => m.remove());
+  // The page-break markers go with the old layout; the display scheduled after the render draws them again.
+  Array.from(preview.children).filter((c) => c.classList.contains('preview-page-break-line')).forEach((m) => m.remove());
   if (redrawAll) preview.replaceChildren();
   applyKeyedDiff(preview, Array.from(preview.childNodes), result);
   const freshTail = createTailBlock(); // with the placeholder of the current language
   const placeholder = freshTail.getAttribute('data-placeholder');
   if (tail && tail.getAttribute('data-placeholder') !== placeholder) tail.setAttribute('data-placeholder', placeholder);
   preview.appendChild(tail || freshTail);
-  markers.forEach((m) => preview.appendChild(m));
 }
 
 // Returns false when the swap was held back (the caller forgets the rendered text).

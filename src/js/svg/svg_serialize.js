@@ -36,6 +36,9 @@ const DROPPED_CLASS_PARTS = ['svg_select', 'svg-interaction'];
 const DROPPED_CLASSES = new Set(['svg-editable', 'isSelected', 'svg-edit-selected', 'svg-list-hover-highlight',
   'svg-block-focused']);
 
+// The stamps the page-break positions write on every element of the preview
+// (a drawing being edited included): its ordinal, its top and its size.
+const PAGE_STAMPS = ['data-sync-id', 'data-original-top', 'data-original-height', 'data-original-width'];
 // Marks of the page and the canvas, never part of the drawing: the hit-test
 // rule the canvas gives its shapes, the double-click and drag state, and on the
 // root the drawing library's version and namespaces (the XLink one is declared
@@ -43,7 +46,7 @@ const DROPPED_CLASSES = new Set(['svg-editable', 'isSelected', 'svg-edit-selecte
 // preview and the edit set. A stored drawing that had one of its own keeps it
 // (the block merge writes the stored value back, svg_block_merge.js).
 const DROPPED_EVERYWHERE = new Set(['data-svg-camel-fixed', 'data-original-href-backup', 'data-pre-dblclick-transform',
-  'data-is-dragging', 'pointer-events']);
+  'data-is-dragging', 'pointer-events', ...PAGE_STAMPS]);
 const DROPPED_ON_ROOT = new Set(['version', 'xmlns:svgjs', 'xmlns:xlink', 'style']);
 const PAGE_MARKS = Array.from(DROPPED_EVERYWHERE).filter((n) => n !== 'data-original-href-backup' && n !== 'data-svg-camel-fixed');
 // Style properties the canvas sets for a moment or for hit tests.
