@@ -99,7 +99,12 @@ test('the display waits 4 s after the last call, longer while the preview scroll
     await p.evaluate(() => schedulePageBreakDisplay()); // a key typed
     await p.clock.runFor(3900);
     assert.equal(await p.evaluate(() => window.__runs), 0, 'typing postpones the display');
-    await p.evaluate(() => { window.isScrolling = true; });
+    // The scroll lock held, with no release of an earlier editor scroll still pending.
+    await p.evaluate(() => {
+      clearTimeout(window.editorScrollTimer);
+      clearTimeout(window.editorScrollWatchdog);
+      window.isScrolling = true;
+    });
     await p.clock.runFor(200);
     await p.clock.runFor(4000);
     assert.equal(await p.evaluate(() => window.__runs), 0, 'no run while the preview scrolls');
