@@ -85,6 +85,9 @@ test('path metadata follows a move and is only filled in where missing', () => {
     [element('line', { x1: '1', y1: '2', x2: '3' }), '1,2 3,0'],
     [element('path', { d: 'M 0 0 L 1 1', 'data-poly-points': 'keep' }), 'keep'],
     [element('rect', { x: '1' }), null],
+    // an orthogonal route, and a drawing with line hops, never lend their d to the vertex list
+    [element('path', { d: 'M 0 0 H 4 C 4 0 4 -6 10 -6', 'data-ortho-points': '0,0 20,0' }), null],
+    [element('path', { d: 'M 0 0 H 4 C 4 0 4 -6 10 -6', 'data-has-bridge': 'true' }), null],
   ];
   for (const [el, want] of cases) {
     SVGUtils.refreshPathMetadata(el);

@@ -137,6 +137,12 @@ function syncChanges(silent = true, overrideDims = null, addToHistory = true, ch
   const started = performance.now();
   refreshHitAreas(edit, changedElementId);
   if (addToHistory) catchUpWithSource(edit);
+  // Line hops follow every committed change; lines other than the named one
+  // may have changed, so the write goes by the queue then.
+  if (addToHistory && edit.draw && Features.call('SVGUtils.refreshAllLineBridges', edit.draw.node) > 0 && changedElementId) {
+    if (edit.syncQueue) edit.syncQueue.changedNodeIds.add(changedElementId);
+    changedElementId = null;
+  }
   takePending(edit);
   const queue = edit.syncQueue || { changedNodeIds: new Set(), requiresFullSync: false };
   let done = false;

@@ -137,10 +137,13 @@ function ownVertices(node) {
 }
 
 // Fills a missing `data-poly-points` of a path, polyline or line from its
-// own geometry; an existing list is never replaced.
+// own geometry; an existing list is never replaced, and a line whose route
+// is kept elsewhere (an orthogonal route) or whose drawing carries line hops
+// gets none from its drawing.
 function refreshPathMetadata(el) {
   const node = nodeOf(el);
   if (!node || !node.getAttribute || node.hasAttribute(ATTR.polyPoints)) return;
+  if (node.hasAttribute(ATTR.orthoPoints) || node.getAttribute(ATTR.hasBridge) === 'true') return;
   const vertices = ownVertices(node);
   if (vertices.length) node.setAttribute(ATTR.polyPoints, formatVertexList(vertices, (v) => v));
 }
