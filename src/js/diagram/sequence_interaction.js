@@ -18,7 +18,8 @@ const D = Features.lazy('DiagramKit', ['seqBox', 'seqCentre', 'seqRefNode', 'seq
   'sequenceRange', 'showSequenceToast', 'showContextMenu', 'editSequenceLabel', 'bindLifelineGestures',
   'removeSequencePreviews']);
 const K = Features.lazy('SequenceKit', ['deleteSelection', 'copySelection', 'pasteSelection', 'arrowTypeAt',
-  'sourceLineOf', 'clipboard']);
+  'sourceLineOf']);
+const clipboard = () => Features.value('SequenceKit.sequenceClipboard');
 
 const MODE = 'mermaid-sequence-edit-mode';
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -249,7 +250,7 @@ function onDoubleClick(container, svg, e) {
 function menuEntries(container) {
   const entries = [];
   if (state.selections.some((s) => s.type === 'actor')) entries.push({ label: 'コピー', shortcut: 'Ctrl+C', action: 'copySelection' });
-  const clip = K.clipboard().read();
+  const clip = clipboard().read();
   if (clip.length && clip[0].type === 'actor') entries.push({ label: '貼り付け', shortcut: 'Ctrl+V', action: 'pasteSelection' });
   if (entries.length) entries.push({ separator: true });
   if (state.selections.length) entries.push({ label: '削除', shortcut: 'Delete', action: 'deleteSelection' });
@@ -285,10 +286,10 @@ function operations(container) {
       const range = D.sequenceRange(container);
       if (!range) return;
       const result = K.copySelection(range, snapshot());
-      if (result && result.entries) K.clipboard().write(result.entries);
+      if (result && result.entries) clipboard().write(result.entries);
       D.showSequenceToast(result);
     },
-    pasteSelection: () => D.writeSequenceEdit(container, (range) => K.pasteSelection(range, K.clipboard().read())),
+    pasteSelection: () => D.writeSequenceEdit(container, (range) => K.pasteSelection(range, clipboard().read())),
   };
 }
 

@@ -70,6 +70,14 @@ I18n.register('en', 'English', {
       "movedToTop": "Moved \"{{id}}\" out of its group",
       "copied": "Copied ({{count}} items)"
     },
+    "sequence": {
+      "editFailed": "Could not change the message. Please check the source code.",
+      "nothingToDelete": "Nothing to delete was found.",
+      "copied": "Copied {{count}} items",
+      "pasted": "Pasted {{count}} items",
+      "messageAdded": "Added an arrow",
+      "activationAdded": "Added an activation"
+    },
     "toolbar": {
       "title": {
         "rect": "Add a process node (rectangle)",

@@ -70,6 +70,14 @@ I18n.register('ja', '日本語', {
       "movedToTop": "「{{id}}」をグループから外しました",
       "copied": "コピーしました ({{count}}件)"
     },
+    "sequence": {
+      "editFailed": "指定されたメッセージの編集に失敗しました。ソースコードを確認してください。",
+      "nothingToDelete": "削除対象が見つかりませんでした。",
+      "copied": "{{count}}個の要素をコピーしました",
+      "pasted": "{{count}}個の要素を貼り付けました",
+      "messageAdded": "矢印を追加しました",
+      "activationAdded": "activateを追加しました"
+    },
     "toolbar": {
       "title": {
         "rect": "処理ノードを追加（四角）",
