@@ -94,7 +94,9 @@ const drawing = (n = 0) => page.evaluate((k) => {
   const lifelines = Array.from(svg.querySelectorAll('line.actor-line'), box).sort((a, b) => a.cx - b.cx);
   const messages = Array.from(svg.querySelectorAll('[class^="messageLine"]'), box).map((b) => b.cy).sort((a, b) => a - b);
   const texts = Object.fromEntries(Array.from(svg.querySelectorAll('text.messageText'), (t) => [t.textContent, box(t)]));
-  return { svg: box(svg), heads, feet, lifelines, messages, texts };
+  // Bare drawing: between the first two foot boxes.
+  const background = { x: (feet[0].x + feet[0].w + feet[1].x) / 2, y: feet[0].cy };
+  return { svg: box(svg), heads, feet, lifelines, messages, texts, background };
 }, n);
 
 const selection = () => page.evaluate(() => MermaidSequenceInteraction._currentSelections.map((s) => ({
@@ -146,19 +148,23 @@ test('a lifeline, its head and its foot select the same participant; Shift adds 
   assert.deepEqual(picks[2], picks[0], 'the foot box gives the same item');
   // Shift adds A and a message; Shift on a selected item takes it out.
   await page.keyboard.down('Shift');
-  await page.mouse.click(g.heads[0].cx, g.heads[0].cy);
-  await page.mouse.click(g.texts.two.cx, g.texts.two.cy);
-  assert.deepEqual((await selection()).map((s) => s.type + s.index), ['actor1', 'actor0', 'message1']);
-  assert.equal(await boxes(), 3);
-  await page.mouse.click(g.heads[1].cx, g.heads[1].cy);
-  assert.deepEqual((await selection()).map((s) => s.type + s.index), ['actor0', 'message1']);
-  // Shift on an element that is no part (the title's background) keeps the selection ...
-  const title = await page.locator('#preview h1').boundingBox();
-  await page.mouse.click(title.x + 5, title.y + 5);
-  assert.equal((await selection()).length, 2);
-  // ... a click on the drawing's background clears it, Shift or not.
-  await page.mouse.click(g.svg.x + g.svg.w - 3, g.svg.y + 3);
-  await page.keyboard.up('Shift');
+  try {
+    // (A's foot: the toolbar stands over A's head box.)
+    await page.mouse.click(g.feet[0].cx, g.feet[0].cy);
+    await page.mouse.click(g.texts.two.cx, g.texts.two.cy);
+    assert.deepEqual((await selection()).map((s) => s.type + s.index), ['actor1', 'actor0', 'message1']);
+    assert.equal(await boxes(), 3);
+    await page.mouse.click(g.heads[1].cx, g.heads[1].cy);
+    assert.deepEqual((await selection()).map((s) => s.type + s.index), ['actor0', 'message1']);
+    // Shift on an element that is no part (the title's background) keeps the selection ...
+    const title = await page.locator('#preview h1').boundingBox();
+    await page.mouse.click(title.x + 5, title.y + 5);
+    assert.equal((await selection()).length, 2);
+    // ... a click on the drawing's background clears it, Shift or not.
+    await page.mouse.click(g.background.x, g.background.y);
+  } finally {
+    await page.keyboard.up('Shift');
+  }
   assert.deepEqual([await selection(), await boxes()], [[], 0]);
   // The first selected item's line is highlighted in the source.
   await page.mouse.click(g.texts.three.cx, g.texts.three.cy);
@@ -172,7 +178,7 @@ test('the menu copies a participant and pastes it; Delete removes a message', { 
   await page.mouse.click(g.heads[1].cx, g.heads[1].cy, { button: 'right' });
   assert.deepEqual(await menuItems(), ['コピー', '|', '削除']);
   await page.locator('#mermaid-context-menu .context-menu-item', { hasText: 'コピー' }).click();
-  await page.mouse.click(g.svg.x + g.svg.w - 3, g.svg.y + 3, { button: 'right' });
+  await page.mouse.click(g.background.x, g.background.y, { button: 'right' });
   assert.deepEqual(await menuItems(), ['貼り付け', '|']);
   await noteDiagram();
   await page.locator('#mermaid-context-menu .context-menu-item', { hasText: '貼り付け' }).click();
@@ -194,7 +200,6 @@ test('the toolbar adds Actor1 then Actor2, and its arrow picker rewrites only th
   await load();
   await enterEdit();
   const bar = page.locator('#mermaid-sequence-toolbar');
-  const g = await drawing();
   const place = await bar.boundingBox();
   const wrapper = await page.evaluate(() => { const r = InlineCodeEditor._activeMermaidDiagram.getBoundingClientRect(); return { x: r.x, y: r.y }; });
   assert.deepEqual([Math.round(place.x - wrapper.x), Math.round(place.y - wrapper.y)], [10, 10], 'fixed 10 px inside the corner');
@@ -220,7 +225,6 @@ test('the toolbar adds Actor1 then Actor2, and its arrow picker rewrites only th
   assert.equal(await editorText(), before.replace('    B-->>A: two', '    B--xA: two'));
   await untilRestored();
   assert.ok(await bar.isVisible(), 'the toolbar is back on the new diagram');
-  void g;
 });
 
 test('a drag from a gap to another lifeline inserts a message there; a U-turn makes a self-message; no listener stays', { skip }, async () => {
@@ -276,7 +280,7 @@ test('A, B, C reordered by dragging A\'s handle past C become B, C, A', { skip }
   await load(doc(THREE));
   await enterEdit();
   const g = await drawing();
-  await page.mouse.click(g.heads[0].cx, g.heads[0].cy);
+  await page.mouse.click(g.feet[0].cx, g.feet[0].cy);
   const handle = await page.locator('.mermaid-sequence-drag-handle rect').boundingBox();
   await noteDiagram();
   await drag({ x: handle.x + handle.width / 2, y: handle.y + handle.height / 2 }, { x: g.heads[2].cx + 60, y: handle.y });

@@ -213,6 +213,7 @@ function _redrawSelections(svg) {
 }
 
 function _clearSelection(container) {
+  if (container && container._seqGesture) container._seqGesture.cancel();
   state.selections = [];
   document.querySelectorAll('.mermaid-sequence-selection-rect, .mermaid-sequence-drag-handle').forEach((el) => el.remove());
   if (container) {
