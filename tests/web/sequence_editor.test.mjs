@@ -309,3 +309,21 @@ test('two sequence diagrams on a page each measure their own lifelines', { skip 
   assert.deepEqual(bodyOf(after, 1), [...THREE.slice(2, 6), '    B->>C: メッセージ', THREE[6]]);
   await untilRestored();
 });
+
+test('an edit after lines were added above the diagram finds its block again and removes the selected message', { skip }, async () => {
+  await load();
+  await enterEdit();
+  const g = await drawing();
+  await page.mouse.click(g.texts.two.cx, g.texts.two.cy);
+  assert.deepEqual((await selection()).map((s) => s.type + s.index), ['message1']);
+  // Two lines typed above the block move it down; the diagram is drawn again in edit mode.
+  await page.evaluate(() => editorView.dispatch({ changes: { from: 0, insert: 'Intro\n\n' } }));
+  assert.ok(await settle(page, () => {
+    const d = InlineCodeEditor._activeMermaidDiagram;
+    const holder = d && (d.hasAttribute('data-line') ? d : d.closest('.code-block-wrapper'));
+    return !!holder && holder.getAttribute('data-line') === '5' && d.classList.contains('mermaid-sequence-edit-mode');
+  }), 'the diagram stands at its new line, still in edit mode');
+  await page.keyboard.press('Delete');
+  await untilText((t) => !t.includes('B-->>A: two'));
+  assert.equal(await editorText(), 'Intro\n\n' + DOC.replace('    B-->>A: two\n', ''));
+});
