@@ -191,7 +191,7 @@ class MermaidSequenceToolbar extends SVGToolbarBase {
     if (!this._resizeHandler) {
       this._resizeHandler = () => this.updatePosition();
       window.addEventListener('resize', this._resizeHandler);
-      const pane = Features.get('DOM') && Features.get('DOM').previewPane;
+      const pane = Page.element('previewPane');
       this._scrollPane = pane || null;
       if (pane) pane.addEventListener('scroll', this._resizeHandler, { passive: true });
     }
