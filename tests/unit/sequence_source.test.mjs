@@ -144,6 +144,8 @@ const CASES = [
   ['no definition: the toast', 'A->>B: hi', ['renameActor', 0, 'A', 'X'], null, 'mermaid.sequence.editFailed'],
   ['the label finds its definition when an undeclared one is drawn first', 'A->>B: hi;participant C as Web',
     ['renameActor', 2, 'Web', 'Server'], 'A->>B: hi;participant C as Server', null],
+  ['an undeclared participant drawn first is not taken for the first definition', 'A->>B: hi;participant C as Web',
+    ['renameActor', 0, 'A', 'X'], null, 'mermaid.sequence.editFailed'],
   ['position -1: the toast', 'participant A', ['renameActor', -1, 'A', 'X'], null, 'mermaid.sequence.editFailed'],
   // copy and paste
   ['copy B, paste twice', 'participant B as Web;B->>B: x', ['copyPaste', ['Web'], 2],
@@ -183,6 +185,10 @@ const CASES = [
     'A->>B: 1;B-->>A: 2', 'mermaid.deleted'],
   ['an item without position is skipped', 'A->>B: 1', ['remove', [actor('A', -1), message(-1)]], null,
     'mermaid.sequence.nothingToDelete'],
+  ['a box left empty goes with its participant', 'box Team;participant A;end;participant B;A->>B: x;B->>B: y',
+    ['removeActors', ['A']], 'participant B;B->>B: y', 'mermaid.deleted'],
+  ['a created participant goes with its destroy line', 'A->>B: x;create participant C;A->>C: hi;destroy C;C->>A: bye',
+    ['removeActors', ['C']], 'A->>B: x', 'mermaid.deleted'],
   ['a case-different participant stays', 'a->>B: 1;A->>B: 2', ['removeActors', ['A']], 'a->>B: 1', 'mermaid.deleted'],
   // reordering
   ['A to the end, undeclared ones declared under the header', 'A->>B: x;B->>C: y', ['reorder', ['A', 'B', 'C'], 0, 2],
@@ -207,6 +213,8 @@ const CASES = [
   ['a boxed participant moved last keeps the others in place',
     'box Team;participant A;participant B;end;participant C;A->>C: x', ['reorder', ['A', 'B', 'C'], 0, 2],
     'box Team;participant B;participant A;end;participant C;A->>C: x', null],
+  ['a created participant is not declared again', 'A->>B: x;create participant C;B->>C: y',
+    ['reorder', ['A', 'B', 'C'], 0, 1], 'participant B;participant A;A->>B: x;create participant C;B->>C: y', null],
   // adding messages and activations
   ['a message into the gap before message 1', 'A->>B: 1;B->>A: 2', ['message', ['A', 'B'], 1, 0, 1],
     'A->>B: 1;B->>A: メッセージ;B->>A: 2', 'mermaid.sequence.messageAdded'],
@@ -308,9 +316,10 @@ test('a delete never leaves a line naming a deleted participant, and bars stay p
     if (!res.lines) continue;
     const after = reread(res.lines);
     bodyOf(res.lines);
+    // Read without the model: the ids are capital letters, no other word of the text is one.
+    const naming = new RegExp('(?<![A-Za-z0-9_])(' + gone.join('|') + ')(?![A-Za-z0-9_])');
     for (const i of S.bodyIndexes(after)) {
-      const named = S.idsOfLine(after.lines[i]);
-      assert.ok(!named.some((id) => gone.includes(id)), `run ${run}: ${after.lines[i]} names one of ${gone}`);
+      assert.ok(!naming.test(after.lines[i].replace(/^\s*%%.*/, '')), `run ${run}: ${after.lines[i]} names one of ${gone}`);
     }
     const openBefore = S.activationsOf(range).filter((b) => !b.end).length;
     assert.ok(S.activationsOf(after).filter((b) => !b.end).length <= openBefore, `run ${run}: no bar lost its end`);
@@ -343,5 +352,46 @@ test('a reorder keeps the multiset of lines and puts the moved participant where
     const want = labels.slice();
     want.splice(to, 0, ...want.splice(from, 1));
     assert.deepEqual(plain(newOrder), want, `run ${run}`);
+  }
+});
+
+test('a reorder with boxes keeps every box\'s participants in it and every line', () => {
+  const rand = seededRandom(5602);
+  const sorted = (lines) => lines.map((l) => l.trim()).sort();
+  for (let run = 0; run < 200; run++) {
+    // Participants A..E, some of them in one or two boxes, then messages.
+    const lines = [];
+    const order = [];
+    let at = 0;
+    while (at < IDS.length) {
+      const size = 1 + Math.floor(rand() * 3);
+      const group = IDS.slice(at, at + size);
+      at += size;
+      const boxed = rand() < 0.5;
+      if (boxed) lines.push('box Group' + at);
+      for (const id of group) lines.push('participant ' + id + (rand() < 0.4 ? ' as L' + id : ''));
+      if (boxed) lines.push('end');
+      order.push(...group);
+    }
+    for (let n = 0; n < 4; n++) lines.push(IDS[n] + '->>' + IDS[n + 1] + ': m' + n);
+    const range = rangeOf(lines.join(';'));
+    const boxOf = (r) => new Map(S.participantsOf(r).map((d) => [d.id, d.box === -1 ? 'top' :
+      r.lines[d.box].trim()]));
+    const labels = order.map((id) => labelOf(range, id));
+    const from = Math.floor(rand() * labels.length);
+    let to = Math.floor(rand() * labels.length);
+    if (to === from) to = (to + 1) % labels.length;
+    const res = S.reorderParticipants(range, from, to, rendered(...labels));
+    const got = bodyOf(res.lines);
+    assert.deepEqual(sorted(got), sorted(range.lines.slice(range.startIdx + 1, range.endIdx)), `run ${run}`);
+    const after = reread(res.lines);
+    assert.deepEqual([...boxOf(after)].sort(), [...boxOf(range)].sort(), `run ${run}: each stays in its box`);
+    // Inside each box, and at the top level, the moved order holds.
+    const want = order.slice();
+    want.splice(to, 0, ...want.splice(from, 1));
+    const groups = (r) => { const m = boxOf(r); return [...new Set(m.values())].map((g) => S.participantsOf(r).filter((d) => m.get(d.id) === g).map((d) => d.id)); };
+    for (const ids of groups(after)) {
+      assert.deepEqual(plain(ids), want.filter((id) => ids.includes(id)), `run ${run}: order within a group`);
+    }
   }
 });

@@ -37,14 +37,18 @@ const inserted = (range, index, ...texts) => {
 // ---- rename ----
 
 // The participant at `position` among the rendered ones, whose label was
-// `currentText`: the definition with that display name, else the definition
-// at that position, else an "... as <old label>" line.
+// `currentText`: the definition with that display name, else (unless the
+// label is an undeclared participant's id) the definition at that position,
+// else an "... as <old label>" line.
 function renameParticipant(range, position, currentText, newLabel) {
   if (!S.isUsable(range)) return refused();
   const label = oneLine(newLabel);
   if (position === -1 || !Number.isInteger(position)) return result(null, EDIT_FAILED());
   const defs = S.participantsOf(range);
-  const def = S.definitionNamed(defs, currentText) || defs[position] || null;
+  // A label that names an undeclared participant has no definition to take.
+  const undeclared = !defs.some((d) => d.id === currentText) &&
+    S.bodyIndexes(range).some((i) => S.idsOfLine(range.lines[i]).includes(currentText));
+  const def = S.definitionNamed(defs, currentText) || (undeclared ? null : defs[position]) || null;
   if (def) {
     return result(withLine(range, def.index, S.INDENT + def.keyword + ' ' + def.id + ' as ' + label));
   }

@@ -32,7 +32,7 @@ const INDENT = '    ';
 
 const isUsable = (range) => !!range && Array.isArray(range.lines) && range.kind === 'sequence' &&
   Number.isInteger(range.startIdx) && Number.isInteger(range.endIdx) &&
-  range.startIdx >= 0 && range.endIdx > range.startIdx && range.endIdx <= range.lines.length;
+  range.startIdx >= 0 && range.endIdx > range.startIdx && range.endIdx < range.lines.length;
 
 const bodyIndexes = (range) => {
   const out = [];
@@ -104,21 +104,12 @@ const messageAt = (range, ordinal) =>
 // The body's definitions in order: [{ index, position, box (index of its box line or -1), ...definitionOf }].
 function participantsOf(range) {
   if (!isUsable(range)) return [];
+  const boxes = boxesOf(range);
+  const boxOf = (i) => { const b = boxes.find((x) => i > x.start && (x.end === -1 || i < x.end)); return b ? b.start : -1; };
   const out = [];
-  let box = -1;
-  let depth = 0;
   for (const i of bodyIndexes(range)) {
-    const line = range.lines[i];
-    if (box === -1 && BOX.test(line)) { box = i; depth = 0; continue; }
-    if (box !== -1) {
-      if (BLOCK_OPEN.test(line)) depth += 1;
-      else if (BLOCK_END.test(line)) {
-        if (depth === 0) { box = -1; continue; }
-        depth -= 1;
-      }
-    }
-    const def = definitionOf(line);
-    if (def) out.push({ index: i, position: out.length, box, ...def });
+    const def = definitionOf(range.lines[i]);
+    if (def) out.push({ index: i, position: out.length, box: boxOf(i), ...def });
   }
   return out;
 }
@@ -188,11 +179,35 @@ function activationsOf(range) {
   return bars;
 }
 
+// The id a "create participant|actor" line makes, or null.
+const createdIdOf = (line) => { const m = CREATE.exec(line); return m ? m[2] : null; };
+
+// The boxes of the body: [{ start, end }] (document lines of "box" and its
+// "end"; end -1 when the box is never closed).
+function boxesOf(range) {
+  const out = [];
+  let box = null;
+  let depth = 0;
+  for (const i of isUsable(range) ? bodyIndexes(range) : []) {
+    const line = range.lines[i];
+    if (!box) {
+      if (BOX.test(line)) { box = { start: i, end: -1 }; depth = 0; out.push(box); }
+      continue;
+    }
+    if (BLOCK_OPEN.test(line)) depth += 1;
+    else if (BLOCK_END.test(line)) {
+      if (depth === 0) { box.end = i; box = null; } else depth -= 1;
+    }
+  }
+  return out;
+}
+
 // The participant ids a line names (definition, create, destroy, activation,
 // note, message ends).
 function idsOfLine(line) {
-  const def = definitionOf(line) || (CREATE.exec(line) && { id: CREATE.exec(line)[2] });
+  const def = definitionOf(line);
   if (def) return [def.id];
+  if (createdIdOf(line)) return [createdIdOf(line)];
   const a = ACTIVATION.exec(line) || DESTROY.exec(line);
   if (a) return [a[a.length - 1]];
   const note = NOTE.exec(line);
@@ -240,6 +255,6 @@ function sourceLineOf(range, item) {
 Features.extend('SequenceKit', {
   ARROWS: ARROW_ORDER, INDENT, isUsable, bodyIndexes, isComment, isKeywordLine, isHeaderLine, definitionOf, arrowIn,
   messageOf, isMessageLine, messagesOf, messageAt, participantsOf, sameName, definitionNamed, actorIdAt, arrowTypeAt,
-  activationsOf, idsOfLine, headerIndex, generateUniqueId, sourceLineOf, NOTE, BOX, BLOCK_END, BLOCK_OPEN,
+  activationsOf, createdIdOf, boxesOf, idsOfLine, headerIndex, generateUniqueId, sourceLineOf, NOTE, BOX, BLOCK_END, BLOCK_OPEN,
 });
 })();

@@ -4,7 +4,7 @@
 // in between. Nothing that names a deleted participant is left behind (an
 // activation mark "+A" or "-A" on another's message, a note over it), and an
 // activation bar that lost one half loses the other half too, so the rest
-// renders as before. Takes the block range and gives { lines, toast, warning }.
+// renders as before; a box left empty goes. Takes the block range and gives { lines, toast, warning }.
 
 (function () {
 'use strict';
@@ -83,6 +83,16 @@ function deleteParts(range, { ids = [], ordinals = [], bars = [] }) {
     const other = starts ? bar.end : bar.start;
     if (other.kind === 'line') gone.add(other.index);
     else rewritten.set(other.index, unmarked(rewritten.get(other.index) ?? range.lines[other.index]));
+  }
+  // A box left without participants goes too.
+  for (const box of S.boxesOf(range)) {
+    if (box.end === -1 || box.end === box.start + 1) continue;
+    const inner = [];
+    for (let i = box.start + 1; i < box.end; i++) inner.push(i);
+    if (inner.some((i) => gone.has(i)) && inner.every((i) => gone.has(i) || !range.lines[i].trim())) {
+      gone.add(box.start);
+      gone.add(box.end);
+    }
   }
   if (gone.size === 0 && rewritten.size === 0) return S.result(null, NOTHING());
   const lines = range.lines.slice();

@@ -3,7 +3,8 @@
 // new order. Every definition is kept: one whose rendered label matches no
 // entry of the rendered list stays right after the definition it followed;
 // definitions inside a "box ... end" are reordered among their own places in
-// that box, and a participant drawn but never declared gets a definition.
+// that box, and a participant drawn but never declared gets a definition
+// (one a "create" line makes is left where it is made).
 // Takes the block range and the rendered participant list ([{ cx, text }])
 // and gives { lines, toast, warning }.
 
@@ -54,8 +55,11 @@ function reorderParticipants(range, fromIndex, toIndex, actorCenters) {
   const entryDefs = new Map(list.map((entry) => [entry, pick(entry.text)]));
   // A label without definition is declared only when the text names it as
   // a participant; any other label (drawn text no source line matches) is left out.
+  // A participant made by a "create" line keeps coming into being there.
   const named = new Set(S.bodyIndexes(range).flatMap((i) => S.idsOfLine(range.lines[i])));
-  const placed = (entry) => entryDefs.get(entry) || named.has(String(entry.text).trim());
+  const made = new Set(S.bodyIndexes(range).map((i) => S.createdIdOf(range.lines[i])).filter(Boolean));
+  const placed = (entry) => entryDefs.get(entry) ||
+    (named.has(String(entry.text).trim()) && !made.has(String(entry.text).trim()));
   const order = movedOrder(list, fromIndex, toIndex).filter(placed);
   const topDefs = defs.filter((d) => d.box === -1);
   const topLines = [];
