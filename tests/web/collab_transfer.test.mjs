@@ -6,20 +6,12 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { startBrowser } from './harness.mjs';
-import { WEBRTC_ARGS, startSignaling, openPeer, startIn, setText, until } from './collab_peers.mjs';
+import { WEBRTC_ARGS, startSignaling, openPeer, startIn, setText, until, keepProvider } from './collab_peers.mjs';
 
 let env;
 let signaling;
 let a;
 let b;
-
-// `a` is a modified peer: it keeps its provider where the test can reach it.
-function keepProvider() {
-  const Base = window.YjsBundle.WebrtcProvider;
-  window.YjsBundle.WebrtcProvider = class extends Base {
-    constructor(...args) { super(...args); window.__provider = this; }
-  };
-}
 
 before(async () => {
   signaling = await startSignaling();
