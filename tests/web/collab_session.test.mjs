@@ -4,7 +4,7 @@
 // guard and a 5 MiB text reaching a joining peer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, settle } from './harness.mjs';
 import { WEBRTC_ARGS, startSignaling, openPeer, startIn, editorText, setText, until, connected, attached } from './collab_peers.mjs';
 
 let env;
@@ -140,4 +140,34 @@ test('a 5 MiB text reaches a joining peer', async () => {
   await stopBoth();
   await setText(a.page, '');
   await setText(b.page, '');
+});
+
+test('a room with a password admits only peers that know it; a room left blank gets a random name', async () => {
+  const r = room();
+  await setText(a.page, 'secret text\n');
+  await join(a.page, 'A', r, { password: 'open sesame' });
+  await until(a.page, () => CollabManager.isRoomEmpty());
+  assert.equal(await a.page.evaluate(() => CollabManager.pushLocalText()), true);
+  for (const password of [undefined, 'wrong']) {
+    await setText(b.page, '');
+    await join(b.page, 'B', r, password ? { password } : {});
+    await attached(b.page);
+    const reached = await settle(b.page, () => CollabManager.getStatus() === 'connected'
+      || Page.editorView().state.doc.length > 0, null, { timeout: 4000, polling: 50 });
+    assert.equal(reached, false, `joined with ${password || 'no password'}`);
+    await b.page.evaluate(() => CollabManager.stop());
+  }
+  await join(b.page, 'B', r, { password: 'open sesame' });
+  await until(b.page, () => Page.editorView().state.doc.toString() === 'secret text\n');
+  await stopBoth();
+
+  const names = [];
+  for (let i = 0; i < 2; i++) {
+    await b.page.evaluate((url) => CollabManager.start({ room: '  ', name: 'B', color: '#000000', signalingUrl: url }), signaling.url);
+    names.push(await b.page.evaluate(() => CollabManager.getRoomName()));
+    await b.page.evaluate(() => CollabManager.stop());
+  }
+  for (const n of names) assert.match(n, /^room-[0-9a-f]{12}$/);
+  assert.notEqual(names[0], names[1]);
+  await setText(a.page, '');
 });

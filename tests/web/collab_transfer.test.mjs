@@ -5,7 +5,7 @@
 // when it leaves mid-transfer and a lock without chunks ends by itself.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, settle } from './harness.mjs';
 import { WEBRTC_ARGS, startSignaling, openPeer, startIn, setText, until, keepProvider } from './collab_peers.mjs';
 
 let env;
@@ -155,4 +155,30 @@ test('leaving in the middle of a send releases both locks and keeps the placehol
   assert.equal(await a.page.evaluate(() => Page.editorView().state.readOnly), false);
   await until(b.page, () => !Page.editorView().state.readOnly && !window.__locks[window.__locks.length - 1].locked);
   assert.match(await b.page.evaluate(() => Page.editorView().state.doc.toString()), /file-blob:\/\//);
+});
+
+test('a peer name is shown as text and a colour that is no colour text falls back to the default', async () => {
+  const hostile = '<img src=x onerror="window.__pwned=1">';
+  const cases = [
+    { user: { name: hostile, color: 'red;background-image:url(http://127.0.0.1:9/x)' }, name: hostile, color: '#888888' },
+    { user: { name: 42, color: '#12345' }, name: null, color: '#888888' },
+    { user: { name: ' Ann\u0000 ', color: '#ABCDEF80' }, name: 'Ann', color: '#ABCDEF80' },
+  ];
+  await setText(a.page, 'line one\nline two\n');
+  await until(b.page, () => Page.editorView().state.doc.length === 18);
+  for (const c of cases) {
+    await a.page.evaluate((u) => { window.__provider.awareness.setLocalStateField('user', u);
+      window.__provider.awareness.setLocalStateField('cursor', null); }, c.user);
+    await a.page.evaluate(() => Page.editorView().dispatch({ selection: { anchor: 3, head: 7 } }));
+    const clientId = await a.page.evaluate(() => window.__provider.doc.clientID);
+    const name = c.name === null ? (await b.page.evaluate(() => t('collab.defaultUserName'))) + clientId : c.name;
+    const ok = await settle(b.page, ({ id, n }) => CollabManager.getUsers().some((u) => u.clientId === id && u.name === n), { id: clientId, n: name }, { timeout: 5000 });
+    assert.ok(ok, JSON.stringify(await b.page.evaluate(() => CollabManager.getUsers())) + " " + clientId);
+    const shown = await b.page.evaluate((id) => CollabManager.getUsers().find((u) => u.clientId === id), clientId);
+    assert.equal(shown.color, c.color);
+    const styles = await b.page.evaluate(() => Array.from(document.querySelectorAll('.cm-ySelectionCaret, .cm-ySelection, .cm-ySelectionInfo'),
+      (el) => el.getAttribute('style') || ''));
+    for (const s of styles) assert.doesNotMatch(s, /url\(/);
+    assert.equal(await b.page.evaluate(() => window.__pwned), undefined);
+  }
 });
