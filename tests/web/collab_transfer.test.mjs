@@ -164,6 +164,10 @@ test('a peer name is shown as text and a colour that is no colour text falls bac
     { user: { name: 42, color: '#12345' }, name: null, color: '#888888' },
     { user: { name: ' Ann\u0000 ', color: '#ABCDEF80' }, name: 'Ann', color: '#ABCDEF80' },
   ];
+  // The modified peer left in the test before: it joins again.
+  await setText(a.page, '');
+  await startIn(a.page, { room: `t${process.pid}`, name: 'A', color: '#22aa44', signalingUrl: signaling.url });
+  await until(a.page, () => CollabManager.isAttached() && CollabManager.getStatus() === 'connected');
   await setText(a.page, 'line one\nline two\n');
   await until(b.page, () => Page.editorView().state.doc.length === 18);
   for (const c of cases) {
