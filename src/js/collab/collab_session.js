@@ -13,17 +13,17 @@
 'use strict';
 
 const { wrapConnection, createTransfers, cleanStates, otherPeers, peerLock, cleanColor, cleanName,
-  rememberSessionFile, keepSessionImages } = Features.lazy('CollabKit', ['wrapConnection', 'createTransfers',
-  'cleanStates', 'otherPeers', 'peerLock', 'cleanColor', 'cleanName', 'rememberSessionFile', 'keepSessionImages']);
+  rememberSessionFile, keepSessionImages, readStartArgs, iceServers, dim, getCompartment, bindEditor, unbindEditor,
+  placeBlob } = Features.lazy('CollabKit', ['wrapConnection', 'createTransfers', 'cleanStates', 'otherPeers', 'peerLock',
+  'cleanColor', 'cleanName', 'rememberSessionFile', 'keepSessionImages', 'readStartArgs', 'iceServers', 'dim',
+  'getCompartment', 'bindEditor', 'unbindEditor', 'placeBlob']);
 
 const TAG = '[CollabManager]';
 const DEFAULT_SIGNALING = 'ws://localhost:4444';
-const PUBLIC_STUN = [{ urls: 'stun:stun.l.google.com:19302' }, { urls: 'stun:stun1.l.google.com:19302' }];
 const STORE_PREFIX = 'orvane-collab-';
 
 let session = null;
 let pendingStart = null;
-let iceServersOverride = null;
 let status = 'disconnected';
 let lockShown = null;
 let lockTimer = null;
@@ -55,48 +55,12 @@ function setStatus(value) {
 
 function editorView() { return Page.editorView(); }
 
-function dim(on) {
-  const view = editorView();
-  if (!view) return;
-  view.dom.style.pointerEvents = on ? 'none' : '';
-  view.dom.style.opacity = on ? '0.6' : '';
-}
-
 function current(s) { return !!s && s === session && s.active; }
 
 function localText() {
   const view = editorView();
   if (view) return view.state.doc.toString();
   return typeof AppState.text === 'string' ? AppState.text : '';
-}
-
-function randomRoomName() {
-  const bytes = new Uint8Array(6);
-  crypto.getRandomValues(bytes);
-  return 'room-' + Array.from(bytes, (b) => b.toString(16).padStart(2, '0')).join('');
-}
-
-function iceServers(collab) {
-  const list = iceServersOverride ? iceServersOverride.slice() : PUBLIC_STUN.slice();
-  if (collab.turnUrl && collab.turnUsername && collab.turnCredential) {
-    list.push({ urls: collab.turnUrl, username: collab.turnUsername, credential: collab.turnCredential });
-  }
-  return list;
-}
-
-// start({ room, name, color, password, signalingUrl, iceServers }) or
-// start(room, name, color).
-function readStartArgs(first, userName, userColor) {
-  const o = first && typeof first === 'object' ? first : { room: first, name: userName, color: userColor };
-  const room = typeof o.room === 'string' && o.room.trim() ? o.room.trim() : randomRoomName();
-  return {
-    room,
-    name: cleanName(o.name),
-    color: cleanColor(o.color),
-    password: typeof o.password === 'string' && o.password !== '' ? o.password : null,
-    signalingUrl: typeof o.signalingUrl === 'string' ? o.signalingUrl.trim() : '',
-    iceServers: Array.isArray(o.iceServers) ? o.iceServers : null,
-  };
 }
 
 function resetAppState() {
@@ -248,25 +212,12 @@ function takeRoomText(s) {
   s.confirmOpen = false;
 }
 
-function getCompartment() {
-  if (!window._collabCompartment && window.CM6) window._collabCompartment = new window.CM6.Compartment();
-  return window._collabCompartment || null;
-}
-
 function attach(s) {
   if (!current(s) || s.attached) return;
-  const view = editorView();
-  const lib = window.YjsBundle || {};
-  const cm = window.CM6 || {};
-  const compartment = getCompartment();
-  if (!view || !lib.yCollab || !compartment) { console.warn(TAG, 'the editor cannot be bound'); return; }
   s.provider.awareness.setLocalStateField('user', { name: s.args.name, color: s.args.color });
-  s.undo = new lib.Y.UndoManager(s.text);
-  const ext = [lib.yCollab(s.text, s.provider.awareness, { undoManager: s.undo })];
-  if (lib.yUndoManagerKeymap && cm.keymap) ext.push(cm.keymap.of(lib.yUndoManagerKeymap));
-  const effects = [compartment.reconfigure(ext)];
-  if (window._historyCompartment) effects.push(window._historyCompartment.reconfigure([]));
-  view.dispatch({ effects });
+  const undo = bindEditor(s.text, s.provider.awareness);
+  if (!undo) return;
+  s.undo = undo;
   s.attached = true;
   ui('updateShareButtonState');
 }
@@ -353,6 +304,7 @@ function createTransfersLater() {
   let made = null;
   const get = () => made || (made = createTransfers({
     active: () => current(session),
+    token: () => session,
     connections: () => (current(session) ? roomConnections(session) : null),
     ownName: () => (session && session.args.name) || text('collab.self', 'Me'),
     publish: (value) => { if (current(session)) session.provider.awareness.setLocalStateField('syncStatus', value); },
@@ -370,16 +322,6 @@ function createTransfersLater() {
   };
 }
 
-function placeBlob(fileId, address) {
-  const view = editorView();
-  if (!view) return false;
-  const placeholder = 'file-blob://' + fileId;
-  const at = view.state.doc.toString().indexOf(placeholder);
-  if (at < 0) return false;
-  view.dispatch({ changes: { from: at, to: at + placeholder.length, insert: address } });
-  return true;
-}
-
 function sendLargeFile(fileId, file) {
   if (!current(session)) return Promise.resolve();
   rememberSessionFile('file-blob://' + fileId, file);
@@ -392,16 +334,7 @@ function stop() {
   if (!current(s)) return Promise.resolve();
   dim(false);
   s.attached = false;
-  const view = editorView();
-  const cm = window.CM6 || {};
-  if (view) {
-    const effects = [];
-    if (window._collabCompartment) effects.push(window._collabCompartment.reconfigure([]));
-    if (window._historyCompartment && cm.history) {
-      effects.push(window._historyCompartment.reconfigure([cm.history(), cm.keymap.of(cm.historyKeymap)]));
-    }
-    if (effects.length) view.dispatch({ effects });
-  }
+  unbindEditor();
   const provider = s.provider;
   if (provider) {
     try { provider.awareness.setLocalState(null); } catch (e) { /* gone */ }
@@ -482,7 +415,7 @@ const CollabManager = {
   shareRoomLink,
   isLocalImageAddress: (address) => transfers.ownAddress(address),
   keepSessionImages: () => keepSessionImages(),
-  setIceServers(list) { iceServersOverride = Array.isArray(list) ? list.slice() : null; },
+  setIceServers: (list) => Features.call('CollabKit.setIceServers', list),
   on,
   off,
 };

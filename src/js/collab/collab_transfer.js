@@ -62,7 +62,7 @@ function checkedChunk(msg) {
 }
 
 // One set of transfers for the page. `host` gives: active() (a session is
-// on), connections() (the room's connection objects), ownName(), publish(status)
+// on), token() (the current session object), connections() (the room's connection objects), ownName(), publish(status)
 // (the presence field syncStatus), lock(name, progress) / unlock(), progress(info),
 // placeBlob(fileId, address) (true when the placeholder was found).
 function createTransfers(host) {
@@ -112,13 +112,16 @@ function createTransfers(host) {
   }
 
   async function send(fileId, file) {
+    // The send belongs to the session it began in; a later session stops it.
+    const token = host.token();
+    const alive = () => host.active() && host.token() === token;
     const conns = host.connections();
     if (!conns) return;
     if (conns.length === 0) { console.info(TAG, 'no peer to send the file to'); return; }
     let bytes;
     try { bytes = new Uint8Array(await file.arrayBuffer()); } catch (err) { console.error(TAG, 'the file could not be read:', err); return; }
     if (bytes.length > MAX_FILE_BYTES) { console.warn(TAG, 'the file is larger than a transfer may be'); return; }
-    if (!host.active()) return;
+    if (!alive()) return;
     const total = chunkCount(bytes.length);
     const name = host.ownName();
     const fileType = IMAGE_TYPE.test(file.type || '') ? file.type : 'image/png';
@@ -127,7 +130,7 @@ function createTransfers(host) {
       host.lock(name, 0);
       host.publish({ isSyncing: true, progress: 0, senderName: name, fileId });
       for (let i = 0; i < total; i++) {
-        if (!host.active()) break;
+        if (!alive()) break;
         const data = toBase64(bytes.subarray(i * CHUNK_BYTES, Math.min(bytes.length, (i + 1) * CHUNK_BYTES)));
         const message = JSON.stringify({ type: 'file-chunk', fileId, fileName: String(file.name || ''), fileType,
           chunkIndex: i, totalChunks: total, data });
@@ -136,13 +139,13 @@ function createTransfers(host) {
           try { conn.peer.send(message); } catch (err) { console.warn(TAG, 'a chunk could not be sent:', err); }
         }
         if (i % PAUSE_EVERY === 0) await pause(PAUSE_MS);
-        if (!host.active()) break;
+        if (!alive()) break;
         const progress = (i + 1) / total * 100;
         host.lock(name, progress);
         host.publish({ isSyncing: true, progress, senderName: name, fileId });
         host.progress({ id: fileId, received: i + 1, total });
       }
-      if (host.active()) host.publish({ isSyncing: false, progress: 100, senderName: name, fileId });
+      if (alive()) host.publish({ isSyncing: false, progress: 100, senderName: name, fileId });
     } finally {
       sending--;
       host.unlock();
