@@ -92,6 +92,12 @@ test('typing reaches the other peer both ways, and stop and rejoin bind once wit
   await b.page.keyboard.press('End');
   await b.page.keyboard.type(' and B');
   await until(a.page, () => Page.editorView().state.doc.toString() === 'hello from A and B');
+  // Ctrl+Z undoes B's own typing through the shared-editing history, on both sides.
+  await b.page.keyboard.press('Control+z');
+  await until(a.page, () => Page.editorView().state.doc.toString() === 'hello from A');
+  await b.page.keyboard.press('End');
+  await b.page.keyboard.type(' and B');
+  await until(a.page, () => Page.editorView().state.doc.toString() === 'hello from A and B');
 
   // A leaves and rejoins the same room; its text comes from the room (equal: no question).
   await a.page.evaluate(() => CollabManager.stop());
