@@ -9,9 +9,10 @@ const CHROMIUM = process.env.CHROMIUM_PATH || '/usr/bin/chromium';
 const ARGS = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
   '--disable-background-networking', '--disable-component-update', '--disable-sync'];
 
-export async function startBrowser() {
+// extraArgs: further Chromium switches (e.g. for WebRTC between contexts)
+export async function startBrowser({ extraArgs = [] } = {}) {
   const srv = await startServer();
-  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: ARGS });
+  const browser = await chromium.launch({ executablePath: CHROMIUM, headless: true, args: [...ARGS, ...extraArgs] });
   return {
     url: srv.url,
     browser,

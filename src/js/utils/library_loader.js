@@ -12,6 +12,15 @@
 // name: { scripts (in load order, relative to the page), ready() (the library
 // once its scripts ran, else null), message: [key, English text] }
 const LIBRARIES = {
+  // part of the page's first bundle: present once that has run
+  collab: {
+    scripts: [],
+    ready: () => {
+      const lib = window.YjsBundle;
+      return lib && lib.Y && lib.WebrtcProvider && lib.IndexeddbPersistence ? lib : null;
+    },
+    message: ['collab.toast.libraryLoadFailed', 'Failed to load collaboration libraries'],
+  },
   diagrams: {
     scripts: ['lib/mermaid/mermaid.min.js'],
     ready: () => (window.mermaid && typeof window.mermaid.render === 'function' && !(window.mermaid instanceof Element)
