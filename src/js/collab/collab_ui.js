@@ -4,7 +4,7 @@
 // through the sibling files, the sync question, the lock overlay and the
 // server scan. The session itself is CollabManager's: this file reads it
 // (isActive, getStatus, getUsers, AppState.collab) and follows its events
-// ('status', 'users', 'sync-confirm', 'lock', 'progress'); the stored display
+// ('status', 'users', 'lock', 'progress') besides the calls it makes here; the stored display
 // name and colour live in local storage under collab_userName and collab_userColor.
 
 (function () {
@@ -30,6 +30,7 @@ const shownColor = (color) => (typeof color === 'string' && COLOR_TEXT.test(colo
 let picker = null;
 let joining = false;
 let lockSender = '';
+let lockProgress = 0;
 const bound = new Map();          // 'id type' -> the listener in place
 let managerListeners = null;      // { manager, handlers } subscribed to
 
@@ -133,19 +134,19 @@ function subscribe() {
   if (managerListeners && typeof managerListeners.manager.off === 'function') {
     for (const [name, fn] of Object.entries(managerListeners.handlers)) managerListeners.manager.off(name, fn);
   }
+  // The sync question is not taken from here: the session asks showSyncConfirm
+  // itself when no one else has claimed the question.
   const handlers = {
     status: (status) => updateStatus(status),
     users: (users) => updateUserList(users),
-    'sync-confirm': (question) => {
-      Kit.showSyncConfirm().then((sync) => { if (question && typeof question.resolve === 'function') question.resolve(sync); });
-    },
     lock: (state) => {
-      if (state && state.locked) { lockSender = state.by ?? ''; Kit.lockEditor(lockSender, state.progress ?? 0); }
-      else Kit.unlockEditor();
+      if (!state || !state.locked) { Kit.unlockEditor(); return; }
+      const progress = state.progress ?? (Kit.isLocked() ? lockProgress : 0);
+      CollabUI.lockEditor(state.by ?? '', progress);
     },
     progress: (p) => {
       if (!p || !Kit.isLocked() || !(p.total > 0)) return;
-      Kit.lockEditor(lockSender, (p.received / p.total) * 100);
+      CollabUI.lockEditor(lockSender, (p.received / p.total) * 100);
     },
   };
   for (const [name, fn] of Object.entries(handlers)) m.on(name, fn);
@@ -364,7 +365,11 @@ const CollabUI = {
   USER_COLORS,
   bindEvents, openDialog, closeDialog, updateUserList, updateStatus, updateButtonState, updateShareButtonState,
   showSyncConfirm: () => Kit.showSyncConfirm(),
-  lockEditor: (senderName, progress = 0) => { lockSender = senderName ?? ''; Kit.lockEditor(lockSender, progress); },
+  lockEditor: (senderName, progress = 0) => {
+    lockSender = senderName ?? '';
+    lockProgress = progress;
+    Kit.lockEditor(lockSender, progress);
+  },
   unlockEditor: () => Kit.unlockEditor(),
   startServerScan: (roomName, userName, userColor) => Kit.startServerScan(roomName, userName, userColor),
   closeScanDialog: () => Kit.closeScanDialog(),
