@@ -59,3 +59,12 @@ export async function until(page, predicate, arg, timeout = 30000) {
 
 export const connected = (page) => until(page, () => CollabManager.getStatus() === 'connected');
 export const attached = (page) => until(page, () => CollabManager.isAttached());
+
+// Makes a page a modified peer that keeps its provider where a test can reach
+// it (window.__provider): run in the page before the session starts.
+export function keepProvider() {
+  const Base = window.YjsBundle.WebrtcProvider;
+  window.YjsBundle.WebrtcProvider = class extends Base {
+    constructor(...args) { super(...args); window.__provider = this; }
+  };
+}

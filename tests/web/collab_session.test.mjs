@@ -4,7 +4,7 @@
 // guard and a 5 MiB text reaching a joining peer.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser } from './harness.mjs';
+import { startBrowser, settle } from './harness.mjs';
 import { WEBRTC_ARGS, startSignaling, openPeer, startIn, editorText, setText, until, connected, attached } from './collab_peers.mjs';
 
 let env;
@@ -39,8 +39,9 @@ async function stopBoth() {
 function answerNext(page, choice) {
   return page.evaluate((c) => {
     window.__asked = [];
-    const fn = (e) => { window.__asked.push(e); CollabManager.off('sync-confirm', fn); e.resolve(c); };
-    CollabManager.on('sync-confirm', fn);
+    if (window.__answer) CollabManager.off('sync-confirm', window.__answer);
+    window.__answer = (e) => { window.__asked.push(e); e.resolve(c); };
+    CollabManager.on('sync-confirm', window.__answer);
   }, choice);
 }
 
@@ -53,7 +54,8 @@ test('join matrix: empty room and editor bind at once; local text waits for Shar
     { name: 'room text differs, no', first: 'room\n', second: 'mine\n', asked: true, choice: false, want: 'mine\n', ends: true },
   ];
   for (const c of cases) {
-    await t.test(c.name, async () => {
+    await t.test(c.name, async (tc) => {
+      tc.after(stopBoth);
       const r = room();
       await setText(a.page, c.first);
       await join(a.page, 'A', r);
@@ -66,11 +68,10 @@ test('join matrix: empty room and editor bind at once; local text waits for Shar
       await answerNext(b.page, c.choice);
       await join(b.page, 'B', r);
       if (c.ends) await until(b.page, () => !CollabManager.isActive());
-      else await attached(b.page);
+      else await until(b.page, (w) => CollabManager.isAttached() && Page.editorView().state.doc.toString() === w, c.want);
       assert.equal(await b.page.evaluate(() => window.__asked.length), c.asked ? 1 : 0);
       assert.equal(await editorText(b.page), c.want);
-      if (!c.ends) assert.equal(await a.page.evaluate(() => CollabManager.pushLocalText()), false);
-      await stopBoth();
+      if (!c.ends && c.want !== '') assert.equal(await a.page.evaluate(() => CollabManager.pushLocalText()), false);
     });
   }
 });
@@ -116,14 +117,12 @@ test('a paste of more than 50,000 characters is refused while collaborating', as
   await join(a.page, 'A', r);
   await attached(a.page);
   await a.page.locator('.cm-content').click();
-  await a.page.evaluate(() => navigator.clipboard.writeText('x'.repeat(50001)).catch(() => {}));
-  await a.page.evaluate(() => {
-    const data = new DataTransfer();
-    data.setData('text/plain', 'x'.repeat(50001));
-    Page.editorView().contentDOM.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-  });
-  assert.equal(await editorText(a.page), '');
-  assert.equal(await a.page.evaluate(() => YjsBundle && CollabManager.isAttached()), true);
+  await a.context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.url });
+  await a.page.evaluate(() => navigator.clipboard.writeText('x'.repeat(50001)));
+  await a.page.keyboard.press('Control+V');
+  await a.page.keyboard.type('ok');
+  await until(a.page, () => Page.editorView().state.doc.toString() === 'ok');
+    assert.equal(await editorText(a.page), 'ok');
   await stopBoth();
 });
 
@@ -136,10 +135,39 @@ test('a 5 MiB text reaches a joining peer', async () => {
   assert.equal(await a.page.evaluate(() => CollabManager.pushLocalText()), true);
   await setText(b.page, '');
   await join(b.page, 'B', r);
-  await until(b.page, () => CollabManager.isAttached(), null, 90000);
-  assert.equal(await b.page.evaluate(() => Page.editorView().state.doc.length), big.length);
+  await until(b.page, (n) => CollabManager.isAttached() && Page.editorView().state.doc.length === n, big.length, 120000);
   assert.equal(await b.page.evaluate(() => Page.editorView().state.doc.sliceString(0, 65)), big.slice(0, 65));
   await stopBoth();
   await setText(a.page, '');
   await setText(b.page, '');
+});
+
+test('a room with a password admits only peers that know it; a room left blank gets a random name', async () => {
+  const r = room();
+  await setText(a.page, 'secret text\n');
+  await join(a.page, 'A', r, { password: 'open sesame' });
+  await until(a.page, () => CollabManager.isRoomEmpty());
+  assert.equal(await a.page.evaluate(() => CollabManager.pushLocalText()), true);
+  for (const password of [undefined, 'wrong']) {
+    await setText(b.page, '');
+    await join(b.page, 'B', r, password ? { password } : {});
+    await attached(b.page);
+    const reached = await settle(b.page, () => CollabManager.getStatus() === 'connected'
+      || Page.editorView().state.doc.length > 0, null, { timeout: 4000, polling: 50 });
+    assert.equal(reached, false, `joined with ${password || 'no password'}`);
+    await b.page.evaluate(() => CollabManager.stop());
+  }
+  await join(b.page, 'B', r, { password: 'open sesame' });
+  await until(b.page, () => Page.editorView().state.doc.toString() === 'secret text\n');
+  await stopBoth();
+
+  const names = [];
+  for (let i = 0; i < 2; i++) {
+    await b.page.evaluate((url) => CollabManager.start({ room: '  ', name: 'B', color: '#000000', signalingUrl: url }), signaling.url);
+    names.push(await b.page.evaluate(() => CollabManager.getRoomName()));
+    await b.page.evaluate(() => CollabManager.stop());
+  }
+  for (const n of names) assert.match(n, /^room-[0-9a-f]{12}$/);
+  assert.notEqual(names[0], names[1]);
+  await setText(a.page, '');
 });

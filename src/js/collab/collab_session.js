@@ -12,9 +12,9 @@
 (function () {
 'use strict';
 
-const { wrapConnection, createTransfers, cleanStates, otherPeers, peerLock, cleanColor, cleanName } =
-  Features.lazy('CollabKit', ['wrapConnection', 'createTransfers', 'cleanStates', 'otherPeers', 'peerLock',
-    'cleanColor', 'cleanName']);
+const { wrapConnection, createTransfers, cleanStates, otherPeers, peerLock, cleanColor, cleanName,
+  rememberSessionFile, keepSessionImages } = Features.lazy('CollabKit', ['wrapConnection', 'createTransfers',
+  'cleanStates', 'otherPeers', 'peerLock', 'cleanColor', 'cleanName', 'rememberSessionFile', 'keepSessionImages']);
 
 const TAG = '[CollabManager]';
 const DEFAULT_SIGNALING = 'ws://localhost:4444';
@@ -382,6 +382,7 @@ function placeBlob(fileId, address) {
 
 function sendLargeFile(fileId, file) {
   if (!current(session)) return Promise.resolve();
+  rememberSessionFile('file-blob://' + fileId, file);
   return transfers.send(fileId, file);
 }
 
@@ -480,6 +481,7 @@ const CollabManager = {
   sendLargeFile,
   shareRoomLink,
   isLocalImageAddress: (address) => transfers.ownAddress(address),
+  keepSessionImages: () => keepSessionImages(),
   setIceServers(list) { iceServersOverride = Array.isArray(list) ? list.slice() : null; },
   on,
   off,

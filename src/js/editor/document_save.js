@@ -189,7 +189,12 @@ async function saveMarkdownCommand(asNew) {
   await Page.takeOpenEdits();
   if (AppState.isSvgMode) return saveSvgMode(asNew ? 'save-as' : 'save');
   try {
-    return await _ioSaveMarkdown(asNew);
+    const saved = await _ioSaveMarkdown(asNew);
+    // Images that a collaboration brought in live only in this page until they
+    // are files of the document's image folder: written there once the
+    // document has its folder, and the document saved again with their names.
+    if (saved && (await Features.call('CollabManager.keepSessionImages')) === true) return await _ioSaveMarkdown(false);
+    return saved;
   } catch (err) {
     if (_ioIsAbort(err)) return false;
     console.error(asNew ? '[File] Save As failed:' : '[File] Save failed:', err);

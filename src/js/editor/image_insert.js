@@ -293,5 +293,11 @@ async function insertImageAsBase64(file, clientX, clientY, target) {
 }
 
 Features.provide({ insertImageAsBase64, compressImageFile });
-Features.extend('Page', { freeFileName });
+// Writes `file` into the document's image folder like a dropped image:
+// { name } (the file's name there), { cancelled: true }, or null on failure.
+async function saveImageInFolder(file) {
+  return _imgSaveLocally(file);
+}
+
+Features.extend('Page', { freeFileName, saveImageInFolder, imageFolderAddress: (name) => `${IMAGE_FOLDER}/${encodeURIComponent(name)}` });
 })();
