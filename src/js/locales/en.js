@@ -703,6 +703,10 @@ I18n.register('en', 'English', {
     "namePlaceholder": "e.g. Alex",
     "colorLabel": "Cursor Color",
     "colorNote": "This color represents your cursor color shown to other collaborators",
+    "passwordLabel": "Room Password",
+    "passwordPlaceholder": "Everyone in the room enters the same password",
+    "passwordWarning": "No password: anyone who knows the room name can join.",
+    "passwordSet": "The room's connection is encrypted with this password; only people who know it can join.",
     "btnConnect": "Connect",
     "btnDisconnect": "Disconnect",
     "btnShare": "Share current text",
@@ -744,7 +748,10 @@ I18n.register('en', 'English', {
       "notFound": "No available signaling servers found on the same network.",
       "error": "An error occurred during search. Please try again.",
       "notSupported": "Server discovery is not supported in this environment.",
-      "connectFailed": "Connection failed. Make sure the server is running and check your network/firewall settings."
+      "connectFailed": "Connection failed. Make sure the server is running and check your network/firewall settings.",
+      "confirmServer": "A server on the local network answered as \"{{name}}\" ({{url}}). Connect only if you trust this server.",
+      "connectOnce": "Connect",
+      "connectAndSave": "Connect and save to settings"
     },
     "toast": {
       "libraryLoadFailed": "Failed to load collaboration libraries",
@@ -755,7 +762,8 @@ I18n.register('en', 'English', {
       "sharedText": "Shared current text to the room",
       "roomNotEmpty": "Text already exists in the room",
       "inputRoomName": "Please enter a room name",
-      "connectSuccess": "Successfully connected to the signaling server"
+      "connectSuccess": "Successfully connected to the signaling server",
+      "serverSaved": "Saved the signaling server address to the settings"
     },
     "confirm": {
       "title": "Sync Confirmation",

@@ -700,6 +700,10 @@ I18n.register('ja', '日本語', {
     "namePlaceholder": "例: 山田 太郎",
     "colorLabel": "カーソルの色",
     "colorNote": "他の参加者に表示されるカーソルの色です",
+    "passwordLabel": "ルームのパスワード",
+    "passwordPlaceholder": "参加者全員で同じパスワードを入力します",
+    "passwordWarning": "パスワードがありません。ルーム名を知っている人は誰でも参加できます。",
+    "passwordSet": "ルームの接続はこのパスワードで暗号化され、同じパスワードを知っている人だけが参加できます。",
     "btnConnect": "接続",
     "btnDisconnect": "切断",
     "btnShare": "現在のテキストを共有",
@@ -741,7 +745,10 @@ I18n.register('ja', '日本語', {
       "notFound": "同一ネットワーク上に利用可能なシグナリングサーバーが見つかりませんでした。",
       "error": "探索中にエラーが発生しました。再試行してください。",
       "notSupported": "この環境ではサーバー探索機能を利用できません。",
-      "connectFailed": "接続に失敗しました。サーバーが停止しているか、ファイアウォール設定等のネットワーク設定を確認してください。"
+      "connectFailed": "接続に失敗しました。サーバーが停止しているか、ファイアウォール設定等のネットワーク設定を確認してください。",
+      "confirmServer": "ローカルネットワークから「{{name}}」({{url}}) という応答がありました。信頼できるサーバーの場合だけ接続してください。",
+      "connectOnce": "接続する",
+      "connectAndSave": "接続して設定に保存"
     },
     "toast": {
       "libraryLoadFailed": "共同編集ライブラリの読み込みに失敗しました",
@@ -752,7 +759,8 @@ I18n.register('ja', '日本語', {
       "sharedText": "現在のテキストをルームに共有しました",
       "roomNotEmpty": "すでにルームにテキストが存在します",
       "inputRoomName": "ルーム名を入力してください",
-      "connectSuccess": "シグナリングサーバーに正常に接続しました"
+      "connectSuccess": "シグナリングサーバーに正常に接続しました",
+      "serverSaved": "シグナリングサーバーのアドレスを設定に保存しました"
     },
     "confirm": {
       "title": "同期の確認",
