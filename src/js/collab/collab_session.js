@@ -367,11 +367,9 @@ function stop() {
 }
 
 async function reconnectWithUrl(url, roomName, userName, userColor) {
+  // The address serves this session only: it reaches the settings only where
+  // the user asked for that (the scan dialog's "connect and save").
   const value = typeof url === 'string' ? url.trim() : '';
-  for (const config of [AppState.config, AppState.baseConfig]) {
-    if (config && config.collab && typeof config.collab === 'object') config.collab.signalingUrl = value;
-  }
-  Features.call('saveSettings');
   const args = session ? session.args : null;
   await stop();
   if (roomName === undefined && args) return start({ ...args, signalingUrl: value });

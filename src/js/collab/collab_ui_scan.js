@@ -103,30 +103,12 @@ async function pickServer(name, url) {
   show({ message: t('collab.scan.connectingToServer', { name, url }), loader: true, results: false, retry: false });
   reconnecting = true;
   const { roomName, userName, userColor } = target;
-  // The session may write the address it is given into the settings; unless the
-  // user asked for that, the settings are put back as they were.
-  const kept = answer === 'save' ? null : storedSignalingUrls();
   try {
-    const pending = Features.call('CollabManager.reconnectWithUrl', url, roomName, userName, userColor);
-    if (kept) restoreSignalingUrls(kept);
-    await pending;
+    await Features.call('CollabManager.reconnectWithUrl', url, roomName, userName, userColor);
   } catch (err) {
     console.error('[CollabUI] reconnecting failed:', err);
     handleConnectionTimeout(roomName, userName, userColor);
   }
-}
-
-function storedSignalingUrls() {
-  return [AppState.config, AppState.baseConfig].map((record) => (record && record.collab ? record.collab.signalingUrl : undefined));
-}
-
-function restoreSignalingUrls(kept) {
-  const now = storedSignalingUrls();
-  if (now.every((v, i) => v === kept[i])) return;
-  [AppState.config, AppState.baseConfig].forEach((record, i) => {
-    if (record && record.collab) record.collab = Object.assign({}, record.collab, { signalingUrl: kept[i] ?? '' });
-  });
-  try { Features.call('saveSettings'); } catch (err) { console.error('[CollabUI] the settings could not be put back:', err); }
 }
 
 function saveSignalingUrl(url) {
