@@ -267,3 +267,68 @@ test('a midpoint drag inserts one vertex, a press without a move none; one undo 
   await undoesWhole(page, before, depth, 'pl');
   assert.deepEqual(errors, []);
 });
+
+test('Shift takes a vertex onto its neighbours\' right angle; Alt drags an end unbound with no points shown', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [RECT,
+    '<path id="pl" data-tool-id="polyline" d="M 150 200 L 200 150 L 250 100" data-poly-points="M150,200 200,150 250,100" fill="none" stroke="#000"/>']);
+  await select(page, 'pl', [175, 175]);
+  await dragHandleTo(page, '[data-type="vertex"][data-index="1"]', [244, 196], { keys: ['Shift'] });
+  assert.deepEqual(vertices((await stateOf(page, 'pl')).poly)[1], [250, 200], 'the right-angle corner');
+  // Alt over r-a's point: the end stays unbound and no point is offered during the drag.
+  const [sx, sy] = await handleAt(page, '[data-type="vertex"][data-index="0"]');
+  const [tx, ty] = await screenOf(page, 100, 60);
+  await page.keyboard.down('Alt');
+  await page.mouse.move(sx, sy);
+  await page.mouse.down();
+  for (const k of [0.5, 1]) {
+    await page.mouse.move(sx + (tx - sx) * k, sy + (ty - sy) * k);
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+  }
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.svg-connector-overlay circle').length), 0, 'no points under Alt');
+  await page.mouse.up();
+  await page.keyboard.up('Alt');
+  await idle(page);
+  const s = await stateOf(page, 'pl');
+  assert.equal(s.record, null, 'unbound');
+  assert.ok(!(await sourceText(page)).includes('target="r-a"'));
+  assert.deepEqual(errors, []);
+});
+
+test('a smooth vertex mirrors the other control at its old length, with Ctrl at the same length', { skip }, async () => {
+  const { page, errors } = ctx;
+  const BEZ = '[{"type":0},{"type":1,"cpIn":[120,100],"cpOut":[180,100]},{"type":0}]';
+  // [keys, cpIn expected after cpOut is dragged to (150, 60)]
+  for (const [keys, cpIn] of [[[], [150, 130]], [['Control'], [150, 140]]]) {
+    await openWith(page, [`<path id="pl" data-tool-id="polyline" d="M 50 200 C 50 200, 120 100, 150 100 C 180 100, 250 200, 250 200" data-poly-points="M50,200 150,100 250,200" data-bez-points='${BEZ}' fill="none" stroke="#000"/>`]);
+    await select(page, 'pl', [150, 100]);
+    await until(page, () => document.querySelector('.polyline-handle-group [data-cp-name="cpOut"].bez-control-point'));
+    const before = await sourceText(page);
+    const depth = await undoDepth(page);
+    await dragHandleTo(page, '.bez-control-point[data-cp-name="cpOut"]', [150, 60], { keys });
+    const b = JSON.parse((await stateOf(page, 'pl')).bez)[1];
+    assert.ok(Math.abs(b.cpOut[0] - 150) < 1.5 && Math.abs(b.cpOut[1] - 60) < 1.5, `cpOut at the pointer: ${b.cpOut}`);
+    const len = Math.hypot(b.cpOut[0] - 150, b.cpOut[1] - 100);
+    const want = keys.length ? [150 - (b.cpOut[0] - 150), 100 + len] : cpIn;
+    assert.ok(Math.abs(b.cpIn[0] - want[0]) < 1 && Math.abs(b.cpIn[1] - want[1]) < 1, `${keys}: cpIn ${b.cpIn} near ${want}`);
+    await undoesWhole(page, before, depth, 'pl');
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('600 vertices show no handles; of 60, those far out of view are hidden', { skip }, async () => {
+  const { page, errors } = ctx;
+  const list = (n, far) => Array.from({ length: n }, (_, i) => `${i < far ? 2000 + i * 5 : 20 + (i - far) * 5},${150 + (i % 2) * 10}`).join(' ');
+  await openWith(page, [`<polyline id="big" data-tool-id="polyline" points="${list(600, 0)}" fill="none" stroke="#000"/>`]);
+  const [bx, by] = await screenOf(page, 22.5, 155);
+  await page.mouse.click(bx, by);
+  await until(page, () => [...(currentEditingSVG.selectedElements || [])].some((e) => (e.node || e).id === 'big'));
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.polyline-handle-group circle').length), 0);
+  await openWith(page, [`<polyline id="mid" data-tool-id="polyline" points="${list(60, 30)}" fill="none" stroke="#000"/>`]);
+  await select(page, 'mid', [22.5, 155]);
+  const shown = await page.evaluate(() => Array.from(document.querySelectorAll('.polyline-handle-group [data-type="vertex"]'),
+    (h) => h.style.display !== 'none'));
+  assert.equal(shown.length, 60);
+  assert.deepEqual(shown, Array.from({ length: 60 }, (_, i) => i >= 30));
+  assert.deepEqual(errors, []);
+});

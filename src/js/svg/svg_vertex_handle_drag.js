@@ -1,23 +1,21 @@
-// The drags of a line's handles (svg_vertex_handles.js draws them): one
-// gesture object per press on a vertex, midpoint, control point or the
-// arrow-size handle. While it runs the handler's in-memory lists are the
-// truth and only the rendered geometry (`d`, `points` or the line's ends)
-// changes; the release writes the vertex lists once and commits one
-// write-back. Also here: the Ctrl press that deletes or inserts a vertex,
-// the double press that cycles a vertex's kind, and the close snap that
-// turns a line into a closed path keeping its id, bindings and style.
+// The drag of a line's vertex handles (svg_vertex_handles.js draws them)
+// and the gesture shape all handle drags share: one gesture object per press,
+// frames coalesced, the handler's in-memory lists the truth while it runs and
+// only the rendered geometry (`d`, `points` or the line's ends) changing; the
+// release writes the vertex lists once and commits one write-back. A vertex
+// drag binds a line end to a connection point, snaps under Shift, deletes
+// under Ctrl, and closes the line when its end meets its start (a line or
+// polyline then becomes a closed path keeping its id, bindings and style).
+// The other handles' drags and the press wiring: svg_vertex_handle_edits.js.
 
 (function () {
 'use strict';
 
-const SvgPolylineHandler = Features.get('SvgPolylineHandler');
 const { ATTR, TRUE, FALSE = 'false', formatVertexList } = SvgKit;
 
 const BIND_PX = 20;
 const CLOSE_PX = 15;
-const DOUBLE_MS = 350;
 const SAME = 0.001;
-const ANGLE_STEP = Math.PI / 12;
 
 const tagOf = (node) => String((node && node.tagName) || '').toLowerCase();
 const record = () => Features.get('currentEditingSVG');
@@ -103,6 +101,7 @@ class HandleGesture {
     const node = this.node;
     this.points = copy(h.getPoints(node));
     this.bez = copy(h.getBezData(node));
+    this.original = { points: copy(this.points), bez: copy(this.bez) };
     h.dragPoints = this.points;
     h.dragBez = this.bez;
     this.screen = node.getScreenCTM();
@@ -177,7 +176,6 @@ class VertexDrag extends HandleGesture {
   begin(e) {
     const node = this.node;
     this.cacheLists(true);
-    this.original = { points: copy(this.points), bez: copy(this.bez) };
     if (held(e, 'ctrl')) { this.deleteVertex(); return; }
     const n = this.points.length;
     this.end = tagOf(node) === 'line' || n > 1 ? (this.index === 0 ? 'start' : this.index === n - 1 ? 'end' : null) : null;
@@ -293,204 +291,6 @@ class VertexDrag extends HandleGesture {
   }
 }
 
-class MidpointDrag extends HandleGesture {
-  begin(e) {
-    this.index = Number(this.handle.getAttribute('data-vertex-index'));
-    this.cacheLists(true);
-    this.inserted = -1;
-    if (held(e, 'ctrl')) {
-      const p = this.handler.getLocalPoint(e);
-      this.insertAt(p);
-      const h = this.handler;
-      this.finishGesture();
-      writeLists(h, this.node, this.points, this.bez);
-      h.update(null, this.node, null);
-      h.commitChange(this.node);
-    }
-  }
-
-  insertAt(p) {
-    const at = this.index + 1;
-    this.points.splice(at, 0, { x: p.x, y: p.y, start: false });
-    if (tagOf(this.node) === 'path') {
-      while (this.bez.length < this.points.length - 1) this.bez.push({ type: 0 });
-      this.bez.splice(at, 0, { type: 0 });
-    }
-    this.inserted = at;
-  }
-
-  frame(e) {
-    const h = this.handler;
-    const root = rootOf();
-    let p = h.getLocalPoint(e);
-    if (!Number.isFinite(p.x) || !Number.isFinite(p.y)) return;
-    if (this.inserted < 0) {
-      this.insertAt(p);
-      const m = this.handle;
-      m.setAttribute('data-type', 'vertex');
-      m.setAttribute('data-index', String(this.inserted));
-      m.setAttribute('r', '5');
-      m.setAttribute('fill-opacity', '1');
-      m.style.cursor = 'move';
-      if (h.onUpdate) h.onUpdate(false);
-    }
-    if (held(e, 'shift')) p = h.applyShiftSnap(p, this.inserted, this.points, e);
-    this.points[this.inserted] = { x: p.x, y: p.y, start: false };
-    if (root && !h.options.disableConnectors) {
-      if (!Features.call('SVGUtils.isSnapEnabled', e)) {
-        manager('updateConnectorDisplay', root, this.connectors, this.toRoot(p), zoomOf(), this.node);
-      } else manager('hideAllConnectors', root);
-    }
-    render(h, this.node);
-    this.refresh();
-  }
-
-  release() {
-    const root = rootOf();
-    if (root) manager('hideAllConnectors', root);
-    if (this.inserted < 0) return;
-    const h = this.handler;
-    writeLists(h, this.node, this.points, this.bez);
-    h.update(null, this.node, null);
-    h.commitChange(this.node);
-  }
-}
-
-class ControlDrag extends HandleGesture {
-  begin() {
-    this.name = this.handle.getAttribute('data-cp-name');
-    this.cacheLists(false);
-    this.moved = false;
-  }
-
-  frame(e) {
-    const h = this.handler;
-    const v = this.points[this.index];
-    const b = this.bez[this.index];
-    if (!v || !b) return;
-    let p = h.getLocalPoint(e);
-    if (!Number.isFinite(p.x) || !Number.isFinite(p.y)) return;
-    if (held(e, 'shift')) {
-      const d = Math.hypot(p.x - v.x, p.y - v.y);
-      if (d > 0.1) {
-        const a = Math.round(Math.atan2(p.y - v.y, p.x - v.x) / ANGLE_STEP) * ANGLE_STEP;
-        p = { x: v.x + Math.cos(a) * d, y: v.y + Math.sin(a) * d };
-      }
-    }
-    b[this.name] = [p.x, p.y];
-    const opposite = this.name === 'cpIn' ? 'cpOut' : 'cpIn';
-    if (b.type === 1 && Array.isArray(b[opposite])) {
-      const len = Math.hypot(p.x - v.x, p.y - v.y);
-      const old = Math.hypot(b[opposite][0] - v.x, b[opposite][1] - v.y);
-      const keep = held(e, 'ctrl') ? len : old;
-      if (len > 0) b[opposite] = [v.x - (p.x - v.x) / len * keep, v.y - (p.y - v.y) / len * keep];
-    }
-    this.moved = true;
-    h.generatePath(this.node);
-    this.refresh();
-  }
-
-  release() {
-    if (!this.moved) return;
-    writeLists(this.handler, this.node, this.points, this.bez);
-    this.handler.commitChange(this.node);
-  }
-}
-
-class ArrowSizeDrag extends HandleGesture {
-  begin(e) {
-    this.x = e.clientX;
-    this.y = e.clientY;
-    this.size = parseFloat(this.node.getAttribute(ATTR.arrowSize)) || 10;
-    this.moved = false;
-  }
-
-  frame(e) {
-    const dx = e.clientX - this.x;
-    const dy = e.clientY - this.y;
-    const change = Math.hypot(dx, dy) * (dy > 0 ? 1 : -1);
-    this.node.setAttribute(ATTR.arrowSize, String(Math.max(2, this.size + change)));
-    this.moved = true;
-    this.refresh();
-  }
-
-  release() {
-    if (this.moved) this.handler.commitChange(this.node);
-  }
-}
-
-const GESTURES = { vertex: VertexDrag, midpoint: MidpointDrag, 'bez-control-point': ControlDrag, 'arrow-size': ArrowSizeDrag };
-
-Object.assign(SvgPolylineHandler.prototype, {
-  _wirePresses(group) {
-    group.addEventListener('mousedown', (e) => this._press(e));
-    group.addEventListener('pointerdown', (e) => { if (e.target.closest('[data-type]')) e.stopPropagation(); });
-    group.addEventListener('dblclick', (e) => {
-      const handle = e.target.closest('[data-type="vertex"]');
-      if (!handle) return;
-      e.stopPropagation();
-      if (this._doublePressed) { this._doublePressed = false; return; }
-      this._cycle(handle);
-    });
-    group.addEventListener('click', (e) => {
-      const handle = e.target.closest('[data-type="vertex"]');
-      if (handle && typeof this.options.onVertexClick === 'function') {
-        e.stopPropagation();
-        this.options.onVertexClick(e, Number(handle.getAttribute('data-index')));
-      }
-    });
-  },
-
-  _press(e) {
-    const handle = e.target.closest('[data-type]');
-    const Gesture = handle && GESTURES[handle.getAttribute('data-type')];
-    if (!Gesture || e.button !== 0) return;
-    e.stopPropagation();
-    e.preventDefault();
-    const node = this.activeNode;
-    if (!node || node.getAttribute(ATTR.locked) === TRUE) return;
-    if (this._gesture) this._gesture.cancel();
-    if (Gesture === VertexDrag && !held(e, 'ctrl')) {
-      const now = performance.now();
-      const last = this._lastPress;
-      this._lastPress = { handle, at: now };
-      if (last && last.handle === handle && now - last.at < DOUBLE_MS) {
-        this._lastPress = null;
-        this._doublePressed = true;
-        this._cycle(handle);
-        return;
-      }
-      this._doublePressed = false;
-    }
-    new Gesture(this, node, handle, e).enter();
-  },
-
-  _cycle(handle) {
-    this.triggerVertexDblClick(handle, Number(handle.getAttribute('data-index')));
-  },
-
-  // A line or polyline turned into a path that keeps the id, the style, the
-  // connector record and its mirror: the same element for the stored block.
-  convertLine(node) {
-    const bindings = manager('_readRecord', node) || [];
-    const path = this.convertToPath(node);
-    if (!path) return null;
-    if (bindings.length) manager('syncConnectorMetadata', path, bindings);
-    const rec = record();
-    Features.call('SvgEditor.queueChange', rec, path, true);
-    if (this.activeNode === node) this.activeNode = path;
-    return path;
-  },
-
-  // The one write-back of a handle gesture. A structural change (a new
-  // element, or a binding whose mirror children changed) is written whole;
-  // an attribute change through the one element's fast path.
-  commitChange(node, structural = false) {
-    const rec = record();
-    if (rec) Features.call('SvgEditor.queueChange', rec, node, structural);
-    Features.call('SVGToolbar.updateArrowMarkers', node.instance || SVG(node));
-    if (structural) Features.call('syncChanges', true, null, true);
-    else Features.call('syncChanges', true, null, true, node.id || undefined);
-  },
-});
+// The shared gesture parts, for the other handles' drags.
+Features.extend('SvgKit', { vertexGestures: { HandleGesture, VertexDrag, render, writeLists, held, record, rootOf, manager, zoomOf } });
 })();
