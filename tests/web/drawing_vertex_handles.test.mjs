@@ -1,10 +1,13 @@
 // The vertex handles of a selected line on an open drawing of the application
 // page, driven with the real pointer and keys: an end dragged onto a shape's
-// connection point binds (green handle, connector record), a close snap makes
+// connection point binds (green handle, connector record) while the moves
+// touch only the canvas, dragged away it is unbound, a close snap makes
 // a closed path that keeps the line's id, binding and style with one copy in
 // the stored block, Ctrl+press deletes a vertex (not of a two-vertex line),
 // the kind cycle's order, the arrow-size drag, a midpoint drag that inserts
-// one vertex; every gesture is one undo step that undo takes back whole.
+// one vertex, Shift's corner snap, Alt's unbinding, a mirrored control, no
+// handles past 500 vertices and culling past 50; every gesture is one undo
+// step that undo takes back whole.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, skipWithoutEditor as skip, openWith, screenOf,
@@ -19,6 +22,9 @@ const until = (page, fn, arg) => page.waitForFunction(fn, arg, { polling: 20, ti
 
 // r-a's right middle point is its index 6 at (100, 60).
 const RECT = '<rect id="r-a" data-tool-id="rect" x="40" y="40" width="60" height="40" fill="#ccc"/>';
+
+// The same low on the paper, clear of the toolbars: its right middle, index 6, at (100, 180).
+const LOW_RECT = '<rect id="r-a" data-tool-id="rect" x="40" y="160" width="60" height="40" fill="#ccc"/>';
 
 // Selects the element `id` with a real click on canvas point `at`; waits for its handles.
 async function select(page, id, at) {
@@ -87,24 +93,50 @@ async function undoesWhole(page, before, depth, id) {
 
 test('an end dragged onto a shape\'s point binds it: green handle, exact place, record; one undo step', { skip }, async () => {
   const { page, errors } = ctx;
-  await openWith(page, [RECT,
+  await openWith(page, [LOW_RECT,
     '<path id="ln" data-tool-id="line" d="M 200 200 L 300 250" data-poly-points="M200,200 300,250" fill="none" stroke="#000" stroke-width="2"/>']);
   await select(page, 'ln', [250, 225]);
   const before = await sourceText(page);
   const depth = await undoDepth(page);
-  await dragHandleTo(page, '[data-type="vertex"][data-index="0"]', [103, 62]);
+  // Held halfway: the canvas shows the move, the vertex list and the source are as before.
+  const [sx, sy] = await handleAt(page, '[data-type="vertex"][data-index="0"]');
+  const [tx, ty] = await screenOf(page, 103, 182);
+  await page.mouse.move(sx, sy);
+  await page.mouse.down();
+  await page.mouse.move((sx + tx) / 2, (sy + ty) / 2);
+  await until(page, () => document.getElementById('ln').getAttribute('d') !== 'M 200 200 L 300 250');
+  assert.equal((await stateOf(page, 'ln')).poly, 'M200,200 300,250', 'no list written during the drag');
+  assert.equal(await sourceText(page), before, 'no write-back during the drag');
+  assert.ok(await page.evaluate(() => document.querySelectorAll('.svg-connector-overlay circle').length > 0), 'points offered');
+  await page.mouse.move(tx, ty);
+  await page.mouse.up();
+  await idle(page);
   const s = await stateOf(page, 'ln');
   const [x0, y0] = vertices(s.poly)[0];
-  assert.ok(Math.abs(x0 - 100) < 1e-6 && Math.abs(y0 - 60) < 1e-6, `start on r-a's point: ${s.poly}`);
+  assert.ok(Math.abs(x0 - 100) < 1e-6 && Math.abs(y0 - 180) < 1e-6, `start on r-a's point: ${s.poly}`);
   assert.deepEqual(JSON.parse(s.record), [{ endType: 'start', targetId: 'r-a', pointIndex: 6 }]);
   assert.deepEqual(s.mirror, ['start:r-a']);
   assert.equal(await page.evaluate(() => document.querySelector('.polyline-handle-group [data-type="vertex"][data-index="0"]').getAttribute('fill')), '#34c759');
   assert.equal(await page.evaluate(() => document.querySelector('.polyline-handle-group [data-type="vertex"][data-index="1"]').getAttribute('fill')), '#ffec3d');
   const text = await sourceText(page);
   assert.ok(text.includes('data-connections=') && text.includes('target="r-a"'), 'the binding is written: ' + text);
-  assert.ok(text.includes('data-poly-points="M100,60 300,250"'), 'stored on the point');
+  assert.ok(text.includes('data-poly-points="M100,180 300,250"'), 'stored on the point');
   assert.equal(await page.evaluate(() => document.querySelectorAll('.svg-connector-overlay').length), 0, 'points hidden after');
   await undoesWhole(page, before, depth, 'ln');
+  // Bound again; the other end within 20 pixels of the point the start holds stays unbound at the
+  // pointer; the start dragged away is unbound.
+  await select(page, 'ln', [250, 225]);
+  await dragHandleTo(page, '[data-type="vertex"][data-index="0"]', [103, 182]);
+  await dragHandleTo(page, '[data-type="vertex"][data-index="1"]', [118, 180]);
+  let t = await stateOf(page, 'ln');
+  assert.deepEqual(JSON.parse(t.record), [{ endType: 'start', targetId: 'r-a', pointIndex: 6 }], 'not both ends on one point');
+  assert.ok(vertices(t.poly)[1][0] !== 100 || vertices(t.poly)[1][1] !== 180, 'the end stays at the pointer');
+  await dragHandleTo(page, '[data-type="vertex"][data-index="0"]', [200, 200]);
+  t = await stateOf(page, 'ln');
+  assert.equal(t.record, null, 'dragged away: unbound');
+  assert.deepEqual(t.mirror, []);
+  assert.equal(await page.evaluate(() => document.querySelector('.polyline-handle-group [data-type="vertex"][data-index="0"]').getAttribute('fill')), '#ffec3d');
+  assert.ok(!(await sourceText(page)).includes('connector-data'), 'the mirror leaves the stored block');
   assert.deepEqual(errors, []);
 });
 
@@ -142,7 +174,7 @@ test('a close snap makes a closed path keeping id, binding, style; one copy stor
   assert.deepEqual(errors, []);
 });
 
-test('Ctrl+press on a vertex: nothing on a two-vertex line, removes the vertex and its entry on four', { skip }, async () => {
+test('Ctrl+press on a vertex: nothing on a two-vertex line, removes the vertex and its entry on four; on a midpoint inserts', { skip }, async () => {
   const { page, errors } = ctx;
   const BEZ = '[{"type":0},{"type":1,"cpIn":[140,90],"cpOut":[160,110]},{"type":0},{"type":0}]';
   // [case, element, click point, vertex index, vertices after, kinds after]
@@ -175,6 +207,22 @@ test('Ctrl+press on a vertex: nothing on a two-vertex line, removes the vertex a
     assert.equal(await page.evaluate(() => document.querySelectorAll('.polyline-handle-group [data-type="vertex"]').length), 3);
     await undoesWhole(page, before, depth, 'ln');
   }
+  // Ctrl+press on a midpoint inserts a corner vertex there.
+  await openWith(page, ['<path id="ln" data-tool-id="polyline" d="M 50 200 L 250 200" data-poly-points="M50,200 250,200" fill="none" stroke="#000"/>']);
+  await select(page, 'ln', [100, 200]);
+  const before = await sourceText(page);
+  const depth = await undoDepth(page);
+  const [mx, my] = await handleAt(page, '[data-type="midpoint"]');
+  await page.keyboard.down('Control');
+  await page.mouse.click(mx, my);
+  await page.keyboard.up('Control');
+  await idle(page);
+  const s = await stateOf(page, 'ln');
+  const pts = vertices(s.poly);
+  assert.equal(pts.length, 3, s.poly);
+  assert.ok(Math.abs(pts[1][0] - 150) < 1 && Math.abs(pts[1][1] - 200) < 1, s.poly);
+  assert.deepEqual(kinds(s), [0, 0, 0]);
+  await undoesWhole(page, before, depth, 'ln');
   assert.deepEqual(errors, []);
 });
 
