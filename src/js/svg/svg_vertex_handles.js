@@ -156,6 +156,7 @@ Object.assign(SvgPolylineHandler.prototype, {
     const cache = this._cache;
     if (!cache) return;
     const overlay = this.handleGroup.parentNode || this.overlayGroup;
+    ctmCache = ctmCache && ctmCache.matrix ? ctmCache : this._mapping(node, overlay);
     const zoom = zoomOf();
     const scale = Features.fn('SVGUtils.updateHandleScaling');
     const inView = this._viewTest(node, points.length, zoom);
@@ -196,14 +197,28 @@ Object.assign(SvgPolylineHandler.prototype, {
     const vb = root && root.viewBox && root.viewBox.baseVal;
     if (count <= CULL_FROM || !vb || !(vb.width > 0)) return () => true;
     const m = CULL_MARGIN_PX * 100 / zoom;
+    const toRoot = this._mapping(node, null);
     return (local) => {
-      const p = Features.call('SVGUtils.mapLocalToOverlay', local, node, null) || local;
+      const p = this.getHandlePoint(local, node, null, toRoot);
       return p.x >= vb.x - m && p.x <= vb.x + vb.width + m && p.y >= vb.y - m && p.y <= vb.y + vb.height + m;
     };
   },
 
+  // A local point in the overlay's units; `ctmCache` (from `_mapping`) holds
+  // the element-to-overlay matrix of the present frame.
   getHandlePoint(pt, node, overlay, ctmCache = null) {
+    const m = ctmCache && ctmCache.matrix;
+    if (m) return { x: m.a * pt.x + m.c * pt.y + m.e, y: m.b * pt.x + m.d * pt.y + m.f };
     return Features.call('SVGUtils.mapLocalToOverlay', pt, nodeOf(node), overlay) || { x: pt.x, y: pt.y };
+  },
+
+  // The element-to-overlay mapping as one matrix, taken once per refresh.
+  _mapping(node, overlay) {
+    const at = (x, y) => this.getHandlePoint({ x, y }, node, overlay);
+    const o = at(0, 0);
+    const ex = at(1, 0);
+    const ey = at(0, 1);
+    return { matrix: { a: ex.x - o.x, b: ex.y - o.y, c: ey.x - o.x, d: ey.y - o.y, e: o.x, f: o.y } };
   },
 
   // The pointer in the element's local units (grid-snapped while grid
