@@ -169,6 +169,11 @@ test('a close snap makes a closed path keeping id, binding, style; one copy stor
   assert.ok(line.startsWith('<path') && line.includes('data-poly-closed="true"') && line.includes('data-arrow-end="false"'), line);
   assert.ok(text.includes('target="r-a"'), 'the binding is stored');
   assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('#pl').length), 1, 'one copy on the canvas');
+  // The canvas keeps the converted element selected, with its handles, once the source has caught up.
+  await untilUnlocked(page);
+  assert.ok(await page.evaluate(() => [...currentEditingSVG.selectedElements].some((e) => e.node === document.getElementById('pl'))
+    && document.getElementById('pl').tagName === 'path'
+    && document.querySelectorAll('.polyline-handle-group [data-type="vertex"]').length === 3), 'the path stays selected with its handles');
   await undoesWhole(page, before, depth, 'pl');
   assert.equal((await stateOf(page, 'pl')).tag, 'polyline');
   assert.deepEqual(errors, []);
