@@ -15,6 +15,7 @@ const { HandleGesture, VertexDrag, render, writeLists, held, record, rootOf, man
 const DOUBLE_MS = 350;
 const ANGLE_STEP = Math.PI / 12;
 const tagOf = (node) => String((node && node.tagName) || '').toLowerCase();
+let lastPressCycle = -Infinity;   // when a double press last cycled a vertex's kind
 
 class MidpointDrag extends HandleGesture {
   begin(e) {
@@ -152,7 +153,9 @@ Object.assign(SvgPolylineHandler.prototype, {
       const handle = e.target.closest('[data-type="vertex"]');
       if (!handle) return;
       e.stopPropagation();
-      if (this._doublePressed) { this._doublePressed = false; return; }
+      // The double press has already cycled it (perhaps on the handler of
+      // the element it was before it became a path).
+      if (performance.now() - lastPressCycle < DOUBLE_MS * 2) return;
       this._cycle(handle);
     });
     group.addEventListener('click', (e) => {
@@ -179,11 +182,10 @@ Object.assign(SvgPolylineHandler.prototype, {
       this._lastPress = { handle, at: now };
       if (last && last.handle === handle && now - last.at < DOUBLE_MS) {
         this._lastPress = null;
-        this._doublePressed = true;
+        lastPressCycle = now;
         this._cycle(handle);
         return;
       }
-      this._doublePressed = false;
     }
     new Gesture(this, node, handle, e).enter();
   },
