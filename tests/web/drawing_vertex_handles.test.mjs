@@ -385,3 +385,17 @@ test('600 vertices show no handles; of 60, those far out of view are hidden', { 
   assert.deepEqual(shown, Array.from({ length: 60 }, (_, i) => i >= 30));
   assert.deepEqual(errors, []);
 });
+
+test('a vertex that starts a subpath keeps it separate when moved; no midpoint joins two subpaths', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<path id="pl" data-tool-id="polyline" d="M 50 200 L 150 200 M 200 100 L 300 100" data-poly-points="M50,200 150,200 M200,100 300,100" fill="none" stroke="#000"/>']);
+  await select(page, 'pl', [100, 200]);
+  assert.equal(await page.evaluate(() => document.querySelectorAll('.polyline-handle-group [data-type="midpoint"]').length), 2);
+  await dragHandleTo(page, '[data-type="vertex"][data-index="2"]', [220, 120]);
+  const s = await stateOf(page, 'pl');
+  const [x, y] = vertices(s.poly)[2];
+  assert.ok(Math.abs(x - 220) < 1.5 && Math.abs(y - 120) < 1.5, s.poly);
+  assert.ok(/^M50,200 150,200 M[\d.]+,[\d.]+ 300,100$/.test(s.poly), s.poly);
+  assert.ok(/^M 50 200 L 150 200 M [\d.]+ [\d.]+ L 300 100$/.test(s.d), s.d);
+  assert.deepEqual(errors, []);
+});
