@@ -188,6 +188,9 @@ test('Ctrl+press on a vertex: nothing on a two-vertex line, removes the vertex a
       [175, 200], 1, [[50, 200], [300, 200]], null],
     ['four vertices', `<path id="ln" data-tool-id="polyline" d="M 50 200 C 50 200, 140 90, 150 100 L 250 200 L 350 100" data-poly-points="M50,200 150,100 250,200 350,100" data-bez-points='${BEZ}' fill="none" stroke="#000"/>`,
       [200, 150], 1, [[50, 200], [250, 200], [350, 100]], [0, 0, 0]],
+    // The pressed handle is the last, lying over the first: the pair goes, the ends meet anew.
+    ['closed, ends meeting', '<path id="ln" data-tool-id="polyline" d="M 100 200 L 200 100 L 300 200 L 200 250 L 100 200 Z" data-poly-points="M100,200 200,100 300,200 200,250 100,200" data-poly-closed="true" fill="none" stroke="#000"/>',
+      [150, 150], 4, [[200, 100], [300, 200], [200, 250], [200, 100]], []],
   ];
   for (const [name, el, at, index, after, afterKinds] of CASES) {
     await openWith(page, [el]);
@@ -209,7 +212,7 @@ test('Ctrl+press on a vertex: nothing on a two-vertex line, removes the vertex a
       continue;
     }
     assert.deepEqual(kinds(s), afterKinds, `${name}: its entry went with it`);
-    assert.equal(await page.evaluate(() => document.querySelectorAll('.polyline-handle-group [data-type="vertex"]').length), 3);
+    assert.equal(await page.evaluate(() => document.querySelectorAll('.polyline-handle-group [data-type="vertex"]').length), after.length);
     await undoesWhole(page, before, depth, 'ln');
   }
   // Ctrl+press on a midpoint inserts a corner vertex there.
@@ -397,5 +400,17 @@ test('a vertex that starts a subpath keeps it separate when moved; no midpoint j
   assert.ok(Math.abs(x - 220) < 1.5 && Math.abs(y - 120) < 1.5, s.poly);
   assert.ok(/^M50,200 150,200 M[\d.]+,[\d.]+ 300,100$/.test(s.poly), s.poly);
   assert.ok(/^M 50 200 L 150 200 M [\d.]+ [\d.]+ L 300 100$/.test(s.d), s.d);
+  assert.deepEqual(errors, []);
+});
+
+test('in a closed outline whose ends meet, a dragged end takes the other along', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<path id="pg" data-tool-id="polyline" d="M 100 200 L 200 100 L 300 200 L 100 200 Z" data-poly-points="M100,200 200,100 300,200 100,200" data-poly-closed="true" fill="none" stroke="#000"/>']);
+  await select(page, 'pg', [150, 150]);
+  await dragHandleTo(page, '[data-type="vertex"][data-index="3"]', [60, 260], { steps: 7 });
+  const pts = vertices((await stateOf(page, 'pg')).poly);
+  assert.equal(pts.length, 4);
+  assert.deepEqual(pts[0], pts[3], 'the ends still meet');
+  assert.ok(Math.abs(pts[0][0] - 60) < 1.5 && Math.abs(pts[0][1] - 260) < 1.5, `at the pointer: ${pts[0]}`);
   assert.deepEqual(errors, []);
 });

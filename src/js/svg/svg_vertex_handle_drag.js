@@ -192,10 +192,15 @@ class VertexDrag extends HandleGesture {
     const points = this.points;
     this.finishGesture();
     if (points.length <= 2) return;
+    const n = points.length;
+    const joined = isClosed(node) && Math.abs(points[0].x - points[n - 1].x) <= SAME && Math.abs(points[0].y - points[n - 1].y) <= SAME;
+    // The last vertex of such a pair stands for the first.
+    if (joined && this.index === n - 1) this.index = 0;
     points.splice(this.index, 1);
     const bez = this.bez;
     if (tagOf(node) === 'path' && bez.length > this.index) bez.splice(this.index, 1);
-    if (isClosed(node) && points.length > 1) {
+    // A closed outline whose last vertex repeated its first keeps doing so.
+    if (joined && points.length > 1) {
       const last = points.length - 1;
       points[last] = { x: points[0].x, y: points[0].y, start: points[last].start };
     }
@@ -214,7 +219,7 @@ class VertexDrag extends HandleGesture {
     if (this.end && !h.options.disableConnectors && root) p = this.bind(e, p, root);
     if (held(e, 'shift')) p = h.applyShiftSnap(p, this.index, points, e);
     const isEnd = this.index === 0 || this.index === n - 1;
-    if (isEnd && n > 2) {
+    if (isEnd && n > 2 && !this.closedPair) {
       const other = points[this.index === 0 ? n - 1 : 0];
       const m = this.screen || { a: 1, d: 1 };
       if (Math.hypot((p.x - other.x) * m.a, (p.y - other.y) * m.d) <= CLOSE_PX) {
