@@ -141,7 +141,7 @@ test('the real tables: fallbacks the catalogue names', () => {
   const en = (key, p) => { I18n.setLang('en'); return I18n.translate(key, p); };
   assert.equal(en('contextMenu.undo'), ja('contextMenu.undo'));
   assert.notEqual(ja('contextMenu.undo'), 'contextMenu.undo');
-  assert.equal(ja('toast.noContent'), 'toast.noContent');
+  assert.equal(ja('toast.noHeadingFound'), 'toast.noHeadingFound');
   assert.equal(en('search.matchesUnit'), '');
   assert.equal(en('search.resultsCount', { count: 3 }), '3 results');
   assert.equal(en('mermaid.relationNotFound'), 'Target relation not found.');

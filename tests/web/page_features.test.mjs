@@ -10,8 +10,8 @@ before(async () => { b = await startBrowser(); });
 after(async () => { await b?.close(); });
 
 // Top-level declarations, as a feature script of the page would write them
-// (the preview's focus object and the formula editor are on the page already:
-// their own inits are watched).
+// (the preview's focus object, the formula editor and the collaboration
+// interface are on the page already: their own inits are watched).
 const FEATURES = `
 window.__inits = [];
 for (const name of ['PreviewInlineEdit', 'MathInlineEditor']) {
@@ -21,7 +21,11 @@ for (const name of ['PreviewInlineEdit', 'MathInlineEditor']) {
 }
 let AnnotationLayer = { init() { window.__inits.push('AnnotationLayer'); } };
 window.CollabManager = { init() { window.__inits.push('CollabManager'); }, isActive: () => false };
-const CollabUI = { bindEvents() { window.__inits.push('CollabUI'); } };
+{
+  const ui = Features.get('CollabUI');
+  const pageOwnBind = ui.bindEvents;
+  ui.bindEvents = function () { window.__inits.push('CollabUI'); return pageOwnBind.apply(this, arguments); };
+}
 `;
 
 // The page with the declarations as an inline script of its own, right before

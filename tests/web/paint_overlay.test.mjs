@@ -80,9 +80,10 @@ test('an embedded image saved back is one undo step; closing lets the source edi
   }
 
   await openOverlay(page, 0);
-  // The colour picker's popup stays hidden until it is asked for.
-  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.cp-wrapper.cp-is-popup'),
-    (el) => el.checkVisibility())), [false], 'the colour popup is not shown');
+  // The colour pickers' popups (the paint tool's among them) stay hidden until asked for.
+  const popups = await page.evaluate(() => Array.from(document.querySelectorAll('.cp-wrapper.cp-is-popup'),
+    (el) => el.checkVisibility()));
+  assert.ok(popups.length >= 1 && popups.every((shown) => !shown), 'a colour popup is shown: ' + JSON.stringify(popups));
   // The editor fits the window: its save button can be pressed where it stands.
   assert.ok(await page.evaluate(() => {
     const save = [...document.querySelectorAll('#paint-overlay-container button')].find((x) => x.textContent === '保存');
