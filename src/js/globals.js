@@ -88,7 +88,7 @@ const FEATURE_NAMES = [
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
   'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
-  'CollabManager', 'CollabUI', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
+  'CollabManager', 'CollabUI', 'hostPeerConnectionClass', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',

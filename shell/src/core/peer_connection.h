@@ -44,6 +44,7 @@ struct PeerStates {
   std::string ice_connection = "new";
   std::string ice_gathering = "new";
   std::string signaling = "stable";
+  bool operator==(const PeerStates&) const = default;
 };
 
 // A data channel's handle is the host's own number for it (not its SCTP stream id).

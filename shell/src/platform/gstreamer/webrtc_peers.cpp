@@ -1,8 +1,12 @@
 // Each connection keeps its channels by the host's handle, with the signal
-// slots GLib calls back into. Callbacks hold `callbacks_` shared while they
-// run and give up once the connection is closing; `close` waits for the
-// running ones, disconnects every handler and stops the pipeline, after which
-// webrtcbin calls nothing more.
+// slots GLib calls back into. webrtcbin calls back with its own locks held, so
+// a callback only copies what it was given and queues the rest (reading the
+// connection's state, telling the observer) for the one reporting thread,
+// which keeps every connection's reports in the order they happened.
+// Callbacks hold `callbacks_` shared while they run and give up once the
+// connection is closing; `close` waits for the running ones and the running
+// report, disconnects every handler and stops the pipeline, after which
+// nothing more is reported.
 #define GST_USE_UNSTABLE_API
 #include "webrtc_peers.h"
 
@@ -11,6 +15,7 @@
 #include <gst/webrtc/webrtc.h>
 
 #include <atomic>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -92,6 +97,29 @@ std::optional<std::string> reply_error(GstPromise* promise, const GstStructure**
 
 class WebrtcPeer;
 
+// What a queued report needs: the peer while it is open.
+struct ReportTarget {
+  std::mutex mutex;  // held while a report runs
+  WebrtcPeer* peer = nullptr;  // null once closed
+};
+
+struct Report {
+  std::shared_ptr<ReportTarget> target;
+  std::function<void(WebrtcPeer&)> run;
+};
+
+void run_report(gpointer data, gpointer) {
+  std::unique_ptr<Report> report(static_cast<Report*>(data));
+  std::lock_guard lock(report->target->mutex);
+  if (report->target->peer) report->run(*report->target->peer);
+}
+
+// One thread for every connection's reports, in the order they were queued.
+GThreadPool* report_thread() {
+  static GThreadPool* pool = g_thread_pool_new(run_report, nullptr, 1, FALSE, nullptr);
+  return pool;
+}
+
 struct ChannelSlot {
   WebrtcPeer* peer;
   int handle;
@@ -100,7 +128,10 @@ struct ChannelSlot {
 
 class WebrtcPeer : public PeerConnection {
  public:
-  WebrtcPeer(std::int64_t id, PeerObserver& observer) : id_(id), observer_(observer) {}
+  WebrtcPeer(std::int64_t id, PeerObserver& observer)
+      : id_(id), observer_(observer), target_(std::make_shared<ReportTarget>()) {
+    target_->peer = this;
+  }
   ~WebrtcPeer() override { close(); }
 
   std::optional<std::string> start(const std::vector<IceServer>& servers) {
@@ -187,6 +218,10 @@ class WebrtcPeer : public PeerConnection {
       std::unique_lock wait_for_callbacks(callbacks_);
       if (closed_) return;
       closed_ = true;
+    }
+    {
+      std::lock_guard no_reports(target_->mutex);  // waits for the running one
+      target_->peer = nullptr;
     }
     std::map<int, std::unique_ptr<ChannelSlot>> slots;
     {
@@ -299,19 +334,39 @@ class WebrtcPeer : public PeerConnection {
   }
 
   int add_channel(GstWebRTCDataChannel* channel) {
+    const int handle = reserve_channel(channel);
+    connect_channel(handle);
+    return handle;
+  }
+
+  int reserve_channel(GstWebRTCDataChannel* channel) {
     auto slot = std::make_unique<ChannelSlot>(ChannelSlot{this, 0, channel});
-    ChannelSlot* s = slot.get();
+    std::lock_guard lock(channels_mutex_);
+    slot->handle = next_channel_++;
+    const int handle = slot->handle;
+    channels_[handle] = std::move(slot);
+    return handle;
+  }
+
+  void connect_channel(int handle) {
+    ChannelSlot* s = nullptr;
+    GstWebRTCDataChannel* channel = nullptr;
     {
       std::lock_guard lock(channels_mutex_);
-      s->handle = next_channel_++;
-      channels_[s->handle] = std::move(slot);
+      auto it = channels_.find(handle);
+      if (it == channels_.end()) return;
+      s = it->second.get();
+      channel = s->channel;
     }
     g_signal_connect(channel, "on-open", G_CALLBACK(on_channel_open), s);
     g_signal_connect(channel, "on-close", G_CALLBACK(on_channel_close), s);
     g_signal_connect(channel, "on-error", G_CALLBACK(on_channel_error), s);
     g_signal_connect(channel, "on-message-string", G_CALLBACK(on_channel_text), s);
     g_signal_connect(channel, "on-message-data", G_CALLBACK(on_channel_data), s);
-    return s->handle;
+  }
+
+  void report(std::function<void(WebrtcPeer&)> run) {
+    g_thread_pool_push(report_thread(), new Report{target_, std::move(run)}, nullptr);
   }
 
   PeerStates states() {
@@ -321,8 +376,16 @@ class WebrtcPeer : public PeerConnection {
     GstWebRTCSignalingState signaling;
     g_object_get(webrtc_, "connection-state", &connection, "ice-connection-state", &ice, "ice-gathering-state",
                  &gathering, "signaling-state", &signaling, nullptr);
-    return {connection_state(connection), ice_connection_state(ice), gathering_state(gathering),
-            signaling_state(signaling)};
+    PeerStates s{connection_state(connection), ice_connection_state(ice), gathering_state(gathering),
+                 signaling_state(signaling)};
+    // webrtcbin (1.22) leaves its aggregate ICE state at "new" while its transport
+    // connects; the page's provider waits for "connected", so it follows the connection.
+    if (s.ice_connection == "new" || s.ice_connection == "checking") {
+      if (s.connection == "connected") s.ice_connection = "connected";
+      else if (s.connection == "failed") s.ice_connection = "failed";
+      else if (s.connection == "connecting") s.ice_connection = "checking";
+    }
+    return s;
   }
 
   // ---- webrtcbin's callbacks (its own threads) ----
@@ -339,48 +402,62 @@ class WebrtcPeer : public PeerConnection {
   static void on_negotiation_needed(GstElement*, gpointer self) {
     auto* p = static_cast<WebrtcPeer*>(self);
     std::shared_lock running(p->callbacks_);
-    if (!p->closed_) p->observer_.negotiation_needed();
+    if (!p->closed_) p->report([](WebrtcPeer& q) { q.observer_.negotiation_needed(); });
   }
 
   static void on_ice_candidate(GstElement*, guint mline, gchar* candidate, gpointer self) {
     auto* p = static_cast<WebrtcPeer*>(self);
     std::shared_lock running(p->callbacks_);
     if (p->closed_) return;
-    p->observer_.ice_candidate(IceCandidate{candidate ? candidate : "", p->local_mid(mline), int(mline)});
+    std::string line = candidate ? candidate : "";
+    p->report([mline, line](WebrtcPeer& q) { q.observer_.ice_candidate(IceCandidate{line, q.local_mid(mline), int(mline)}); });
   }
 
   static void on_state(GObject*, GParamSpec* spec, gpointer self) {
     auto* p = static_cast<WebrtcPeer*>(self);
     std::shared_lock running(p->callbacks_);
     if (p->closed_) return;
-    const PeerStates s = p->states();
-    p->observer_.states_changed(s);
-    if (std::string_view(spec->name) == "ice-gathering-state" && s.ice_gathering == "complete")
-      p->observer_.ice_candidate(std::nullopt);
+    const bool gathering = std::string_view(spec->name) == "ice-gathering-state";
+    p->report([gathering](WebrtcPeer& q) {
+      const PeerStates s = q.states();
+      if (s == q.last_states_) return;
+      const bool gathered = s.ice_gathering == "complete" && q.last_states_.ice_gathering != "complete";
+      q.last_states_ = s;
+      q.observer_.states_changed(s);
+      if (gathering && gathered) q.observer_.ice_candidate(std::nullopt);
+    });
   }
 
   static void on_data_channel(GstElement*, GstWebRTCDataChannel* channel, gpointer self) {
     auto* p = static_cast<WebrtcPeer*>(self);
     std::shared_lock running(p->callbacks_);
     if (p->closed_) return;
-    gchar* label = nullptr;
-    gchar* protocol = nullptr;
-    gboolean ordered = TRUE;
-    GstWebRTCDataChannelState state;
-    g_object_get(channel, "label", &label, "protocol", &protocol, "ordered", &ordered, "ready-state", &state, nullptr);
-    const int handle = p->add_channel(GST_WEBRTC_DATA_CHANNEL(g_object_ref(channel)));
-    p->observer_.data_channel(handle, label ? label : "", ordered, protocol ? protocol : "");
-    g_free(label);
-    g_free(protocol);
-    // A channel the remote side opened is often open already: its on-open may never come.
-    if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) p->observer_.channel_open(handle, p->max_message_size());
+    // Announced before its handlers are connected, so that nothing of it is reported before it.
+    const int handle = p->reserve_channel(GST_WEBRTC_DATA_CHANNEL(g_object_ref(channel)));
+    p->report([handle](WebrtcPeer& q) {
+      GstWebRTCDataChannel* c = q.find(handle);
+      if (!c) return;
+      gchar* label = nullptr;
+      gchar* protocol = nullptr;
+      gboolean ordered = TRUE;
+      GstWebRTCDataChannelState state;
+      g_object_get(c, "label", &label, "protocol", &protocol, "ordered", &ordered, "ready-state", &state, nullptr);
+      q.observer_.data_channel(handle, label ? label : "", ordered, protocol ? protocol : "");
+      g_free(label);
+      g_free(protocol);
+      // A channel the remote side opened is often open already: its on-open may never come.
+      if (state == GST_WEBRTC_DATA_CHANNEL_STATE_OPEN) q.observer_.channel_open(handle, q.max_message_size());
+    });
+    p->connect_channel(handle);
   }
 
   template <class F>
   static void in_channel(gpointer data, F&& f) {
     auto* slot = static_cast<ChannelSlot*>(data);
     std::shared_lock running(slot->peer->callbacks_);
-    if (!slot->peer->closed_) f(*slot->peer, slot->handle);
+    if (slot->peer->closed_) return;
+    const int handle = slot->handle;
+    slot->peer->report([handle, f = std::forward<F>(f)](WebrtcPeer& q) { f(q, handle); });
   }
   static void on_channel_open(GstWebRTCDataChannel*, gpointer s) {
     in_channel(s, [](WebrtcPeer& p, int h) { p.observer_.channel_open(h, p.max_message_size()); });
@@ -390,23 +467,25 @@ class WebrtcPeer : public PeerConnection {
   }
   static void on_channel_error(GstWebRTCDataChannel*, GError* error, gpointer s) {
     std::string text = error ? error->message : "data channel error";
-    in_channel(s, [&](WebrtcPeer& p, int h) { p.observer_.channel_error(h, text); });
+    in_channel(s, [text](WebrtcPeer& p, int h) { p.observer_.channel_error(h, text); });
   }
   static void on_channel_text(GstWebRTCDataChannel*, gchar* text, gpointer s) {
     std::string t = text ? text : "";
-    in_channel(s, [&](WebrtcPeer& p, int h) { p.observer_.channel_text(h, t); });
+    in_channel(s, [t](WebrtcPeer& p, int h) { p.observer_.channel_text(h, t); });
   }
   static void on_channel_data(GstWebRTCDataChannel*, GBytes* data, gpointer s) {
     gsize size = 0;
     const char* bytes = data ? static_cast<const char*>(g_bytes_get_data(data, &size)) : nullptr;
     std::string b = bytes ? std::string(bytes, size) : std::string();
-    in_channel(s, [&](WebrtcPeer& p, int h) { p.observer_.channel_binary(h, b); });
+    in_channel(s, [b](WebrtcPeer& p, int h) { p.observer_.channel_binary(h, b); });
   }
 
   const std::int64_t id_;
   PeerObserver& observer_;
   GstElement* pipeline_ = nullptr;  // owns webrtc_
   GstElement* webrtc_ = nullptr;
+  std::shared_ptr<ReportTarget> target_;
+  PeerStates last_states_;  // on the reporting thread only
   std::shared_mutex callbacks_;
   bool closed_ = false;  // written under callbacks_ held alone
   std::mutex channels_mutex_;
