@@ -4,7 +4,8 @@
 // through the host event "host://peer-connection" ({ peer, type, ... }). The
 // collaboration provider uses the class as it would the engine's own:
 // offer, answer, ICE candidates, createDataChannel, open, message, close.
-// `hostPeerConnectionClass()` gives the class on the host road, else null.
+// `hostPeerConnectionClass()` gives the class on the host road, else null; its
+// `wrtc` member is the set of three classes the provider's peers take.
 
 (function () {
 'use strict';
@@ -304,6 +305,34 @@ class HostPeerConnection extends EventTarget {
     }
   }
 }
+
+// The engine's description and candidate classes are missing with its RTCPeerConnection;
+// the provider's peers make these instead (`HostPeerConnection.wrtc`).
+class HostSessionDescription {
+  constructor(init) {
+    this.type = (init && init.type) || '';
+    this.sdp = (init && init.sdp) || '';
+  }
+  toJSON() { return { type: this.type, sdp: this.sdp }; }
+}
+
+class HostIceCandidate {
+  constructor(init) {
+    const c = init || {};
+    this.candidate = c.candidate || '';
+    this.sdpMid = c.sdpMid == null ? null : String(c.sdpMid);
+    this.sdpMLineIndex = Number.isInteger(c.sdpMLineIndex) ? c.sdpMLineIndex : null;
+    // "candidate:<foundation> <component> <protocol> <priority> <address> <port> typ ..."
+    const fields = this.candidate.split(' ');
+    this.address = fields.length > 5 ? fields[4] : null;
+    this.port = fields.length > 5 ? Number(fields[5]) : null;
+  }
+  toJSON() { return { candidate: this.candidate, sdpMid: this.sdpMid, sdpMLineIndex: this.sdpMLineIndex }; }
+}
+
+HostPeerConnection.wrtc = Object.freeze({
+  RTCPeerConnection: HostPeerConnection, RTCSessionDescription: HostSessionDescription, RTCIceCandidate: HostIceCandidate,
+});
 
 function hostPeerConnectionClass() {
   return Page.host() ? HostPeerConnection : null;
