@@ -25,8 +25,6 @@ namespace orvane::gstreamer {
 
 namespace {
 
-std::once_flag gst_started;
-
 std::string escaped(const std::string& text) {
   char* e = g_uri_escape_string(text.c_str(), nullptr, FALSE);
   std::string out = e;
@@ -504,22 +502,26 @@ std::string webrtcbin_server_uri(const IceServer& s) {
   return uri;
 }
 
-WebrtcPeerFactory::WebrtcPeerFactory() {
-  std::call_once(gst_started, [] { gst_init(nullptr, nullptr); });
-  for (const char* element : {"webrtcbin", "nicesrc", "sctpenc", "dtlsenc"}) {
-    GstElementFactory* f = gst_element_factory_find(element);
-    if (!f) {
-      unavailable_ = std::string("the GStreamer element ") + element +
-                     " is missing (install gstreamer1.0-plugins-bad and gstreamer1.0-nice)";
-      return;
+// GStreamer starts (and reads its plugin registry) with the first connection, not with the host.
+const std::optional<std::string>& WebrtcPeerFactory::unavailable() {
+  std::call_once(started_, [this] {
+    gst_init(nullptr, nullptr);
+    for (const char* element : {"webrtcbin", "nicesrc", "sctpenc", "dtlsenc"}) {
+      GstElementFactory* f = gst_element_factory_find(element);
+      if (!f) {
+        unavailable_ = std::string("the GStreamer element ") + element +
+                       " is missing (install gstreamer1.0-plugins-bad and gstreamer1.0-nice)";
+        return;
+      }
+      gst_object_unref(f);
     }
-    gst_object_unref(f);
-  }
+  });
+  return unavailable_;
 }
 
 Outcome<std::unique_ptr<PeerConnection>> WebrtcPeerFactory::create(std::int64_t id, const std::vector<IceServer>& servers,
                                                                     PeerObserver& observer) {
-  if (unavailable_) return Failure{*unavailable_};
+  if (unavailable()) return Failure{*unavailable_};
   auto peer = std::make_unique<WebrtcPeer>(id, observer);
   if (auto error = peer->start(servers)) return Failure{*error};
   return std::unique_ptr<PeerConnection>(std::move(peer));

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -15,13 +16,13 @@ namespace orvane::gstreamer {
 
 class WebrtcPeerFactory : public PeerConnectionFactory {
  public:
-  WebrtcPeerFactory();
   Outcome<std::unique_ptr<PeerConnection>> create(std::int64_t id, const std::vector<IceServer>& servers,
                                                   PeerObserver& observer) override;
   // Why no connection can be made here (a missing GStreamer part), or nothing.
-  const std::optional<std::string>& unavailable() const { return unavailable_; }
+  const std::optional<std::string>& unavailable();
 
  private:
+  std::once_flag started_;
   std::optional<std::string> unavailable_;
 };
 

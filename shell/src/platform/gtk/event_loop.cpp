@@ -92,8 +92,7 @@ int platform::run_event_loop(App& app) {
   gstreamer::WebrtcPeerFactory peer_factory;
   gtk::GtkPeerEventSink peer_events(host);
   PeerConnections& peers = app.state<PeerConnections>();
-  if (peer_factory.unavailable()) std::fprintf(stderr, "orvane: no data channels: %s\n", peer_factory.unavailable()->c_str());
-  else peers.attach(&peer_factory, &peer_events);
+  peers.attach(&peer_factory, &peer_events);
 
   for (const auto& w : app.context().config.windows) host.open_window(w);
   if (auto error = app.run_setup()) {
