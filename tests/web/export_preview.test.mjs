@@ -185,3 +185,23 @@ test('the static HTML page: no editing controls, form states kept, Space plays t
     await ctx.close();
   }
 });
+
+const DOT = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==';
+
+test('the static HTML page points images the preview shows through page-only addresses at the document\'s own paths', async () => {
+  const { page, context } = await b.openPage({ initScript: hostDouble({ dirs: ['/out'], dialogAnswers: { save: ['/out/images.html'] } }) });
+  try {
+    await untilStarted(page);
+    await show(page, '# Pictures\n\n![local](img/a.png)\n\n![inline](' + DOT + ')\n');
+    // The preview shows the local image through an address of this page only.
+    await page.evaluate(() => {
+      document.querySelector('#preview img').setAttribute('src', 'asset://localhost/doc/img/a.png');
+    });
+    await page.evaluate(() => exportHTMLFile());
+    const html = await page.evaluate(() => __HOST_DOUBLE__.readText('/out/images.html'));
+    const srcs = [...html.matchAll(/<img[^>]*\ssrc="([^"]*)"/g)].map((m) => m[1]);
+    assert.deepEqual(srcs, ['img/a.png', DOT]);
+  } finally {
+    await context.close();
+  }
+});

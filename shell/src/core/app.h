@@ -68,6 +68,9 @@ class App {
     if (T* p = state_.find<T>()) return *p;
     throw std::logic_error(std::string("state not managed: ") + typeid(T).name());
   }
+  // The same, or null when the type is not managed.
+  template <class T>
+  T* state_if() const { return state_.find<T>(); }
   const AppContext& context() const { return context_; }
 
   // Called once by the platform layer when its loop is ready.

@@ -3,6 +3,7 @@
 
 #include "app.h"
 #include "launch_state.h"
+#include "peer_connections.h"
 
 namespace orvane {
 namespace {
@@ -41,6 +42,11 @@ InvokeResult run_host_command(const std::string& command, const json& args, cons
 }
 
 InvokeResult handle_invoke(App& app, const InvokeRequest& request) {
+  if (is_peer_command(request.command)) {
+    auto* peers = app.state_if<PeerConnections>();
+    if (!peers) return InvokeResult::fail("this host has no WebRTC data channels");
+    return peers->run(request.window, request.command, request.args);
+  }
   CommandEnv env;
   LaunchState& launch = app.state<LaunchState>();
   env.launch_path = [&launch] { return launch.get(); };

@@ -1,5 +1,6 @@
 // The host's own three commands, reached from every page through core.invoke:
-// get_launch_path, open_local_file and discover_signaling_servers.
+// get_launch_path, open_local_file and discover_signaling_servers, and the
+// peer_connection_* commands of the host's data channels (peer_connections.h).
 // `handle_invoke` is the application's command dispatcher: the platform layer
 // calls it off the main thread and sends its reply (a JSON value or an error
 // text) back to the page. `run_host_command` is the same dispatch with the

@@ -14,6 +14,7 @@
 #include "host_services.h"
 #include "launch_state.h"
 #include "path_grants.h"
+#include "peer_connections.h"
 #include "setup_app.h"
 #include "thread_stack.h"
 
@@ -62,6 +63,7 @@ int run() {
   builder.manage<LaunchState>();
   builder.manage<HostServiceRegistry>();
   builder.manage<PathGrants>(process_env());
+  builder.manage<PeerConnections>();
   builder.setup(setup_app);
   builder.invoke_handler(handle_invoke);
   AppContext context = context_on_big_stack();

@@ -1,6 +1,7 @@
 // The end of a window in the host's own state: once the toolkit layer has
 // destroyed a window, what the core kept for it (its path grants) goes with
-// it, so nothing granted to a closed window outlives it.
+// it, so nothing granted to a closed window outlives it; its peer connections
+// are closed.
 #pragma once
 #include <string>
 

@@ -103,7 +103,7 @@ function begin(lib, args) {
     const hostClass = Features.call('hostPeerConnectionClass');
     const peerOpts = { config: ice };
     if (typeof hostClass === 'function') {
-      peerOpts.wrtc = { RTCPeerConnection: hostClass, RTCSessionDescription: window.RTCSessionDescription || Object,
+      peerOpts.wrtc = hostClass.wrtc || { RTCPeerConnection: hostClass, RTCSessionDescription: window.RTCSessionDescription || Object,
         RTCIceCandidate: window.RTCIceCandidate || Object };
     }
     s.provider = new WebrtcProvider(args.room, s.doc, { signaling: [signaling], password: args.password, peerOpts });

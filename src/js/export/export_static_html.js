@@ -122,8 +122,25 @@ function carryFormState(live, copy) {
   }
 }
 
+// An image the preview shows through an address of this page only (the
+// host's asset scheme, a blob) points at the document's own relative path in
+// the file, so the page shows it when saved beside the document.
+const PAGE_ONLY_ADDRESS = /^(?:blob:|asset:)/i;
+const RELATIVE_PATH = /^(?![a-z][a-z0-9+.-]*:|\/|\\)/i;
+
+function pointImagesAtDocument(copy) {
+  for (const img of copy.querySelectorAll('img[data-original-src]')) {
+    const original = img.getAttribute('data-original-src') || '';
+    const src = img.getAttribute('src') || '';
+    if (original && RELATIVE_PATH.test(original) && (!src || PAGE_ONLY_ADDRESS.test(src))) {
+      img.setAttribute('src', original);
+    }
+  }
+}
+
 function cleanCopy(copy) {
   for (const el of copy.querySelectorAll(REMOVED_SELECTOR)) el.remove();
+  pointImagesAtDocument(copy);
   for (const el of copy.querySelectorAll('.svg-editing, .table-editing')) el.classList.remove('svg-editing', 'table-editing');
   for (const el of copy.querySelectorAll('.anim-step-active')) el.classList.remove('anim-step-active');
   for (const el of copy.querySelectorAll('[data-anim-current-index], [data-current-step-index]')) {

@@ -14,8 +14,11 @@
 #include "gtk_host.h"
 #include "host_window.h"
 #include "painting.h"
+#include "peer_connections.h"
+#include "peer_events.h"
 #include "platform.h"
 #include "web_context.h"
+#include "webrtc_peers.h"
 #include "window_closed.h"
 
 namespace orvane {
@@ -85,6 +88,11 @@ int platform::run_event_loop(App& app) {
   env.paths = &app.state<PathGrants>();
   host.bridge = std::make_unique<BridgeRouter>(app, *host.platform, std::move(env));
   host.requests = gtk::make_request_pool();
+  // The page's data channels (its web engine has none): made by webrtcbin, told to the pages here.
+  gstreamer::WebrtcPeerFactory peer_factory;
+  gtk::GtkPeerEventSink peer_events(host);
+  PeerConnections& peers = app.state<PeerConnections>();
+  peers.attach(&peer_factory, &peer_events);
 
   for (const auto& w : app.context().config.windows) host.open_window(w);
   if (auto error = app.run_setup()) {
@@ -95,6 +103,7 @@ int platform::run_event_loop(App& app) {
   host.main_loop_running = true;
   gtk_main();
   host.main_loop_running = false;  // workers waiting for the main thread give up now
+  peers.close_all();  // before the factory and the sink go
   host.windows.clear();
   app.emit(RunEvent::Exit);
   context.reset();
