@@ -57,7 +57,7 @@ class SvgOrthogonalHandler {
     const clean = Features.fn('OrthogonalRouter.recalculateRoute');
     const route = (clean ? clean(points) : points).map((p) => ({ x: SvgKit.round3(p.x), y: SvgKit.round3(p.y) }));
     if (route.length < 2) return false;
-    node.setAttribute(ATTR.orthoPoints, route.map((p) => `${p.x},${p.y}`).join(' '));
+    node.setAttribute(ATTR.orthoPoints, SvgKit.orthoPointsText(route));
     node.setAttribute('d', this._generatePathD(route));
     node.removeAttribute(ATTR.hasBridge);
     Features.call('SVGUtils.refreshAllLineBridges', this.draw ? nodeOf(this.draw) : null);
@@ -65,15 +65,7 @@ class SvgOrthogonalHandler {
   }
 
   _generatePathD(points) {
-    if (!points || points.length < 2) return '';
-    const items = [`M ${points[0].x} ${points[0].y}`];
-    for (let i = 1; i < points.length; i++) {
-      const p = points[i]; const q = points[i - 1];
-      if (p.y === q.y) items.push(`H ${p.x}`);
-      else if (p.x === q.x) items.push(`V ${p.y}`);
-      else items.push(`L ${p.x} ${p.y}`);
-    }
-    return items.join(' ');
+    return points && points.length >= 2 ? SvgKit.orthogonalPathText(points) : '';
   }
 
   // Rebuilds every handle in the overlay group.

@@ -87,17 +87,6 @@ function generatePath(line, points, bezData) {
 
 const pairsText = (points) => formatVertexList(points.map((p) => ({ x: p.x, y: p.y, start: false })), String);
 
-// The `d` of an orthogonal line: "H" and "V" where a run keeps y or x.
-function orthogonalPathText(points) {
-  const items = [`M ${points[0].x} ${points[0].y}`];
-  for (let i = 1; i < points.length; i++) {
-    const p = points[i]; const q = points[i - 1];
-    if (p.y === q.y) items.push(`H ${p.x}`);
-    else if (p.x === q.x) items.push(`V ${p.y}`);
-    else items.push(`L ${p.x} ${p.y}`);
-  }
-  return items.join(' ');
-}
 
 // ---- one call's context: the drawing, its shapes' points and obstacles, read once ----
 
@@ -188,7 +177,7 @@ function orthogonalPlan(node, ends, ctx, conv) {
     obstaclesWithout(ctx, new Set([node])));
   if (!route || route.length < 2) return null;
   const local = Ortho.recalculateRoute(route.map(conv.toLocal));
-  return { [ATTR.orthoPoints]: local.map((p) => `${p.x},${p.y}`).join(' '), d: orthogonalPathText(local) };
+  return { [ATTR.orthoPoints]: SvgKit.orthoPointsText(local), d: SvgKit.orthogonalPathText(local) };
 }
 
 // The attributes of a line with the vertex list `points` and Bézier list `bez`.

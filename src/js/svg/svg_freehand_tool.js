@@ -33,10 +33,7 @@ class FreehandTool extends LineToolBase {
     el.attr({
       id: SvgKit.uniqueId(this.toolId),
       [ATTR.toolId]: this.toolId,
-      fill: 'none',
-      stroke: this.getProp('stroke', '#000000'),
-      'stroke-width': this.getNumberProp('stroke-width', 1),
-      'vector-effect': 'non-scaling-stroke',
+      ...this.lineStyle(),
     });
     this.activeElement = el;
     this.bindStart(el, conn);

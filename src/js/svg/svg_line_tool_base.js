@@ -56,6 +56,16 @@ class LineToolBase extends BaseTool {
     this._connectorCache = null;
   }
 
+  // The unfilled stroke every line starts with, from the tool's defaults.
+  lineStyle() {
+    return {
+      fill: 'none',
+      stroke: this.getProp('stroke', '#000000'),
+      'stroke-width': this.getNumberProp('stroke-width', 1),
+      'vector-effect': 'non-scaling-stroke',
+    };
+  }
+
   rootNode() { return this.draw ? this.draw.node : null; }
 
   // ---- connection points shown ----

@@ -26,10 +26,7 @@ class LineTool extends LineToolBase {
       [ATTR.arrowStart]: FALSE,
       [ATTR.arrowEnd]: FALSE,
       [ATTR.arrowSize]: '10',
-      fill: 'none',
-      stroke: this.getProp('stroke', '#000000'),
-      'stroke-width': this.getNumberProp('stroke-width', 1),
-      'vector-effect': 'non-scaling-stroke',
+      ...this.lineStyle(),
     });
     this.activeElement = el;
     this.bindStart(el, conn);

@@ -13,20 +13,10 @@ const { ATTR } = SvgKit;
 
 const CM = 'SVGConnectorManager.';
 
-// "M" with the first point, then "H", "V" or "L" to each next one.
-function orthoPath(points) {
-  const p = points.map((q) => ({ x: round3(q.x), y: round3(q.y) }));
-  const items = [`M ${p[0].x} ${p[0].y}`];
-  for (let i = 1; i < p.length; i++) {
-    const a = p[i - 1]; const b = p[i];
-    if (b.y === a.y) items.push(`H ${b.x}`);
-    else if (b.x === a.x) items.push(`V ${b.y}`);
-    else items.push(`L ${b.x} ${b.y}`);
-  }
-  return items.join(' ');
-}
-
-const orthoPairs = (points) => points.map((q) => `${round3(q.x)},${round3(q.y)}`).join(' ');
+// The route in three decimals, as the drawing stores it.
+const rounded = (points) => points.map((q) => ({ x: round3(q.x), y: round3(q.y) }));
+const orthoPath = (points) => SvgKit.orthogonalPathText(rounded(points));
+const orthoPairs = (points) => SvgKit.orthoPointsText(rounded(points));
 
 class OrthogonalLineTool extends LineToolBase {
   mousedown(e, point) {
@@ -38,10 +28,7 @@ class OrthogonalLineTool extends LineToolBase {
     el.attr({
       id: SvgKit.uniqueId('ortho'),
       [ATTR.toolId]: this.toolId,
-      fill: 'none',
-      stroke: this.getProp('stroke', '#000000'),
-      'stroke-width': this.getNumberProp('stroke-width', 1),
-      'vector-effect': 'non-scaling-stroke',
+      ...this.lineStyle(),
     });
     this.activeElement = el;
     this.bindStart(el, conn);

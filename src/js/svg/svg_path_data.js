@@ -159,6 +159,22 @@ function straightPathText(points) {
   return points.map((p, i) => `${i ? 'L' : 'M'} ${p.x} ${p.y} `).join('');
 }
 
+// The `d` of an orthogonal line from its route: "M" with the first point,
+// then "H" where a run keeps y, "V" where it keeps x, else "L"; items are
+// separated by one space. `orthoPointsText` is its `data-ortho-points`.
+function orthogonalPathText(points) {
+  const items = [`M ${points[0].x} ${points[0].y}`];
+  for (let i = 1; i < points.length; i++) {
+    const p = points[i]; const q = points[i - 1];
+    if (p.y === q.y) items.push(`H ${p.x}`);
+    else if (p.x === q.x) items.push(`V ${p.y}`);
+    else items.push(`L ${p.x} ${p.y}`);
+  }
+  return items.join(' ');
+}
+
+const orthoPointsText = (points) => points.map((p) => `${p.x},${p.y}`).join(' ');
+
 // Shifts every number of a vertex list text alternately by dx and dy,
 // keeping its marks and separators.
 function offsetNumberList(text, dx, dy) {
@@ -168,6 +184,6 @@ function offsetNumberList(text, dx, dy) {
 
 Features.extend('SvgKit', {
   round3, parsePathData, formatPathData, hasArc, hasCurve, subpathCount, parseVertexList, formatVertexList,
-  pathVertices, parseBezList, pathFromLists, straightPathText, offsetNumberList,
+  pathVertices, parseBezList, pathFromLists, straightPathText, orthogonalPathText, orthoPointsText, offsetNumberList,
 });
 })();

@@ -59,10 +59,7 @@ class PolylineArrowTool extends LineToolBase {
       [ATTR.arrowStart]: 'false',
       [ATTR.arrowEnd]: TRUE,
       [ATTR.arrowSize]: '10',
-      fill: 'none',
-      stroke: this.getProp('stroke', '#000000'),
-      'stroke-width': this.getNumberProp('stroke-width', 1),
-      'vector-effect': 'non-scaling-stroke',
+      ...this.lineStyle(),
     });
     this.activeElement = el;
     this.vertices = [p];
