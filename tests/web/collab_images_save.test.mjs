@@ -37,7 +37,10 @@ test('received and placeholder images are written into the image folder on save'
     await setText(p, '');
     await startIn(p, { room, name, color: '#123456', signalingUrl: signaling.url });
   }
-  for (const p of [host.page, browser.page]) await until(p, () => CollabManager.isAttached() && CollabManager.getStatus() === 'connected');
+  // Each side has heard the other over the data channel before the image goes.
+  for (const p of [host.page, browser.page]) {
+    await until(p, () => CollabManager.isAttached() && CollabManager.getStatus() === 'connected' && CollabManager.getUsers().length === 2);
+  }
 
   const sent = seeded(20000, 9);
   await browser.page.evaluate((bytes) => insertImageAsBase64(new File([Uint8Array.from(bytes)], 'sent.png', { type: 'image/png' })), sent);

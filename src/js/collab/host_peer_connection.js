@@ -334,8 +334,10 @@ HostPeerConnection.wrtc = Object.freeze({
   RTCPeerConnection: HostPeerConnection, RTCSessionDescription: HostSessionDescription, RTCIceCandidate: HostIceCandidate,
 });
 
+// The host's data channels serve only an engine without WebRTC of its own
+// (the host's WebKitGTK); an engine that has it keeps its own.
 function hostPeerConnectionClass() {
-  return Page.host() ? HostPeerConnection : null;
+  return Page.host() && typeof window.RTCPeerConnection !== 'function' ? HostPeerConnection : null;
 }
 
 Features.provide({ hostPeerConnectionClass });
