@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, until } from './webdriver.mjs';
+import { startHost, until, pointerOf, openInPreview } from './webdriver.mjs';
 
 const DOC = [
   '# Flow', '',
@@ -21,22 +21,11 @@ test('a flowchart edited with the real pointer in the host is saved with the new
   const host = await startHost({ env: { ORVANE_TEST_FILE_ROOT: dir } });
   try {
     await host.untilStarted();
-    await until(() => host.execute('return typeof saveFile === "function" && typeof openFileByPath === "function"'), 'the file functions');
-    await host.execute(`
-      AppState.viewMode = 'preview-only';
-      if (typeof applyViewMode === 'function') applyViewMode();
-      return openFileByPath(arguments[0]).then(() => true);`, [file]);
+    await openInPreview(host, file);
     await until(() => host.execute(`const d = document.querySelector('#preview .mermaid-diagram-wrapper');
       return !!(d && d._mermaidAPI && d.querySelector('g.node'));`), 'the diagram and its editor', 30000);
 
-    const pointer = (actions) => host.raw('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
-      parameters: { pointerType: 'mouse' }, actions }] });
-    const move = ([x, y], duration = 20) => ({ type: 'pointerMove', duration, origin: 'viewport', x: Math.round(x), y: Math.round(y) });
-    const click = (at) => pointer([move(at), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
-    const drag = (from, to) => {
-      const steps = Array.from({ length: 8 }, (_, i) => move([from[0] + (to[0] - from[0]) * (i + 1) / 8, from[1] + (to[1] - from[1]) * (i + 1) / 8]));
-      return pointer([move(from), { type: 'pointerDown', button: 0 }, ...steps, { type: 'pointerUp', button: 0 }]);
-    };
+    const { click, drag } = pointerOf(host);
     const centre = (id) => host.execute(`
       const d = document.querySelector('#preview .mermaid-diagram-wrapper');
       const n = DiagramKit.collectNodes(d.querySelector('svg:not(.mermaid-overlay-svg)')).find((r) => r.id === arguments[0]);

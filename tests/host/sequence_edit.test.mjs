@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, until } from './webdriver.mjs';
+import { startHost, until, pointerOf, openInPreview } from './webdriver.mjs';
 
 const BLOCK = ['```mermaid', 'sequenceDiagram', '    participant A', '    participant B', '    A->>B: one', '    B-->>A: two', '```'];
 const DOC = ['# Seq', '', ...BLOCK, ''].join('\n');
@@ -19,18 +19,11 @@ test('a sequence diagram edited with the real pointer in the host is saved with 
   const host = await startHost({ env: { ORVANE_TEST_FILE_ROOT: dir } });
   try {
     await host.untilStarted();
-    await until(() => host.execute('return typeof saveFile === "function" && typeof openFileByPath === "function"'), 'the file functions');
-    await host.execute(`
-      AppState.viewMode = 'preview-only';
-      if (typeof applyViewMode === 'function') applyViewMode();
-      return openFileByPath(arguments[0]).then(() => true);`, [file]);
+    await openInPreview(host, file);
     await until(() => host.execute(`const d = document.querySelector('#preview .mermaid-diagram-wrapper');
       return !!(d && d._mermaidAPI && d.querySelector('line.actor-line'));`), 'the diagram and its editor', 30000);
 
-    const pointer = (actions) => host.raw('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
-      parameters: { pointerType: 'mouse' }, actions }] });
-    const move = ([x, y], duration = 20) => ({ type: 'pointerMove', duration, origin: 'viewport', x: Math.round(x), y: Math.round(y) });
-    const click = (at) => pointer([move(at), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+    const { pointer, move, click, drag } = pointerOf(host);
     const edit = await host.execute(`
       const b = document.querySelector('#preview .code-block-wrapper .code-edit-btn:not(.btn-expand-mermaid)');
       b.scrollIntoView({ block: 'start' });
@@ -49,8 +42,7 @@ test('a sequence diagram edited with the real pointer in the host is saved with 
     await pointer([move([ax + 4, gapY + 2]), move([ax + 1, gapY])]);
     const icon = await until(() => host.execute(`const c = document.querySelector('.mermaid-seq-hover-icon[data-icon-type="arrow"] circle');
       if (!c) return null; const r = c.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];`), 'the gap icon');
-    const steps = Array.from({ length: 8 }, (_, i) => move([icon[0] + (bx - icon[0]) * (i + 1) / 8, icon[1]]));
-    await pointer([move(icon), { type: 'pointerDown', button: 0 }, ...steps, { type: 'pointerUp', button: 0 }]);
+    await drag(icon, [bx, icon[1]]);
     await until(() => host.execute('return getEditorText().includes("    A->>B: メッセージ")'), 'the new message in the text');
     await until(() => host.execute(`const d = InlineCodeEditor._activeMermaidDiagram;
       return !!(d && d.isConnected && d.classList.contains('mermaid-sequence-edit-mode') && d._mermaidAPI);`), 'the edit mode back', 30000);

@@ -125,6 +125,29 @@ async function waitForDriver(base, child, timeoutMs) {
 }
 
 // options: { args = [], env = {}, dataDir, cwd = ROOT (the host's working folder), timeoutMs = 30000 }
+// Real pointer input in a host window through WebDriver actions: moves in
+// viewport pixels, a click, and a drag in eight even steps.
+export function pointerOf(host) {
+  const pointer = (actions) => host.raw('POST', '/actions', { actions: [{ type: 'pointer', id: 'mouse',
+    parameters: { pointerType: 'mouse' }, actions }] });
+  const move = ([x, y], duration = 20) => ({ type: 'pointerMove', duration, origin: 'viewport', x: Math.round(x), y: Math.round(y) });
+  const click = (at) => pointer([move(at), { type: 'pointerDown', button: 0 }, { type: 'pointerUp', button: 0 }]);
+  const drag = (from, to) => {
+    const steps = Array.from({ length: 8 }, (_, i) => move([from[0] + (to[0] - from[0]) * (i + 1) / 8, from[1] + (to[1] - from[1]) * (i + 1) / 8]));
+    return pointer([move(from), { type: 'pointerDown', button: 0 }, ...steps, { type: 'pointerUp', button: 0 }]);
+  };
+  return { pointer, move, click, drag };
+}
+
+// Opens `file` in a started host window with the preview alone.
+export async function openInPreview(host, file) {
+  await until(() => host.execute('return typeof saveFile === "function" && typeof openFileByPath === "function"'), 'the file functions');
+  await host.execute(`
+    AppState.viewMode = 'preview-only';
+    if (typeof applyViewMode === 'function') applyViewMode();
+    return openFileByPath(arguments[0]).then(() => true);`, [file]);
+}
+
 export async function startHost(options = {}) {
   const ownDir = !options.dataDir;
   const dataDir = options.dataDir || makeDataDir();
