@@ -6,55 +6,20 @@
 // document's folder embedded and the one outside left as a link.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { startHost, until } from './webdriver.mjs';
+import { startHost, until, answerSaveDialog } from './webdriver.mjs';
 
 const PNG = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mP8z8BQDwAEhQGAhKmMIQAAAABJRU5ErkJggg==', 'base64');
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 let dir;
 before(() => { dir = fs.mkdtempSync(path.join(os.tmpdir(), 'orvane-exports-')); });
 after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
 const run = (host, body, args = []) => host.execute(`return (async () => { ${body} })()`, args);
 
-const dialogs = (title) => {
-  try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^' + title + '$']).toString().trim().split('\n').filter(Boolean);
-  } catch {
-    return [];
-  }
-};
-
-// Answers the native save dialog titled `title` with `target`; the keys go
-// again while the dialog stays open (its name field may not be ready at once).
-async function answerSaveDialog(title, target) {
-  await until(() => dialogs(title).length, 'the save dialog', 60000);
-  await until(async () => {
-    const [id] = dialogs(title);
-    if (!id) return true;
-    try {
-      execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
-      execFileSync('xdotool', ['key', '--clearmodifiers', 'ctrl+a'], { stdio: 'ignore' });
-      execFileSync('xdotool', ['type', '--delay', '5', target], { stdio: 'ignore' });
-      execFileSync('xdotool', ['key', 'Return'], { stdio: 'ignore' });
-    } catch {
-      return false;
-    }
-    return until(() => !dialogs(title).includes(id), 'the save dialog to close', 2000).then(() => true, () => false);
-  }, 'the save dialog to take the name', 60000);
-}
-
-async function waitForFile(file, ms = 60000) {
-  const end = Date.now() + ms;
-  while (Date.now() < end) {
-    if (fs.existsSync(file) && fs.statSync(file).size > 0) return;
-    await sleep(200);
-  }
-  throw new Error('timed out waiting for ' + file);
-}
+// Resolves once `file` exists with some content.
+const waitForFile = (file, ms = 60000) => until(() => fs.existsSync(file) && fs.statSync(file).size > 0, 'the file ' + file, ms);
 
 test('the self-contained file, the plain text and the static page, saved through the host save dialog', async () => {
   const docDir = path.join(dir, 'doc');
@@ -70,7 +35,7 @@ test('the self-contained file, the plain text and the static page, saved through
 
     const target = path.join(dir, 'out.html');
     await run(host, 'window.__exported = ExportStandalone.run().then(() => document.getElementById("toast").textContent); return null;');
-    await answerSaveDialog('HTMLとして保存', target);
+    await answerSaveDialog(target, { title: 'HTMLとして保存', ms: 60000 });
     await waitForFile(target);
     const toast = await run(host, 'return await window.__exported;');
     const html = fs.readFileSync(target, 'utf8');
@@ -87,7 +52,7 @@ test('the self-contained file, the plain text and the static page, saved through
 
     const textTarget = path.join(dir, 'out.txt');
     await run(host, 'window.__text = exportTextToFile().then(() => document.getElementById("toast").textContent); return null;');
-    await answerSaveDialog('Save', textTarget);
+    await answerSaveDialog(textTarget, { ms: 60000 });
     await waitForFile(textTarget);
     assert.equal(await run(host, 'return await window.__text;'), 'テキストファイルを保存しました');
     assert.equal(fs.readFileSync(textTarget, 'utf8'), '書き出し\n\n本文です。\n\n・ 項目');
@@ -95,7 +60,7 @@ test('the self-contained file, the plain text and the static page, saved through
     const pageTarget = path.join(dir, 'page.html');
     await run(host, 'setEditorText("# 静的\\n\\n```js\\nconst a = 1;\\n```\\n"); await render(true); '
       + 'window.__page = exportHTMLFile().then(() => document.getElementById("toast").textContent); return null;');
-    await answerSaveDialog('Save', pageTarget);
+    await answerSaveDialog(pageTarget, { ms: 60000 });
     await waitForFile(pageTarget);
     assert.match(await run(host, 'return await window.__page;'), /^HTMLファイル\("export_\d{8}_\d{6}\.html"\)をエクスポートしました$/);
     const page = fs.readFileSync(pageTarget, 'utf8');

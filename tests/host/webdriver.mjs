@@ -45,9 +45,9 @@ export async function until(check, what, ms = 15000) {
   }
 }
 
-const saveDialogs = () => {
+const saveDialogs = (title = 'Save') => {
   try {
-    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Save$']).toString().trim().split('\n').filter(Boolean);
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^' + title + '$']).toString().trim().split('\n').filter(Boolean);
   } catch {
     return [];
   }
@@ -56,11 +56,11 @@ const saveDialogs = () => {
 // Answers the host's native Save dialog with `target` (needs DISPLAY). The
 // chooser may miss keys sent before its name field is ready: the keys go to
 // the window found now, and again while the dialog stays open (the field is
-// cleared first each time).
-export async function answerSaveDialog(target) {
-  await until(() => saveDialogs().length, 'the Save dialog');
+// cleared first each time). `title` names a dialog the page titled itself.
+export async function answerSaveDialog(target, { title = 'Save', ms = 15000 } = {}) {
+  await until(() => saveDialogs(title).length, 'the Save dialog', ms);
   await until(async () => {
-    const [id] = saveDialogs();
+    const [id] = saveDialogs(title);
     if (!id) return true;
     try {
       execFileSync('xdotool', ['windowfocus', '--sync', id], { stdio: 'ignore' });
@@ -70,7 +70,7 @@ export async function answerSaveDialog(target) {
     } catch {
       return false;
     }
-    return until(() => !saveDialogs().includes(id), 'the Save dialog to close', 2000).then(() => true, () => false);
+    return until(() => !saveDialogs(title).includes(id), 'the Save dialog to close', 2000).then(() => true, () => false);
   }, 'the Save dialog to take the name', 60000);
 }
 
