@@ -202,6 +202,22 @@ test('a node dragged out of its group moves its line out; a 3 px move or a drop 
   assert.ok(await untilRestored());
 });
 
+test('a label typed and still open counts as unsaved work and a save takes it in', { skip }, async () => {
+  await load();
+  await enterEdit();
+  const a = await centre('A');
+  await page.mouse.dblclick(a.x, a.y);
+  await page.keyboard.type('Kept');
+  assert.equal(await page.locator('.mermaid-node-label-input').inputValue(), 'Kept');
+  assert.equal(await page.evaluate(() => Page.hasUnsavedWork()), true);
+  await noteDiagram();
+  // What Save and the close question run first.
+  await page.evaluate(() => Page.takeOpenEdits());
+  assert.ok((await editorText()).includes('A[Kept] --> C[Gamma]'), await editorText());
+  assert.equal(await page.locator('.mermaid-node-label-input').count(), 0);
+  assert.ok(await untilRestored());
+});
+
 test('the label field: Escape writes nothing, leaving it writes once, Enter on a new link label adds it', { skip }, async () => {
   await load();
   await enterEdit();

@@ -84,6 +84,12 @@ function editFor(target, text) {
   return (range) => renameNodeLabel(range, target.id, text);
 }
 
+// The open label field as the document's open edits see it, or null.
+function flowLabelField() {
+  const record = open;
+  return record ? { changed: () => record.changed(), take: () => record.close(true) } : null;
+}
+
 function closeFlowLabelInput(wrapper) {
   if (open && (!wrapper || open.wrapper === wrapper)) open.close(false);
 }
@@ -116,8 +122,9 @@ function editFlowLabel(e, wrapper) {
       if (open === record) open = null;
       input.remove();
       const edit = commit ? editFor(target, input.value.trim()) : null;
-      if (edit) writeFlowEdit(wrapper, edit);
+      return edit ? writeFlowEdit(wrapper, edit) : null;
     },
+    changed: () => !!editFor(target, input.value.trim()),
   };
   input.addEventListener('keydown', (ev) => {
     ev.stopPropagation();
@@ -133,5 +140,5 @@ function editFlowLabel(e, wrapper) {
   return true;
 }
 
-Features.extend('DiagramKit', { editFlowLabel, closeFlowLabelInput });
+Features.extend('DiagramKit', { editFlowLabel, closeFlowLabelInput, flowLabelField });
 })();

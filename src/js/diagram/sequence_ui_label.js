@@ -55,12 +55,19 @@ function editSequenceLabel(container, svg, target, type) {
     if (!covered) covered = msg;
   }
   open(container, covered, old, (value) => {
-    D.writeSequenceEdit(container, (range) => (type === 'actor'
+    return D.writeSequenceEdit(container, (range) => (type === 'actor'
       ? K.renameParticipant(range, index, old, value)
       : K.renameMessage(range, index, value)), {
       beforeWrite: () => Features.call('MermaidSequenceInteraction._clearSelection', container),
     });
   });
+}
+
+let field = null; // the open label field: { input, changed(), take() }
+
+// The open label field as the document's open edits see it, or null.
+function sequenceLabelField() {
+  return field && field.input.isConnected ? field : null;
 }
 
 function open(container, covered, old, commit) {
@@ -80,12 +87,14 @@ function open(container, covered, old, commit) {
   });
   let done = false;
   const finish = (keep) => {
-    if (done) return;
+    if (done) return null;
     done = true;
+    if (field && field.input === input) field = null;
     const value = input.value.trim();
     input.remove();
-    if (keep && value && value !== old) commit(value);
+    return keep && value && value !== old ? commit(value) : null;
   };
+  field = { input, changed: () => { const v = input.value.trim(); return !!v && v !== old; }, take: () => finish(true) };
   input.addEventListener('keydown', (e) => {
     e.stopPropagation();
     if (e.key === 'Enter') { e.preventDefault(); finish(true); }
@@ -98,5 +107,5 @@ function open(container, covered, old, commit) {
   input.select();
 }
 
-Features.extend('DiagramKit', { editSequenceLabel });
+Features.extend('DiagramKit', { editSequenceLabel, sequenceLabelField });
 })();

@@ -1,5 +1,5 @@
 // The edits open in the preview's editors (a block edited in place, a table
-// cell, the inline code editor, the formula field) count as the document's
+// cell, the inline code editor, the formula field, a diagram's label field) count as the document's
 // work: a save takes them into the source first (`Page.takeOpenEdits`), and
 // the close question, the tab guard and the discarding commands count an open
 // edit that holds a change as a modification (`Page.hasUnsavedWork`). The
@@ -54,6 +54,12 @@ const EDITORS = [
     changed: () => (Features.fn('MathInlineEditor.hasChanges') ? !!Features.call('MathInlineEditor.hasChanges') : true),
     take: () => Features.call('MathInlineEditor.saveAndExit'),
   },
+  // the diagram editors' label fields
+  ...['DiagramKit.flowLabelField', 'DiagramKit.sequenceLabelField'].map((name) => ({
+    open: () => !!Features.call(name),
+    changed: () => Features.call(name).changed(),
+    take: () => Features.call(name).take(),
+  })),
 ];
 
 function openEditChanged() {
