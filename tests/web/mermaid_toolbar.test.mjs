@@ -62,6 +62,11 @@ test('a new id is N and the smallest number no word of the block holds; a group 
 test('with a group selected, the new node goes before that group\'s end line', { skip }, async () => {
   await load(page, DOC, 2);
   await enterEdit(page, 1);
+  // The flowchart editor has taken the diagram before the click.
+  assert.ok(await settle(page, () => {
+    const d = InlineCodeEditor._activeMermaidDiagram;
+    return !!d && d.classList.contains('mermaid-edit-mode') && !!d._mermaidAPI && !!d._selectedNodes;
+  }));
   const g = await page.evaluate(() => {
     const d = InlineCodeEditor._activeMermaidDiagram;
     const n = DiagramKit.collectNodes(d.querySelector('svg:not(.mermaid-overlay-svg)')).find((r) => r.id === 'G');
