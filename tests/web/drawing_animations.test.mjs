@@ -153,3 +153,44 @@ test('an animation made in the editor plays in the preview while its block has t
   assert.deepEqual(await running(), { name, count: 1, state: 'running', ownName: name });
   assert.deepEqual(errors, []);
 });
+
+test('starting a play-list entry restarts the wrappers of its step on the way up, with no delay; motion is left running', { skip }, async () => {
+  const { page, errors } = ctx;
+  const got = await page.evaluate(() => {
+    const holder = document.createElement('div');
+    holder.innerHTML = '<svg xmlns="http://www.w3.org/2000/svg" width="50" height="50">'
+      + '<g id="outer" class="anim-wrapper-spin" data-anim-type="spin" data-anim-name="anim-spin-aaaaaa" data-anim-dur="2" data-anim-delay="3">'
+      + '<g class="anim-wrapper-motion" data-anim-type="motion" data-anim-step="1">'
+      + '<g class="anim-wrapper-color-fill" data-anim-type="color-fill" data-anim-name="anim-color-fill-bbbbbb" data-anim-step="2" data-anim-easing="linear" data-anim-repeat="3">'
+      + '<style></style><rect id="a" width="5" height="5"/></g></g></g>'
+      + '<g class="anim-wrapper-fade-in" data-anim-type="fade-in" data-anim-name="anim-fade-in-cccccc" data-anim-step="0"><rect id="user-content-b" width="5" height="5"/></g></svg>';
+    document.body.appendChild(holder);
+    const svg = holder.firstElementChild;
+    const M = SvgAnimationManager;
+    const state = () => Array.from(svg.querySelectorAll('g, rect'), (n) => (n.id || n.getAttribute('class').split(' ')[0])
+      + (n.classList.contains('anim-step-active') ? '*' : '') + (n.style.animationName === 'none' ? ' [none]' : n.style.animation ? ' [' + n.style.animationName + ' ' + n.style.animationDuration
+        + ' ' + n.style.animationTimingFunction + ' ' + n.style.animationDelay + ' ' + n.style.animationIterationCount + ' ' + n.style.animationFillMode + ']' : ''));
+    const out = {
+      target: [M.getAnimTarget(svg.querySelector('.anim-wrapper-color-fill')).id, M.getAnimTarget(svg.querySelector('#outer')).id],
+      // [entry, started]
+      runs: [['a', 1], [{ id: 'a', step: 2 }, 1], [{ id: 'b', step: 0 }, 1], ['nowhere', 0], [{ id: 'a', step: 5 }, 0]]
+        .map(([entry, n]) => [M.startPlayListEntry(svg, entry).length === n, state()]),
+    };
+    holder.remove();
+    return out;
+  });
+  assert.deepEqual(got.target, ['a', 'outer']);
+  const OUTER = 'outer* [anim-spin-aaaaaa 2s ease-in-out 0s 1 both]';
+  const FILL = 'a [anim-color-fill-bbbbbb 1s linear 0s 3 both]';
+  assert.deepEqual(got.runs, [
+    [true, [OUTER, 'anim-wrapper-motion', 'anim-wrapper-color-fill', 'a', 'anim-wrapper-fade-in', 'user-content-b']],
+    [true, [OUTER, 'anim-wrapper-motion', 'anim-wrapper-color-fill* [none]', FILL, 'anim-wrapper-fade-in', 'user-content-b']],
+    [true, [OUTER, 'anim-wrapper-motion', 'anim-wrapper-color-fill* [none]', FILL,
+      'anim-wrapper-fade-in* [anim-fade-in-cccccc 1s ease-in-out 0s 1 both]', 'user-content-b']],
+    [true, [OUTER, 'anim-wrapper-motion', 'anim-wrapper-color-fill* [none]', FILL,
+      'anim-wrapper-fade-in* [anim-fade-in-cccccc 1s ease-in-out 0s 1 both]', 'user-content-b']],
+    [true, [OUTER, 'anim-wrapper-motion', 'anim-wrapper-color-fill* [none]', FILL,
+      'anim-wrapper-fade-in* [anim-fade-in-cccccc 1s ease-in-out 0s 1 both]', 'user-content-b']],
+  ]);
+  assert.deepEqual(errors, []);
+});
