@@ -128,16 +128,20 @@ test('a drag moves every origin around the element and its own mark; a later ani
 test('an animation made in the editor plays in the preview while its block has the focus', { skip }, async () => {
   const { page, errors } = ctx;
   await openWith(page, [RECT]);
-  const name = await page.evaluate(() => SvgAnimationManager.applyCssAnimation(currentEditingSVG.draw.node.querySelector('#a'),
-    { type: 'spin', amount: 360, dur: 2 }).getAttribute('data-anim-name'));
+  // a wrapper that runs itself, and one whose element inside runs (its rules hold a child selector)
+  const [name, fillName] = await page.evaluate(() => ['spin', 'color-fill'].map((type) => SvgAnimationManager.applyCssAnimation(
+    currentEditingSVG.draw.node.querySelector('#a'), { type, amount: type === 'spin' ? 360 : 'rgb(0, 0, 255)', dur: 2 })
+    .getAttribute('data-anim-name')));
   await untilUnlocked(page);
   await pressDone(page);
   const running = () => page.evaluate(() => {
     const wrapper = DOM.preview.querySelector('.svg-view-wrapper .anim-wrapper-spin');
     if (!wrapper) return null;
-    const anims = wrapper.getAnimations();
-    return { name: getComputedStyle(wrapper).animationName, count: anims.length, state: anims.length ? getComputedStyle(wrapper).animationPlayState : '',
-      ownName: anims.length ? anims[0].animationName : '' };
+    return [wrapper, wrapper.querySelector('rect')].map((el) => {
+      const anims = el.getAnimations();
+      return { name: getComputedStyle(el).animationName, count: anims.length, state: anims.length ? getComputedStyle(el).animationPlayState : '',
+        ownName: anims.length ? anims[0].animationName : '' };
+    });
   });
   assert.ok(await settle(page, () => !window.currentEditingSVG && !!DOM.preview.querySelector('.svg-view-wrapper .anim-wrapper-spin')));
   // away from the block: its keyframes are in force, and it stands still
@@ -145,12 +149,12 @@ test('an animation made in the editor plays in the preview while its block has t
   await page.mouse.click(heading.x + 5, heading.y + heading.height / 2);
   assert.ok(await settle(page, () => !DOM.preview.querySelector('.svg-view-wrapper svg').classList.contains('svg-block-focused')));
   const still = await running();
-  assert.deepEqual(still, { name, count: 1, state: 'paused', ownName: name });
+  assert.deepEqual(still, [name, fillName].map((n) => ({ name: n, count: 1, state: 'paused', ownName: n })));
   // a press on the drawing's empty paper gives its block the focus
   const box = await page.locator('#preview .svg-view-wrapper svg').boundingBox();
   await page.mouse.click(box.x + box.width - 10, box.y + box.height - 10);
   assert.ok(await settle(page, () => DOM.preview.querySelector('.svg-view-wrapper svg').classList.contains('svg-block-focused')));
-  assert.deepEqual(await running(), { name, count: 1, state: 'running', ownName: name });
+  assert.deepEqual(await running(), [name, fillName].map((n) => ({ name: n, count: 1, state: 'running', ownName: n })));
   assert.deepEqual(errors, []);
 });
 
