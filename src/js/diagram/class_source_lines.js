@@ -88,10 +88,11 @@ function relationOf(line) {
   // The second name is a whole name, not the start of a generic or a longer run.
   const after = text.slice(m[0].length);
   if (/^[~\p{L}\p{N}_]/u.test(after)) return null;
-  const colon = text.indexOf(':');
+  // The label follows the first colon after the ends (a multiplicity may hold one).
+  const colon = after.indexOf(':');
   return {
     from: m[1], leftMulti: m[2] || '', arrow: m[3], rightMulti: m[4] || '', to: m[5],
-    label: colon === -1 ? null : text.slice(colon + 1).trim(),
+    label: colon === -1 ? null : after.slice(colon + 1).trim(),
   };
 }
 
@@ -122,7 +123,6 @@ function pairCounter(id, a, b) {
     const tail = prefix + a + sep + b;
     const m = new RegExp('(?:^|[^A-Za-z0-9_])' + escapeRegExp(tail) + '(?:' + escapeRegExp(sep) + '(\\d+))?$').exec(id);
     if (!m) continue;
-    // Without a prefix the pair must start the id or follow a hyphen, and no "id"/"L" prefix may sit before it.
     return m[1] === undefined ? null : Number(m[1]);
   }
   return undefined;
@@ -312,9 +312,10 @@ function sourceLineOf(range, selection) {
     for (const i of bodyIndexes(range)) {
       const line = range.lines[i];
       if (isBlockOpening(line, name)) return i;
+      if (isComment(line)) continue;
       const declares = new RegExp('^\\s*class\\s+' + wordPattern(name), 'u').test(line);
       if (declares || isAnnotationLine(line, name) || isMemberLine(line, name) ||
-        (line.includes(name) && !hasOperator(line))) target = i;
+        (hasWord(line, name) && !hasOperator(line))) target = i;
     }
     return target;
   }
