@@ -276,3 +276,34 @@ test('the source line of a selection', () => {
   ];
   for (const [selection, line] of CASES) assert.equal(at(selection), line, JSON.stringify(selection));
 });
+
+test('a drawn relation id resolves to its own line or to none, never to another relation (seeded)', () => {
+  const random = seededRandom(311);
+  const NAMES = ['A', 'B', 'A_B', 'B_A', 'copy', 'A_copy', 'copy_B', 'L', 'id'];
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  for (let round = 0; round < 300; round++) {
+    // Lines drawn as relations but outside the grammar count in the drawing's numbering.
+    const lines = [];
+    let drawn = 0;
+    const numbers = new Map();
+    for (let k = 0; k < 7; k++) {
+      if (random() < 0.2) { lines.push(pick(['Q-->R', 'Q~T~ --> R', 'A <|--|> B', 'class K {', '>+A --> B', '}'])); continue; }
+      lines.push(`${pick(NAMES)} ${pick(C.OPERATORS)} ${pick(NAMES)}`);
+      numbers.set(lines.length, 0);
+    }
+    const range = rangeOf(lines.join(';'));
+    let open = false;
+    lines.forEach((line, k) => {
+      if (line === 'class K {') open = true;
+      if (!open && !line.startsWith('>') && line !== '}') drawn += 1;
+      if (line === '}') open = false;
+      if (numbers.has(k + 1)) numbers.set(k + 1, drawn);
+    });
+    for (const rel of C.relationsOf(range)) {
+      const k = rel.lineIndex - range.startIdx - 1;
+      const id = pathId(rel.from, rel.to, numbers.get(k)) + (random() < 0.5 ? '-hitbox' : '');
+      const got = C.relationLineOf(range, id);
+      assert.equal(got && got.lineIndex, rel.lineIndex, `${id} in ${lines}`);
+    }
+  }
+});

@@ -96,15 +96,26 @@ function relationOf(line) {
   };
 }
 
+// Any line the diagram library draws as a relation, within the grammar or
+// not (no white space before the second name, generics, heads at both ends,
+// lollipops): what the drawing counts when it numbers relations.
+const DRAWN_RELATION = /^\s*[A-Za-z0-9_]+(?:~[^~]*~)?\s*(?:"[^"]*"\s*)?(?:<\||<|\*|o|\(\))?(?:--|\.\.)(?:\|>|>|\*|o|\(\))?\s*(?:"[^"]*"\s*)?[A-Za-z0-9_]/;
+
 const hasOperator = (text) => OPERATORS.some((op) => String(text).includes(op));
 
-// The body's relation lines in order: [{ lineIndex, lineText, ordinal (1-based), ...relationOf }].
+// The body's relation lines in order: [{ lineIndex, lineText, ordinal
+// (1-based, among the lines of the grammar), drawn (1-based, among every line
+// drawn as a relation), ...relationOf }]. Member blocks hold no relations.
 function relationsOf(range) {
   if (!isUsable(range)) return [];
   const out = [];
+  let drawn = 0;
   for (const i of bodyIndexes(range)) {
-    const rel = isComment(range.lines[i]) ? null : relationOf(range.lines[i]);
-    if (rel) out.push({ lineIndex: i, lineText: range.lines[i], ordinal: out.length + 1, ...rel });
+    const line = range.lines[i];
+    if (isComment(line) || insideBlock(range, i)) continue;
+    if (DRAWN_RELATION.test(line)) drawn += 1;
+    const rel = relationOf(line);
+    if (rel) out.push({ lineIndex: i, lineText: line, ordinal: out.length + 1, drawn, ...rel });
   }
   return out;
 }
@@ -147,10 +158,9 @@ function relationLineOf(range, relationId) {
     if (counter !== undefined) found.push({ rel, counter, reversed });
   }
   if (found.length === 0) return null;
-  // The drawing counts the relations from 1 in source order.
-  const counted = found.find((f) => f.counter !== null && f.rel.ordinal === f.counter && !f.reversed) ||
-    found.find((f) => f.counter !== null && f.rel.ordinal === f.counter);
-  if (counted) return counted.rel;
+  // The drawing counts the relations it draws from 1 in source order.
+  const counted = found.filter((f) => f.counter !== null && f.rel.drawn === f.counter);
+  if (counted.length) return (counted.find((f) => !f.reversed) || counted[0]).rel;
   // Otherwise only an unambiguous pair is taken.
   const same = (f) => f.rel.from === found[0].rel.from && f.rel.to === found[0].rel.to;
   return found.every(same) ? found[0].rel : null;
