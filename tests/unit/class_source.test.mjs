@@ -86,6 +86,14 @@ test('a relation id finds its own line, also when class names hold underscores',
     [pathId('copy', 'Dog', 6), 'copy --> Dog'],
   ];
   for (const [id, want] of CASES) assert.equal(line(id), want, id);
+  // Ids as the diagram library drew them for this source: it numbers every relation it draws.
+  const drawn = rangeOf('Q-->R;Animal_copy "1" --> "*" Dog : x;class K {;>+int a;};Animal <|--|> copy_Dog;Zoo~T~ --> Dog;A <|-- B');
+  const DRAWN = [['id_Q_R_1', null], ['id_Animal_copy_Dog_2', 'Animal_copy "1" --> "*" Dog : x'],
+    ['id_Animal_copy_Dog_3', null], ['id_Zoo_Dog_4', null], ['id_A_B_5', 'A <|-- B']];
+  for (const [id, want] of DRAWN) {
+    const r = C.relationLineOf(drawn, 'mermaid-1766160000000-0-' + id);
+    assert.equal(r ? r.lineText.trim() : null, want, id);
+  }
 });
 
 test('a class reads its members and annotation from its block and its member lines', () => {

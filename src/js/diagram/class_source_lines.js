@@ -125,8 +125,8 @@ function relationsOf(range) {
 // followed by a counter.
 const ID_FORMS = ['_', '-'].flatMap((sep) => ['id' + sep, 'L' + sep, ''].map((prefix) => ({ sep, prefix })));
 
-// The counter after a relation's two names at the end of the cleaned id, or
-// undefined when the id does not end with that pair. The names are compared
+// The drawing's number of a relation whose two names end the cleaned id (null
+// when the id carries none), or undefined when the id does not end with that pair. The names are compared
 // whole, so "Animal_copy" and "Dog" are told from "Animal" and "copy_Dog" by
 // the lines themselves, never by splitting the id.
 function pairCounter(id, a, b) {
@@ -134,7 +134,8 @@ function pairCounter(id, a, b) {
     const tail = prefix + a + sep + b;
     const m = new RegExp('(?:^|[^A-Za-z0-9_])' + escapeRegExp(tail) + '(?:' + escapeRegExp(sep) + '(\\d+))?$').exec(id);
     if (!m) continue;
-    return m[1] === undefined ? null : Number(m[1]);
+    // Only the "id" form numbers the relations in source order.
+    return m[1] === undefined || !prefix.startsWith('id') ? null : Number(m[1]);
   }
   return undefined;
 }
@@ -161,7 +162,9 @@ function relationLineOf(range, relationId) {
   // The drawing counts the relations it draws from 1 in source order.
   const counted = found.filter((f) => f.counter !== null && f.rel.drawn === f.counter);
   if (counted.length) return (counted.find((f) => !f.reversed) || counted[0]).rel;
-  // Otherwise only an unambiguous pair is taken.
+  // A counter that numbers none of them names another drawn relation.
+  if (found.some((f) => f.counter !== null)) return null;
+  // Without a counter only an unambiguous pair is taken.
   const same = (f) => f.rel.from === found[0].rel.from && f.rel.to === found[0].rel.to;
   return found.every(same) ? found[0].rel : null;
 }
