@@ -110,9 +110,10 @@ function relationsOf(range) {
   if (!isUsable(range)) return [];
   const out = [];
   let drawn = 0;
+  const inner = innerLines(range);
   for (const i of bodyIndexes(range)) {
     const line = range.lines[i];
-    if (isComment(line) || insideBlock(range, i)) continue;
+    if (isComment(line) || inner.has(i)) continue;
     if (DRAWN_RELATION.test(line)) drawn += 1;
     const rel = relationOf(line);
     if (rel) out.push({ lineIndex: i, lineText: line, ordinal: out.length + 1, drawn, ...rel });
@@ -126,9 +127,9 @@ function relationsOf(range) {
 const ID_FORMS = ['_', '-'].flatMap((sep) => ['id' + sep, 'L' + sep, ''].map((prefix) => ({ sep, prefix })));
 
 // The drawing's number of a relation whose two names end the cleaned id (null
-// when the id carries none), or undefined when the id does not end with that pair. The names are compared
-// whole, so "Animal_copy" and "Dog" are told from "Animal" and "copy_Dog" by
-// the lines themselves, never by splitting the id.
+// when the id carries none), or undefined when the id does not end with that
+// pair. The names are compared whole, so "Animal_copy" and "Dog" are told from
+// "Animal" and "copy_Dog" by the lines themselves, never by splitting the id.
 function pairCounter(id, a, b) {
   for (const { sep, prefix } of ID_FORMS) {
     const tail = prefix + a + sep + b;
@@ -235,18 +236,22 @@ const memberBlockOf = (range, name) => memberBlocksOf(range, name)[0] || null;
 // The lines a block covers: opening through end.
 const blockSpan = (block) => ({ from: block.start, to: block.end === -1 ? block.start : block.end });
 
-// Whether line i lies strictly inside some class's member block.
-function insideBlock(range, i) {
+// The body lines strictly inside some class's member block (a Set of indexes).
+function innerLines(range) {
+  const inner = new Set();
   let open = false;
   for (let j = range.startIdx + 1; j < range.endIdx; j++) {
-    if (j === i) return open;
     const line = range.lines[j];
-    if (open) { if (isBlockEnd(line)) open = false; continue; }
+    if (open) {
+      if (isBlockEnd(line)) open = false;
+      else inner.add(j);
+      continue;
+    }
     const m = CLASS_KEYWORD.exec(line);
     const d = m && declarationOf(line, m[1]);
     if (d && d.opens && !d.rest.includes('}')) open = true;
   }
-  return false;
+  return inner;
 }
 
 const isMethod = (member) => /[()]/.test(member);
@@ -341,6 +346,6 @@ Features.extend('ClassKit', {
   INDENT, INNER, OPERATORS, DIRECTIONS, escapeRegExp, wordRegExp, hasWord, replaceWord, isUsable, bodyIndexes,
   isComment, isHeaderLine, directionOf, declarationOf, isBlockOpening, isPlainDeclaration, isBlockEnd,
   annotationLineOf, isAnnotationLine, memberLineOf, isMemberLine, relationOf, hasOperator, relationsOf,
-  relationLineOf, declaredNames, classesOf, memberBlocksOf, memberBlockOf, blockSpan, insideBlock, isMethod, readClass, headerIndex, sourceLineOf,
+  relationLineOf, declaredNames, classesOf, memberBlocksOf, memberBlockOf, blockSpan, innerLines, isMethod, readClass, headerIndex, sourceLineOf,
 });
 })();
