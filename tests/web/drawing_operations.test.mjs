@@ -124,3 +124,130 @@ test('ungroup folds the group\'s matrix into each child; a gradient group and a 
   assert.ok(await settle(page, () => /<rect id="s"[^>]*transform="matrix\(2 0 0 2 10 20\)"/.test(getEditorText())));
   assert.deepEqual(errors, []);
 });
+
+test('the stacking moves keep each hit area right before its shape and never go below the paper', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [rect('s1', 120, 150), rect('s2', 140, 160), rect('s3', 160, 170)]);
+  await page.evaluate(() => { for (const id of ['s1', 's2', 's3']) makeInteractive(SVG(canvasNode(id))); });
+  await untilUnlocked(page);
+  const state = () => page.evaluate(() => {
+    const root = currentEditingSVG.draw.node;
+    const ids = Array.from(root.children, (c) => c.id).filter((id) => /^s\d$/.test(id));
+    const hitBefore = ids.every((id) => canvasNode(id).previousElementSibling.classList.contains('svg-interaction-hitarea'));
+    const proxy = root.querySelector('.svg-canvas-proxy');
+    const firstHit = canvasNode(ids[0]).previousElementSibling;
+    return { ids, hitBefore, aboveProxy: !!(proxy.compareDocumentPosition(firstHit) & Node.DOCUMENT_POSITION_FOLLOWING),
+      rightAfterProxy: proxy.nextElementSibling === firstHit,
+      written: getEditorText().match(/id="s\d"/g).map((t) => t.slice(4, 6)) };
+  });
+  // [move, selection, order after it]; each starts from the order the row before left
+  const CASES = [
+    ['moveSelectedToFront', ['s1'], ['s2', 's3', 's1']],
+    ['moveSelectedToBack', ['s1'], ['s1', 's2', 's3']],
+    ['moveSelectedForward', ['s1'], ['s2', 's1', 's3']],
+    ['moveSelectedBackward', ['s1'], ['s1', 's2', 's3']],
+    ['moveSelectedToBack', ['s3', 's2'], ['s2', 's3', 's1']],
+    ['moveSelectedForward', ['s1'], ['s2', 's3', 's1']],   // the topmost stays on top
+    ['moveSelectedBackward', ['s2'], ['s2', 's3', 's1']],  // the lowest stays where it is
+  ];
+  let last = ['s1', 's2', 's3'];
+  for (const [move, select, want] of CASES) {
+    const depth = await undoDepth(page);
+    await page.evaluate(([name, list]) => {
+      deselectAll();
+      for (const id of list) selectElement(SVG(canvasNode(id)), true);
+      window[name]();
+    }, [move, select]);
+    await untilUnlocked(page);
+    const name = `${move} ${select}`;
+    const got = await state(page);
+    if (move !== 'moveSelectedToBack') delete got.rightAfterProxy;
+    const expected = { ids: want, hitBefore: true, aboveProxy: true, written: want };
+    if (move === 'moveSelectedToBack') expected.rightAfterProxy = true;
+    assert.deepEqual(got, expected, name);
+    assert.equal(await undoDepth(page), depth + (want.join() === last.join() ? 0 : 1), name + ': undo steps');
+    last = want;
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('Delete removes the selection and the markers no element names; markers named in a style stay', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<defs>',
+    '<marker id="m1"><path d="M0 0L4 2L0 4z"/></marker>', '<marker id="m2"><path d="M0 0L4 2L0 4z"/></marker>',
+    '<marker id="m3"><path d="M0 0L4 2L0 4z"/></marker>', '<marker id="m4"><path d="M0 0L4 2L0 4z"/></marker>', '</defs>',
+    '<line id="l1" x1="120" y1="150" x2="220" y2="150" stroke="black" stroke-width="4" marker-end="url(#m1)"/>',
+    '<line id="l2" x1="120" y1="200" x2="220" y2="200" stroke="black" stroke-width="4" style="marker-end: url(#m2)"/>',
+    '<line id="l3" x1="120" y1="230" x2="220" y2="230" stroke="black" stroke-width="4" marker-start="url(\'#m3\')"/>',
+    '<line id="l4" x1="120" y1="260" x2="220" y2="260" stroke="black" stroke-width="4" marker-end="url(#m4)"/>',
+    rect('r', 260, 150)]);
+  await page.evaluate(() => toggleSvgList(true));
+  const row = (id) => `#svg-list-content .svg-list-item[data-svg-index="0"][data-element-id="${id}"] .type-icon`;
+  await page.click(row('l1'));
+  await page.click(row('r'), { modifiers: ['Shift'] });
+  assert.deepEqual((await selectedIds(page)).sort(), ['l1', 'r']);
+  const depth = await undoDepth(page);
+  await page.keyboard.press('Delete');
+  await untilUnlocked(page);
+  const left = await page.evaluate(() => Array.from(currentEditingSVG.draw.node.querySelectorAll('line[id], rect[id], marker'),
+    (n) => n.id).filter((id) => id && !id.startsWith('hitarea')));
+  assert.deepEqual(left, ['m2', 'm3', 'm4', 'l2', 'l3', 'l4']);
+  const text = await sourceText(page);
+  assert.doesNotMatch(text, /id="(l1|r|m1)"/);
+  assert.match(text, /<marker id="m2"/);
+  assert.equal(await undoDepth(page), depth + 1);
+  assert.deepEqual(errors, []);
+});
+
+test('a stamp is the element placed at (5, 5) with fresh ids, remapped links and the definitions it uses', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<defs>',
+    '<linearGradient id="gb"><stop offset="0" stop-color="red"/></linearGradient>',
+    '<linearGradient id="ga" href="#gb"/>', '<filter id="f1"><feGaussianBlur stdDeviation="1"/></filter>',
+    '<marker id="mk"><path d="M0 0L4 2L0 4z" fill="url(#ga)"/></marker>', '<marker id="unused"><path d="M0 0"/></marker>', '</defs>',
+    '<g id="outer" transform="translate(50 40)">',
+    '<g id="st" data-tool-id="shape-text-group" transform="rotate(90 150 150)">',
+    '<rect id="bg" x="120" y="130" width="60" height="40" fill="url(#ga)" filter="url(#f1)" data-associated-text-id="lb"/>',
+    '<line id="ln" x1="120" y1="130" x2="180" y2="130" stroke="black" style="marker-end: url(\'#mk\')"/>',
+    '<text id="lb" x="150" y="150" data-associated-shape-id="bg">Hi</text>', '</g>', '</g>']);
+  await page.evaluate(() => {
+    window.__stamps = [];
+    SVGToolbar.addCustomTool = (name, content, viewBox) => window.__stamps.push({ name, content, viewBox });
+    selectElement(SVG(canvasNode('st')), false);
+  });
+  const text = await sourceText(page);
+  page.once('dialog', (d) => d.accept('Rotated box'));
+  await page.evaluate(() => addToToolbar());
+  const stamp = await page.evaluate(() => {
+    const { name, content, viewBox } = window.__stamps[0];
+    const host = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    host.setAttribute('viewBox', `0 0 ${viewBox.width} ${viewBox.height}`);
+    host.innerHTML = content;
+    document.body.appendChild(host);
+    const ids = Array.from(host.querySelectorAll('[id]'), (n) => n.id);
+    const byTag = (sel) => host.querySelector(sel);
+    const bg = byTag('rect');
+    const b = bg.getBBox();
+    const m = host.querySelector('g').getCTM();
+    const corner = new DOMPoint(b.x, b.y + b.height).matrixTransform(host.getCTM().inverse().multiply(m));
+    const out = {
+      name, viewBox, ids: ids.length, fresh: !ids.some((id) => document.querySelectorAll('#' + CSS.escape(id)).length > 1),
+      defs: Array.from(host.querySelectorAll('defs > *'), (n) => n.localName).sort(),
+      links: [bg.getAttribute('fill') === `url(#${byTag('defs linearGradient[href]').id})`,
+        bg.getAttribute('filter') === `url(#${byTag('defs filter').id})`,
+        bg.getAttribute('data-associated-text-id') === byTag('text').id,
+        byTag('text').getAttribute('data-associated-shape-id') === bg.id,
+        byTag('line').getAttribute('style').includes(`url('#${byTag('defs marker').id}')`),
+        byTag('defs linearGradient[href]').getAttribute('href') === '#' + byTag('defs linearGradient:not([href])').id,
+        byTag('defs marker path').getAttribute('fill') === `url(#${byTag('defs linearGradient[href]').id})`],
+      corner: [Math.round(corner.x * 1000) / 1000, Math.round(corner.y * 1000) / 1000],
+    };
+    host.remove();
+    return out;
+  });
+  assert.deepEqual(stamp, { name: 'Rotated box', viewBox: { x: 0, y: 0, width: 50, height: 70 }, ids: 8, fresh: true,
+    defs: ['filter', 'linearGradient', 'linearGradient', 'marker'], links: [true, true, true, true, true, true, true],
+    corner: [5, 5] });
+  assert.equal(await sourceText(page), text, 'the drawing is unchanged');
+  assert.deepEqual(errors, []);
+});
