@@ -251,3 +251,39 @@ test('a stamp is the element placed at (5, 5) with fresh ids, remapped links and
   assert.equal(await sourceText(page), text, 'the drawing is unchanged');
   assert.deepEqual(errors, []);
 });
+
+test('under the annotation overlay\'s record, group, a stacking move and delete work and each saves through pushUndoState', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [rect('x0', 120, 150)]);
+  const got = await page.evaluate(() => {
+    stopSVGEdit(true);
+    const layer = document.createElementNS('http://www.w3.org/2000/svg', 'svg');
+    layer.setAttribute('viewBox', '0 0 200 200');
+    layer.innerHTML = '<rect id="n1" data-annotation="true" x="10" y="10" width="20" height="20"/>' +
+      '<rect id="n2" data-annotation="true" data-container-id="nc" x="50" y="10" width="20" height="20"/>' +
+      '<g data-container="true" data-tool-id="container" id="nc" data-container-children="n2"><rect class="container-bg" x="40" y="0" width="80" height="60"/></g>';
+    document.body.appendChild(layer);
+    let saves = 0;
+    window.currentEditingSVG = { draw: SVG(layer), container: document.body, selectedElements: new Set(), isShiftPressed: false,
+      isCtrlPressed: false, isAltPressed: false, zoom: 100, showGuides() {}, hideGuides() {}, _isAnnotationLayerMock: true,
+      pushUndoState: () => { saves++; } };
+    const steps = [];
+    const select = (...ids) => { deselectAll(); for (const id of ids) selectElement(SVG(layer.querySelector('#' + id)), true); };
+    select('n1', 'n2');
+    groupSelectedElements();
+    const group = layer.querySelector('g[data-tool-id="group"]');
+    steps.push([saves, group ? Array.from(group.children, (c) => c.id).filter(Boolean).join() : null]);
+    select('nc');
+    moveSelectedToBack();
+    steps.push([saves, layer.firstElementChild === layer.querySelector('#nc') ||
+      layer.firstElementChild.nextElementSibling === layer.querySelector('#nc')]);
+    select('nc');
+    deleteSelectedElements();
+    steps.push([saves, !!layer.querySelector('#nc'), layer.querySelector('#n2').hasAttribute('data-container-id')]);
+    window.currentEditingSVG = null;
+    layer.remove();
+    return steps;
+  });
+  assert.deepEqual(got, [[1, 'n1,n2'], [2, true], [3, false, false]]);
+  assert.deepEqual(errors, []);
+});
