@@ -113,6 +113,15 @@ test('a member dropped onto another container moves there and both fit; a dragge
   assert.ok(!/transform=/.test(written) && Math.abs(Number(/ y="([^"]+)"/.exec(written)[1]) - m1moved[1]) < 0.01,
     'the member\'s move is written into its geometry: ' + written);
 
+  // A member the pointer never touched is written in its new place too.
+  const m2 = await placeOf(page, 'm2');
+  const frameA = (await containerState(page, 'ca')).bg;
+  await dragBy(page, [frameA[0] + 4, frameA[1] + 60], [0, 30]);
+  await settle(page, () => !currentEditingSVG._syncingToEditor);
+  const m2moved = await placeOf(page, 'm2');
+  const m2tag = (await sourceText(page)).match(/<rect id="m2"[^>]*>/)[0];
+  assert.ok(near([m2moved[0] - m2[0], m2moved[1] - m2[1]], [0, 30]) && !/transform=/.test(m2tag), m2tag);
+
   // Closing and reopening keeps the membership.
   await pressDone(page);
   await settle(page, () => !window.currentEditingSVG);

@@ -125,6 +125,30 @@ test('ungroup folds the group\'s matrix into each child; a gradient group and a 
   assert.deepEqual(errors, []);
 });
 
+test('group refuses one element and a locked one without writing; ungroup selects at most 20 freed elements', { skip }, async () => {
+  const { page, errors } = ctx;
+  const many = (id, n) => [`<g id="${id}">`, ...Array.from({ length: n }, (_, i) => rect(`${id}-${i}`, 120 + i, 150)), '</g>'];
+  await openWith(page, [rect('one', 120, 100), rect('lock', 160, 100, ' data-locked="true"'), ...many('g20', 20), ...many('g25', 25)]);
+  const run = (op, ids) => page.evaluate(([name, list]) => {
+    deselectAll();
+    for (const id of list) selectElement(SVG(canvasNode(id)), true);
+    window[name]();
+    return currentEditingSVG.selectedElements.size;
+  }, [op, ids]);
+  const text = await sourceText(page);
+  const depth = await undoDepth(page);
+  assert.equal(await run('groupSelectedElements', ['one']), 1);
+  assert.equal(await run('groupSelectedElements', ['one', 'lock']), 2);
+  assert.equal(await sourceText(page), text, 'nothing written');
+  assert.equal(await undoDepth(page), depth);
+  assert.equal(await run('ungroupSelectedElements', ['g20']), 20);
+  await untilUnlocked(page);
+  assert.equal(await run('ungroupSelectedElements', ['g25']), 0);
+  await untilUnlocked(page);
+  assert.equal(await page.evaluate(() => !!canvasNode('g20') || !!canvasNode('g25')), false);
+  assert.deepEqual(errors, []);
+});
+
 test('the stacking moves keep each hit area right before its shape and never go below the paper', { skip }, async () => {
   const { page, errors } = ctx;
   await openWith(page, [rect('s1', 120, 150), rect('s2', 140, 160), rect('s3', 160, 170)]);

@@ -110,6 +110,8 @@ function handleDragEnd(el) {
   const container = containerOf(el);
   if (container) {
     for (const node of members(container)) {
+      // A member not yet touched becomes a shape, so that its move is baked as well.
+      if (!shapeOfNode(node)) Features.call('makeInteractive', window.SVG(node));
       const shape = shapeOfNode(node);
       if (shape && typeof shape.bakeTransformation === 'function') shape.bakeTransformation(true);
       queueChange(rec, node);
