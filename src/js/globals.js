@@ -70,6 +70,8 @@ const FEATURE_NAMES = [
   'updateTransformToolbarValues', 'handleTransformChange', 'findElementByIndex', 'wrapShape', 'SVGConnectorManager', 'SVGUtils',
   'SVGClipboard', 'SVGToolbar', 'syncChanges', 'copySelectedElements', 'pasteElements', 'deleteSelectedElements',
   'groupSelectedElements', 'ungroupSelectedElements', 'updateSVGFloatingToolbar', 'getSVGValidChildren', 'isSVGInternalElement',
+  'moveSelectedToFront', 'moveSelectedToBack', 'moveSelectedForward', 'moveSelectedBackward', 'cleanUpUnusedMarkers',
+  'addToToolbar', 'clearSelection',
   // drawing editor: its namespace, the edit lifecycle, block text and write-back, and what the edit calls of its other parts
   'SvgEditor', 'isSVGInternalElement', 'getSVGValidChildren', 'getSvgBlockInfo', 'serializeLiveSvgNode', 'formatSVGCode',
   '_svgImageBackups', 'syncChanges', 'schedulePartialSync', 'startSVGUndoTracking',

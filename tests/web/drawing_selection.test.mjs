@@ -117,22 +117,25 @@ test('Delete deletes only a deletable selection, and never while the user types 
     deselectAll();
     for (const id of select) selectElement(id === 'proxy' ? currentEditingSVG.canvasProxy : document.getElementById(id), true);
     if (focus === 'editor') editorInstance.focus(); else document.activeElement.blur();
-    window.__calls.deleteSelectedElements = 0;
     const e = new KeyboardEvent('keydown', { key: 'Delete', bubbles: true, cancelable: true });
     document.activeElement.dispatchEvent(e);
-    return { deleted: window.__calls.deleteSelectedElements, prevented: e.defaultPrevented };
+    const root = currentEditingSVG.draw.node;
+    return { left: ['a', 'locked'].filter((id) => root.querySelector('#' + id)),
+      proxy: !!root.querySelector('.svg-canvas-proxy'), prevented: e.defaultPrevented };
   }, { select, focus });
   const cases = [
-    [['proxy'], 'body', { deleted: 0, prevented: false }],
-    [['locked'], 'body', { deleted: 0, prevented: false }],
-    [['proxy', 'a'], 'editor', { deleted: 0 }],
-    [['proxy', 'a'], 'body', { deleted: 1, prevented: true }],
+    [['proxy'], 'body', { left: ['a', 'locked'], proxy: true, prevented: false }],
+    [['locked'], 'body', { left: ['a', 'locked'], proxy: true, prevented: false }],
+    [['proxy', 'a'], 'editor', { left: ['a', 'locked'], proxy: true }],
+    [['proxy', 'a', 'locked'], 'body', { left: ['locked'], proxy: true, prevented: true }],
   ];
   for (const [select, focus, want] of cases) {
     const got = await press(select, focus);
     if (!('prevented' in want)) delete got.prevented; // the source editor has its own Delete
     assert.deepEqual(got, want, `${select} with focus on ${focus}`);
   }
+  assert.ok(await settle(page, () => !/<rect id="a"/.test(getEditorText()) && /id="locked"/.test(getEditorText())),
+    'the deleted rectangle leaves the document');
 });
 
 test('a member of a shape-wrapped group is left to the group; the toolbar icons of the container change nothing', async () => {

@@ -38,6 +38,15 @@ function ownMatrix(node) {
   return m;
 }
 
+// The matrix from a node's own space to the user space of `root` (the node's
+// transform after those of its ancestors below the root; the root's own view
+// mapping is not part of it).
+function matrixToRoot(node, root) {
+  let m = new DOMMatrix();
+  for (let n = node; n && n !== root && n.nodeType === 1; n = n.parentNode) m = ownMatrix(n).multiply(m);
+  return m;
+}
+
 // The bounding box of a box's corners mapped through a matrix.
 function transformBox(b, m) {
   if (m.isIdentity) return box(b.x, b.y, b.width, b.height);
@@ -194,6 +203,6 @@ patchGroupClass();
 
 Features.provide({ clearBoxCache });
 Features.extend('SvgKit', {
-  ZERO_BOX: ZERO, patchGroupClass, cleanBoxOf, backgroundShapeOf, ownMatrix, transformBox, patchGroupInstance,
+  ZERO_BOX: ZERO, patchGroupClass, cleanBoxOf, backgroundShapeOf, ownMatrix, matrixToRoot, transformBox, patchGroupInstance,
 });
 })();

@@ -6,7 +6,7 @@
 (function () {
 'use strict';
 
-const { nodeOf } = window.SvgKit;
+const { nodeOf, matrixToRoot } = window.SvgKit;
 
 // The horizontal scale of the first ancestor-or-self (below the body) whose
 // computed transform is a 2D matrix; 1 when there is none.
@@ -31,19 +31,6 @@ function ownerRoot(node) {
 }
 
 const plain = (p) => (Array.isArray(p) ? { x: p[0], y: p[1] } : { x: p.x, y: p.y });
-
-// The matrix from an element's local space to its root's user space, from
-// the transforms of the element and its ancestors (no screen matrix, so the
-// page's zoom cannot drift it).
-function matrixToRoot(node, root) {
-  let m = new DOMMatrix();
-  for (let n = node; n && n !== root && n.nodeType === 1; n = n.parentNode) {
-    const list = n.transform && n.transform.baseVal;
-    const item = list && list.numberOfItems ? list.consolidate() : null;
-    if (item) m = DOMMatrix.fromMatrix(item.matrix).multiply(m);
-  }
-  return m;
-}
 
 // An element-local point in the overlay's local space (plain { x, y }).
 function mapLocalToOverlay(point, elNode, overlay) {
