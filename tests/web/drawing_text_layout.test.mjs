@@ -36,10 +36,10 @@ const layOut = (page, id) => page.evaluate((i) => {
   SVGTextAlignmentToolbar.updateTextPosition(SVG(currentEditingSVG.draw.node.querySelector('#' + i)));
 }, id);
 
-// Every attribute of the subtree of `id` but the time of the last layout.
+// Every attribute of the subtree of `id`.
 const attributesOf = (page, id) => page.evaluate((i) => Array.from(
   [currentEditingSVG.draw.node.querySelector('#' + i), ...currentEditingSVG.draw.node.querySelectorAll('#' + i + ' *')],
-  (n) => Array.from(n.attributes).filter((a) => a.name !== 'data-last-align').map((a) => a.name + '=' + a.value).sort().join(' ')), id);
+  (n) => Array.from(n.attributes).map((a) => a.name + '=' + a.value).sort().join(' ')), id);
 
 test('a label is placed by its alignment and writing mode; a second layout changes nothing', { skip }, async () => {
   const { page, errors } = ctx;
@@ -138,5 +138,89 @@ test('a background rectangle follows its text, 10 wider and 4 higher, centred on
     const want = [text[0], text[1], text[2] + 10, text[3] + 4];
     back.forEach((v, i) => assert.ok(Math.abs(v - want[i]) < 0.01, `run ${run}: ${back} vs ${want}`));
   }
+  assert.deepEqual(errors, []);
+});
+
+// Presses the toolbar's control `id` with the real pointer: first onto the
+// bar's handle, which wakes a faded bar, then onto the control.
+async function pressControl(page, id) {
+  const bar = page.locator('#svg-text-align-toolbar');
+  const handle = await bar.locator('.svg-toolbar-drag-handle').boundingBox();
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await settle(page, () => document.querySelector('#svg-text-align-toolbar').matches('.is-active, .is-pinned, :hover'));
+  const box = await bar.locator(`[data-id="${id}"]`).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await settle(page, () => !currentEditingSVG._syncingToEditor);
+}
+
+const groupLine = (text) => text.split('\n').find((l) => l.includes('id="grp"'));
+const activeButtons = (page) => page.evaluate(() =>
+  Array.from(document.querySelectorAll('#svg-text-align-toolbar button.active'), (b) => b.dataset.id));
+
+test('the toolbar: each button press is one undo step, a repeated press writes nothing, the spacing field spaces the lines', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, labelled({ lines: 2 }));
+  const [sx, sy] = await page.evaluate(() => {
+    const m = currentEditingSVG.draw.node.getScreenCTM();
+    return [m.a * 130 + m.e, m.d * 60 + m.f];
+  });
+  await page.mouse.click(sx, sy);
+  await settle(page, () => currentEditingSVG.selectedElements.size === 1);
+  await settle(page, () => document.querySelector('#svg-text-align-toolbar [data-id="h-center"]').classList.contains('active'));
+  assert.deepEqual(await activeButtons(page), ['h-center', 'v-middle', 'wm-h-ltr'], 'the defaults shown');
+
+  // [button, attribute written on the group, text {x, y, anchor}]
+  const PRESSES = [
+    ['h-left', 'data-align-h="left"', { x: 105, y: 88, anchor: 'start' }],
+    ['v-bottom', 'data-align-v="bottom"', { x: 105, y: 121, anchor: 'start' }],
+    ['wm-v-rl', 'data-writing-mode="v-rl"', { x: 129, y: 145, anchor: 'end' }],
+  ];
+  for (const [id, attr, want] of PRESSES) {
+    const depth = await undoDepth(page);
+    await pressControl(page, id);
+    const text = await sourceText(page);
+    assert.ok(groupLine(text).includes(attr), `${id}: ${groupLine(text)}`);
+    assert.equal(await undoDepth(page), depth + 1, id + ': one undo step');
+    const got = await layoutOf(page, 'lbl');
+    assert.deepEqual({ x: got.x, y: got.y, anchor: got.anchor }, want, id + ': laid out');
+    assert.ok(text.includes(`x="${want.x}" y="${want.y}"`), id + ': the written text holds the layout');
+    assert.ok((await activeButtons(page)).includes(id), id + ': shown active');
+    // The same button again moves nothing and writes nothing.
+    await pressControl(page, id);
+    assert.equal(await sourceText(page), text, id + ': a second press changes nothing');
+    assert.equal(await undoDepth(page), depth + 1, id + ': no second step');
+  }
+
+  // The spacing field: 1.5 typed and confirmed puts the columns 30 apart.
+  const depth = await undoDepth(page);
+  const field = page.locator('#svg-text-align-toolbar input[type="number"]');
+  assert.equal(await field.inputValue(), '1.2', 'no spacing shows 1.2');
+  await pressControl(page, 'wm-h-ltr');
+  const fieldBox = await field.boundingBox();
+  // Into the field's text, clear of its spin buttons at the right.
+  await page.mouse.click(fieldBox.x + 8, fieldBox.y + fieldBox.height / 2);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('1.5');
+  await page.keyboard.press('Enter');
+  await settle(page, () => !currentEditingSVG._syncingToEditor && /data-line-spacing="1.5"/.test(getEditorText()));
+  const spans = (await layoutOf(page, 'lbl')).spans;
+  assert.equal(spans[1].y - spans[0].y, 30, 'lines 30 apart');
+  assert.equal(await field.inputValue(), '1.5');
+  assert.equal(await undoDepth(page), depth + 2, 'the direction and the spacing: one step each');
+  assert.deepEqual(errors, []);
+});
+
+test('a full write lays the labels out; a label spaced on its text keeps absolute lines', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, labelled({ text: 'font-size="20" data-line-spacing="1.5"' }));
+  await page.evaluate(() => {
+    SvgEditor.queueChange(currentEditingSVG, currentEditingSVG.draw.node.querySelector('#bg'), true);
+    syncChanges(false);
+  });
+  await settle(page, () => /id="lbl" x="200"/.test(getEditorText()));
+  const got = await layoutOf(page, 'lbl');
+  assert.deepEqual(got.spans.map((s) => [s.x, s.y, s.dy]), [[200, 70, null], [200, 100, null], [200, 130, null]]);
+  const written = (await sourceText(page)).split('\n').find((l) => l.includes('id="lbl"'));
+  assert.ok(!written.includes('dy='), written);
   assert.deepEqual(errors, []);
 });
