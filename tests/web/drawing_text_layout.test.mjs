@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, openWith }
   from './drawing_gesture_page.mjs';
+import { openDrawing, untilInitialised } from './drawing_editor_page.mjs';
 
 let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
@@ -222,5 +223,66 @@ test('a full write lays the labels out; a label spaced on its text keeps absolut
   assert.deepEqual(got.spans.map((s) => [s.x, s.y, s.dy]), [[200, 70, null], [200, 100, null], [200, 130, null]]);
   const written = (await sourceText(page)).split('\n').find((l) => l.includes('id="lbl"'));
   assert.ok(!written.includes('dy='), written);
+  assert.deepEqual(errors, []);
+});
+
+test('the layout outlives the edit, also through a bar made outside the page', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, labelled({ lines: 1 }));
+  await page.evaluate(() => stopSVGEdit(true));
+  // A drawing root of its own, outside any edit.
+  const place = () => page.evaluate(() => {
+    const holder = document.createElement('div');
+    holder.innerHTML = '<svg width="400" height="300"><g data-tool-id="shape-text-group" data-align-v="top">'
+      + '<rect x="100" y="50" width="200" height="100"/><text font-size="20">Own</text></g></svg>';
+    document.body.appendChild(holder);
+    SVGTextAlignmentToolbar.updateTextPosition(holder.querySelector('g'));
+    const text = holder.querySelector('text');
+    holder.remove();
+    return [text.getAttribute('x'), text.getAttribute('y'), text.getAttribute('dominant-baseline')];
+  });
+  assert.deepEqual(await place(), ['200', '55', 'text-before-edge'], 'the ended edit\'s bar');
+  const hidden = await page.evaluate(() => {
+    const bar = createTextAlignToolbar(document.createElement('div'), null, { id: 'hidden-text-align' });
+    return window.SVGTextAlignmentToolbar === bar && bar.toolbarElement.id === 'hidden-text-align' && !bar.toolbarElement.isConnected;
+  });
+  assert.ok(hidden, 'the newest bar is the global one, kept out of the page');
+  assert.deepEqual(await place(), ['200', '55', 'text-before-edge'], 'the hidden bar');
+  assert.deepEqual(errors, []);
+});
+
+test('an aligned label reopens the same; a label written by hand is left as it is until aligned', { skip }, async () => {
+  const { page, errors } = ctx;
+  const clickLabel = async () => {
+    const [sx, sy] = await page.evaluate(() => {
+      const m = currentEditingSVG.draw.node.getScreenCTM();
+      return [m.a * 130 + m.e, m.d * 60 + m.f];
+    });
+    await page.mouse.click(sx, sy);
+    await settle(page, () => currentEditingSVG.selectedElements.size === 1);
+  };
+  const closeEdit = async () => {
+    await settle(page, () => !currentEditingSVG._syncingToEditor);
+    await page.keyboard.press('Escape');
+    await settle(page, () => !window.currentEditingSVG && !!document.querySelector('#preview .svg-view-wrapper svg'));
+  };
+  await openWith(page, labelled());
+  const handWritten = await sourceText(page);
+  await clickLabel();
+  await closeEdit();
+  assert.equal(await sourceText(page), handWritten, 'a click and a close change nothing');
+
+  await openWith(page, labelled());
+  await clickLabel();
+  await pressControl(page, 'v-top');
+  await closeEdit();
+  const aligned = await sourceText(page);
+  const depth = await undoDepth(page);
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  await clickLabel();
+  await closeEdit();
+  assert.equal(await sourceText(page), aligned, 'reopened, clicked and closed: the same text');
+  assert.equal(await undoDepth(page), depth, 'no step');
   assert.deepEqual(errors, []);
 });

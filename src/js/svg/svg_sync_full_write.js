@@ -34,6 +34,7 @@ function bakeTextLayout(root) {
   const align = Features.value('SVGTextAlignmentToolbar');
   root.querySelectorAll('g[data-tool-id="shape-text-group"]').forEach((g) => {
     try {
+      if (!Features.call('SvgKit.layoutOwns', g)) return;
       if (align && typeof align.updateTextPosition === 'function') align.updateTextPosition(window.SVG(g), true);
     } catch (e) { /* layout errors do not stop the write */ }
   });

@@ -204,6 +204,19 @@ function fitBackground(w, target, shape, text) {
   if (owner && typeof owner.updateHitArea === 'function') owner.updateHitArea();
 }
 
+// Whether the layout places the target's text already: it laid it out before,
+// or the target (or its text, for the spacing) asks for an alignment. The write-back and the selection's
+// refresh keep such texts laid out; a label written by hand that never went
+// through the layout stays as it is until the user aligns or edits it, so
+// opening and closing a drawing changes nothing.
+function layoutOwns(targetEl) {
+  const target = nodeOf(targetEl);
+  if (!target) return false;
+  if ([ATTR.alignH, ATTR.alignV, ATTR.writingMode, ATTR.lineSpacing].some((name) => target.hasAttribute(name))) return true;
+  const { text } = partsOf(target);
+  return !!text && (text.hasAttribute(ATTR.lastAlign) || text.hasAttribute(ATTR.lineSpacing));
+}
+
 // Lays out the text of `target` (node or drawing-library element); returns nothing.
 function layoutText(targetEl, skipSync = false) {
   const target = nodeOf(targetEl);
@@ -260,5 +273,5 @@ function layoutText(targetEl, skipSync = false) {
   if (shape && shape.getAttribute(ATTR.isBackground) === 'true') fitBackground(w, target, shape, text);
 }
 
-Features.extend('SvgKit', { layoutText, textTarget, textAlignmentOf: alignmentOf });
+Features.extend('SvgKit', { layoutText, layoutOwns, textTarget, textAlignmentOf: alignmentOf });
 })();
