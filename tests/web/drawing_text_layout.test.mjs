@@ -16,10 +16,14 @@ after(async () => { await ctx?.b.close(); });
 
 // A labelled rectangle with its box at (100, 50), 200 × 100: B.x 100, B.x2
 // 300, B.y 50, B.y2 150, centre (200, 100). `lines` tspans in the label.
-function labelled({ group = '', text = 'font-size="20"', lines = 3 } = {}) {
+const BACKGROUND = '<rect id="bg" data-tool-id="rect" x="100" y="50" width="200" height="100" fill="#ccc" data-associated-text-id="lbl"/>';
+// A bubble whose tail reaches 40 below the body's box.
+const BUBBLE = '<path id="bg" data-tool-id="bubble" d="M100 50 H300 V150 H220 L200 190 L180 150 H100 Z" fill="#ccc" '
+  + 'data-rect-x="100" data-rect-y="50" data-width="200" data-height="100"/>';
+
+function labelled({ group = '', text = 'font-size="20"', lines = 3, kind = 'shape-text-group', shape = BACKGROUND } = {}) {
   const spans = Array.from({ length: lines }, (_, i) => `<tspan dy="1.2em">L${i}</tspan>`).join('');
-  return [`<g id="grp" data-tool-id="shape-text-group" ${group}>`,
-    '<rect id="bg" data-tool-id="rect" x="100" y="50" width="200" height="100" fill="#ccc" data-associated-text-id="lbl"/>',
+  return [`<g id="grp" data-tool-id="${kind}" ${group}>`, shape,
     `<text id="lbl" x="0" y="0" ${text} data-associated-shape-id="bg">${spans}</text>`, '</g>'];
 }
 
@@ -64,9 +68,11 @@ test('a label is placed by its alignment and writing mode; a second layout chang
       { x: 200, y: 70, anchor: 'middle', baseline: 'central' }, [span(200, 70), span(200, 100), span(200, 130)]],
     ['a fitted size of 14 wins over font-size 20', '', 'font-size="20" data-base-font-size="14"',
       { x: 200, y: 83.2, anchor: 'middle', baseline: 'central' }, [span(200, 83.2), span(200, 100), span(200, 116.8)]],
+    ['a bubble: its body without the tail', '', 'font-size="20"',
+      { x: 200, y: 76, anchor: 'middle', baseline: 'central' }, [span(200, 76), span(200, 100), span(200, 124)], { kind: 'bubble', shape: BUBBLE }],
   ];
-  for (const [name, group, text, want, spans] of CASES) {
-    await openWith(page, labelled({ group, text }));
+  for (const [name, group, text, want, spans, extra] of CASES) {
+    await openWith(page, labelled({ group, text, ...extra }));
     await layOut(page, 'grp');
     const got = await layoutOf(page, 'lbl');
     assert.deepEqual({ x: got.x, y: got.y, anchor: got.anchor, baseline: got.baseline }, want, name);
@@ -284,5 +290,35 @@ test('an aligned label reopens the same; a label written by hand is left as it i
   await closeEdit();
   assert.equal(await sourceText(page), aligned, 'reopened, clicked and closed: the same text');
   assert.equal(await undoDepth(page), depth, 'no step');
+  assert.deepEqual(errors, []);
+});
+
+test('under the annotation record an alignment lays out and asks the record for its undo state once', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, labelled({ lines: 1 }));
+  await page.evaluate(() => stopSVGEdit(true));
+  const got = await page.evaluate(() => {
+    const holder = document.createElement('div');
+    holder.innerHTML = '<svg width="400" height="300"><g data-tool-id="shape-text-group" data-annotation="true">'
+      + '<rect x="100" y="50" width="200" height="100"/><text font-size="20">Note</text></g></svg>';
+    document.body.appendChild(holder);
+    const draw = SVG(holder.firstChild);
+    const group = holder.querySelector('g');
+    let pushes = 0;
+    window.currentEditingSVG = { draw, container: holder, selectedElements: new Set([SVG(group)]), isShiftPressed: false,
+      isCtrlPressed: false, isAltPressed: false, zoom: 100, showGuides() {}, hideGuides() {}, _isAnnotationLayerMock: true,
+      pushUndoState() { pushes += 1; } };
+    const bar = createTextAlignToolbar(document.createElement('div'), draw, { id: 'hidden-text-align' });
+    bar.show = () => {};
+    try {
+      bar.applyAlignment('right', null);
+      const text = holder.querySelector('text');
+      return [group.getAttribute('data-align-h'), text.getAttribute('x'), text.getAttribute('text-anchor'), pushes];
+    } finally {
+      window.currentEditingSVG = null;
+      holder.remove();
+    }
+  });
+  assert.deepEqual(got, ['right', '295', 'end', 1]);
   assert.deepEqual(errors, []);
 });
