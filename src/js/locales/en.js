@@ -78,6 +78,12 @@ I18n.register('en', 'English', {
       "messageAdded": "Added an arrow",
       "activationAdded": "Added an activation"
     },
+    "class": {
+      "added": "Added the class \"{{name}}\"",
+      "connected": "Connected {{from}} and {{to}}",
+      "copied": "Copied ({{count}} items)",
+      "directionToggled": "Switched the direction (TB/LR/BT/RL)"
+    },
     "classToolbar": {
       "addClass": "Add a class",
       "swap": "Swap the arrow's ends (start and end)",

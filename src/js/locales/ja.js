@@ -78,6 +78,12 @@ I18n.register('ja', '日本語', {
       "messageAdded": "矢印を追加しました",
       "activationAdded": "activateを追加しました"
     },
+    "class": {
+      "added": "クラス「{{name}}」を追加しました",
+      "connected": "{{from}} と {{to}} を接続しました",
+      "copied": "コピーしました ({{count}}件)",
+      "directionToggled": "縦横(TB/LR/BT/RL)を切り替えました"
+    },
     "classToolbar": {
       "addClass": "クラスを追加",
       "swap": "矢印の向き（始点と終点）を入れ替える",
