@@ -12,7 +12,6 @@
 const D = Features.lazy('DiagramKit', ['writeClassEdit', 'classRange', 'localBox', 'localPoint']);
 const K = Features.lazy('ClassKit', ['readClass', 'renameClass', 'editMembers']);
 
-const OUTSIDE_DELAY_MS = 10;
 const msg = (key, fallback) => Page.text('mermaid.classEditor.' + key, fallback);
 
 // The class named `name` as the source holds it now: { members, attributes,
@@ -40,12 +39,10 @@ function mount(wrapper, element, { changed, save, focus }) {
   closeClassEditor();
   if (getComputedStyle(wrapper).position === 'static') wrapper.style.position = 'relative';
   let done = false;
-  let outsideTimer = 0;
   const onOutside = (e) => { if (!element.contains(e.target)) finish(true); };
   function finish(keep) {
     if (done) return null;
     done = true;
-    clearTimeout(outsideTimer);
     document.removeEventListener('mousedown', onOutside, true);
     element.remove();
     if (open && open.element === element) open = null;
@@ -53,7 +50,8 @@ function mount(wrapper, element, { changed, save, focus }) {
   }
   ['mousedown', 'click', 'dblclick', 'contextmenu'].forEach((t) => element.addEventListener(t, (e) => e.stopPropagation()));
   wrapper.appendChild(element);
-  outsideTimer = setTimeout(() => document.addEventListener('mousedown', onOutside, true), OUTSIDE_DELAY_MS);
+  // The double click that opened it is over: the next press outside is the user's.
+  document.addEventListener('mousedown', onOutside, true);
   open = { element, changed, take: () => finish(true), close: () => finish(false) };
   focus();
   return open;
