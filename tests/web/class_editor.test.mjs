@@ -47,6 +47,7 @@ async function load(text = DOC) {
     InlineCodeEditor.exitMermaidEdit();
     ClassKit.classClipboard.take();
     resetEditor(t);
+    AppState.isModified = false; // as a document just opened
     await render(true);
   }, text);
   assert.ok(await settle(page, () => !!document.querySelector('#preview .mermaid-diagram-wrapper')?._mermaidAPI));
@@ -194,8 +195,19 @@ test('a connection dropped within 36 px of another class connects them; one drop
 
 test('a member edited in place rewrites the class; Escape in the method editor leaves it', { skip }, async () => {
   await load();
-  await dblclick(await classPoint('Animal', 'attributes'));
   const area = page.locator('textarea.mermaid-class-member-editor');
+  const unsaved = () => page.evaluate(() => Page.hasUnsavedWork());
+  await dblclick(await classPoint('Animal', 'methods'));
+  assert.equal(await area.inputValue(), '+makeSound()');
+  const before = await unsaved();
+  await page.keyboard.type('\n+eat()');
+  assert.deepEqual([before, await unsaved()], [false, true], 'an open editor holding a change is unsaved work');
+  await page.keyboard.press('Escape');
+  assert.equal(await area.count(), 0);
+  assert.equal(await unsaved(), false);
+  assert.deepEqual(bodyOf(await editorText()), BODY);
+
+  await dblclick(await classPoint('Animal', 'attributes'));
   assert.equal(await area.inputValue(), '+String name');
   await page.keyboard.press('End');
   await page.keyboard.type('\n+int age');
@@ -205,12 +217,6 @@ test('a member edited in place rewrites the class; Escape in the method editor l
   const rewritten = ['    class Animal {', '        <<abstract>>', '        +String name', '        +int age', '        +makeSound()', '    }'];
   assert.deepEqual(bodyOf(await editorText()), [...rewritten, ...BODY.slice(5)]);
   await untilRestored();
-  await dblclick(await classPoint('Animal', 'methods'));
-  assert.equal(await area.inputValue(), '+makeSound()');
-  await page.keyboard.type('\n+eat()');
-  await page.keyboard.press('Escape');
-  assert.equal(await area.count(), 0);
-  assert.deepEqual(bodyOf(await editorText()), [...rewritten, ...BODY.slice(5)]);
 });
 
 test('the hit areas are built once per drawing: after an edit and after leaving and entering the edit mode again', { skip }, async () => {
@@ -304,4 +310,33 @@ test('an operator outside the menu shows as text and is kept; a relation stays s
   assert.deepEqual(await state(), ['..>', '"*"', '"0..1"']);
   await page.locator('#preview .code-block-wrapper .code-edit-btn.mermaid-done-mode').click();
   assert.deepEqual(bodyOf(await editorText()), [...BODY.slice(0, 7), '    Bone "*" ..> "0..1" Dog : has', BODY[8]]);
+});
+
+test('the menu copies a class and pastes it under a free name; Delete removes the selected relation', { skip }, async () => {
+  await load();
+  const items = () => page.evaluate(() => Array.from(document.querySelectorAll('#mermaid-context-menu > div'),
+    (el) => (el.classList.contains('context-menu-separator') ? '|' : el.firstChild.textContent)));
+  const animal = await classPoint('Animal', 'methods');
+  await page.mouse.click(animal.x, animal.y, { button: 'right' });
+  assert.deepEqual(await items(), ['コピー', '|', '削除']);
+  await page.locator('#mermaid-context-menu .context-menu-item', { hasText: 'コピー' }).click();
+  const empty = await emptyPoint();
+  await page.mouse.click(empty.x, empty.y);
+  await page.mouse.click(empty.x, empty.y, { button: 'right' });
+  assert.equal(await page.locator('#mermaid-context-menu').count(), 0, 'nothing selected: no menu');
+  const rel = await relationPoint('Animal', 'Dog');
+  await page.mouse.click(rel.x, rel.y, { button: 'right' });
+  assert.deepEqual(await items(), ['貼り付け', '|', '削除']);
+  await noteDiagram();
+  await page.locator('#mermaid-context-menu .context-menu-item', { hasText: '貼り付け' }).click();
+  await untilText('class Animal_copy1 {');
+  const pasted = [...BODY, ...BODY.slice(0, 5).map((l) => l.replace('Animal', 'Animal_copy1'))];
+  assert.deepEqual(bodyOf(await editorText()), pasted);
+  await untilRestored();
+  await page.mouse.click(...Object.values(await relationPoint('Animal', 'Dog')));
+  await noteDiagram();
+  await page.keyboard.press('Delete');
+  await untilText('\n    class Dog\n    Dog "1"');
+  assert.deepEqual(bodyOf(await editorText()), pasted.filter((l) => l !== '    Animal <|-- Dog'));
+  await untilRestored();
 });
