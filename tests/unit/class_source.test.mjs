@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
 import { seededRandom } from '../seeded_random.mjs';
 
-const page = loadPageScripts(['translation', 'js/diagram/flowchart_lines.js', 'js/diagram/flowchart_line_edits.js',
+const page = loadPageScripts(['translation', 'js/diagram/mermaid_kind.js', 'js/diagram/mermaid_block_range.js', 'js/diagram/flowchart_lines.js', 'js/diagram/flowchart_line_edits.js',
   'js/diagram/sequence_lines.js', 'js/diagram/sequence_edits.js', 'js/diagram/class_source_lines.js',
   'js/diagram/class_source_edits.js', 'js/diagram/class_source_copy.js'],
 { console: { log() {}, warn() {}, error() {} }, document: { querySelectorAll: () => [] } });
@@ -55,6 +55,7 @@ test('the relation grammar: operators, multiplicities, names and labels', () => 
     ['A~T~ --> B', null],
     ['A --> B~T~', null],
     ['Animal_copy --> Dog : a: b', { from: 'Animal_copy', arrow: '-->', to: 'Dog', label: 'a: b' }],
+    ['A "1:n" --> B', { from: 'A', arrow: '-->', to: 'B', leftMulti: '1:n' }],
   ];
   for (const [line, want] of CASES) {
     const got = C.relationOf(line);
@@ -63,7 +64,7 @@ test('the relation grammar: operators, multiplicities, names and labels', () => 
 });
 
 test('a relation id finds its own line, also when class names hold underscores', () => {
-  const range = rangeOf('Animal_copy --> Dog;Animal --> copy_Dog;A --> B;A --> B : again;B_x ..> C;%% A --> B');
+  const range = rangeOf('Animal_copy --> Dog;Animal --> copy_Dog;A --> B;A --> B : again;B_x ..> C;%% A --> B;copy --> Dog');
   const line = (id) => { const r = C.relationLineOf(range, id); return r ? r.lineText.trim() : null; };
   // [id, the line it stands for (null: none)]
   const CASES = [
@@ -77,12 +78,22 @@ test('a relation id finds its own line, also when class names hold underscores',
     ['L-A-B-0', 'A --> B'],
     ['id3', 'A --> B'],
     ['id5', 'B_x ..> C'],
-    ['id6', null],
+    ['id6', 'copy --> Dog'],
+    ['id7', null],
     [pathId('x', 'C', 5), null],
     [pathId('Dog', 'Animal_copy', 1), 'Animal_copy --> Dog'],
     ['mermaid-1-0-id_Nope_Dog_1', null],
+    [pathId('copy', 'Dog', 6), 'copy --> Dog'],
   ];
   for (const [id, want] of CASES) assert.equal(line(id), want, id);
+  // Ids as the diagram library drew them for this source: it numbers every relation it draws.
+  const drawn = rangeOf('Q-->R;Animal_copy "1" --> "*" Dog : x;class K {;>+int a;};Animal <|--|> copy_Dog;Zoo~T~ --> Dog;A <|-- B');
+  const DRAWN = [['id_Q_R_1', null], ['id_Animal_copy_Dog_2', 'Animal_copy "1" --> "*" Dog : x'],
+    ['id_Animal_copy_Dog_3', null], ['id_Zoo_Dog_4', null], ['id_A_B_5', 'A <|-- B']];
+  for (const [id, want] of DRAWN) {
+    const r = C.relationLineOf(drawn, 'mermaid-1766160000000-0-' + id);
+    assert.equal(r ? r.lineText.trim() : null, want, id);
+  }
 });
 
 test('a class reads its members and annotation from its block and its member lines', () => {
@@ -219,9 +230,16 @@ test('edits refuse a block of another kind and stop at fences of any form', () =
     assert.equal(got.lines, null);
     assert.match(got.warning, /no class diagram/);
   }
-  const tilde = docOf(body('class A'), ['~~~mermaid', '~~~']);
-  assert.deepEqual(plain(C.addClass(tilde).lines).slice(tilde.startIdx, tilde.endIdx + 2),
-    ['~~~mermaid', 'classDiagram', '    class A', '    class Class1', '~~~']);
+  // The range found as the editor finds it before a write: the block at the diagram's line.
+  const K = page.DiagramKit;
+  for (const fences of [['~~~mermaid', '~~~'], ['````mermaid', '````'], ['```mermaid', '  ```'], ['  ```mermaid', '     ```  ']]) {
+    const lines = docOf(body('class A'), fences).lines;
+    const found = K.findMermaidBlock(lines, { line: BEFORE.length });
+    const range = { lines, ...found, kind: K.mermaidKind(K.blockSource(lines, found)) };
+    const got = C.addClass(range);
+    assert.deepEqual(plain(got.lines).slice(BEFORE.length - 1), [fences[0], ...body('class A;class Class1'), fences[1],
+      ...AFTER.slice(1)], fences.join(' '));
+  }
 });
 
 test('a delete never leaves a line naming a deleted class beside an operator (seeded)', () => {
@@ -251,5 +269,49 @@ test('a delete never leaves a line naming a deleted class beside an operator (se
     // Everything else stays: the relations of the other classes are all kept.
     const kept = C.relationsOf(range).filter((r) => !gone.includes(r.from) && !gone.includes(r.to)).map((r) => r.lineText);
     assert.deepEqual(plain(C.relationsOf(after).map((r) => r.lineText)), plain(kept), `${gone} in ${lines}`);
+  }
+});
+
+test('the source line of a selection', () => {
+  const range = rangeOf('%% Animal;Animal_copy --> Animal;class Animal;Animal : +x;note for Animal "n";class Bee {;};A --> Bee');
+  const at = (selection) => C.sourceLineOf(range, selection) - range.startIdx - 1;
+  // [selection, body line (0 the header; -1 - startIdx - 1: none)]
+  const CASES = [
+    [{ classes: ['Animal'] }, 5],
+    [{ classes: ['Bee'], relations: ['id1'] }, 6],
+    [{ classes: [], relations: [pathId('A', 'Bee', 2)] }, 8],
+    [{ relations: ['id9'] }, -range.startIdx - 2],
+  ];
+  for (const [selection, line] of CASES) assert.equal(at(selection), line, JSON.stringify(selection));
+});
+
+test('a drawn relation id resolves to its own line or to none, never to another relation (seeded)', () => {
+  const random = seededRandom(311);
+  const NAMES = ['A', 'B', 'A_B', 'B_A', 'copy', 'A_copy', 'copy_B', 'L', 'id'];
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  for (let round = 0; round < 300; round++) {
+    // Lines drawn as relations but outside the grammar count in the drawing's numbering.
+    const lines = [];
+    let drawn = 0;
+    const numbers = new Map();
+    for (let k = 0; k < 7; k++) {
+      if (random() < 0.2) { lines.push(pick(['Q-->R', 'Q~T~ --> R', 'A <|--|> B', 'class K {', '>+A --> B', '}'])); continue; }
+      lines.push(`${pick(NAMES)} ${pick(C.OPERATORS)} ${pick(NAMES)}`);
+      numbers.set(lines.length, 0);
+    }
+    const range = rangeOf(lines.join(';'));
+    let open = false;
+    lines.forEach((line, k) => {
+      if (line === 'class K {') open = true;
+      if (!open && !line.startsWith('>') && line !== '}') drawn += 1;
+      if (line === '}') open = false;
+      if (numbers.has(k + 1)) numbers.set(k + 1, drawn);
+    });
+    for (const rel of C.relationsOf(range)) {
+      const k = rel.lineIndex - range.startIdx - 1;
+      const id = pathId(rel.from, rel.to, numbers.get(k)) + (random() < 0.5 ? '-hitbox' : '');
+      const got = C.relationLineOf(range, id);
+      assert.equal(got && got.lineIndex, rel.lineIndex, `${id} in ${lines}`);
+    }
   }
 });

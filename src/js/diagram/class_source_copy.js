@@ -67,10 +67,11 @@ function deleteSelection(range, selection) {
       for (let i = from; i <= to; i++) gone.add(i);
     }
   }
+  const inner = C.innerLines(range);
   for (const i of C.bodyIndexes(range)) {
     if (gone.has(i)) continue;
     const line = range.lines[i];
-    if (C.isComment(line) || C.insideBlock(range, i)) continue;
+    if (C.isComment(line) || inner.has(i)) continue;
     if (classes.some((name) => C.isPlainDeclaration(line, name) || C.isAnnotationLine(line, name) ||
       C.isMemberLine(line, name) || subjectLine(line, name) || relatesTo(line, name))) {
       gone.add(i);
@@ -94,9 +95,10 @@ function ownLines(range, name) {
     const { from, to } = C.blockSpan(block);
     for (let i = from; i <= to; i++) own.add(i);
   }
+  const inner = C.innerLines(range);
   return C.bodyIndexes(range).filter((i) => {
     const line = range.lines[i];
-    return own.has(i) || (!C.isComment(line) && !C.insideBlock(range, i) && (C.isPlainDeclaration(line, name) ||
+    return own.has(i) || (!C.isComment(line) && !inner.has(i) && (C.isPlainDeclaration(line, name) ||
       C.isAnnotationLine(line, name) || C.isMemberLine(line, name)));
   }).map((i) => range.lines[i]);
 }

@@ -129,9 +129,10 @@ function droppedLines(range, name) {
     const { from, to } = C.blockSpan(block);
     for (let i = from; i <= to; i++) out.add(i);
   }
+  const inner = C.innerLines(range);
   for (const i of C.bodyIndexes(range)) {
     const line = range.lines[i];
-    if (out.has(i) || C.isComment(line) || C.insideBlock(range, i)) continue;
+    if (out.has(i) || C.isComment(line) || inner.has(i)) continue;
     if (C.isPlainDeclaration(line, name) || C.isAnnotationLine(line, name) || C.isMemberLine(line, name)) out.add(i);
   }
   return out;

@@ -88,22 +88,35 @@ function relationOf(line) {
   // The second name is a whole name, not the start of a generic or a longer run.
   const after = text.slice(m[0].length);
   if (/^[~\p{L}\p{N}_]/u.test(after)) return null;
-  const colon = text.indexOf(':');
+  // The label follows the first colon after the ends (a multiplicity may hold one).
+  const colon = after.indexOf(':');
   return {
     from: m[1], leftMulti: m[2] || '', arrow: m[3], rightMulti: m[4] || '', to: m[5],
-    label: colon === -1 ? null : text.slice(colon + 1).trim(),
+    label: colon === -1 ? null : after.slice(colon + 1).trim(),
   };
 }
 
+// Any line the diagram library draws as a relation, within the grammar or
+// not (no white space before the second name, generics, heads at both ends,
+// lollipops): what the drawing counts when it numbers relations.
+const DRAWN_RELATION = /^\s*[A-Za-z0-9_]+(?:~[^~]*~)?\s*(?:"[^"]*"\s*)?(?:<\||<|\*|o|\(\))?(?:--|\.\.)(?:\|>|>|\*|o|\(\))?\s*(?:"[^"]*"\s*)?[A-Za-z0-9_]/;
+
 const hasOperator = (text) => OPERATORS.some((op) => String(text).includes(op));
 
-// The body's relation lines in order: [{ lineIndex, lineText, ordinal (1-based), ...relationOf }].
+// The body's relation lines in order: [{ lineIndex, lineText, ordinal
+// (1-based, among the lines of the grammar), drawn (1-based, among every line
+// drawn as a relation), ...relationOf }]. Member blocks hold no relations.
 function relationsOf(range) {
   if (!isUsable(range)) return [];
   const out = [];
+  let drawn = 0;
+  const inner = innerLines(range);
   for (const i of bodyIndexes(range)) {
-    const rel = isComment(range.lines[i]) ? null : relationOf(range.lines[i]);
-    if (rel) out.push({ lineIndex: i, lineText: range.lines[i], ordinal: out.length + 1, ...rel });
+    const line = range.lines[i];
+    if (isComment(line) || inner.has(i)) continue;
+    if (DRAWN_RELATION.test(line)) drawn += 1;
+    const rel = relationOf(line);
+    if (rel) out.push({ lineIndex: i, lineText: line, ordinal: out.length + 1, drawn, ...rel });
   }
   return out;
 }
@@ -113,17 +126,17 @@ function relationsOf(range) {
 // followed by a counter.
 const ID_FORMS = ['_', '-'].flatMap((sep) => ['id' + sep, 'L' + sep, ''].map((prefix) => ({ sep, prefix })));
 
-// The counter after a relation's two names at the end of the cleaned id, or
-// undefined when the id does not end with that pair. The names are compared
-// whole, so "Animal_copy" and "Dog" are told from "Animal" and "copy_Dog" by
-// the lines themselves, never by splitting the id.
+// The drawing's number of a relation whose two names end the cleaned id (null
+// when the id carries none), or undefined when the id does not end with that
+// pair. The names are compared whole, so "Animal_copy" and "Dog" are told from
+// "Animal" and "copy_Dog" by the lines themselves, never by splitting the id.
 function pairCounter(id, a, b) {
   for (const { sep, prefix } of ID_FORMS) {
     const tail = prefix + a + sep + b;
     const m = new RegExp('(?:^|[^A-Za-z0-9_])' + escapeRegExp(tail) + '(?:' + escapeRegExp(sep) + '(\\d+))?$').exec(id);
     if (!m) continue;
-    // Without a prefix the pair must start the id or follow a hyphen, and no "id"/"L" prefix may sit before it.
-    return m[1] === undefined ? null : Number(m[1]);
+    // Only the "id" form numbers the relations in source order.
+    return m[1] === undefined || !prefix.startsWith('id') ? null : Number(m[1]);
   }
   return undefined;
 }
@@ -147,11 +160,12 @@ function relationLineOf(range, relationId) {
     if (counter !== undefined) found.push({ rel, counter, reversed });
   }
   if (found.length === 0) return null;
-  // The drawing counts the relations from 1 in source order.
-  const counted = found.find((f) => f.counter !== null && f.rel.ordinal === f.counter && !f.reversed) ||
-    found.find((f) => f.counter !== null && f.rel.ordinal === f.counter);
-  if (counted) return counted.rel;
-  // Otherwise only an unambiguous pair is taken.
+  // The drawing counts the relations it draws from 1 in source order.
+  const counted = found.filter((f) => f.counter !== null && f.rel.drawn === f.counter);
+  if (counted.length) return (counted.find((f) => !f.reversed) || counted[0]).rel;
+  // A counter that numbers none of them names another drawn relation.
+  if (found.some((f) => f.counter !== null)) return null;
+  // Without a counter only an unambiguous pair is taken.
   const same = (f) => f.rel.from === found[0].rel.from && f.rel.to === found[0].rel.to;
   return found.every(same) ? found[0].rel : null;
 }
@@ -222,18 +236,22 @@ const memberBlockOf = (range, name) => memberBlocksOf(range, name)[0] || null;
 // The lines a block covers: opening through end.
 const blockSpan = (block) => ({ from: block.start, to: block.end === -1 ? block.start : block.end });
 
-// Whether line i lies strictly inside some class's member block.
-function insideBlock(range, i) {
+// The body lines strictly inside some class's member block (a Set of indexes).
+function innerLines(range) {
+  const inner = new Set();
   let open = false;
   for (let j = range.startIdx + 1; j < range.endIdx; j++) {
-    if (j === i) return open;
     const line = range.lines[j];
-    if (open) { if (isBlockEnd(line)) open = false; continue; }
+    if (open) {
+      if (isBlockEnd(line)) open = false;
+      else inner.add(j);
+      continue;
+    }
     const m = CLASS_KEYWORD.exec(line);
     const d = m && declarationOf(line, m[1]);
     if (d && d.opens && !d.rest.includes('}')) open = true;
   }
-  return false;
+  return inner;
 }
 
 const isMethod = (member) => /[()]/.test(member);
@@ -312,9 +330,10 @@ function sourceLineOf(range, selection) {
     for (const i of bodyIndexes(range)) {
       const line = range.lines[i];
       if (isBlockOpening(line, name)) return i;
+      if (isComment(line)) continue;
       const declares = new RegExp('^\\s*class\\s+' + wordPattern(name), 'u').test(line);
       if (declares || isAnnotationLine(line, name) || isMemberLine(line, name) ||
-        (line.includes(name) && !hasOperator(line))) target = i;
+        (hasWord(line, name) && !hasOperator(line))) target = i;
     }
     return target;
   }
@@ -327,6 +346,6 @@ Features.extend('ClassKit', {
   INDENT, INNER, OPERATORS, DIRECTIONS, escapeRegExp, wordRegExp, hasWord, replaceWord, isUsable, bodyIndexes,
   isComment, isHeaderLine, directionOf, declarationOf, isBlockOpening, isPlainDeclaration, isBlockEnd,
   annotationLineOf, isAnnotationLine, memberLineOf, isMemberLine, relationOf, hasOperator, relationsOf,
-  relationLineOf, declaredNames, classesOf, memberBlocksOf, memberBlockOf, blockSpan, insideBlock, isMethod, readClass, headerIndex, sourceLineOf,
+  relationLineOf, declaredNames, classesOf, memberBlocksOf, memberBlockOf, blockSpan, innerLines, isMethod, readClass, headerIndex, sourceLineOf,
 });
 })();

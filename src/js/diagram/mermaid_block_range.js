@@ -13,7 +13,12 @@
 'use strict';
 
 const SEARCH_LINES = 5;
-const OPENING = /^(`{3}|~{3})mermaid/;
+// A fence is a run of three or more backticks or tildes; the info string may
+// stand after white space.
+const OPENING = /^(`{3,}|~{3,})\s*mermaid/;
+// A closing fence may be indented by up to three columns more than the
+// opening; four or more make it a line of the diagram.
+const CLOSING_INDENT = 3;
 
 function fenceOf(line) {
   const m = OPENING.exec(String(line).trim());
@@ -23,14 +28,17 @@ function fenceOf(line) {
 const indentOf = (line) => /^\s*/.exec(line)[0];
 
 // The closing fence of the block opened at `start`: the first later line that
-// is the fence itself (three characters exactly, trailing white space
-// allowed), at the opening line's indentation; -1 when there is none.
+// is a run of the opening's fence character at least as long as its fence,
+// with nothing but white space around it and at most three columns more
+// indentation than the opening line; -1 when there is none.
 function closingLine(lines, start) {
   const fence = fenceOf(lines[start]);
   if (!fence) return -1;
-  const close = indentOf(lines[start]) + fence;
+  const run = new RegExp('^' + (fence[0] === '`' ? '`' : '~') + '{' + fence.length + ',}$');
+  const most = indentOf(lines[start]).length + CLOSING_INDENT;
   for (let i = start + 1; i < lines.length; i++) {
-    if (lines[i].replace(/\s+$/, '') === close) return i;
+    const line = String(lines[i]);
+    if (run.test(line.trim()) && indentOf(line).length <= most) return i;
   }
   return -1;
 }
