@@ -115,6 +115,8 @@ test('a click selects, Shift adds, empty drawing clears; the title editor writes
   const one = await selection();
   assert.deepEqual([one.nodes, one.relations, one.handles], [['Dog'], [], 4]);
   assert.deepEqual(one.marked.map((id) => id.replace(/\d+$/, '')), ['classId-Dog-']);
+  const cursorLine = () => page.evaluate(() => { const st = editorView.state; return st.doc.lineAt(st.selection.main.head).text; });
+  assert.equal(await cursorLine(), '    class Dog', 'the class\'s line is highlighted');
   // The hit path answers 6 px beside the drawn line.
   const beside = await relationPoint('Dog', 'Bone', 6);
   await page.keyboard.down('Shift');
@@ -278,6 +280,7 @@ test('the type menu and multiplicities without a single selected relation write 
 
 test('an operator outside the menu shows as text and is kept; a relation stays selected across the toolbar\'s restore', { skip }, async () => {
   await load();
+  const cursorLine = () => page.evaluate(() => { const st = editorView.state; return st.doc.lineAt(st.selection.main.head).text; });
   const trigger = page.locator('.mermaid-class-relation-trigger');
   const state = () => page.evaluate(() => [activeMermaidClassToolbar.getSelectedRelationType(),
     activeMermaidClassToolbar.getLeftMultiplicity(), activeMermaidClassToolbar.getRightMultiplicity()]);
@@ -308,8 +311,28 @@ test('an operator outside the menu shows as text and is kept; a relation stays s
   await untilText('    Bone "*" ..> "0..1" Dog : has');
   await untilRestored();
   assert.deepEqual(await state(), ['..>', '"*"', '"0..1"']);
+  assert.equal(await cursorLine(), '    Bone "*" ..> "0..1" Dog : has', 'the relation\'s line is highlighted');
   await page.locator('#preview .code-block-wrapper .code-edit-btn.mermaid-done-mode').click();
   assert.deepEqual(bodyOf(await editorText()), [...BODY.slice(0, 7), '    Bone "*" ..> "0..1" Dog : has', BODY[8]]);
+});
+
+test('the direction button turns the layout; the expand button opens the view with the bar above it and closes it', { skip }, async () => {
+  await load();
+  const bar = page.locator('#mermaid-class-toolbar');
+  const expand = bar.locator('button[data-tool="expand"]');
+  assert.equal(await expand.getAttribute('title'), '拡大表示（パン・ズーム対応）');
+  await noteDiagram();
+  await bar.locator('button[data-tool="direction"]').click();
+  await untilText('    direction LR');
+  assert.deepEqual(bodyOf(await editorText()), ['    direction LR', ...BODY]);
+  await untilRestored();
+  await expand.click();
+  assert.ok(await settle(page, () => InlineCodeEditor._activeMermaidDiagram.classList.contains('mermaid-fixed-expanded')));
+  assert.deepEqual([await expand.getAttribute('title'), await bar.evaluate((b) => getComputedStyle(b).zIndex)],
+    ['縮小表示（元のサイズに戻す）', '100001']);
+  await expand.click();
+  assert.ok(await settle(page, () => !document.querySelector('.mermaid-fixed-expanded')));
+  assert.equal(await expand.getAttribute('title'), '拡大表示（パン・ズーム対応）');
 });
 
 test('the menu copies a class and pastes it under a free name; Delete removes the selected relation', { skip }, async () => {

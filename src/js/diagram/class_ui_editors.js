@@ -39,7 +39,9 @@ function mount(wrapper, element, { changed, save, focus }) {
   closeClassEditor();
   if (getComputedStyle(wrapper).position === 'static') wrapper.style.position = 'relative';
   let done = false;
-  const onOutside = (e) => { if (!element.contains(e.target)) finish(true); };
+  // A press outside saves; once a render has taken the diagram away, the
+  // editor's block may be gone too, and nothing is written.
+  const onOutside = (e) => { if (!element.contains(e.target)) finish(element.isConnected); };
   function finish(keep) {
     if (done) return null;
     done = true;
