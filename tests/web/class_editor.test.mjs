@@ -288,6 +288,17 @@ test('an operator outside the menu shows as text and is kept; a relation stays s
   assert.equal(await trigger.locator('.mermaid-class-relation-text').textContent(), '--|>');
   assert.equal(await trigger.locator('svg[data-relation]').count(), 0);
   assert.deepEqual(await state(), ['--|>', '', '']);
+  // ... and the next connection is written with it.
+  await page.mouse.click(...Object.values(await classPoint('Bone')));
+  const handle = await page.locator('.mermaid-class-connect-handle[data-dir="right"]').boundingBox();
+  const animal = await classPoint('Animal', 'methods');
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(animal.x, animal.y, { steps: 6 });
+  await noteDiagram();
+  await page.mouse.up();
+  await untilText('    Bone --|> Animal');
+  await untilRestored();
   await page.mouse.click(...Object.values(await relationPoint('Dog', 'Bone')));
   assert.deepEqual(await state(), ['-->', '"1"', '"*"']);
   // A type change on the one selected relation; the restore selects it again.
@@ -313,7 +324,7 @@ test('an operator outside the menu shows as text and is kept; a relation stays s
   assert.deepEqual(await state(), ['..>', '"*"', '"0..1"']);
   assert.equal(await cursorLine(), '    Bone "*" ..> "0..1" Dog : has', 'the relation\'s line is highlighted');
   await page.locator('#preview .code-block-wrapper .code-edit-btn.mermaid-done-mode').click();
-  assert.deepEqual(bodyOf(await editorText()), [...BODY.slice(0, 7), '    Bone "*" ..> "0..1" Dog : has', BODY[8]]);
+  assert.deepEqual(bodyOf(await editorText()), [...BODY.slice(0, 7), '    Bone "*" ..> "0..1" Dog : has', BODY[8], '    Bone --|> Animal']);
 });
 
 test('the direction button turns the layout; the expand button opens the view with the bar above it and closes it', { skip }, async () => {
@@ -327,12 +338,12 @@ test('the direction button turns the layout; the expand button opens the view wi
   assert.deepEqual(bodyOf(await editorText()), ['    direction LR', ...BODY]);
   await untilRestored();
   await expand.click();
-  assert.ok(await settle(page, () => InlineCodeEditor._activeMermaidDiagram.classList.contains('mermaid-fixed-expanded')));
-  assert.deepEqual([await expand.getAttribute('title'), await bar.evaluate((b) => getComputedStyle(b).zIndex)],
-    ['縮小表示（元のサイズに戻す）', '100001']);
+  const shown = (title) => settle(page, (t) => InlineCodeEditor._activeMermaidDiagram.classList.contains('mermaid-fixed-expanded') === (t !== '拡大表示（パン・ズーム対応）')
+    && document.querySelector('#mermaid-class-toolbar button[data-tool="expand"]').title === t, title);
+  assert.ok(await shown('縮小表示（元のサイズに戻す）'), 'the shrinking button while expanded');
+  assert.equal(await bar.evaluate((b) => getComputedStyle(b).zIndex), '100001');
   await expand.click();
-  assert.ok(await settle(page, () => !document.querySelector('.mermaid-fixed-expanded')));
-  assert.equal(await expand.getAttribute('title'), '拡大表示（パン・ズーム対応）');
+  assert.ok(await shown('拡大表示（パン・ズーム対応）'), 'the expanding button after closing');
 });
 
 test('the menu copies a class and pastes it under a free name; Delete removes the selected relation', { skip }, async () => {
