@@ -231,6 +231,11 @@ test('the hit areas are built once per drawing: after an edit and after leaving 
   });
   assert.deepEqual(await counts(), [3, 3, 4, 4, 4, 4]);
   assert.equal(await page.evaluate(() => document.querySelector('.mermaid-class-arrow-hitbox').style.strokeWidth), '15px');
+  // The hit areas lie over the class's texts without hiding them: no paint of
+  // their own (the drawing's own style sheet fills every rect of a class).
+  const paint = () => page.evaluate(() => Array.from(document.querySelectorAll('[class^="mermaid-class-hitbox-"]'),
+    (r) => getComputedStyle(r).fill + ' ' + getComputedStyle(r).stroke));
+  assert.deepEqual([...new Set(await paint())], ['rgba(0, 0, 0, 0) rgba(0, 0, 0, 0)']);
   await noteDiagram();
   await page.locator('#mermaid-class-toolbar button[data-tool="add-class"]').click();
   await untilText('    class Class1');

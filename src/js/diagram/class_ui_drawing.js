@@ -191,11 +191,13 @@ const STYLE = [
   `${EDIT} path.mermaid-class-arrow-selected { stroke: #3b82f6 !important; stroke-dasharray: 4,2 !important;`
     + ' filter: drop-shadow(0 0 4px rgba(59, 130, 246, 1)); }',
   `${HIT.join(', ')} { display: none; }`,
-  `${HIT.map((h) => `${EDIT} ${h}`).join(', ')} { display: inline; fill: transparent; stroke: transparent;`
-    + ' pointer-events: all; transition: fill 0.2s; }',
-  `${EDIT} .mermaid-class-hitbox-title:hover { fill: rgba(124, 58, 237, 0.15); }`,
-  `${EDIT} .mermaid-class-hitbox-attributes:hover { fill: rgba(34, 197, 94, 0.15); }`,
-  `${EDIT} .mermaid-class-hitbox-methods:hover { fill: rgba(239, 68, 68, 0.15); }`,
+  // (above the drawing's own rules for the rects of a class; a selected class's
+  // outline and the hover fills are more specific still)
+  `${HIT.map((h) => `${EDIT} ${h}`).join(', ')} { display: inline; fill: transparent !important;`
+    + ' stroke: transparent !important; pointer-events: all; transition: fill 0.2s; }',
+  `${EDIT} .mermaid-class-hitbox-title:hover { fill: rgba(124, 58, 237, 0.15) !important; }`,
+  `${EDIT} .mermaid-class-hitbox-attributes:hover { fill: rgba(34, 197, 94, 0.15) !important; }`,
+  `${EDIT} .mermaid-class-hitbox-methods:hover { fill: rgba(239, 68, 68, 0.15) !important; }`,
 ].join('\n');
 
 function ensureClassStyles() {
