@@ -230,12 +230,14 @@ test('the hit areas are built once per drawing: after an edit and after leaving 
       n('.mermaid-class-hitbox-attributes'), n('.mermaid-class-hitbox-methods')];
   });
   assert.deepEqual(await counts(), [3, 3, 4, 4, 4, 4]);
-  assert.equal(await page.evaluate(() => document.querySelector('.mermaid-class-arrow-hitbox').style.strokeWidth), '15px');
   // The hit areas lie over the class's texts without hiding them: no paint of
   // their own (the drawing's own style sheet fills every rect of a class).
   const paint = () => page.evaluate(() => Array.from(document.querySelectorAll('[class^="mermaid-class-hitbox-"]'),
     (r) => getComputedStyle(r).fill + ' ' + getComputedStyle(r).stroke));
   assert.deepEqual([...new Set(await paint())], ['rgba(0, 0, 0, 0) rgba(0, 0, 0, 0)']);
+  assert.deepEqual([...new Set(await page.evaluate(() => Array.from(document.querySelectorAll('.mermaid-class-arrow-hitbox'),
+    (p) => { const c = getComputedStyle(p); return [c.stroke, c.strokeWidth, c.fill, c.pointerEvents].join(' '); })))],
+  ['rgba(0, 0, 0, 0) 15px none stroke']);
   await noteDiagram();
   await page.locator('#mermaid-class-toolbar button[data-tool="add-class"]').click();
   await untilText('    class Class1');
