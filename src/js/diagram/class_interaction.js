@@ -15,9 +15,9 @@
 'use strict';
 
 const D = Features.lazy('DiagramKit', ['classDrawingOf', 'classIdOf', 'classGroupOf', 'classGroups', 'relationPaths',
-  'relationIdOf', 'isArrowHitbox', 'isRelationPart', 'enhanceClassHitboxes', 'compartmentAt', 'classOverlay',
-  'emptyClassOverlay', 'ensureClassStyles', 'writeClassEdit', 'classRange', 'showClassToast', 'drawClassHandles',
-  'editClassInline', 'showContextMenu', 'CLASS_MODE']);
+  'relationIdOf', 'isRelationPart', 'enhanceClassHitboxes', 'compartmentAt', 'classOverlay', 'emptyClassOverlay',
+  'ensureClassStyles', 'writeClassEdit', 'classRange', 'showClassToast', 'drawClassHandles', 'editClassInline',
+  'showContextMenu']);
 const K = Features.lazy('ClassKit', ['relationLineOf', 'changeRelation', 'swapRelationEnds', 'deleteSelection',
   'copySelection', 'pasteSelection', 'setDirection', 'sourceLineOf']);
 

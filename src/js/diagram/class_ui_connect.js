@@ -97,7 +97,8 @@ function startConnection(wrapper, source, start, hooks) {
     up() {
       const target = gesture.target;
       gesture.cancel();
-      const connected = !!target && target.name !== source;
+      // (the edit mode may have ended while the button was held)
+      const connected = !!target && target.name !== source && wrapper.classList.contains('mermaid-class-edit-mode');
       if (connected) connect(wrapper, source, target.name);
       if (hooks && hooks.onEnd) hooks.onEnd(wrapper, connected);
     },
@@ -119,9 +120,5 @@ function connect(wrapper, from, to) {
   return D.writeClassEdit(wrapper, (range) => K.connectClasses(range, from, to, type || '-->'));
 }
 
-function cancelClassConnection() {
-  if (drag) drag.cancel();
-}
-
-Features.extend('DiagramKit', { drawClassHandles, cancelClassConnection, classConnectionRunning: () => !!drag });
+Features.extend('DiagramKit', { drawClassHandles });
 })();

@@ -170,5 +170,5 @@ function editClassInline(wrapper, group, name, kind) {
   return kind === 'title' ? showTitleEditor(wrapper, group, name) : showMemberEditor(wrapper, group, name, kind);
 }
 
-Features.extend('DiagramKit', { editClassInline, classLabelField, closeClassEditor });
+Features.extend('DiagramKit', { editClassInline, classLabelField });
 })();

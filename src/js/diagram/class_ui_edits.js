@@ -64,6 +64,5 @@ function writeClassEdit(wrapper, make, options = {}) {
   });
 }
 
-Features.extend('DiagramKit', { writeClassEdit, classRange, showClassToast, restoreClassSelection, bareRelationId,
-  CLASS_MODE: MODE });
+Features.extend('DiagramKit', { writeClassEdit, classRange, showClassToast, restoreClassSelection });
 })();
