@@ -84,6 +84,29 @@ I18n.register('en', 'English', {
       "copied": "Copied ({{count}} items)",
       "directionToggled": "Switched the direction (TB/LR/BT/RL)"
     },
+    "classToolbar": {
+      "addClass": "Add a class",
+      "swap": "Swap the arrow's ends (start and end)",
+      "direction": "Switch the direction (TB/LR/BT/RL)",
+      "expand": "Expand (pan and zoom)",
+      "collapse": "Shrink (back to the original size)",
+      "type": {
+        "inheritance": "Inheritance",
+        "composition": "Composition",
+        "aggregation": "Aggregation",
+        "association": "Association",
+        "link": "Link",
+        "dependency": "Dependency",
+        "realization": "Realization",
+        "bidirectional": "Bidirectional"
+      }
+    },
+    "classEditor": {
+      "annotationPlaceholder": "interface, abstract, etc...",
+      "attributesHint": "One attribute per line",
+      "methodsHint": "One method per line",
+      "example": "Example:"
+    },
     "toolbar": {
       "title": {
         "rect": "Add a process node (rectangle)",

@@ -84,6 +84,29 @@ I18n.register('ja', '日本語', {
       "copied": "コピーしました ({{count}}件)",
       "directionToggled": "縦横(TB/LR/BT/RL)を切り替えました"
     },
+    "classToolbar": {
+      "addClass": "クラスを追加",
+      "swap": "矢印の向き（始点と終点）を入れ替える",
+      "direction": "縦・横（TB/LR/BT/RL）の切り替え",
+      "expand": "拡大表示（パン・ズーム対応）",
+      "collapse": "縮小表示（元のサイズに戻す）",
+      "type": {
+        "inheritance": "継承 (Inheritance)",
+        "composition": "コンポジション (Composition)",
+        "aggregation": "集約 (Aggregation)",
+        "association": "関連 (Association)",
+        "link": "リンク (Link)",
+        "dependency": "依存 (Dependency)",
+        "realization": "実現 (Realization)",
+        "bidirectional": "双方向関連 (Bidirectional)"
+      }
+    },
+    "classEditor": {
+      "annotationPlaceholder": "interface, abstract, etc...",
+      "attributesHint": "属性を1行ずつ入力",
+      "methodsHint": "メソッドを1行ずつ入力",
+      "example": "例:"
+    },
     "toolbar": {
       "title": {
         "rect": "処理ノードを追加（四角）",

@@ -1,0 +1,268 @@
+// The class diagram editor (MermaidClassInteraction): `initDiagram` makes a
+// rendered class diagram editable by pointing while its wrapper carries the
+// class edit mode. Clicks select classes and relations (Ctrl, Cmd or Shift
+// adds and removes), kept on the wrapper as `_selectedNodes` (class names) and
+// `_selectedRelations` (relation path ids); selected classes get connection
+// handles (class_ui_connect.js), and the first selected item's source line is
+// highlighted. A double click opens the title or member editor
+// (class_ui_editors.js), a right click the menu (copy, paste, delete), and the
+// page's key handler (MermaidBase) calls the wrapper's `_mermaidAPI`. Every
+// rewrite is one ClassKit edit on the block found again at that moment
+// (`writeClassEdit`); the class toolbar's type and swap reach the relation
+// selected in the diagram the toolbar is shown for.
+
+(function () {
+'use strict';
+
+const D = Features.lazy('DiagramKit', ['classDrawingOf', 'classIdOf', 'classGroupOf', 'classGroups', 'relationPaths',
+  'relationIdOf', 'isRelationPart', 'enhanceClassHitboxes', 'compartmentAt', 'classOverlay', 'emptyClassOverlay',
+  'ensureClassStyles', 'writeClassEdit', 'classRange', 'showClassToast', 'drawClassHandles', 'editClassInline',
+  'showContextMenu']);
+const K = Features.lazy('ClassKit', ['relationLineOf', 'changeRelation', 'swapRelationEnds', 'deleteSelection',
+  'copySelection', 'pasteSelection', 'setDirection', 'sourceLineOf']);
+
+const MODE = 'mermaid-class-edit-mode';
+const HITBOX_DELAY_MS = 150;
+
+const inMode = (wrapper) => !!wrapper && wrapper.classList.contains(MODE);
+const toolbar = () => Features.get('activeMermaidClassToolbar') || null;
+
+function selectionOf(wrapper) {
+  if (!(wrapper._selectedNodes instanceof Set)) wrapper._selectedNodes = new Set();
+  if (!(wrapper._selectedRelations instanceof Set)) wrapper._selectedRelations = new Set();
+  return { nodes: wrapper._selectedNodes, relations: wrapper._selectedRelations };
+}
+
+const toggle = (set, value) => { if (set.has(value)) set.delete(value); else set.add(value); };
+
+// ---- marks ----
+
+function _clearSelection(wrapper) {
+  if (!wrapper) return;
+  wrapper.querySelectorAll('.mermaid-class-selected').forEach((el) => el.classList.remove('mermaid-class-selected'));
+  wrapper.querySelectorAll('.mermaid-class-arrow-selected').forEach((el) => el.classList.remove('mermaid-class-arrow-selected'));
+  D.emptyClassOverlay(wrapper);
+}
+
+// The document line to show for the selection, or -1.
+function highlightLine(wrapper, sel) {
+  const range = D.classRange(wrapper);
+  if (!range) return -1;
+  return K.sourceLineOf(range, { classes: [...sel.nodes], relations: [...sel.relations] });
+}
+
+function _updateSelectionUI(wrapper) {
+  if (!wrapper) return;
+  _clearSelection(wrapper);
+  const svg = D.classDrawingOf(wrapper);
+  if (!svg) return;
+  D.classOverlay(wrapper);
+  const sel = selectionOf(wrapper);
+  for (const group of D.classGroups(svg)) {
+    const name = D.classIdOf(group);
+    if (!sel.nodes.has(name)) continue;
+    group.classList.add('mermaid-class-selected');
+    D.drawClassHandles(wrapper, name, group.getBoundingClientRect(), { onEnd: (w, connected) => {
+      _clearSelection(w);
+      if (!connected) _updateSelectionUI(w);
+    } });
+  }
+  for (const path of D.relationPaths(svg)) {
+    if (sel.relations.has(D.relationIdOf(path))) path.classList.add('mermaid-class-arrow-selected');
+  }
+  const bar = toolbar();
+  if (sel.relations.size === 1 && bar) {
+    const range = D.classRange(wrapper);
+    const record = range ? K.relationLineOf(range, [...sel.relations][0]) : null;
+    if (record) bar.setRelationState(record.arrow, record.leftMulti, record.rightMulti);
+  }
+  if (Features.fn('highlightEditorLine') && (sel.nodes.size || sel.relations.size)) {
+    const line = highlightLine(wrapper, sel);
+    if (line >= 0) Features.call('highlightEditorLine', line);
+  }
+}
+
+// ---- pointer ----
+
+function select(wrapper, set, value, additive) {
+  const sel = selectionOf(wrapper);
+  if (additive) toggle(set === 'nodes' ? sel.nodes : sel.relations, value);
+  else {
+    sel.nodes.clear();
+    sel.relations.clear();
+    (set === 'nodes' ? sel.nodes : sel.relations).add(value);
+  }
+}
+
+function _onClick(wrapper, svg, e) {
+  if (!inMode(wrapper)) return;
+  const additive = e.ctrlKey || e.metaKey || e.shiftKey;
+  const el = e.target;
+  if (D.isRelationPart(el, svg)) {
+    e.stopPropagation();
+    const id = D.relationIdOf(el);
+    if (!id) return;
+    select(wrapper, 'relations', id, additive);
+  } else if (D.classGroupOf(el, svg)) {
+    e.stopPropagation();
+    const name = D.classIdOf(D.classGroupOf(el, svg));
+    if (!name) return;
+    select(wrapper, 'nodes', name, additive);
+  } else {
+    const sel = selectionOf(wrapper);
+    sel.nodes.clear();
+    sel.relations.clear();
+  }
+  _updateSelectionUI(wrapper);
+}
+
+function _onDoubleClick(wrapper, svg, e) {
+  if (!inMode(wrapper)) return;
+  const group = D.classGroupOf(e.target, svg);
+  if (!group) return;
+  e.preventDefault();
+  e.stopPropagation();
+  const name = D.classIdOf(group);
+  if (!name) return;
+  D.editClassInline(wrapper, group, name, D.compartmentAt(group, e.target, e.clientY));
+}
+
+const clipboard = () => Features.value('ClassKit.classClipboard');
+
+const menuText = (key, fallback) => Page.text('mermaid.flowchartMenu.' + key, fallback);
+
+function menuEntries(wrapper) {
+  const sel = selectionOf(wrapper);
+  const entries = [];
+  if (sel.nodes.size) entries.push({ label: menuText('copy', 'コピー'), shortcut: 'Ctrl+C', action: 'copySelection' });
+  if (clipboard().read().length) entries.push({ label: menuText('paste', '貼り付け'), shortcut: 'Ctrl+V', action: 'pasteSelection' });
+  if (entries.length) entries.push({ separator: true });
+  if (sel.nodes.size || sel.relations.size) entries.push({ label: menuText('delete', '削除'), shortcut: 'Delete', action: 'deleteSelection' });
+  return entries;
+}
+
+function _onContextMenu(wrapper, svg, e) {
+  if (!inMode(wrapper)) return;
+  const el = e.target;
+  const sel = selectionOf(wrapper);
+  const group = D.classGroupOf(el, svg);
+  if (group || D.isRelationPart(el, svg)) {
+    e.preventDefault();
+    e.stopPropagation();
+    const name = group ? D.classIdOf(group) : D.relationIdOf(el);
+    const set = group ? sel.nodes : sel.relations;
+    if (name && !set.has(name)) {
+      select(wrapper, group ? 'nodes' : 'relations', name, false);
+      _updateSelectionUI(wrapper);
+    }
+  } else if (sel.nodes.size || sel.relations.size) {
+    e.preventDefault();
+    e.stopPropagation();
+  } else {
+    return;
+  }
+  const entries = menuEntries(wrapper);
+  if (entries.some((x) => !x.separator)) D.showContextMenu(e.clientX, e.clientY, entries, wrapper);
+}
+
+// ---- edits ----
+
+const singleRelation = (wrapper) => {
+  const sel = selectionOf(wrapper);
+  return inMode(wrapper) && sel.relations.size === 1 ? [...sel.relations][0] : null;
+};
+
+// The toolbar's type or multiplicity changed: the one selected relation takes
+// it; otherwise only the type of the next connection changed.
+function _applyRelationChange(wrapper, state) {
+  const id = wrapper && singleRelation(wrapper);
+  if (!id) return null;
+  return D.writeClassEdit(wrapper, (range) => K.changeRelation(range, id, state), { relationId: id });
+}
+
+function _applyRelationSwap(wrapper) {
+  const id = wrapper && singleRelation(wrapper);
+  if (!id) return null;
+  return D.writeClassEdit(wrapper, (range) => K.swapRelationEnds(range, id), { relationId: id });
+}
+
+function _deleteSelection(wrapper) {
+  const sel = selectionOf(wrapper);
+  if (!sel.nodes.size && !sel.relations.size) return null;
+  const classes = [...sel.nodes];
+  const relations = [...sel.relations];
+  return D.writeClassEdit(wrapper, (range) => K.deleteSelection(range, { classes, relations }), {
+    beforeWrite: () => { sel.nodes.clear(); sel.relations.clear(); _clearSelection(wrapper); },
+  });
+}
+
+function operations(wrapper) {
+  return {
+    updateSelectionUI: () => _updateSelectionUI(wrapper),
+    deleteSelection: () => _deleteSelection(wrapper),
+    copySelection() {
+      const sel = selectionOf(wrapper);
+      const range = sel.nodes.size ? D.classRange(wrapper) : null;
+      if (!range) return;
+      const result = K.copySelection(range, [...sel.nodes]);
+      if (result && Array.isArray(result.entries)) clipboard().write(result.entries);
+      D.showClassToast(result);
+    },
+    pasteSelection() {
+      const entries = clipboard().read();
+      if (!entries.length) return null;
+      return D.writeClassEdit(wrapper, (range) => K.pasteSelection(range, entries), { beforeWrite: () => clipboard().take() });
+    },
+    toggleDirection: () => D.writeClassEdit(wrapper, (range) => K.setDirection(range), {
+      onAfterRestore: () => {
+        const view = Features.get('MermaidExpandedManager');
+        if (view && (view.activeCodeIndex != null || view.activeWrapperLine != null)) Features.call('MermaidExpandedManager.resetView');
+      },
+    }),
+  };
+}
+
+// ---- set-up ----
+
+function _enhanceRelationHitboxes(wrapper) {
+  D.enhanceClassHitboxes(wrapper);
+}
+
+function watchHitboxes(wrapper) {
+  const later = () => setTimeout(() => { if (inMode(wrapper)) _enhanceRelationHitboxes(wrapper); }, HITBOX_DELAY_MS);
+  if (!wrapper._classHitboxObserver && typeof MutationObserver === 'function') {
+    wrapper._classHitboxObserver = new MutationObserver(() => { if (inMode(wrapper)) later(); });
+    wrapper._classHitboxObserver.observe(wrapper, { attributes: true, attributeFilter: ['class'] });
+  }
+  if (inMode(wrapper)) later();
+}
+
+function bindToolbar() {
+  const bar = toolbar();
+  if (!bar) return;
+  bar.onRelationStateChange = (state) => _applyRelationChange(bar._diagramWrapper, state);
+  bar.onRelationSwap = () => _applyRelationSwap(bar._diagramWrapper);
+}
+
+function initDiagram(wrapper) {
+  const svg = D.classDrawingOf(wrapper);
+  if (!wrapper || !svg) return;
+  selectionOf(wrapper);
+  Features.call('MermaidBase.setMermaidAPI', wrapper, operations(wrapper));
+  watchHitboxes(wrapper);
+  bindToolbar();
+  D.ensureClassStyles();
+  if (svg._classInteraction) return;
+  svg._classInteraction = true;
+  svg.addEventListener('click', (e) => _onClick(wrapper, svg, e));
+  svg.addEventListener('dblclick', (e) => _onDoubleClick(wrapper, svg, e));
+  svg.addEventListener('contextmenu', (e) => _onContextMenu(wrapper, svg, e));
+}
+
+const MermaidClassInteraction = {
+  initDiagram, _updateSelectionUI, _clearSelection, _enhanceRelationHitboxes, _applyRelationChange, _applyRelationSwap,
+  _deleteSelection, _getMermaidClassId: (group) => D.classIdOf(group),
+};
+
+Features.provide({ MermaidClassInteraction });
+})();
