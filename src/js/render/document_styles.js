@@ -169,5 +169,5 @@ function guardDocumentStyles(root) {
   });
 }
 
-Features.extend('Render', { guardDocumentStyles });
+Features.extend('Render', { guardDocumentStyles, splitSelectors });
 })();

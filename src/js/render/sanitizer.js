@@ -181,10 +181,12 @@ function dropUnsafeAnimations(root) {
 // with the drawing profile: the element is taken into an inert document of the
 // page's kind, sanitised there in place, and its ids, names and styles guarded.
 // Returns the sanitised element (of that inert document), or null when the
-// sanitiser refused it.
+// sanitiser refused it. `{ guarded: true }`: a drawing taken from the preview
+// again (its ids, names and styles were guarded there, and guarding twice would
+// rename them twice) passes the profile only.
 const _drawingDocument = document.implementation.createHTMLDocument('');
 
-function sanitizeDrawing(svg) {
+function sanitizeDrawing(svg, { guarded = false } = {}) {
   const holder = _drawingDocument.createElement('div');
   holder.appendChild(_drawingDocument.importNode(svg, true));
   const copy = holder.firstElementChild;
@@ -197,8 +199,10 @@ function sanitizeDrawing(svg) {
   }
   if (holder.firstElementChild !== copy || copy.localName !== 'svg') return null;
   unmaskConnectors(copy);
-  guardDocumentNames(holder);
-  guardDocumentStyles(holder);
+  if (!guarded) {
+    guardDocumentNames(holder);
+    guardDocumentStyles(holder);
+  }
   copy.remove();
   return copy;
 }
