@@ -147,6 +147,8 @@ async function preparedCopy(preview, { width, keepDrawings = false } = {}) {
   copy.querySelectorAll(FOCUS_CLASSES.map((c) => '.' + c).join(', ')).forEach((el) => el.classList.remove(...FOCUS_CLASSES));
   copy.querySelectorAll('svg').forEach((svg) => PAPER_ATTRIBUTES.forEach((name) => svg.removeAttribute(name)));
   copy.querySelectorAll('.btn-save-mermaid, .btn-expand-mermaid, .code-edit-btn').forEach((el) => { el.style.display = 'none'; });
+  // only placeholders made here carry drawing markup, never an element of the document
+  copy.querySelectorAll('[' + ORIGINAL_SVG_ATTR + ']').forEach((el) => el.removeAttribute(ORIGINAL_SVG_ATTR));
   replaceDrawings(copy, previewWidth, keepDrawings);
   showWholeDrawings(copy);
   return copy;
