@@ -64,7 +64,7 @@ const FEATURE_NAMES = [
   'MathInlineEditor', 'MathSlashCommand', 'Formulas',
   // drawings, diagrams, pages, annotations, collaboration
   'Drawings', 'isSVGEditing', 'currentEditingSVG', 'SvgTextEditor', 'startSVGEdit', 'stopSVGEdit', 'updateSVGFromEditor', 'importSVGContent',
-  'importImageAsBase64', 'MermaidBase', 'DiagramKit', 'SvgAnimationManager',
+  'importImageAsBase64', 'MermaidBase', 'DiagramKit', 'SvgAnimationManager', 'AnimKit',
   'makeInteractive', 'selectElement', 'deselectElement', 'deselectAll', 'scheduleSelectionUIUpdate', 'updateSVGSourceHighlight',
   'scheduleSVGSourceHighlightUpdate', 'svgEscapeHandler', 'svgDeleteKeyHandler', 'exitEditOnClickOutside',
   'updateTransformToolbarValues', 'handleTransformChange', 'findElementByIndex', 'wrapShape', 'SVGConnectorManager', 'SVGUtils',

@@ -5,14 +5,14 @@
 // The step player: Space and ArrowRight, caught on the document in the capture
 // phase before every other key handling, play the next step of each step-mode
 // drawing of the focused block (`data-anim-sequence`); past the last step the
-// played wrappers are reset, so the next press starts over. The preview focus
+// played wrappers are reset, so the next press starts over; an entry starts by
+// the animation manager's one rule (`startPlayListEntry`). The preview focus
 // (preview_inline_edit.js) calls the two focus hooks; its `init` binds the keys.
 // Only the live preview changes, never the source.
 
 (function () {
 'use strict';
 
-const WRAPPER = '[class*="anim-wrapper-"]';
 const AUTO = '[data-anim-trigger="auto"], [class*="anim-trigger-auto"]';
 const OLD_PAUSE_SELECTOR = /#preview:not\(\.playing-sequence\)\s+\.anim-trigger-/g;
 const NEW_PAUSE_SELECTOR = '#preview:not(.playing-sequence) svg:not(.svg-block-focused) .anim-trigger-';
@@ -97,29 +97,9 @@ function replay(svg, wrapper, delay) {
   target.style.animation = animationOf(svg, wrapper, delay);
 }
 
-function stepOf(el) {
-  const n = parseInt(el.getAttribute('data-anim-step'), 10);
-  return Number.isNaN(n) ? 1 : n;
-}
-
-function elementById(svg, id) {
-  const text = String(id);
-  for (const candidate of [text, USER_CONTENT_PREFIX + text]) {
-    const found = Array.from(svg.querySelectorAll('[id]')).find((el) => el.id === candidate);
-    if (found) return found;
-  }
-  return null;
-}
-
+// The entry at the step index starts as every step player starts one (the animation manager's rule).
 function playEntry(svg, entry) {
-  const id = entry && typeof entry === 'object' ? entry.id : entry;
-  const step = entry && typeof entry === 'object' && entry.step !== undefined ? Number(entry.step) : 1;
-  for (let el = elementById(svg, id); el && el !== svg; el = el.parentElement) {
-    if (!el.matches(WRAPPER) || el.classList.contains('anim-wrapper-motion') || stepOf(el) !== step) continue;
-    el.classList.remove('anim-step-active');
-    replay(svg, el, '0s');
-    el.classList.add('anim-step-active');
-  }
+  Features.call('SvgAnimationManager.startPlayListEntry', svg, entry, { animationName: (name) => keyframesName(svg, name) });
 }
 
 function resetPlayed(svg) {
