@@ -8,6 +8,8 @@
 (function () {
 'use strict';
 
+const { documentKeyframesName } = Features.lazy('Render', ['documentKeyframesName']);
+
 const STEP_DRAWINGS = 'svg[data-anim-sequence-mode="step"]';
 const AUTO = '[data-anim-trigger="auto"], [class*="anim-trigger-auto"]';
 const INDEX_ATTR = 'data-current-step-index';
@@ -36,7 +38,7 @@ function startEntry(svg, entry) {
     warned = true;
     return;
   }
-  Features.call('SvgAnimationManager.startPlayListEntry', svg, entry, {});
+  Features.call('SvgAnimationManager.startPlayListEntry', svg, entry, { animationName: (name) => documentKeyframesName(svg, name) });
 }
 
 // Plays one step of every step-mode drawing on `slide` that has one left;

@@ -199,8 +199,9 @@ test('step-mode drawings take their steps together before the slide moves on, ah
       return {
         at: SlideManager.pageInfo.textContent.split(' ')[0],
         steps: svgs.map((s) => s.getAttribute('data-current-step-index')),
+        // started: marked, and running the drawing's own (guarded) keyframes
         active: svgs.map((s) => Array.from(s.querySelectorAll('rect')).map((r) => (r.parentElement.classList.contains('anim-step-active')
-          && /fadeIn/.test(r.parentElement.style.animation || r.style.animation) ? 1 : 0)).join('')),
+          && [r, r.parentElement].some((el) => getComputedStyle(el).animationName === 'user-content-fadeIn') ? 1 : 0)).join('')),
       };
     });
     assert.deepEqual(await state(), { at: '1', steps: ['0', '0'], active: ['000', '00'] });
