@@ -6,6 +6,7 @@
 // drawing profile and is taken in at the size and place the placeholder had
 // (a drawing cut over two pages shows one band of itself on each). A drawing's
 // own style rules, scoped to the preview, are scoped to the slides instead.
+// The editing controls go, as from every static copy of the preview.
 // Called by the slide manager (slide_manager.js) at every opening.
 
 (function () {
@@ -15,6 +16,7 @@ const { stampPreview, preparedCopy } = Features.lazy('Pages', ['stampPreview', '
 const ORIGINAL_SVG_ATTR = Pages.ORIGINAL_SVG_ATTR;
 const FALLBACK_WIDTH_PX = Pages.FALLBACK_WIDTH_PX;
 const { sanitizeDrawing, splitSelectors } = Features.lazy('Render', ['sanitizeDrawing', 'splitSelectors']);
+const { removedSelector } = Features.lazy('Exports', ['removedSelector']);
 
 const PREVIEW_SCOPE = '#preview';
 const SLIDE_SCOPE = '#slideshow-content';
@@ -97,7 +99,10 @@ async function cutSlidePages(preview) {
   await stampPreview(preview);
   const copy = await preparedCopy(preview, { width, keepDrawings: true });
   const pages = await PageSplitter.splitToPages(copy, pageHeight, width);
-  pages.forEach(restoreDrawings);
+  pages.forEach((page) => {
+    restoreDrawings(page);
+    page.querySelectorAll(removedSelector()).forEach((el) => el.remove()); // the editing controls
+  });
   if (!pages.length) {
     const empty = document.createElement('div');
     empty.className = preview.className;

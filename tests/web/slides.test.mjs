@@ -79,9 +79,11 @@ const near = (actual, expected, what, tol = 0.02) => assert.ok(Math.abs(actual -
 test('the frame and the scale fit the window; a resize lays out again', async () => {
   const { page, context, errors } = await appPage();
   try {
-    await show(page, '# Title\n\n' + paragraphs(40));
+    await show(page, '# Title\n\n```js\nconst x = 1;\n```\n\n' + paragraphs(40));
     await openWindowView(page);
     assert.equal(await page.evaluate(() => !!document.fullscreenElement), false, 'the window view stays in the window');
+    assert.deepEqual(await page.evaluate(() => [DOM.preview, SlideManager.content]
+      .map((root) => root.querySelectorAll(Exports.removedSelector()).length > 0)), [true, false], 'no editing controls on the slides');
     const CASES = [
       [{ width: 1280, height: 800 }, [1018.278, 720], 1.1582],
       [{ width: 800, height: 1280 }, [720, 509.095], 0.8189],
@@ -267,6 +269,25 @@ test('drawing markup that a document puts on its own elements never reaches the 
       handlers: document.querySelectorAll('#slideshow-content [onerror], #slideshow-content image').length,
       img: !!document.querySelector('#slideshow-content img[alt="x"]') }));
     assert.deepEqual(out, { forged: false, handlers: 0, img: true });
+  } finally { await context.close(); }
+});
+
+// A drawing's style rules on the slides: [rule text, what stays (blanks squeezed)].
+const STYLE_CASES = [
+  ['#preview .a { color: red; }', '#slideshow-content .a { color: red; }'],
+  ['#slideshow-content .anim-trigger-k { opacity: 1; }', '#slideshow-content .anim-trigger-k { opacity: 1; }'],
+  ['body { color: red; }', ''],
+  ['#preview .a, .app-toolbar { display: none; }', ''],
+  ['@media (min-width: 1px) { #preview .a { color: red; } #toolbar { display: none; } }', '@media (min-width: 1px) { #slideshow-content .a { color: red; } }'],
+  ['@keyframes user-content-k { to { opacity: 0; } }', '@keyframes user-content-k { 100% { opacity: 0; } }'],
+  ['@font-face { font-family: x; }', ''],
+];
+
+test('a drawing\'s style rules on the slides stay inside the slides', async () => {
+  const { page, context } = await appPage();
+  try {
+    const got = await page.evaluate((cases) => cases.map(([text]) => Pages.slideStyleText(text).replace(/\s+/g, ' ').trim()), STYLE_CASES);
+    assert.deepEqual(got, STYLE_CASES.map(([, want]) => want));
   } finally { await context.close(); }
 });
 
