@@ -5,7 +5,8 @@
 // again: the markup is parsed in an inert document, passes the renderer's
 // drawing profile and is taken in at the size and place the placeholder had
 // (a drawing cut over two pages shows one band of itself on each). A drawing's
-// own style rules, scoped to the preview, are scoped to the slides instead.
+// own document style rules, scoped to the preview, are scoped to the slides
+// instead.
 // The editing controls go, as from every static copy of the preview.
 // Called by the slide manager (slide_manager.js) at every opening.
 
@@ -64,6 +65,13 @@ function slideStyleText(text) {
   return Array.from(sheet.cssRules, (r) => r.cssText).join('\n');
 }
 
+// The animation style element, once the animation manager's check has passed
+// it (in the sanitiser), holds only rules of the manager's own shapes, written
+// for the preview and the slides alike: it stays as it is.
+function isCheckedAnimationStyle(style) {
+  return style.id === 'svg-animations' && !!Features.fn('AnimKit.keptAnimationStyle');
+}
+
 // The live drawing for a placeholder, or null when its markup gives none.
 function restoredDrawing(img) {
   let markup;
@@ -76,7 +84,9 @@ function restoredDrawing(img) {
   const clean = parsed && sanitizeDrawing(parsed, { guarded: true });
   if (!clean) return null;
   const svg = document.importNode(clean, true);
-  svg.querySelectorAll('style').forEach((style) => { style.textContent = slideStyleText(style.textContent); });
+  svg.querySelectorAll('style').forEach((style) => {
+    if (!isCheckedAnimationStyle(style)) style.textContent = slideStyleText(style.textContent);
+  });
   svg.style.cssText = img.style.cssText; // the placeholder's size, and its shift when cut
   return svg;
 }

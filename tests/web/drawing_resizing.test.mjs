@@ -119,6 +119,7 @@ test('an animation origin follows the resize: the old box maps onto the new one'
   await page.evaluate(() => {
     // Stands in for the animation model, which owns the origins.
     window.__originCalls = [];
+    window.__realAnimationManager = window.SvgAnimationManager;
     window.SvgAnimationManager = { updateTransformOriginOnElementChange: (el, ...rest) => window.__originCalls.push([el.node.id, ...rest]) };
   });
   try {
@@ -134,7 +135,7 @@ test('an animation origin follows the resize: the old box maps onto the new one'
     assert.deepEqual([id, near(sx * 100, Number(width)), sy, near(70 * sx + dx, 20 + Number(width) / 2), 45 * sy + dy],
       ['a', true, 1, true, 45]);
   } finally {
-    await page.evaluate(() => { delete window.SvgAnimationManager; });
+    await page.evaluate(() => { window.SvgAnimationManager = window.__realAnimationManager; });
   }
   assert.deepEqual(errors, []);
 });

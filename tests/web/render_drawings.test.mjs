@@ -1,7 +1,7 @@
 // Drawing blocks in the preview (render fixture): the sizing rules and the
 // paper attributes, which fences are drawings, broken drawings staying code
 // blocks and keeping the drawing ordinals, what the sanitiser leaves drawn, camel-case names, the drawing sanitiser's
-// animations, the render cache, raw SVG prepare buttons and the animation
+// animations and animation style, the render cache, raw SVG prepare buttons and the animation
 // helpers.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -126,6 +126,28 @@ test('the drawing profile keeps stored animations but none that reach handlers, 
   assert.deepEqual(got, { anims: ['animateMotion', 'mpath', 'animate#keep1', 'set#keep2'], scripts: 0, handlers: false, href: null });
   await page.evaluate(() => { DOM.preview.querySelectorAll('svg a, svg rect').forEach((el) => el.dispatchEvent(new MouseEvent('click', { bubbles: true }))); });
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
+});
+
+test('a drawing\'s animation style keeps only the manager\'s rules: no import, no address, nothing of the page around', async () => {
+  const own = ['@keyframes anim-spin-k2x9qa {', '  from { transform: rotate(0deg); }', '  to { transform: rotate(360deg); }', '}',
+    '#preview:not(.playing-sequence) svg:not(.svg-block-focused) .anim-trigger-anim-spin-k2x9qa:not(:focus) { animation-play-state: paused !important; outline: none; }'];
+  const hostile = ['@import url("http://127.0.0.1:9/x.css");', 'body { background: rgb(255, 0, 0); }', '#preview { outline: 5px solid red; }',
+    '.anim-trigger-anim-spin-k2x9qa { background-image: url(http://127.0.0.1:9/p.png); }', '@keyframes spin { from { opacity: 0; } }'];
+  const before = await page.evaluate(() => [getComputedStyle(document.body).backgroundColor, getComputedStyle(DOM.preview).outlineStyle]);
+  await drawings(fence(['<svg width="100" height="60">', '<style id="svg-animations">', hostile[0], own.slice(0, 4).join('\n'), hostile[1],
+    own[4], ...hostile.slice(2), '</style>',
+    '<g class="anim-wrapper-spin anim-trigger-anim-spin-k2x9qa" data-anim-name="anim-spin-k2x9qa" data-anim-type="spin" '
+    + 'data-anim-trigger="auto" style="animation: anim-spin-k2x9qa 1s linear infinite"><rect width="5" height="5"/></g></svg>'].join('\n')));
+  const got = await page.evaluate(() => {
+    const svg = DOM.preview.querySelector('.svg-view-wrapper svg');
+    const wrapper = svg.querySelector('.anim-wrapper-spin');
+    return { text: svg.querySelector('style#svg-animations').textContent,
+      page: [getComputedStyle(document.body).backgroundColor, getComputedStyle(DOM.preview).outlineStyle],
+      keyframes: wrapper.getAnimations().map((a) => a.animationName) };
+  });
+  assert.equal(got.text, own.join('\n'));
+  assert.deepEqual(got.page, before, 'the page around is as it was');
+  assert.deepEqual(got.keyframes, ['anim-spin-k2x9qa'], 'the kept rules keep their names: the wrapper finds its keyframes');
 });
 
 test('the render cache keeps at most 50 drawings, first in first out, keyed by width and text', async () => {

@@ -9,8 +9,10 @@ import { scripts, scriptTags } from '../page_manifest.mjs';
 
 const FIXTURE = fileURLToPath(new URL('./fixtures/render.html', import.meta.url));
 
-// The renderer judges a diagram's kind by the diagram editors' one rule.
-export const RENDER_SCRIPTS = scripts('render-libraries', 'base', 'render', 'js/diagram/mermaid_kind.js');
+// The renderer judges a diagram's kind by the diagram editors' one rule, and a
+// drawing's animation style by the animation format's.
+export const RENDER_SCRIPTS = scripts('render-libraries', 'base', 'render', 'js/diagram/mermaid_kind.js',
+  'js/svg/svg_animation_format.js', 'js/svg/svg_animation_keyframes.js', 'js/svg/svg_animation_rules.js');
 
 function fixtureScripts() {
   const first = scripts('render-libraries', 'base');

@@ -16,20 +16,32 @@ const paragraphs = (n, word = 'para') => Array.from({ length: n }, (_, i) => `${
 const stepDrawing = (name, ids) => [
   '```svg',
   `<svg xmlns="http://www.w3.org/2000/svg" width="300" height="60" viewBox="0 0 300 60" data-anim-sequence-mode="step" data-anim-sequence='${JSON.stringify(ids.map((id, i) => (i === ids.length - 1 ? id : { id, step: 1 })))}'>`,
-  '<style id="svg-animations">@keyframes fadeIn { from { opacity: 0 } to { opacity: 1 } }</style>',
-  ...ids.map((id, i) => `<g class="anim-wrapper-fade" data-anim-name="fadeIn" data-anim-dur="0.5" data-anim-step="1"><rect id="${id}" x="${i * 60}" width="50" height="50" fill="red"/></g>`),
+  '<style id="svg-animations">@keyframes anim-fade-k2fade { from { opacity: 0 } to { opacity: 1 } }</style>',
+  ...ids.map((id, i) => `<g class="anim-wrapper-fade" data-anim-name="anim-fade-k2fade" data-anim-dur="0.5" data-anim-step="1"><rect id="${id}" x="${i * 60}" width="50" height="50" fill="red"/></g>`),
   '</svg>',
   '```',
 ].join('\n');
 
 const STEP_DOC = ['# Steps', stepDrawing('a', ['a1', 'a2', 'a3']), stepDrawing('b', ['b1', 'b2']), paragraphs(30)].join('\n\n');
 
-// A drawing whose self-starting animation the preview holds until focused.
+// A drawing with a self-starting spin, which the preview holds until the
+// drawing has the focus, and a pulse started by a click, which slides play at once.
+const SPIN = 'anim-spin-k1spin';
+const PULSE = 'anim-pulse-k1puls';
+const PULSE_RUN = `${PULSE} 1s ease-in-out 0s infinite normal both`;
 const AUTO_DOC = [
   '```svg',
   '<svg xmlns="http://www.w3.org/2000/svg" width="200" height="100" viewBox="0 0 200 100">',
-  '<style id="svg-animations">@keyframes spin { to { transform: rotate(360deg) } } .anim-trigger-auto-k1 { animation: spin 2s linear infinite; }</style>',
-  '<g id="spinner" class="anim-wrapper-spin anim-trigger-auto-k1" data-anim-trigger="auto"><rect width="40" height="40"/></g>',
+  '<style id="svg-animations">',
+  `@keyframes ${SPIN} { from { transform: rotate(0deg) } to { transform: rotate(360deg) } }`,
+  `@keyframes ${PULSE} { 0% { transform: scale(1) } 50% { transform: scale(1.2) } 100% { transform: scale(1) } }`,
+  `#preview:not(.playing-sequence) svg:not(.svg-block-focused) .anim-trigger-${SPIN}:not(:focus) { animation-play-state: paused !important; outline: none; }`,
+  `.anim-trigger-${PULSE} { animation: none !important; outline: none; }`,
+  `.anim-trigger-${PULSE}:focus { animation: ${PULSE_RUN} !important; outline: none; }`,
+  `#slideshow-content .anim-trigger-${PULSE} { animation: ${PULSE_RUN} !important; outline: none; }`,
+  '</style>',
+  `<g id="spinner" class="anim-wrapper-spin anim-trigger-${SPIN}" data-anim-trigger="auto" data-anim-name="${SPIN}" style="animation: ${SPIN} 2s linear 0s infinite normal both"><rect width="40" height="40"/></g>`,
+  `<g id="pulser" class="anim-wrapper-pulse anim-trigger-${PULSE}" data-anim-trigger="click" data-anim-name="${PULSE}"><rect x="100" width="40" height="40"/></g>`,
   '</svg>',
   '```',
 ].join('\n');
@@ -201,9 +213,9 @@ test('step-mode drawings take their steps together before the slide moves on, ah
       return {
         at: SlideManager.pageInfo.textContent.split(' ')[0],
         steps: svgs.map((s) => s.getAttribute('data-current-step-index')),
-        // started: marked, and running the drawing's own (guarded) keyframes
+        // started: marked, and running the drawing's own keyframes
         active: svgs.map((s) => Array.from(s.querySelectorAll('rect')).map((r) => (r.parentElement.classList.contains('anim-step-active')
-          && [r, r.parentElement].some((el) => getComputedStyle(el).animationName === 'user-content-fadeIn') ? 1 : 0)).join('')),
+          && [r, r.parentElement].some((el) => getComputedStyle(el).animationName === 'anim-fade-k2fade') ? 1 : 0)).join('')),
       };
     });
     assert.deepEqual(await state(), { at: '1', steps: ['0', '0'], active: ['000', '00'] });
@@ -248,13 +260,11 @@ test('drawings are live on the slides: cut over two slides, a band on each; self
     await show(page, AUTO_DOC);
     await openWindowView(page);
     const anim = await page.evaluate(() => {
-      const style = (sel) => { const s = getComputedStyle(document.querySelector(sel)); return [s.animationName, s.animationPlayState]; };
-      return { preview: style('#preview #spinner, #preview #user-content-spinner'),
-        slide: style('#slideshow-content [class*="anim-trigger-auto-k1"]') };
+      const style = (sel) => { const s = getComputedStyle(document.querySelector(sel)); return s.animationName + ' ' + s.animationPlayState; };
+      return ['spinner', 'pulser'].map((id) => [style(`#preview [id$="${id}"]`), style(`#slideshow-content [id$="${id}"]`)]);
     });
-    assert.match(anim.slide[0], /spin/);
-    assert.equal(anim.slide[1], 'running');
-    assert.equal(anim.preview[1], 'paused', 'the unfocused preview holds it');
+    assert.deepEqual(anim, [[`${SPIN} paused`, `${SPIN} running`], ['none running', `${PULSE} running`]],
+      'the preview holds both; the slide plays both');
     assert.deepEqual(errors, []);
   } finally { await context.close(); }
 });

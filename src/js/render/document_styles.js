@@ -156,9 +156,11 @@ function guardStyleAttribute(el) {
 
 // A sheet with nothing left (an empty one, or one of dropped rules only) stays
 // as an empty element: it may be a block of its own, which keeps its place.
-function guardDocumentStyles(root) {
+// `checked`: style elements whose text was checked already (a drawing's
+// animation style), left as they are.
+function guardDocumentStyles(root, checked = []) {
   root.querySelectorAll('style').forEach((style) => {
-    style.textContent = scopedStyleText(style.textContent);
+    if (!checked.includes(style)) style.textContent = scopedStyleText(style.textContent);
   });
   root.querySelectorAll('[style]').forEach(guardStyleAttribute);
   root.querySelectorAll(URL_ATTRS.map((a) => '[' + a + '*="("]').join(', ')).forEach((el) => {

@@ -177,9 +177,24 @@ function dropUnsafeAnimations(root) {
   }
 }
 
+// A drawing's animation style element holds only the rules of the animation
+// manager's shapes (AnimKit.keptAnimationStyle): the rest is dropped. What is
+// left names only the drawing's trigger classes and its own keyframes, so it
+// keeps its selectors and names as written (the other style elements are
+// scoped as every document style). Returns the elements so checked; without
+// the check on the page, none (they are scoped like the rest).
+function keepAnimationStyles(svg) {
+  const check = Features.fn('AnimKit.keptAnimationStyle');
+  if (!check) return [];
+  const styles = Array.from(svg.querySelectorAll('style#svg-animations'));
+  for (const style of styles) style.textContent = check(style.textContent);
+  return styles;
+}
+
 // Sanitises a drawing's `svg` element (of any document, an XML one included)
 // with the drawing profile: the element is taken into an inert document of the
-// page's kind, sanitised there in place, and its ids, names and styles guarded.
+// page's kind, sanitised there in place, and its ids, names and styles guarded
+// (its animation style element checked, `keepAnimationStyles`).
 // Returns the sanitised element (of that inert document), or null when the
 // sanitiser refused it. `{ guarded: true }`: a drawing taken from the preview
 // again (its ids, names and styles were guarded there, and guarding twice would
@@ -201,7 +216,9 @@ function sanitizeDrawing(svg, { guarded = false } = {}) {
   unmaskConnectors(copy);
   if (!guarded) {
     guardDocumentNames(holder);
-    guardDocumentStyles(holder);
+    guardDocumentStyles(holder, keepAnimationStyles(copy));
+  } else {
+    keepAnimationStyles(copy);
   }
   copy.remove();
   return copy;

@@ -62,7 +62,6 @@ function domNode(el) {
 // The drawing's root `svg` of an element, or null outside any `svg`.
 function drawingRoot(node) {
   let svg = node && node.ownerSVGElement;
-  if (!svg && node && node.localName === 'svg') return null;
   while (svg && svg.ownerSVGElement) svg = svg.ownerSVGElement;
   return svg || null;
 }

@@ -111,7 +111,7 @@ function withTriggerRules(text, className, ruleText) {
 // ---- stored drawings ----
 //
 // What a stored drawing's animation style element may hold: the blocks the
-// manager writes, checked piece by piece; anything else is dropped.
+// manager writes, each block checked on its own; anything else is dropped.
 
 const TRIGGER = '\\.anim-trigger-[\\w-]+';
 const CHILD = '(?: > \\*:not\\(style\\):not\\(animateMotion\\):not\\(mpath\\):not\\(set\\))?';
