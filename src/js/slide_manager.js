@@ -74,7 +74,11 @@ const SlideManager = {
     this.pageInfo = make('div', { id: 'slideshow-page-info' });
     overlay.append(this.prevButton, this.container, this.nextButton, this.closeButton, this.pageInfo);
     overlay.addEventListener('click', (e) => this.onClick(e));
-    overlay.addEventListener('contextmenu', (e) => { e.preventDefault(); this.nextSlide(); });
+    overlay.addEventListener('contextmenu', (e) => {
+      e.preventDefault();
+      e.stopPropagation(); // neither the engine's menu nor the page's own
+      this.nextSlide();
+    });
     overlay.addEventListener('wheel', (e) => this.onWheel(e));
     document.body.appendChild(overlay);
     this.overlay = overlay;
@@ -149,6 +153,8 @@ const SlideManager = {
     }
     if (fullscreen) await this.enterFullscreen();
     installSlidePageStyles();
+    // keys typed during the presentation do not go into the editor behind it
+    if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
     this.isActive = true;
     body.classList.add(ACTIVE_CLASS);
     document.documentElement.classList.add(ACTIVE_CLASS);

@@ -184,10 +184,12 @@ test('F10 presents in full screen; Escape ends the full screen and the presentat
   const { page, context, errors } = await appPage();
   try {
     await show(page, paragraphs(5));
-    await page.click('#preview');
+    await page.click('.cm-content');
     await page.keyboard.press('F10');
     await untilOpen(page);
     await page.waitForFunction(() => document.fullscreenElement === document.documentElement);
+    await page.keyboard.type('xy');
+    assert.equal(await page.evaluate(() => Page.editorView().state.doc.toString()), paragraphs(5), 'typing goes nowhere behind the slides');
     await page.keyboard.press('Escape');
     await untilClosed(page);
     // leaving the engine's full screen by itself ends the presentation too
