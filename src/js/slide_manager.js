@@ -49,6 +49,7 @@ const SlideManager = {
   PAGE_HEIGHT_PT: A4_SHORT_PT,
   elementWidthPx: 0,
   pageHeightPx: 0,
+  returnFocus: null,
 
   init() {
     if (this.overlay) return;
@@ -154,7 +155,11 @@ const SlideManager = {
     if (fullscreen) await this.enterFullscreen();
     installSlidePageStyles();
     // keys typed during the presentation do not go into the editor behind it
-    if (document.activeElement && document.activeElement !== document.body) document.activeElement.blur();
+    const focused = document.activeElement;
+    if (focused && focused !== document.body && !this.overlay.contains(focused)) {
+      this.returnFocus = focused;
+      focused.blur();
+    }
     this.isActive = true;
     body.classList.add(ACTIVE_CLASS);
     document.documentElement.classList.add(ACTIVE_CLASS);
@@ -180,6 +185,9 @@ const SlideManager = {
     document.documentElement.classList.remove(ACTIVE_CLASS);
     this.overlay.classList.add('hidden');
     this.content.replaceChildren();
+    const back = this.returnFocus;
+    this.returnFocus = null;
+    if (back && back.isConnected) back.focus({ preventScroll: true });
     try {
       if (document.fullscreenElement) {
         await document.exitFullscreen();

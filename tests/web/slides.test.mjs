@@ -192,6 +192,7 @@ test('F10 presents in full screen; Escape ends the full screen and the presentat
     assert.equal(await page.evaluate(() => Page.editorView().state.doc.toString()), paragraphs(5), 'typing goes nowhere behind the slides');
     await page.keyboard.press('Escape');
     await untilClosed(page);
+    assert.equal(await page.evaluate(() => !!document.activeElement.closest('.cm-content')), true, 'the editor has the focus back');
     // leaving the engine's full screen by itself ends the presentation too
     await page.keyboard.press('F10');
     await untilOpen(page);
