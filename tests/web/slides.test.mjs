@@ -96,23 +96,33 @@ test('the frame and the scale fit the window; a resize lays out again', async ()
     assert.equal(await page.evaluate(() => !!document.fullscreenElement), false, 'the window view stays in the window');
     assert.deepEqual(await page.evaluate(() => [DOM.preview, SlideManager.content]
       .map((root) => root.querySelectorAll(Exports.removedSelector()).length > 0)), [true, false], 'no editing controls on the slides');
+    // [orientation, window, frame, scale, sheet, slide page height, margin]
+    const LANDSCAPE = [[879.206, 621.665], 562.459, 29.603];
     const CASES = [
-      [{ width: 1280, height: 800 }, [1018.278, 720], 1.1582],
-      [{ width: 800, height: 1280 }, [720, 509.095], 0.8189],
+      ['landscape', { width: 1280, height: 800 }, [1018.278, 720], 1.1582, ...LANDSCAPE],
+      ['landscape', { width: 800, height: 1280 }, [720, 509.095], 0.8189, ...LANDSCAPE],
+      ['portrait', { width: 1280, height: 800 }, [509.095, 720], 0.5617, [906.315, 1281.78], 1195.464, 43.158],
     ];
-    for (const [viewport, frame, scale] of CASES) {
+    for (const [orientation, viewport, frame, scale, sheet, pageHeight, margin] of CASES) {
+      const what = `${orientation} in ${viewport.width} x ${viewport.height}`;
+      if (orientation !== await page.evaluate(() => AppState.config.slideOrientation || 'landscape')) {
+        await page.keyboard.press('Escape');
+        await untilClosed(page);
+        await page.evaluate((o) => { AppState.config.slideOrientation = o; }, orientation);
+        await openWindowView(page);
+      }
       await page.setViewportSize(viewport);
       await page.waitForFunction((w) => Math.abs(document.getElementById('slideshow-container').getBoundingClientRect().width - w) < 0.1, frame[0]);
       const got = await layout(page);
-      near(got.frame[0], frame[0], 'frame width', 0.1);
-      near(got.frame[1], frame[1], 'frame height', 0.1);
-      near(got.scale, scale, 'scale', 0.0005);
-      near(got.sheet[0], 879.206, 'sheet width');
-      near(got.sheet[1], 621.665, 'sheet height');
-      assert.equal(got.slide[0], 820);
-      near(got.slide[1], 562.459, 'slide height');
-      near(got.slide[2], 29.603, 'left margin');
-      near(got.slide[3], 29.603, 'top margin');
+      near(got.frame[0], frame[0], `${what}: frame width`, 0.1);
+      near(got.frame[1], frame[1], `${what}: frame height`, 0.1);
+      near(got.scale, scale, `${what}: scale`, 0.0005);
+      near(got.sheet[0], sheet[0], `${what}: sheet width`);
+      near(got.sheet[1], sheet[1], `${what}: sheet height`);
+      assert.equal(got.slide[0], 820, what);
+      near(got.slide[1], pageHeight, `${what}: slide height`);
+      near(got.slide[2], margin, `${what}: left margin`);
+      near(got.slide[3], margin, `${what}: top margin`);
     }
     // the preview's block styles hold on the slide: a heading as large as in the preview
     const sizes = await page.evaluate(() => [document.querySelector('#preview h1'), document.querySelector('#slideshow-content h1')]
