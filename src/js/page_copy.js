@@ -4,7 +4,9 @@
 // copied; the copy loses the editing aids (tail block, markers, drag handles,
 // focus classes, diagram and code buttons) and its sized drawings become
 // placeholder images of the same size, so that laying it out never waits for
-// a drawing and every drawing is cut as an image. The work runs in slices that
+// a drawing and every drawing is cut as an image. With `keepDrawings` each
+// placeholder also carries the replaced drawing's markup, percent-encoded, in
+// `data-original-svg-html` (the slides make the drawings live again). The work runs in slices that
 // give way to input, so a long document does not hold up typing.
 
 (function () {
@@ -91,11 +93,14 @@ function drawingSize(svg, previewWidth) {
   return { width, height: Math.round(width * box[3] / box[2]) };
 }
 
-function placeholderFor(svg, size) {
+const ORIGINAL_SVG_ATTR = 'data-original-svg-html';
+
+function placeholderFor(svg, size, keep) {
   const img = document.createElement('img');
+  if (keep) img.setAttribute(ORIGINAL_SVG_ATTR, encodeURIComponent(svg.outerHTML));
   for (const a of Array.from(svg.attributes)) {
     const name = a.name.toLowerCase();
-    if (KEPT_OFF_PLACEHOLDER.has(name) || name.startsWith('xmlns:')) continue;
+    if (KEPT_OFF_PLACEHOLDER.has(name) || name === ORIGINAL_SVG_ATTR || name.startsWith('xmlns:')) continue;
     img.setAttribute(a.name, a.value);
   }
   img.setAttribute('src', PLACEHOLDER_SOURCE);
@@ -103,13 +108,13 @@ function placeholderFor(svg, size) {
   return img;
 }
 
-function replaceDrawings(copy, previewWidth) {
+function replaceDrawings(copy, previewWidth, keep) {
   for (const svg of Array.from(copy.querySelectorAll('svg'))) {
     if (!copy.contains(svg)) continue;
     try {
       const size = drawingSize(svg, previewWidth);
       if (!size) continue;
-      const img = placeholderFor(svg, size);
+      const img = placeholderFor(svg, size, keep);
       svg.replaceWith(img);
       for (const holder of [img.parentElement, img.parentElement && img.parentElement.parentElement]) {
         if (!holder) continue;
@@ -132,8 +137,9 @@ function showWholeDrawings(root) {
 }
 
 // The copy of `preview` that the splitter pages (steps of the preparation
-// after the stamps): `{ width }` is the preview's content width.
-async function preparedCopy(preview, { width } = {}) {
+// after the stamps): `{ width }` is the preview's content width; `{ keepDrawings }`
+// keeps each drawing's markup on its placeholder.
+async function preparedCopy(preview, { width, keepDrawings = false } = {}) {
   const previewWidth = width > 0 ? width : (preview.offsetWidth || FALLBACK_WIDTH_PX);
   const copy = await copyInSlices(preview);
   copy.querySelectorAll('.dummy-tail-block, .preview-page-break-line, .drag-handle').forEach((el) => el.remove());
@@ -141,10 +147,12 @@ async function preparedCopy(preview, { width } = {}) {
   copy.querySelectorAll(FOCUS_CLASSES.map((c) => '.' + c).join(', ')).forEach((el) => el.classList.remove(...FOCUS_CLASSES));
   copy.querySelectorAll('svg').forEach((svg) => PAPER_ATTRIBUTES.forEach((name) => svg.removeAttribute(name)));
   copy.querySelectorAll('.btn-save-mermaid, .btn-expand-mermaid, .code-edit-btn').forEach((el) => { el.style.display = 'none'; });
-  replaceDrawings(copy, previewWidth);
+  // only placeholders made here carry drawing markup, never an element of the document
+  copy.querySelectorAll('[' + ORIGINAL_SVG_ATTR + ']').forEach((el) => el.removeAttribute(ORIGINAL_SVG_ATTR));
+  replaceDrawings(copy, previewWidth, keepDrawings);
   showWholeDrawings(copy);
   return copy;
 }
 
-Features.extend('Pages', { stampPreview, preparedCopy, copyInSlices, showWholeDrawings, giveWay });
+Features.extend('Pages', { stampPreview, preparedCopy, copyInSlices, showWholeDrawings, giveWay, ORIGINAL_SVG_ATTR });
 })();

@@ -171,5 +171,13 @@ function guardDocumentStyles(root, checked = []) {
   });
 }
 
-Features.extend('Render', { guardDocumentStyles });
+// The name under which keyframes `name` of a document's style stand inside
+// `root`: with the guard's prefix where a style element there holds it so.
+function documentKeyframesName(root, name) {
+  if (!name || name.startsWith(STYLE_NAME_PREFIX)) return name;
+  const prefixed = STYLE_NAME_PREFIX + name;
+  return Array.from(root.querySelectorAll('style')).some((s) => s.textContent.includes(prefixed)) ? prefixed : name;
+}
+
+Features.extend('Render', { guardDocumentStyles, splitSelectors, documentKeyframesName });
 })();

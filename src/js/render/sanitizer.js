@@ -196,10 +196,12 @@ function keepAnimationStyles(svg) {
 // page's kind, sanitised there in place, and its ids, names and styles guarded
 // (its animation style element checked, `keepAnimationStyles`).
 // Returns the sanitised element (of that inert document), or null when the
-// sanitiser refused it.
+// sanitiser refused it. `{ guarded: true }`: a drawing taken from the preview
+// again (its ids, names and styles were guarded there, and guarding twice would
+// rename them twice) passes the profile only.
 const _drawingDocument = document.implementation.createHTMLDocument('');
 
-function sanitizeDrawing(svg) {
+function sanitizeDrawing(svg, { guarded = false } = {}) {
   const holder = _drawingDocument.createElement('div');
   holder.appendChild(_drawingDocument.importNode(svg, true));
   const copy = holder.firstElementChild;
@@ -212,8 +214,12 @@ function sanitizeDrawing(svg) {
   }
   if (holder.firstElementChild !== copy || copy.localName !== 'svg') return null;
   unmaskConnectors(copy);
-  guardDocumentNames(holder);
-  guardDocumentStyles(holder, keepAnimationStyles(copy));
+  if (!guarded) {
+    guardDocumentNames(holder);
+    guardDocumentStyles(holder, keepAnimationStyles(copy));
+  } else {
+    keepAnimationStyles(copy);
+  }
   copy.remove();
   return copy;
 }
