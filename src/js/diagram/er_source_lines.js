@@ -89,6 +89,11 @@ const entityBlockOf = (range, name) => blocksOf(range).find((b) => b.name === na
 
 const oneLine = (text) => String(text == null ? '' : text).replace(/[\r\n]+/g, ' ').trim();
 
+// A double quote inside a comment is written as the diagram's character code
+// "#quot;" (a bare one would end the comment and break the diagram), and
+// read back as the quote.
+const QUOT = '#quot;';
+
 // type, name, keys and "comment". The comment runs from the first double quote
 // to the last, so a quote inside it stays part of it.
 function parseRow(text) {
@@ -97,7 +102,7 @@ function parseRow(text) {
   const first = rest.indexOf('"');
   const last = rest.lastIndexOf('"');
   if (first !== -1 && last > first) {
-    comment = rest.slice(first + 1, last);
+    comment = rest.slice(first + 1, last).split(QUOT).join('"');
     rest = rest.slice(0, first) + ' ' + rest.slice(last + 1);
   }
   const words = rest.split(/\s+/).filter(Boolean);
@@ -111,14 +116,15 @@ function rowText(row) {
   const name = oneLine(r.name);
   if (!type && !name) return '';
   const comment = oneLine(r.comment);
-  return [type, name, oneLine(r.keys), comment ? '"' + comment + '"' : ''].filter(Boolean).join(' ');
+  return [type, name, oneLine(r.keys), comment ? '"' + comment.replace(/"/g, QUOT) + '"' : ''].filter(Boolean).join(' ');
 }
 
 // ---- relations ----
 
 // The symbol form the editor reads and writes: ends of the name characters,
 // cardinalities of "|", "o", "{", "}" and letters (or quoted), "--" or "..".
-const CARD = '("[^"]*"|[A-Za-z0-9_|{}]*)';
+// A cardinality takes as little as it can, so that "|{LINE" leaves the name whole.
+const CARD = '("[^"]*"|[A-Za-z0-9_|{}]*?)';
 const NAME = '([' + NAME_CHARS + ']+)';
 const SYMBOL_RELATION = new RegExp('^\\s*' + NAME + '\\s*' + CARD + '\\s*(--|\\.\\.)\\s*' + CARD + '\\s*' + NAME +
   '(?:\\s*:(.*))?$', 'd');
@@ -200,7 +206,7 @@ function relationLineOf(range, key) {
   if (said.ordinal !== undefined) return relations[said.ordinal] || null;
   // "L-A-B": the first relation that joins the two entities, either way.
   const joins = (a, b) => ['-', '_'].some((s1) => ['-', '_'].some((s2) =>
-    new RegExp('(?:^|[^' + NAME_CHARS + '])L' + escapeRegExp(s1 + a + s2 + b) + '$').test(said.tail)));
+    new RegExp('(?:^|[^A-Za-z0-9])L' + escapeRegExp(s1 + a + s2 + b) + '$').test(said.tail)));
   return relations.find((r) => joins(r.from, r.to) || joins(r.to, r.from)) || null;
 }
 
