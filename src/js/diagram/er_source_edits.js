@@ -153,7 +153,8 @@ function swapRelation(range, relationId) {
 // ---- renaming and rewriting an entity ----
 
 // The lines with `oldName` renamed where it stands as an entity (block
-// openings, bare declarations, relation ends), comments and rows untouched.
+// openings, bare declarations, relation ends, style and class lines),
+// comments, rows and labels untouched.
 function renamedLines(range, oldName, newName) {
   const lines = range.lines.slice();
   const inner = E.innerLines(range);
@@ -163,6 +164,11 @@ function renamedLines(range, oldName, newName) {
     const own = E.openingOf(line) || E.bareOf(line);
     if (own) {
       if (own.name === oldName) lines[i] = line.slice(0, own.nameStart) + newName + line.slice(own.nameStart + oldName.length);
+      continue;
+    }
+    const styled = E.subjectOf(line);
+    if (styled) {
+      if (styled.names.includes(oldName)) lines[i] = styled.with(styled.names.map((n) => (n === oldName ? newName : n)));
       continue;
     }
     const rel = E.relationOf(line);

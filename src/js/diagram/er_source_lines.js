@@ -85,6 +85,15 @@ function innerLines(range) {
 
 const entityBlockOf = (range, name) => blocksOf(range).find((b) => b.name === name) || null;
 
+// "style A fill:#f00" and "class A,B hot": lines that style entities by
+// name. { names, with(names) (the line with another list; null for none) } or null.
+const SUBJECT = new RegExp('^(\\s*(?:style|class)\\s+)([' + NAME_CHARS + ']+(?:\\s*,\\s*[' + NAME_CHARS + ']+)*)(\\s+\\S.*)$');
+function subjectOf(line) {
+  const m = isComment(line) ? null : SUBJECT.exec(String(line));
+  if (!m) return null;
+  return { names: m[2].split(/\s*,\s*/), with: (names) => (names.length ? m[1] + names.join(',') + m[3] : null) };
+}
+
 // ---- attribute rows ----
 
 const oneLine = (text) => String(text == null ? '' : text).replace(/[\r\n]+/g, ' ').trim();
@@ -262,7 +271,7 @@ const headerIndex = (range) => bodyIndexes(range).find((i) => isHeaderLine(range
 
 Features.extend('ErKit', {
   INDENT, INNER, EMPTY_LABEL, DEFAULT_RELATION, LINE_TYPES, isEntityName, isUsable, bodyIndexes, isComment,
-  isHeaderLine, isBlockEnd, openingOf, bareOf, blocksOf, blockSpan, innerLines, entityBlockOf, parseRow, rowText,
+  isHeaderLine, isBlockEnd, openingOf, bareOf, subjectOf, blocksOf, blockSpan, innerLines, entityBlockOf, parseRow, rowText,
   oneLine, escapeName: (name) => escapeRegExp(name), relationOf, relationsOf, ordinalOfId, relationLineOf, entitiesOf, sourceLineOf, headerIndex,
 });
 })();
