@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
 import { seededRandom } from '../seeded_random.mjs';
 
-const page = loadPageScripts(['translation', 'js/diagram/mermaid_kind.js', 'js/diagram/mermaid_block_range.js',
+const page = loadPageScripts(['translation', 'js/editor/templates_text.js', 'js/diagram/mermaid_kind.js', 'js/diagram/mermaid_block_range.js',
   'js/diagram/flowchart_lines.js', 'js/diagram/flowchart_line_edits.js', 'js/diagram/sequence_lines.js',
   'js/diagram/sequence_edits.js', 'js/diagram/class_source_lines.js', 'js/diagram/class_source_edits.js',
   'js/diagram/er_source_lines.js', 'js/diagram/er_source_edits.js', 'js/diagram/er_source_copy.js'],

@@ -44,8 +44,6 @@ const relationText = (from, left, lineType, right, to, label) =>
 
 // ---- adding an entity ----
 
-const TEMPLATE = 'NEW_ENTITY {\n    int id PK\n    string name\n}';
-
 // "Entity" and the smallest positive number not standing as a word after
 // "Entity" in the block (a word such as Entity12x counts for nothing).
 function generateUniqueEntityId(lines, startIdx, endIdx) {
@@ -64,8 +62,7 @@ function generateUniqueEntityId(lines, startIdx, endIdx) {
 function addEntity(range) {
   if (!E.isUsable(range)) return { ...refused(), name: null };
   const name = generateUniqueEntityId(range.lines, range.startIdx, range.endIdx);
-  const template = Features.value('MERMAID_ER_NEW_ENTITY_TEMPLATE');
-  const text = (typeof template === 'string' ? template : TEMPLATE).replace('NEW_ENTITY', name);
+  const text = MERMAID_ER_NEW_ENTITY_TEMPLATE.replace('NEW_ENTITY', name);
   const added = text.split('\n').map((l) => E.INDENT + l);
   return { ...result(inserted(range, range.endIdx, ...added), erToast('added', 'success', { name })), name };
 }
