@@ -131,12 +131,44 @@ function rowText(row) {
 // ---- relations ----
 
 // The symbol form the editor reads and writes: ends of the name characters,
-// cardinalities of "|", "o", "{", "}" and letters (or quoted), "--" or "..".
-// A cardinality takes as little as it can, so that "|{LINE" leaves the name whole.
-const CARD = '("[^"]*"|[A-Za-z0-9_|{}]*?)';
-const NAME = '([' + NAME_CHARS + ']+)';
-const SYMBOL_RELATION = new RegExp('^\\s*' + NAME + '\\s*' + CARD + '\\s*(--|\\.\\.)\\s*' + CARD + '\\s*' + NAME +
-  '(?:\\s*:(.*))?$', 'd');
+// cardinalities of "|", "o", "{", "}" and letters (or quoted), "--" or "..",
+// and a label after a colon. Read without backtracking over long words: each
+// place of a line type is tried in turn, the first end takes every name
+// character it can, and the second cardinality as few as it can, so that
+// "|{LINE" leaves the name whole.
+const LEFT = new RegExp('^\\s*(?=([' + NAME_CHARS + ']+))\\1\\s*("[^"]*"|[A-Za-z0-9_|{}]*)\\s*$', 'd');
+const SECOND = new RegExp('^\\s*(?=([' + NAME_CHARS + ']+))\\1(?:\\s*:(.*)|\\s*)$', 'd');
+const QUOTED_CARD = /^\s*("[^"]*")/;
+
+// The second cardinality, end and label from `at` on: { card, name, nameAt, label } or null.
+function secondPart(text, at) {
+  const rest = text.slice(at);
+  const quoted = QUOTED_CARD.exec(rest);
+  const lead = quoted ? quoted[0].length : /^\s*/.exec(rest)[0].length;
+  const run = quoted ? 0 : /^[A-Za-z0-9_|{}]*/.exec(rest.slice(lead))[0].length;
+  for (let n = 0; n <= run; n++) {
+    const from = lead + n;
+    const m = SECOND.exec(rest.slice(from));
+    if (!m) continue;
+    const card = quoted ? quoted[1] : rest.slice(lead, from);
+    return { card, name: m[1], nameAt: [at + from + m.indices[1][0], at + from + m.indices[1][1]], label: m[2] };
+  }
+  return null;
+}
+
+function symbolRelation(text) {
+  const types = /--|\.\./g;
+  for (let hit = types.exec(text); hit; hit = types.exec(text)) {
+    types.lastIndex = hit.index + 1;
+    const left = LEFT.exec(text.slice(0, hit.index));
+    const right = left && secondPart(text, hit.index + 2);
+    if (right) {
+      return { from: left[1], fromAt: left.indices[1], leftMulti: left[2], lineType: hit[0], rightMulti: right.card,
+        to: right.name, toAt: right.nameAt, label: right.label };
+    }
+  }
+  return null;
+}
 
 // Every other form the diagram library draws as a relation: quoted names or
 // aliases, cardinalities in words, "to" and "optionally to".
@@ -156,12 +188,12 @@ const unquote = (text) => String(text == null ? '' : text).replace(/"/g, '');
 function relationOf(line) {
   const text = String(line);
   if (isComment(text)) return null;
-  const m = SYMBOL_RELATION.exec(text);
+  const m = symbolRelation(text);
   if (m) {
     return {
-      from: m[1], leftMulti: unquote(m[2]), lineType: m[3], rightMulti: unquote(m[4]), to: m[5],
-      label: m[6] === undefined || m[6].trim() === '' ? EMPTY_LABEL : m[6].trim(), hasColon: m[6] !== undefined,
-      editable: true, fromAt: m.indices[1], toAt: m.indices[5],
+      from: m.from, leftMulti: unquote(m.leftMulti), lineType: m.lineType, rightMulti: unquote(m.rightMulti), to: m.to,
+      label: m.label === undefined || m.label.trim() === '' ? EMPTY_LABEL : m.label.trim(), hasColon: m.label !== undefined,
+      editable: true, fromAt: m.fromAt, toAt: m.toAt,
     };
   }
   const o = OTHER_RELATION.exec(text);
