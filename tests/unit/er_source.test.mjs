@@ -65,6 +65,27 @@ test('relation lines: the symbol form is read and editable, the other drawn form
   }
 });
 
+test('the symbol form reads as its grammar says, however the parts are spaced (seeded)', () => {
+  // The grammar written as one pattern; fine for short lines, which is all this check builds.
+  const NAME = '([A-Za-z0-9_-]+)';
+  const CARD = '("[^"]*"|[A-Za-z0-9_|{}]*?)';
+  const GRAMMAR = new RegExp('^\\s*' + NAME + '\\s*' + CARD + '\\s*(--|\\.\\.)\\s*' + CARD + '\\s*' + NAME + '(?:\\s*:(.*))?$');
+  const random = seededRandom(320);
+  const pick = (list) => list[Math.floor(random() * list.length)];
+  const gap = () => pick(['', ' ', '  ']);
+  for (let round = 0; round < 2000; round++) {
+    const line = gap() + pick(['A', 'LINE-ITEM', 'x_1', 'o', 'Ao', 'B2']) + gap() + pick(['|o', '||', '}o', '}|', '"1"', '']) + gap() +
+      pick(['--', '..']) + gap() + pick(['o|', '||', 'o{', '|{', '"n"', '']) + gap() + pick(['B', 'LINE', 'o', 'x-y', 'C_3']) +
+      pick(['', ' : has', ':"a: b"', ' :', ' x']);
+    const m = GRAMMAR.exec(line);
+    const got = E.relationOf(line);
+    const want = m && { from: m[1], leftMulti: m[2].replace(/"/g, ''), lineType: m[3], rightMulti: m[4].replace(/"/g, ''), to: m[5] };
+    const read = got && got.editable && { from: got.from, leftMulti: got.leftMulti, lineType: got.lineType, rightMulti: got.rightMulti, to: got.to };
+    assert.deepEqual(read || null, want, line);
+    if (got && got.editable) assert.equal(line.slice(...got.toAt), got.to, line);
+  }
+});
+
 test('a drawn relation id finds the line it was drawn from, word forms and block rows counted as the drawing counts them', () => {
   // The word-form line is drawn as relation 0, so the symbol line after it is relation 1.
   const range = rangeOf('CAR 1 to zero or more DRIVER : allows;A ||--o{ B : one;T {;>string A--B;};A ||--|| B : two;' +
