@@ -18,9 +18,9 @@
 const E = ErKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
 const { toastOf, result } = Features.lazy('SequenceKit', ['toastOf', 'result']);
-const { nextDirection, directionOf, DIRECTIONS } = {
-  ...Features.lazy('ClassKit', ['nextDirection', 'directionOf']), DIRECTIONS: ['TB', 'LR', 'BT', 'RL'],
-};
+// The direction rules are the class diagram's: one cycle TB, LR, BT, RL for both.
+const { nextDirection, directionOf } = Features.lazy('ClassKit', ['nextDirection', 'directionOf']);
+const { DIRECTIONS } = ClassKit;
 
 const erToast = (name, kind, params) => toastOf('mermaid.er.' + name, kind, params);
 const refused = () => result(null, null, '[ErKit] The block is no ER diagram');
