@@ -78,6 +78,13 @@ I18n.register('en', 'English', {
       "messageAdded": "Added an arrow",
       "activationAdded": "Added an activation"
     },
+    "er": {
+      "added": "Added the entity \"{{name}}\"",
+      "connected": "Connected {{from}} and {{to}}",
+      "copied": "Copied ({{count}} items)",
+      "directionToggled": "Switched the direction (TB/LR/BT/RL)",
+      "invalidName": "\"{{name}}\" cannot be an entity name: use letters, digits, _ and - only"
+    },
     "class": {
       "added": "Added the class \"{{name}}\"",
       "connected": "Connected {{from}} and {{to}}",

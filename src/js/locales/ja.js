@@ -78,6 +78,13 @@ I18n.register('ja', '日本語', {
       "messageAdded": "矢印を追加しました",
       "activationAdded": "activateを追加しました"
     },
+    "er": {
+      "added": "エンティティ「{{name}}」を追加しました",
+      "connected": "{{from}} と {{to}} を接続しました",
+      "copied": "コピーしました ({{count}}件)",
+      "directionToggled": "縦横(TB/LR/BT/RL)を切り替えました",
+      "invalidName": "「{{name}}」はエンティティ名に使えません（英数字、_、- のみ）"
+    },
     "class": {
       "added": "クラス「{{name}}」を追加しました",
       "connected": "{{from}} と {{to}} を接続しました",
