@@ -62,6 +62,8 @@ const ATTR = freeze({
   alignH: 'data-align-h',
   alignV: 'data-align-v',
   writingMode: 'data-writing-mode',
+  lastAlign: 'data-last-align',
+  isBackground: 'data-is-background',
   originX: 'data-origin-x',
   originY: 'data-origin-y',
   isCanvas: 'data-is-canvas',

@@ -35,7 +35,9 @@ const TOOLBARS = [
     () => Features.call('updateTransformToolbarValues')],
   ['createPathOpToolbar', null, LEFT, 11, '#59B5A8', 'pathOpToolbar', []],
   ['createAlignToolbar', 'draw', LEFT, 10, '#59B5A8', 'alignToolbar', []],
-  ['createTextAlignToolbar', 'draw', LEFT, 8, '#f71702', 'textAlignToolbar', ['SVGTextAlignmentToolbar']],
+  // The text layout stays reachable after the edit (the annotation layer lays out through it).
+  ['createTextAlignToolbar', 'draw', LEFT, 8, '#f71702', 'textAlignToolbar', ['SVGTextAlignmentToolbar'], null, null,
+    { keepsGlobal: true }],
   ['createFontToolbar', 'draw', LEFT, 7, '#f71702', 'fontToolbar', ['SVGFontToolbar']],
   ['createLineToolbar', 'draw', LEFT, 6, '#A8E74B', 'lineToolbar', ['SVGLineToolbar']],
   ['createCSSToolbar', null, LEFT, 12, '#E8A000', null, ['cssToolbar']],
@@ -97,7 +99,7 @@ function destroyEditToolbars(record) {
     const toolbar = (row.field && record[row.field]) || (row.globals.length ? window[row.globals[0]] : null);
     try { destroyOne(toolbar); } catch (e) { console.error('[stopSVGEdit] ' + row.factory + ' destroy failed:', e); }
     if (row.field) record[row.field] = null;
-    for (const name of row.globals) window[name] = null;
+    if (!row.flags.keepsGlobal) for (const name of row.globals) window[name] = null;
   }
   Features.call('svgFloatingToolbar.hide');
 }

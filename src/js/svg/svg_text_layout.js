@@ -1,0 +1,240 @@
+// The drawing editor's one text layout: `layoutText(target, skipSync)` places
+// the text of a shape-text group, of a bubble group or a free `text` from the
+// alignment attributes stored on the target (`data-align-h`, `data-align-v`,
+// `data-writing-mode`, `data-line-spacing`) and the box of the target's
+// shape: position, anchor, baseline, writing direction and one absolute
+// position per tspan, with only a rotation kept of the text's transform.
+// `textTarget(element)` finds the element whose attributes rule a selected
+// element's text. The alignment toolbar (svg_text_alignment_toolbar.js)
+// publishes both as `SVGTextAlignmentToolbar.updateTextPosition` and
+// `findTextGroup`; everything else reaches them through that global.
+
+(function () {
+'use strict';
+
+const { ATTR, KIND, CLASS, DEFAULTS, round3, Matrix } = SvgKit;
+const { shapeOfNode } = Features.lazy('SvgEditor', ['shapeOfNode']);
+
+const MARGIN = 5;
+const DEFAULT_FONT_SIZE = 20;
+const BACKGROUND_PAD_X = 10;
+const BACKGROUND_PAD_Y = 4;
+const GROUP_KINDS = [KIND.shapeTextGroup, KIND.bubble];
+
+const ALIGN_DEFAULTS = Object.freeze({ h: 'center', v: 'middle', mode: 'h-ltr' });
+const H_VALUES = ['left', 'center', 'right'];
+const V_VALUES = ['top', 'middle', 'bottom'];
+const MODES = ['h-ltr', 'h-rtl', 'v-rl'];
+
+// Writing direction per mode: the text's attributes and inline style.
+const DIRECTION = {
+  'v-rl': { writingMode: 'vertical-rl', direction: 'ltr', bidi: 'normal' },
+  'h-rtl': { writingMode: 'horizontal-tb', direction: 'rtl', bidi: 'bidi-override' },
+  'h-ltr': { writingMode: 'horizontal-tb', direction: 'ltr', bidi: 'normal' },
+};
+
+const nodeOf = (el) => (el && el.node ? el.node : (el && el.nodeType === 1 ? el : null));
+const tagOf = (node) => (node && node.localName) || '';
+const kindOf = (node) => (node && node.getAttribute ? node.getAttribute(ATTR.toolId) : null);
+const hasClass = (node, name) => !!(node.classList && node.classList.contains(name));
+const isHitArea = (node) => hasClass(node, CLASS.hitArea);
+
+function positive(value) {
+  const n = parseFloat(value);
+  return Number.isFinite(n) && n > 0 ? n : null;
+}
+
+function numeric(value) {
+  if (value === null || value === undefined || String(value).trim() === '') return null;
+  const n = Number(value);
+  return Number.isFinite(n) ? n : null;
+}
+
+// The element whose alignment attributes rule `element`'s text, or null.
+function textTarget(element) {
+  const node = nodeOf(element);
+  if (!node) return null;
+  if (GROUP_KINDS.includes(kindOf(node))) return node;
+  const parent = node.parentElement;
+  if (parent && GROUP_KINDS.includes(kindOf(parent))) return parent;
+  return tagOf(node) === 'text' ? node : null;
+}
+
+// The shape and the text of a target (the text alone for a free text).
+function partsOf(target) {
+  if (tagOf(target) === 'text') return { shape: null, text: target };
+  const children = Array.from(target.children);
+  const shape = children.find((c) => tagOf(c) !== 'text' && !isHitArea(c) && !hasClass(c, CLASS.selectHandle)) || null;
+  const text = children.find((c) => tagOf(c) === 'text' && !isHitArea(c)) || null;
+  return { shape, text };
+}
+
+// The target's alignment with the defaults.
+function alignmentOf(target) {
+  const pick = (name, values, fallback) => {
+    const v = target.getAttribute(name);
+    return values.includes(v) ? v : fallback;
+  };
+  return {
+    h: pick(ATTR.alignH, H_VALUES, ALIGN_DEFAULTS.h),
+    v: pick(ATTR.alignV, V_VALUES, ALIGN_DEFAULTS.v),
+    mode: pick(ATTR.writingMode, MODES, ALIGN_DEFAULTS.mode),
+  };
+}
+
+// The line spacing of a target: its own, else (a group) its text's, else 1.2.
+function spacingOf(target, text) {
+  const own = positive(target.getAttribute(ATTR.lineSpacing));
+  if (own !== null) return own;
+  const fromText = text && text !== target ? positive(text.getAttribute(ATTR.lineSpacing)) : null;
+  return fromText !== null ? fromText : DEFAULTS.lineSpacing;
+}
+
+function fontSizeOf(text) {
+  const fromData = positive(text.getAttribute(ATTR.baseFontSize));
+  if (fromData !== null) return fromData;
+  const fromAttr = positive(text.getAttribute('font-size'));
+  if (fromAttr !== null) return fromAttr;
+  let computed = null;
+  try { computed = positive(getComputedStyle(text).fontSize); } catch (_) { computed = null; }
+  return computed !== null ? computed : DEFAULT_FONT_SIZE;
+}
+
+function boxOf(node) {
+  try {
+    const b = node.getBBox();
+    return { x: b.x, y: b.y, width: b.width, height: b.height };
+  } catch (_) {
+    return { x: 0, y: 0, width: 0, height: 0 };
+  }
+}
+
+function withEdges(b) {
+  return { x: b.x, y: b.y, x2: b.x + b.width, y2: b.y + b.height, cx: b.x + b.width / 2, cy: b.y + b.height / 2 };
+}
+
+// The shape's box in the coordinates of its parent: a bubble's body without
+// its tail when its record says where that is, else the drawn box.
+function shapeBox(shape) {
+  const own = Matrix.ownMatrix(shape);
+  if (kindOf(shape) === KIND.bubble) {
+    const [x, y, w, h] = [ATTR.rectX, ATTR.rectY, ATTR.bubbleWidth, ATTR.bubbleHeight]
+      .map((name) => numeric(shape.getAttribute(name)));
+    if ([x, y, w, h].every((n) => n !== null)) {
+      const a = Matrix.apply(own, x, y);
+      const b = Matrix.apply(own, x + w, y + h);
+      return withEdges({ x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), width: Math.abs(b.x - a.x), height: Math.abs(b.y - a.y) });
+    }
+  }
+  return withEdges(Matrix.transformBox(own, boxOf(shape)));
+}
+
+// Position, anchor and baseline of the first line (Part of the layout rules:
+// a margin inside a shape; T is the offset of the whole block of lines).
+function placement({ h, v, mode }, B, T, inShape, xAttr) {
+  const m = inShape ? MARGIN : 0;
+  if (mode === 'v-rl') {
+    const Y = v === 'top' ? B.y + m : v === 'bottom' ? B.y2 - m : B.cy;
+    const anchor = v === 'top' ? 'start' : v === 'bottom' ? 'end' : 'middle';
+    let X;
+    if (inShape) X = h === 'left' ? B.x + m + T : h === 'right' ? B.x2 - m : B.cx + T / 2;
+    else X = xAttr ? xAttr : B.x;
+    return { X, Y, anchor, baseline: 'central' };
+  }
+  const rtl = mode === 'h-rtl';
+  const X = h === 'left' ? B.x + m : h === 'right' ? B.x2 - m : B.cx;
+  const anchor = h === 'center' ? 'middle' : ((h === 'left') !== rtl ? 'start' : 'end');
+  const Y = v === 'top' ? B.y + m : v === 'bottom' ? B.y2 - m - T : B.cy - T / 2;
+  const baseline = v === 'top' ? 'text-before-edge' : v === 'bottom' ? 'text-after-edge' : 'central';
+  return { X, Y, anchor, baseline };
+}
+
+function setDirection(text, mode) {
+  const d = DIRECTION[mode];
+  text.setAttribute('writing-mode', d.writingMode);
+  text.setAttribute('direction', d.direction);
+  text.style.setProperty('writing-mode', d.writingMode);
+  text.style.setProperty('direction', d.direction);
+  text.style.setProperty('unicode-bidi', d.bidi);
+}
+
+// The engine draws the text anew (hidden and shown around a forced layout).
+function redraw(text) {
+  const display = text.style.getPropertyValue('display');
+  const priority = text.style.getPropertyPriority('display');
+  text.style.setProperty('display', 'none');
+  void text.getBoundingClientRect();
+  if (display) text.style.setProperty('display', display, priority);
+  else text.style.removeProperty('display');
+}
+
+// A font toolbar's background rectangle follows the text: 10 wider and 4
+// higher than it, centred on it.
+function fitBackground(target, shape, text) {
+  const b = Matrix.transformBox(Matrix.ownMatrix(text), boxOf(text));
+  const w = b.width + BACKGROUND_PAD_X;
+  const h = b.height + BACKGROUND_PAD_Y;
+  const cx = b.x + b.width / 2;
+  const cy = b.y + b.height / 2;
+  shape.setAttribute('x', round3(cx - w / 2));
+  shape.setAttribute('y', round3(cy - h / 2));
+  shape.setAttribute('width', round3(w));
+  shape.setAttribute('height', round3(h));
+  const owner = shapeOfNode(target);
+  if (owner && typeof owner.updateHitArea === 'function') owner.updateHitArea();
+}
+
+// Lays out the text of `target` (node or drawing-library element); returns nothing.
+function layoutText(targetEl, skipSync = false) {
+  const target = nodeOf(targetEl);
+  if (!target) return;
+  const { shape, text } = partsOf(target);
+  if (!text) return;
+  const align = alignmentOf(target);
+  if (!shape && ![ATTR.alignH, ATTR.alignV, ATTR.writingMode].some((name) => target.hasAttribute(name))) return;
+
+  const own = Matrix.ownMatrix(text);
+  const R = Matrix.angleOf(own);
+  // Without a shape the text is placed in its own frame and the result mapped
+  // through its transform, so a rotated text stays where it is drawn.
+  const B = shape ? shapeBox(shape) : withEdges(boxOf(text));
+  const F = fontSizeOf(text);
+  const L = F * spacingOf(target, text);
+  const spans = Array.from(text.getElementsByTagName('tspan'));
+  const T = spans.length ? (spans.length - 1) * L : 0;
+
+  setDirection(text, align.mode);
+  const xAttr = shape ? null : (numeric(text.getAttribute('x')) || null);
+  const place = placement(align, B, T, !!shape, xAttr);
+  const at = shape ? { x: place.X, y: place.Y } : Matrix.apply(own, place.X, place.Y);
+  const X = round3(at.x);
+  const Y = round3(at.y);
+
+  text.setAttribute('x', X);
+  text.setAttribute('y', Y);
+  text.setAttribute('text-anchor', place.anchor);
+  text.setAttribute('dominant-baseline', place.baseline);
+  const angle = round3(R);
+  if (angle !== 0) text.setAttribute('transform', `rotate(${angle} ${X} ${Y})`);
+  else text.removeAttribute('transform');
+
+  spans.forEach((span, k) => {
+    span.removeAttribute('dy');
+    span.setAttribute('text-anchor', place.anchor);
+    span.setAttribute('dominant-baseline', place.baseline);
+    const vertical = align.mode === 'v-rl';
+    span.setAttribute('x', round3(vertical ? X - k * L : X));
+    span.setAttribute('y', round3(vertical ? Y : Y + k * L));
+  });
+
+  redraw(text);
+  if (!skipSync) {
+    const owner = shapeOfNode(target);
+    if (owner && typeof owner.syncSelectionHandlers === 'function') owner.syncSelectionHandlers();
+  }
+  text.setAttribute(ATTR.lastAlign, String(Date.now()));
+  if (shape && shape.getAttribute(ATTR.isBackground) === 'true') fitBackground(target, shape, text);
+}
+
+Features.extend('SvgKit', { layoutText, textTarget, textAlignmentOf: alignmentOf });
+})();
