@@ -181,18 +181,25 @@ function labelLine(node, centre) {
   return text;
 }
 
-function labelInGroup(shape, centre, root) {
+// The shape's transform and position before the label, kept for when the
+// label is emptied again: the double click's own snapshot (the restore has
+// baked it since), else the shape as it stands.
+function keepOriginal(node, snapshot) {
+  const from = (name) => (snapshot ? (snapshot[name] === undefined ? null : snapshot[name]) : node.getAttribute(name));
+  node.setAttribute(ATTR.originalTransform, from('transform') || '');
+  for (const [axis, attr] of [['x', ATTR.originalX], ['y', ATTR.originalY]]) {
+    const v = from(axis);
+    if (v !== null && v !== '') node.setAttribute(attr, v);
+  }
+}
+
+function labelInGroup(shape, centre, root, snapshot) {
   const rec = record();
   const node = shape.node;
   if (rec && rec.selectedElements) rec.selectedElements.delete(shape.el);
   Features.call('deselectAll');
   shape.hideHandles();
-  const transform = node.getAttribute('transform') || '';
-  node.setAttribute(ATTR.originalTransform, transform);
-  for (const [axis, attr] of [['x', ATTR.originalX], ['y', ATTR.originalY]]) {
-    const v = node.getAttribute(axis);
-    if (v !== null && v !== '') node.setAttribute(attr, v);
-  }
+  keepOriginal(node, snapshot);
   try { SvgKit.bakeTransformation(shape, true); } catch (err) { console.warn('[SvgShape] Failed to bake transform before grouping:', err); }
   shape.destroy();
   const group = document.createElementNS(SVG_NS, 'g');
@@ -262,7 +269,7 @@ function doDoubleClickProcessing(e) {
   let label = linkedLabel(node, root);
   const centre = centreOf(node, root);
   if (!label) {
-    label = isLine(node) ? labelLine(node, centre) : labelInGroup(this, centre, root);
+    label = isLine(node) ? labelLine(node, centre) : labelInGroup(this, centre, root, snapshot);
     writeWhole(rec);
   }
   openEditor(label, centre);
