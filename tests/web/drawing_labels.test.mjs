@@ -181,6 +181,10 @@ test('a labelled top-level line gets no second label; F2 after a committed move 
     await dblclickAt(page, 100, 220);
     await overlayOpen(page);
     if (round === 1) await page.keyboard.type('L');
+    else {
+      assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('text').length), 1, 'no second label');
+      assert.equal(await page.evaluate(() => SvgTextEditor.activeEditor.textContent), 'L', 'the line\'s own label opens');
+    }
     const depth = await undoDepth(page);
     await commit(page);
     if (round === 1) await written(page, depth);
