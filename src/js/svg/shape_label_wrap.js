@@ -29,17 +29,25 @@ function labelOf(group) {
 
 const backgroundOf = (group) => SvgKit.backgroundShapeOf(group);
 
-// The whole text of a label, lines joined by line feeds; stored in
-// `data-original-text` the first time.
+const ZWSP = new RegExp(SvgKit.ZERO_WIDTH_SPACE, 'g');
+const spansOf = (text) => Array.from(text.children).filter((c) => tagOf(c) === 'tspan');
+
+// The lines a label shows now.
+function shownLines(text) {
+  const spans = spansOf(text);
+  return (spans.length ? spans.map((s) => s.textContent) : [text.textContent]).map((l) => l.replace(ZWSP, ''));
+}
+
+// The whole text of a label, lines joined by line feeds (`data-original-text`
+// when it has one).
 function laidText(text) {
   const stored = text.getAttribute(ATTR.originalText);
-  if (stored !== null) return stored;
-  const spans = Array.from(text.children).filter((c) => tagOf(c) === 'tspan');
-  const whole = (spans.length ? spans.map((s) => s.textContent).join('\n') : text.textContent)
-    .replace(new RegExp(SvgKit.ZERO_WIDTH_SPACE, 'g'), '');
-  text.setAttribute(ATTR.originalText, whole);
-  return whole;
+  return stored !== null ? stored : shownLines(text).join('\n');
 }
+
+const keepWhole = (text, whole) => {
+  if (text.getAttribute(ATTR.originalText) !== whole) text.setAttribute(ATTR.originalText, whole);
+};
 
 // The box a label is laid into: the shape's own width and height, a bubble's
 // body, else its local box.
@@ -87,7 +95,10 @@ function layLines(text, lines, fontSize, spacing, offset) {
 
 // ---- scale compensation and live wrapping ----
 
-function strokeRule(node, kind, maintain) {
+// Strokes keep their width while a gesture scales them; outside a gesture
+// nothing is touched, so that opening a drawing changes none of its text.
+function strokeRule(node, kind, maintain, scaling) {
+  if (!scaling) return;
   const painted = kind === KIND.airbrush || kind === KIND.freehand;
   if (maintain && !painted) {
     if (node.getAttribute('vector-effect') !== 'non-scaling-stroke') node.setAttribute('vector-effect', 'non-scaling-stroke');
@@ -114,6 +125,7 @@ function baseFontSizeOf(text) {
 function wrapLive(group, text, sx, sy, base) {
   const content = laidText(text);
   if (!content.trim()) return;
+  keepWhole(text, content);
   const shape = backgroundOf(group);
   if (!shape) return;
   const box = boxOf(shape);
@@ -135,11 +147,14 @@ function wrapLive(group, text, sx, sy, base) {
   place(group);
 }
 
+const unscaled = (sx, sy) => Math.abs(sx - 1) < 0.001 && Math.abs(sy - 1) < 0.001;
+
 function scaleLabel(shape, group, text, sx, sy, maintain) {
-  if (!maintain || sx <= 0.001 || sy <= 0.001) {
-    clearStyleScale(text);
+  if (!maintain || sx <= 0.001 || sy <= 0.001 || unscaled(sx, sy)) {
+    // Nothing to make up for: the label goes back to its own size.
+    if (text.style && text.style.transform) clearStyleScale(text);
     const base = positive(text.getAttribute(ATTR.baseFontSize));
-    if (base) setFontSize(text, base);
+    if (base && positive(text.getAttribute('font-size')) !== base) setFontSize(text, base);
     return;
   }
   const base = baseFontSizeOf(text);
@@ -154,24 +169,32 @@ function scaleLabel(shape, group, text, sx, sy, maintain) {
   if (!shape._isResizing && Features.fn('SVGUtils.wrapAndTruncateText')) wrapLive(group, text, sx, sy, base);
 }
 
+function scaleOf(node) {
+  const m = SvgKit.Matrix.ownMatrix(node);
+  return { sx: Math.hypot(m.a, m.b), sy: Math.hypot(m.c, m.d) };
+}
+
 function syncStrokeTextScale() {
   const node = this.node;
   if (!node || node.nodeType !== 1) return;
   const maintain = maintainsStrokeText();
+  const rec = Features.get('currentEditingSVG');
+  const gesture = !!(this._isResizing || (rec && rec._isOperationInProgress));
   if (isShapeTextGroup(node)) {
-    const m = SvgKit.Matrix.ownMatrix(node);
-    const sx = Math.hypot(m.a, m.b);
-    const sy = Math.hypot(m.c, m.d);
+    const { sx, sy } = scaleOf(node);
     const groupKind = node.getAttribute(ATTR.toolId);
     for (const child of Array.from(node.children)) {
       if (isHitArea(child)) continue;
       const tag = tagOf(child);
       if (tag === 'text') scaleLabel(this, node, child, sx, sy, maintain);
-      else if (tag !== 'g') strokeRule(child, child.getAttribute(ATTR.toolId) || groupKind, maintain);
+      else if (tag !== 'g') strokeRule(child, child.getAttribute(ATTR.toolId) || groupKind, maintain, gesture && !unscaled(sx, sy));
     }
     return;
   }
-  if (tagOf(node) !== 'g' && !isHitArea(node)) strokeRule(node, node.getAttribute(ATTR.toolId), maintain);
+  if (tagOf(node) !== 'g' && !isHitArea(node)) {
+    const { sx, sy } = scaleOf(node);
+    strokeRule(node, node.getAttribute(ATTR.toolId), maintain, gesture && !unscaled(sx, sy));
+  }
 }
 
 // ---- rewrap from scratch ----
@@ -192,15 +215,23 @@ function applyTextWrap() {
   const box = boxOf(shape);
   const font = { fontSize: size, fontFamily: fontFamilyOf(text) };
   let lines;
+  let resized = false;
   if (isAnnotation(group, shape)) {
     const fitted = fit(content, box.width, box.height, { ...font, fontSize: Math.max(size, annotationBase()) }, spacing, SMALLEST_FIT);
     lines = fitted.lines;
+    resized = fitted.fontSize !== positive(text.getAttribute('font-size'));
     size = fitted.fontSize;
-    setFontSize(text, size);
-    text.setAttribute(ATTR.baseFontSize, String(size));
+    if (resized) {
+      setFontSize(text, size);
+      text.setAttribute(ATTR.baseFontSize, String(size));
+    }
   } else {
     lines = truncate(content, box.width, box.height, font, spacing);
   }
+  // A label already showing these lines at this size is left as it stands
+  // (opening a drawing rewraps every label and must not change its text).
+  if (!resized && shownLines(text).join('\n') === lines.join('\n')) return;
+  keepWhole(text, content);
   text.setAttribute('pointer-events', 'none');
   const baseline = (text.style && text.style.dominantBaseline) || text.getAttribute('dominant-baseline') || 'central';
   layLines(text, lines, size, spacing, baseline === 'central' ? 0.35 * size : 0);
