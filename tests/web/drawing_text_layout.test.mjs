@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, openWith }
   from './drawing_gesture_page.mjs';
+import { openDrawing, untilInitialised } from './drawing_editor_page.mjs';
 
 let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
@@ -15,10 +16,14 @@ after(async () => { await ctx?.b.close(); });
 
 // A labelled rectangle with its box at (100, 50), 200 × 100: B.x 100, B.x2
 // 300, B.y 50, B.y2 150, centre (200, 100). `lines` tspans in the label.
-function labelled({ group = '', text = 'font-size="20"', lines = 3 } = {}) {
+const BACKGROUND = '<rect id="bg" data-tool-id="rect" x="100" y="50" width="200" height="100" fill="#ccc" data-associated-text-id="lbl"/>';
+// A bubble whose tail reaches 40 below the body's box.
+const BUBBLE = '<path id="bg" data-tool-id="bubble" d="M100 50 H300 V150 H220 L200 190 L180 150 H100 Z" fill="#ccc" '
+  + 'data-rect-x="100" data-rect-y="50" data-width="200" data-height="100"/>';
+
+function labelled({ group = '', text = 'font-size="20"', lines = 3, kind = 'shape-text-group', shape = BACKGROUND } = {}) {
   const spans = Array.from({ length: lines }, (_, i) => `<tspan dy="1.2em">L${i}</tspan>`).join('');
-  return [`<g id="grp" data-tool-id="shape-text-group" ${group}>`,
-    '<rect id="bg" data-tool-id="rect" x="100" y="50" width="200" height="100" fill="#ccc" data-associated-text-id="lbl"/>',
+  return [`<g id="grp" data-tool-id="${kind}" ${group}>`, shape,
     `<text id="lbl" x="0" y="0" ${text} data-associated-shape-id="bg">${spans}</text>`, '</g>'];
 }
 
@@ -36,10 +41,10 @@ const layOut = (page, id) => page.evaluate((i) => {
   SVGTextAlignmentToolbar.updateTextPosition(SVG(currentEditingSVG.draw.node.querySelector('#' + i)));
 }, id);
 
-// Every attribute of the subtree of `id` but the time of the last layout.
+// Every attribute of the subtree of `id`.
 const attributesOf = (page, id) => page.evaluate((i) => Array.from(
   [currentEditingSVG.draw.node.querySelector('#' + i), ...currentEditingSVG.draw.node.querySelectorAll('#' + i + ' *')],
-  (n) => Array.from(n.attributes).filter((a) => a.name !== 'data-last-align').map((a) => a.name + '=' + a.value).sort().join(' ')), id);
+  (n) => Array.from(n.attributes).map((a) => a.name + '=' + a.value).sort().join(' ')), id);
 
 test('a label is placed by its alignment and writing mode; a second layout changes nothing', { skip }, async () => {
   const { page, errors } = ctx;
@@ -63,9 +68,11 @@ test('a label is placed by its alignment and writing mode; a second layout chang
       { x: 200, y: 70, anchor: 'middle', baseline: 'central' }, [span(200, 70), span(200, 100), span(200, 130)]],
     ['a fitted size of 14 wins over font-size 20', '', 'font-size="20" data-base-font-size="14"',
       { x: 200, y: 83.2, anchor: 'middle', baseline: 'central' }, [span(200, 83.2), span(200, 100), span(200, 116.8)]],
+    ['a bubble: its body without the tail', '', 'font-size="20"',
+      { x: 200, y: 76, anchor: 'middle', baseline: 'central' }, [span(200, 76), span(200, 100), span(200, 124)], { kind: 'bubble', shape: BUBBLE }],
   ];
-  for (const [name, group, text, want, spans] of CASES) {
-    await openWith(page, labelled({ group, text }));
+  for (const [name, group, text, want, spans, extra] of CASES) {
+    await openWith(page, labelled({ group, text, ...extra }));
     await layOut(page, 'grp');
     const got = await layoutOf(page, 'lbl');
     assert.deepEqual({ x: got.x, y: got.y, anchor: got.anchor, baseline: got.baseline }, want, name);
@@ -138,5 +145,180 @@ test('a background rectangle follows its text, 10 wider and 4 higher, centred on
     const want = [text[0], text[1], text[2] + 10, text[3] + 4];
     back.forEach((v, i) => assert.ok(Math.abs(v - want[i]) < 0.01, `run ${run}: ${back} vs ${want}`));
   }
+  assert.deepEqual(errors, []);
+});
+
+// Presses the toolbar's control `id` with the real pointer: first onto the
+// bar's handle, which wakes a faded bar, then onto the control.
+async function pressControl(page, id) {
+  const bar = page.locator('#svg-text-align-toolbar');
+  const handle = await bar.locator('.svg-toolbar-drag-handle').boundingBox();
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await settle(page, () => document.querySelector('#svg-text-align-toolbar').matches('.is-active, .is-pinned, :hover'));
+  const box = await bar.locator(`[data-id="${id}"]`).boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await settle(page, () => !currentEditingSVG._syncingToEditor);
+}
+
+const groupLine = (text) => text.split('\n').find((l) => l.includes('id="grp"'));
+const activeButtons = (page) => page.evaluate(() =>
+  Array.from(document.querySelectorAll('#svg-text-align-toolbar button.active'), (b) => b.dataset.id));
+
+test('the toolbar: each button press is one undo step, a repeated press writes nothing, the spacing field spaces the lines', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, labelled({ lines: 2 }));
+  const [sx, sy] = await page.evaluate(() => {
+    const m = currentEditingSVG.draw.node.getScreenCTM();
+    return [m.a * 130 + m.e, m.d * 60 + m.f];
+  });
+  await page.mouse.click(sx, sy);
+  await settle(page, () => currentEditingSVG.selectedElements.size === 1);
+  await settle(page, () => document.querySelector('#svg-text-align-toolbar [data-id="h-center"]').classList.contains('active'));
+  assert.deepEqual(await activeButtons(page), ['h-center', 'v-middle', 'wm-h-ltr'], 'the defaults shown');
+
+  // [button, attribute written on the group, text {x, y, anchor}]
+  const PRESSES = [
+    ['h-left', 'data-align-h="left"', { x: 105, y: 88, anchor: 'start' }],
+    ['v-bottom', 'data-align-v="bottom"', { x: 105, y: 121, anchor: 'start' }],
+    ['wm-v-rl', 'data-writing-mode="v-rl"', { x: 129, y: 145, anchor: 'end' }],
+  ];
+  for (const [id, attr, want] of PRESSES) {
+    const depth = await undoDepth(page);
+    await pressControl(page, id);
+    const text = await sourceText(page);
+    assert.ok(groupLine(text).includes(attr), `${id}: ${groupLine(text)}`);
+    assert.equal(await undoDepth(page), depth + 1, id + ': one undo step');
+    const got = await layoutOf(page, 'lbl');
+    assert.deepEqual({ x: got.x, y: got.y, anchor: got.anchor }, want, id + ': laid out');
+    assert.ok(text.includes(`x="${want.x}" y="${want.y}"`), id + ': the written text holds the layout');
+    assert.ok((await activeButtons(page)).includes(id), id + ': shown active');
+    // The same button again moves nothing and writes nothing.
+    await pressControl(page, id);
+    assert.equal(await sourceText(page), text, id + ': a second press changes nothing');
+    assert.equal(await undoDepth(page), depth + 1, id + ': no second step');
+  }
+
+  // The spacing field: 1.5 typed and confirmed puts the columns 30 apart.
+  const depth = await undoDepth(page);
+  const field = page.locator('#svg-text-align-toolbar input[type="number"]');
+  assert.equal(await field.inputValue(), '1.2', 'no spacing shows 1.2');
+  await pressControl(page, 'wm-h-ltr');
+  const fieldBox = await field.boundingBox();
+  // Into the field's text, clear of its spin buttons at the right.
+  await page.mouse.click(fieldBox.x + 8, fieldBox.y + fieldBox.height / 2);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('1.5');
+  await page.keyboard.press('Enter');
+  await settle(page, () => !currentEditingSVG._syncingToEditor && /data-line-spacing="1.5"/.test(getEditorText()));
+  const spans = (await layoutOf(page, 'lbl')).spans;
+  assert.equal(spans[1].y - spans[0].y, 30, 'lines 30 apart');
+  assert.equal(await field.inputValue(), '1.5');
+  assert.equal(await undoDepth(page), depth + 2, 'the direction and the spacing: one step each');
+  assert.deepEqual(errors, []);
+});
+
+test('a full write lays the labels out; a label spaced on its text keeps absolute lines', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, labelled({ text: 'font-size="20" data-line-spacing="1.5"' }));
+  await page.evaluate(() => {
+    SvgEditor.queueChange(currentEditingSVG, currentEditingSVG.draw.node.querySelector('#bg'), true);
+    syncChanges(false);
+  });
+  await settle(page, () => /id="lbl" x="200"/.test(getEditorText()));
+  const got = await layoutOf(page, 'lbl');
+  assert.deepEqual(got.spans.map((s) => [s.x, s.y, s.dy]), [[200, 70, null], [200, 100, null], [200, 130, null]]);
+  const written = (await sourceText(page)).split('\n').find((l) => l.includes('id="lbl"'));
+  assert.ok(!written.includes('dy='), written);
+  assert.deepEqual(errors, []);
+});
+
+test('the layout outlives the edit, also through a bar made outside the page', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, labelled({ lines: 1 }));
+  await page.evaluate(() => stopSVGEdit(true));
+  // A drawing root of its own, outside any edit.
+  const place = () => page.evaluate(() => {
+    const holder = document.createElement('div');
+    holder.innerHTML = '<svg width="400" height="300"><g data-tool-id="shape-text-group" data-align-v="top">'
+      + '<rect x="100" y="50" width="200" height="100"/><text font-size="20">Own</text></g></svg>';
+    document.body.appendChild(holder);
+    SVGTextAlignmentToolbar.updateTextPosition(holder.querySelector('g'));
+    const text = holder.querySelector('text');
+    holder.remove();
+    return [text.getAttribute('x'), text.getAttribute('y'), text.getAttribute('dominant-baseline')];
+  });
+  assert.deepEqual(await place(), ['200', '55', 'text-before-edge'], 'the ended edit\'s bar');
+  const hidden = await page.evaluate(() => {
+    const bar = createTextAlignToolbar(document.createElement('div'), null, { id: 'hidden-text-align' });
+    return window.SVGTextAlignmentToolbar === bar && bar.toolbarElement.id === 'hidden-text-align' && !bar.toolbarElement.isConnected;
+  });
+  assert.ok(hidden, 'the newest bar is the global one, kept out of the page');
+  assert.deepEqual(await place(), ['200', '55', 'text-before-edge'], 'the hidden bar');
+  assert.deepEqual(errors, []);
+});
+
+test('an aligned label reopens the same; a label written by hand is left as it is until aligned', { skip }, async () => {
+  const { page, errors } = ctx;
+  const clickLabel = async () => {
+    const [sx, sy] = await page.evaluate(() => {
+      const m = currentEditingSVG.draw.node.getScreenCTM();
+      return [m.a * 130 + m.e, m.d * 60 + m.f];
+    });
+    await page.mouse.click(sx, sy);
+    await settle(page, () => currentEditingSVG.selectedElements.size === 1);
+  };
+  const closeEdit = async () => {
+    await settle(page, () => !currentEditingSVG._syncingToEditor);
+    await page.keyboard.press('Escape');
+    await settle(page, () => !window.currentEditingSVG && !!document.querySelector('#preview .svg-view-wrapper svg'));
+  };
+  await openWith(page, labelled());
+  const handWritten = await sourceText(page);
+  await clickLabel();
+  await closeEdit();
+  assert.equal(await sourceText(page), handWritten, 'a click and a close change nothing');
+
+  await openWith(page, labelled());
+  await clickLabel();
+  await pressControl(page, 'v-top');
+  await closeEdit();
+  const aligned = await sourceText(page);
+  const depth = await undoDepth(page);
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  await clickLabel();
+  await closeEdit();
+  assert.equal(await sourceText(page), aligned, 'reopened, clicked and closed: the same text');
+  assert.equal(await undoDepth(page), depth, 'no step');
+  assert.deepEqual(errors, []);
+});
+
+test('under the annotation record an alignment lays out and asks the record for its undo state once', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, labelled({ lines: 1 }));
+  await page.evaluate(() => stopSVGEdit(true));
+  const got = await page.evaluate(() => {
+    const holder = document.createElement('div');
+    holder.innerHTML = '<svg width="400" height="300"><g data-tool-id="shape-text-group" data-annotation="true">'
+      + '<rect x="100" y="50" width="200" height="100"/><text font-size="20">Note</text></g></svg>';
+    document.body.appendChild(holder);
+    const draw = SVG(holder.firstChild);
+    const group = holder.querySelector('g');
+    let pushes = 0;
+    window.currentEditingSVG = { draw, container: holder, selectedElements: new Set([SVG(group)]), isShiftPressed: false,
+      isCtrlPressed: false, isAltPressed: false, zoom: 100, showGuides() {}, hideGuides() {}, _isAnnotationLayerMock: true,
+      pushUndoState() { pushes += 1; } };
+    const bar = createTextAlignToolbar(document.createElement('div'), draw, { id: 'hidden-text-align' });
+    bar.show = () => {};
+    try {
+      bar.applyAlignment('right', null);
+      const text = holder.querySelector('text');
+      return [group.getAttribute('data-align-h'), text.getAttribute('x'), text.getAttribute('text-anchor'), pushes];
+    } finally {
+      window.currentEditingSVG = null;
+      holder.remove();
+    }
+  });
+  assert.deepEqual(got, ['right', '295', 'end', 1]);
   assert.deepEqual(errors, []);
 });

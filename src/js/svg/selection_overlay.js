@@ -155,9 +155,11 @@ function syncHandleObjects(shape, container, group, box) {
   if (!open) updateHandle(shape, 'bubble', container, group, box);
 }
 
-function inShapeTextGroup(node) {
+// The shape-text group that is the node or holds it directly, or null.
+function shapeTextGroupOf(node) {
   const kind = (n) => n && n.getAttribute && n.getAttribute(ATTR.toolId);
-  return kind(node) === KIND.shapeTextGroup || kind(node.parentNode) === KIND.shapeTextGroup;
+  if (kind(node) === KIND.shapeTextGroup) return node;
+  return kind(node.parentNode) === KIND.shapeTextGroup ? node.parentNode : null;
 }
 
 // Takes the select plug-in's eight resize handles out of a locked element's
@@ -198,7 +200,10 @@ function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   }
   if (groups[0] && rec.draw && rec.draw.node && groups[0].parentNode) groups[0].parentNode.appendChild(groups[0]);
   syncHandleObjects(shape, rec.container, groups[0] || null, box);
-  if (inShapeTextGroup(node)) Features.call('SVGTextAlignmentToolbar.updateTextPosition', shape.el, true);
+  const labelGroup = shapeTextGroupOf(node);
+  if (labelGroup && Features.call('SvgKit.layoutOwns', labelGroup)) {
+    Features.call('SVGTextAlignmentToolbar.updateTextPosition', labelGroup, true);
+  }
   Features.call('updateAnimationBadges');
 }
 

@@ -19,15 +19,28 @@ const hook = (name, ...args) => {
   return typeof fn === 'function' ? fn(...args) : undefined;
 };
 
-// Text positions as the alignment rules place them, and line spacing as tspan offsets.
+const ALIGNMENT_ATTRIBUTES = ['data-align-h', 'data-align-v', 'data-writing-mode'];
+
+// A text whose lines the alignment layout places: a group's label, or a text
+// with alignment of its own.
+function isLaidOut(text) {
+  const target = Features.call('SvgKit.textTarget', text);
+  return (!!target && target !== text) || ALIGNMENT_ATTRIBUTES.some((name) => text.hasAttribute(name));
+}
+
+// Text positions as the alignment rules place them, and line spacing as tspan
+// offsets for the other texts.
 function bakeTextLayout(root) {
   const align = Features.value('SVGTextAlignmentToolbar');
   root.querySelectorAll('g[data-tool-id="shape-text-group"]').forEach((g) => {
     try {
+      if (!Features.call('SvgKit.layoutOwns', g)) return;
       if (align && typeof align.updateTextPosition === 'function') align.updateTextPosition(window.SVG(g), true);
     } catch (e) { /* layout errors do not stop the write */ }
   });
   root.querySelectorAll('text[data-line-spacing]').forEach((text) => {
+    // Texts the alignment layout places hold absolute lines already.
+    if (isLaidOut(text)) return;
     try {
       const x = text.getAttribute('x') || '0';
       const size = parseFloat(text.getAttribute('font-size')) || 20;

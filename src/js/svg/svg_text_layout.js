@@ -149,13 +149,33 @@ function placement({ h, v, mode }, B, T, inShape, xAttr) {
   return { X, Y, anchor, baseline };
 }
 
-function setDirection(text, mode) {
+// Attribute and style writes that leave an equal value alone and count the
+// changes, so that a layout with nothing to move changes nothing at all.
+function writer() {
+  let changes = 0;
+  return {
+    attr(node, name, value) {
+      const text = value === null ? null : String(value);
+      if (node.getAttribute(name) === text) return;
+      if (text === null) node.removeAttribute(name); else node.setAttribute(name, text);
+      changes += 1;
+    },
+    style(node, name, value) {
+      if (node.style.getPropertyValue(name) === value) return;
+      node.style.setProperty(name, value);
+      changes += 1;
+    },
+    get changes() { return changes; },
+  };
+}
+
+function setDirection(w, text, mode) {
   const d = DIRECTION[mode];
-  text.setAttribute('writing-mode', d.writingMode);
-  text.setAttribute('direction', d.direction);
-  text.style.setProperty('writing-mode', d.writingMode);
-  text.style.setProperty('direction', d.direction);
-  text.style.setProperty('unicode-bidi', d.bidi);
+  w.attr(text, 'writing-mode', d.writingMode);
+  w.attr(text, 'direction', d.direction);
+  w.style(text, 'writing-mode', d.writingMode);
+  w.style(text, 'direction', d.direction);
+  w.style(text, 'unicode-bidi', d.bidi);
 }
 
 // The engine draws the text anew (hidden and shown around a forced layout).
@@ -170,18 +190,31 @@ function redraw(text) {
 
 // A font toolbar's background rectangle follows the text: 10 wider and 4
 // higher than it, centred on it.
-function fitBackground(target, shape, text) {
+function fitBackground(w, target, shape, text) {
   const b = Matrix.transformBox(Matrix.ownMatrix(text), boxOf(text));
-  const w = b.width + BACKGROUND_PAD_X;
-  const h = b.height + BACKGROUND_PAD_Y;
-  const cx = b.x + b.width / 2;
-  const cy = b.y + b.height / 2;
-  shape.setAttribute('x', round3(cx - w / 2));
-  shape.setAttribute('y', round3(cy - h / 2));
-  shape.setAttribute('width', round3(w));
-  shape.setAttribute('height', round3(h));
+  const width = b.width + BACKGROUND_PAD_X;
+  const height = b.height + BACKGROUND_PAD_Y;
+  const before = w.changes;
+  w.attr(shape, 'x', round3(b.x + b.width / 2 - width / 2));
+  w.attr(shape, 'y', round3(b.y + b.height / 2 - height / 2));
+  w.attr(shape, 'width', round3(width));
+  w.attr(shape, 'height', round3(height));
+  if (w.changes === before) return;
   const owner = shapeOfNode(target);
   if (owner && typeof owner.updateHitArea === 'function') owner.updateHitArea();
+}
+
+// Whether the layout places the target's text already: it laid it out before,
+// or the target (or its text, for the spacing) asks for an alignment. The write-back and the selection's
+// refresh keep such texts laid out; a label written by hand that never went
+// through the layout stays as it is until the user aligns or edits it, so
+// opening and closing a drawing changes nothing.
+function layoutOwns(targetEl) {
+  const target = nodeOf(targetEl);
+  if (!target) return false;
+  if ([ATTR.alignH, ATTR.alignV, ATTR.writingMode, ATTR.lineSpacing].some((name) => target.hasAttribute(name))) return true;
+  const { text } = partsOf(target);
+  return !!text && (text.hasAttribute(ATTR.lastAlign) || text.hasAttribute(ATTR.lineSpacing));
 }
 
 // Lays out the text of `target` (node or drawing-library element); returns nothing.
@@ -203,38 +236,42 @@ function layoutText(targetEl, skipSync = false) {
   const spans = Array.from(text.getElementsByTagName('tspan'));
   const T = spans.length ? (spans.length - 1) * L : 0;
 
-  setDirection(text, align.mode);
+  const w = writer();
+  setDirection(w, text, align.mode);
   const xAttr = shape ? null : (numeric(text.getAttribute('x')) || null);
   const place = placement(align, B, T, !!shape, xAttr);
   const at = shape ? { x: place.X, y: place.Y } : Matrix.apply(own, place.X, place.Y);
   const X = round3(at.x);
   const Y = round3(at.y);
 
-  text.setAttribute('x', X);
-  text.setAttribute('y', Y);
-  text.setAttribute('text-anchor', place.anchor);
-  text.setAttribute('dominant-baseline', place.baseline);
+  w.attr(text, 'x', X);
+  w.attr(text, 'y', Y);
+  w.attr(text, 'text-anchor', place.anchor);
+  w.attr(text, 'dominant-baseline', place.baseline);
   const angle = round3(R);
-  if (angle !== 0) text.setAttribute('transform', `rotate(${angle} ${X} ${Y})`);
-  else text.removeAttribute('transform');
+  w.attr(text, 'transform', angle !== 0 ? `rotate(${angle} ${X} ${Y})` : null);
 
+  const vertical = align.mode === 'v-rl';
   spans.forEach((span, k) => {
-    span.removeAttribute('dy');
-    span.setAttribute('text-anchor', place.anchor);
-    span.setAttribute('dominant-baseline', place.baseline);
-    const vertical = align.mode === 'v-rl';
-    span.setAttribute('x', round3(vertical ? X - k * L : X));
-    span.setAttribute('y', round3(vertical ? Y : Y + k * L));
+    w.attr(span, 'dy', null);
+    w.attr(span, 'text-anchor', place.anchor);
+    w.attr(span, 'dominant-baseline', place.baseline);
+    w.attr(span, 'x', round3(vertical ? X - k * L : X));
+    w.attr(span, 'y', round3(vertical ? Y : Y + k * L));
   });
 
-  redraw(text);
+  // The time of the last layout that moved anything: a layout with nothing
+  // to move leaves the drawing (and so its written text) as it is.
+  if (w.changes) {
+    redraw(text);
+    text.setAttribute(ATTR.lastAlign, String(Date.now()));
+  }
   if (!skipSync) {
     const owner = shapeOfNode(target);
     if (owner && typeof owner.syncSelectionHandlers === 'function') owner.syncSelectionHandlers();
   }
-  text.setAttribute(ATTR.lastAlign, String(Date.now()));
-  if (shape && shape.getAttribute(ATTR.isBackground) === 'true') fitBackground(target, shape, text);
+  if (shape && shape.getAttribute(ATTR.isBackground) === 'true') fitBackground(w, target, shape, text);
 }
 
-Features.extend('SvgKit', { layoutText, textTarget, textAlignmentOf: alignmentOf });
+Features.extend('SvgKit', { layoutText, layoutOwns, textTarget, textAlignmentOf: alignmentOf });
 })();
