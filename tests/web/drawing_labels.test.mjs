@@ -314,3 +314,38 @@ test('under the annotation overlay\'s record a label is made and emptied again, 
   }
   assert.deepEqual(errors, []);
 });
+
+test('a rotated free text keeps its place on commit', { skip }, async () => {
+  const { page, errors } = ctx;
+  // [case, the text's transform]
+  const CASES = [
+    ['rotated about a point of its own', 'rotate(30 150 120)'],
+    ['moved and rotated', 'translate(40 10) rotate(-45 100 100)'],
+  ];
+  for (const [name, transform] of CASES) {
+    await openWith(page, [`<text id="rt1" data-tool-id="text" x="100" y="100" font-size="20" transform="${transform}">rot</text>`]);
+    // The screen point of the text's anchor, and the text's drawn box on screen.
+    const anchor = () => page.evaluate(() => {
+      const t = currentEditingSVG.draw.node.querySelector("#rt1");
+      const first = t.querySelector('tspan') || t;
+      const p = new DOMPoint(Number(first.getAttribute('x') || t.getAttribute('x')), Number(first.getAttribute('y') || t.getAttribute('y')))
+        .matrixTransform(t.getScreenCTM());
+      return [Math.round(p.x * 10) / 10, Math.round(p.y * 10) / 10];
+    });
+    const before = await anchor();
+    const centre = await page.evaluate(() => { const r = currentEditingSVG.draw.node.querySelector("#rt1").getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; });
+    await page.mouse.dblclick(...centre);
+    await overlayOpen(page);
+    const depth = await undoDepth(page);
+    await page.keyboard.press('End');
+    await page.keyboard.type('X');
+    await commit(page);
+    await written(page, depth);
+    const after = await anchor();
+    assert.ok(Math.abs(after[0] - before[0]) < 0.5 && Math.abs(after[1] - before[1]) < 0.5, `${name}: ${before} stays, got ${after}`);
+    const t = await page.evaluate(() => { const n = currentEditingSVG.draw.node.querySelector("#rt1"); return [n.textContent, n.getAttribute('transform')]; });
+    assert.equal(t[0], 'rotX', name);
+    assert.match(t[1], /^rotate\(-?[\d.]+ [\d.]+ [\d.]+\)$/, name + ': only a rotation about the text\'s own point is kept');
+  }
+  assert.deepEqual(errors, []);
+});
