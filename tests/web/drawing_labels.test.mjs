@@ -95,6 +95,14 @@ test('a double click labels a rectangle in one write-back; "a", "", "b" are thre
   assert.deepEqual(await page.evaluate(() => [SvgTextEditor.activeEditor.textContent, SvgTextEditor.activeEditor.children.length]), ['<b>x</b>', 0]);
   await page.keyboard.press('Escape');
   await overlayClosed(page);
+  // Escape selected the group again; F2 on it opens its label.
+  await page.waitForFunction(() => [...currentEditingSVG.selectedElements].some((e) => e.node.getAttribute('data-tool-id') === 'shape-text-group'), null, { polling: 20 });
+  await page.waitForFunction(() => Date.now() - SvgTextEditor.lastStartTime > 250, null, { polling: 20 });
+  await page.keyboard.press('F2');
+  await overlayOpen(page);
+  assert.equal(await page.evaluate(() => SvgTextEditor.activeEditor.textContent), '<b>x</b>');
+  await page.keyboard.press('Escape');
+  await overlayClosed(page);
   assert.deepEqual(errors, []);
 });
 
@@ -346,6 +354,37 @@ test('a rotated free text keeps its place on commit', { skip }, async () => {
     const t = await page.evaluate(() => { const n = currentEditingSVG.draw.node.querySelector("#rt1"); return [n.textContent, n.getAttribute('transform')]; });
     assert.equal(t[0], 'rotX', name);
     assert.match(t[1], /^rotate\(-?[\d.]+ [\d.]+ [\d.]+\)$/, name + ': only a rotation about the text\'s own point is kept');
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('a text on a path takes a line break as a space and keeps its start offset; trailing line breaks are dropped', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<defs><path id="pp1" d="M 40 150 L 360 150"/></defs>',
+    '<text id="tp1" data-tool-id="text" font-size="20"><textPath href="#pp1" startOffset="20%">on path</textPath></text>',
+    '<text id="tx2" data-tool-id="text" x="40" y="60" font-size="20">free</text>']);
+  // [text id, keys after End, expected content]
+  const CASES = [
+    ['tp1', ['Enter', 'b'], { path: 'on path b', offset: '20%', spans: 0 }],
+    ['tx2', ['x', 'Enter', 'Enter'], { path: null, offset: null, spans: 1, original: 'freex' }],
+  ];
+  for (const [id, keys, want] of CASES) {
+    await page.waitForFunction(() => Date.now() - SvgTextEditor.lastStartTime > 250, null, { polling: 20 });
+    const centre = await page.evaluate((i) => { const r = currentEditingSVG.draw.node.querySelector('#' + i).getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; }, id);
+    await page.mouse.dblclick(...centre);
+    await overlayOpen(page);
+    const depth = await undoDepth(page);
+    await page.keyboard.press('End');
+    for (const k of keys) { if (k.length > 1) await page.keyboard.press(k); else await page.keyboard.type(k); }
+    await commit(page);
+    await written(page, depth);
+    const got = await page.evaluate((i) => {
+      const t = currentEditingSVG.draw.node.querySelector('#' + i);
+      const p = t.querySelector('textPath');
+      return { path: p && p.textContent, offset: p && p.getAttribute('startOffset'), spans: t.querySelectorAll('tspan').length,
+        ...(p ? {} : { original: t.getAttribute('data-original-text') }) };
+    }, id);
+    assert.deepEqual(got, want, id);
   }
   assert.deepEqual(errors, []);
 });
