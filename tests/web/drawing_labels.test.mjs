@@ -388,3 +388,20 @@ test('a text on a path takes a line break as a space and keeps its start offset;
   }
   assert.deepEqual(errors, []);
 });
+
+test('the label of a bubble wraps to its body, not to its box with the tail', { skip }, async () => {
+  const { page, errors } = ctx;
+  // A body of 200 × 40 at (40, 40) and a tail down to y 140.
+  await openWith(page, ['<path id="bub" data-tool-id="bubble" data-width="200" data-height="40" fill="#fff" stroke="#000"'
+    + ' d="M 40 40 H 240 V 80 H 120 L 100 140 L 90 80 H 40 Z"/>']);
+  await dblclickAt(page, 140, 60);
+  await overlayOpen(page);
+  await page.keyboard.type('the quick brown fox jumps over the lazy dog again and again');
+  const depth = await undoDepth(page);
+  await commit(page);
+  await written(page, depth);
+  const got = await labelOf(page, 'bub');
+  assert.equal(got.spans.length, 1, 'one line fits a body 40 high: ' + JSON.stringify(got.spans));
+  assert.ok(got.spans[0].text.endsWith('...'));
+  assert.deepEqual(errors, []);
+});
