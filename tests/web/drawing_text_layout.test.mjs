@@ -198,7 +198,7 @@ test('the toolbar: each button press is one undo step, a repeated press writes n
     assert.equal(await undoDepth(page), depth + 1, id + ': no second step');
   }
 
-  // The spacing field: 1.5 typed and confirmed puts the columns 30 apart.
+  // Back to horizontal, then 1.5 typed into the spacing field puts the lines 30 apart.
   const depth = await undoDepth(page);
   const field = page.locator('#svg-text-align-toolbar input[type="number"]');
   assert.equal(await field.inputValue(), '1.2', 'no spacing shows 1.2');

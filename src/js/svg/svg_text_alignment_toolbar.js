@@ -5,7 +5,7 @@
 // drawing edit makes it through `createTextAlignToolbar` (also the annotation
 // layer, with a bar that is never shown); every new bar becomes
 // `window.SVGTextAlignmentToolbar`, whose `updateTextPosition` is the one
-// text layout every other part calls (svg_text_layout.js), working without
+// text layout every other drawing file calls (svg_text_layout.js), working without
 // its bar, also after the edit ended.
 
 (function () {

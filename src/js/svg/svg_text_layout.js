@@ -129,8 +129,8 @@ function shapeBox(shape) {
   return withEdges(Matrix.transformBox(own, boxOf(shape)));
 }
 
-// Position, anchor and baseline of the first line (Part of the layout rules:
-// a margin inside a shape; T is the offset of the whole block of lines).
+// Position, anchor and baseline of the first line (with a margin of 5
+// inside a shape; T is the height of the block of lines after the first).
 function placement({ h, v, mode }, B, T, inShape, xAttr) {
   const m = inShape ? MARGIN : 0;
   if (mode === 'v-rl') {
