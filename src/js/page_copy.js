@@ -103,20 +103,36 @@ function placeholderFor(svg, size) {
   return img;
 }
 
-function replaceDrawings(copy, previewWidth) {
+// Puts the placeholder of `size` in the place of `svg` (carrying `picture`,
+// a raster image address, in `data-real-png-src` where one is given) and
+// gives its holders the placeholder's height.
+function putPlaceholder(svg, size, picture) {
+  const img = placeholderFor(svg, size);
+  if (picture) {
+    img.setAttribute('data-real-png-src', picture);
+    if (svg.style && svg.style.transform) img.style.transform = svg.style.transform;
+  }
+  svg.replaceWith(img);
+  for (const holder of [img.parentElement, img.parentElement && img.parentElement.parentElement]) {
+    if (!holder) continue;
+    for (const name of ['data-computed-height', 'data-original-height']) {
+      if (holder.hasAttribute(name)) holder.setAttribute(name, String(size.height));
+    }
+  }
+}
+
+// Every sized drawing of the copy becomes a placeholder; with `picture`
+// (svg, size) -> Promise<image address or null> each carries its raster
+// picture, and a drawing without one stays as it is.
+async function replaceDrawings(copy, previewWidth, picture) {
   for (const svg of Array.from(copy.querySelectorAll('svg'))) {
     if (!copy.contains(svg)) continue;
     try {
       const size = drawingSize(svg, previewWidth);
       if (!size) continue;
-      const img = placeholderFor(svg, size);
-      svg.replaceWith(img);
-      for (const holder of [img.parentElement, img.parentElement && img.parentElement.parentElement]) {
-        if (!holder) continue;
-        for (const name of ['data-computed-height', 'data-original-height']) {
-          if (holder.hasAttribute(name)) holder.setAttribute(name, String(size.height));
-        }
-      }
+      const raster = picture ? await picture(svg, size) : null;
+      if (picture && !raster) continue;
+      putPlaceholder(svg, size, raster);
     } catch (e) {
       console.warn('[PageSplitter] drawing left as it is:', e);
     }
@@ -132,16 +148,20 @@ function showWholeDrawings(root) {
 }
 
 // The copy of `preview` that the splitter pages (steps of the preparation
-// after the stamps): `{ width }` is the preview's content width.
-async function preparedCopy(preview, { width } = {}) {
+// after the stamps): `{ width }` is the preview's content width; `remove` and
+// `hide` (selectors) name more elements to take out or hide, `picture` makes
+// the raster pictures of the drawings (see replaceDrawings).
+async function preparedCopy(preview, { width, remove = '', hide = '', picture = null } = {}) {
   const previewWidth = width > 0 ? width : (preview.offsetWidth || FALLBACK_WIDTH_PX);
   const copy = await copyInSlices(preview);
-  copy.querySelectorAll('.dummy-tail-block, .preview-page-break-line, .drag-handle').forEach((el) => el.remove());
+  copy.querySelectorAll(['.dummy-tail-block, .preview-page-break-line, .drag-handle', remove].filter(Boolean).join(', '))
+    .forEach((el) => el.remove());
   copy.classList.remove(...FOCUS_CLASSES);
   copy.querySelectorAll(FOCUS_CLASSES.map((c) => '.' + c).join(', ')).forEach((el) => el.classList.remove(...FOCUS_CLASSES));
   copy.querySelectorAll('svg').forEach((svg) => PAPER_ATTRIBUTES.forEach((name) => svg.removeAttribute(name)));
-  copy.querySelectorAll('.btn-save-mermaid, .btn-expand-mermaid, .code-edit-btn').forEach((el) => { el.style.display = 'none'; });
-  replaceDrawings(copy, previewWidth);
+  copy.querySelectorAll(['.btn-save-mermaid, .btn-expand-mermaid, .code-edit-btn', hide].filter(Boolean).join(', '))
+    .forEach((el) => { el.style.display = 'none'; });
+  await replaceDrawings(copy, previewWidth, picture);
   showWholeDrawings(copy);
   return copy;
 }
