@@ -104,13 +104,15 @@ function placeholderFor(svg, size) {
 }
 
 // Puts the placeholder of `size` in the place of `svg` (carrying `picture`,
-// a raster image address, in `data-real-png-src` where one is given) and
-// gives its holders the placeholder's height.
+// { src, left }: a raster image address in `data-real-png-src`, placed `left`
+// pixels from its holder's edge where that is given) and gives its holders
+// the placeholder's height.
 function putPlaceholder(svg, size, picture) {
   const img = placeholderFor(svg, size);
   if (picture) {
-    img.setAttribute('data-real-png-src', picture);
+    img.setAttribute('data-real-png-src', picture.src);
     if (svg.style && svg.style.transform) img.style.transform = svg.style.transform;
+    if (Number.isFinite(picture.left)) img.style.margin = '0 0 0 ' + picture.left + 'px';
   }
   svg.replaceWith(img);
   for (const holder of [img.parentElement, img.parentElement && img.parentElement.parentElement]) {
@@ -122,16 +124,17 @@ function putPlaceholder(svg, size, picture) {
 }
 
 // Every sized drawing of the copy becomes a placeholder; with `picture`
-// (svg, size) -> Promise<image address or null> each carries its raster
-// picture, and a drawing without one stays as it is.
-async function replaceDrawings(copy, previewWidth, picture) {
+// (svg, size, index) -> Promise<{ src, left } or null> each carries its
+// raster picture (`index`: the drawing's place among the preview's `svg`
+// elements), and a drawing without one stays as it is.
+async function replaceDrawings(copy, previewWidth, picture, order) {
   for (const svg of Array.from(copy.querySelectorAll('svg'))) {
     if (!copy.contains(svg)) continue;
     try {
       const size = drawingSize(svg, previewWidth);
       if (!size) continue;
-      const raster = picture ? await picture(svg, size) : null;
-      if (picture && !raster) continue;
+      const raster = picture ? await picture(svg, size, order.get(svg)) : null;
+      if (picture && !(raster && raster.src)) continue;
       putPlaceholder(svg, size, raster);
     } catch (e) {
       console.warn('[PageSplitter] drawing left as it is:', e);
@@ -154,6 +157,7 @@ function showWholeDrawings(root) {
 async function preparedCopy(preview, { width, remove = '', hide = '', picture = null } = {}) {
   const previewWidth = width > 0 ? width : (preview.offsetWidth || FALLBACK_WIDTH_PX);
   const copy = await copyInSlices(preview);
+  const order = new Map(Array.from(copy.querySelectorAll('svg'), (svg, i) => [svg, i]));
   copy.querySelectorAll(['.dummy-tail-block, .preview-page-break-line, .drag-handle', remove].filter(Boolean).join(', '))
     .forEach((el) => el.remove());
   copy.classList.remove(...FOCUS_CLASSES);
@@ -161,7 +165,7 @@ async function preparedCopy(preview, { width, remove = '', hide = '', picture = 
   copy.querySelectorAll('svg').forEach((svg) => PAPER_ATTRIBUTES.forEach((name) => svg.removeAttribute(name)));
   copy.querySelectorAll(['.btn-save-mermaid, .btn-expand-mermaid, .code-edit-btn', hide].filter(Boolean).join(', '))
     .forEach((el) => { el.style.display = 'none'; });
-  await replaceDrawings(copy, previewWidth, picture);
+  await replaceDrawings(copy, previewWidth, picture, order);
   showWholeDrawings(copy);
   return copy;
 }

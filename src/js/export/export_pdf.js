@@ -6,7 +6,7 @@
 // end); the live preview is held in printing mode (export_pdf_preview.js),
 // copied with its drawings as raster pictures (export_pdf_raster.js) and cut
 // by the page splitter with the page geometry of the page-break markers; each
-// page is captured (html2canvas) and placed on the sheets (jsPDF), a page
+// page is captured (export_pdf_capture.js) and placed on the sheets (jsPDF), a page
 // taller than a sheet going on over as many sheets as it needs. The progress
 // dialog can cancel between pages: nothing is written then and the preview
 // is given back as it was, as after any other end.
@@ -16,10 +16,10 @@
 
 const { pageGeometry } = Features.lazy('Pages', ['pageGeometry']);
 const { preparedCopy } = Features.lazy('Pages', ['preparedCopy']);
-const { holdPreview, rasterDrawing, exportFileName } = Features.lazy('Exports', ['holdPreview', 'rasterDrawing', 'exportFileName']);
+const { holdPreview, rasterDrawing, exportFileName, captureContainer, capturePage } = Features.lazy('Exports',
+  ['holdPreview', 'rasterDrawing', 'exportFileName', 'captureContainer', 'capturePage']);
 
 const PDF_MIME = 'application/pdf';
-const CAPTURE_SCALE = 2;
 const JPEG_QUALITY = 0.8;
 const LAYOUT_WAIT_MS = 500;
 const PAINT_WAIT_MS = 50;
@@ -95,17 +95,18 @@ function checkCancelled() {
   throw new Error(CANCELLED);
 }
 
-// The off-screen container the pages are captured in: the preview's id and
-// classes (its block styles), exactly the layout width, nothing of its own
-// padding or frame (that would narrow the captured width and cut diagrams).
-function captureContainer(preview, widthPx) {
-  const box = document.createElement('div');
-  box.id = preview.id;
-  box.className = String(preview.className || '').split(/\s+/).filter((c) => c && c !== 'preview-scaled').join(' ');
-  Object.assign(box.style, { position: 'absolute', top: '-9999px', left: '0', width: widthPx + 'px', background: '#ffffff',
-    padding: '0', margin: '0', maxWidth: 'none', minHeight: '0', boxShadow: 'none', transform: 'none' });
-  document.body.appendChild(box);
-  return box;
+// Where each drawing of the preview stands from its holder's content edge
+// (layout pixels), so that its picture stands there too.
+function drawingLefts(preview) {
+  const scale = Page.previewScale(preview) || 1;
+  return Array.from(preview.querySelectorAll('svg'), (svg) => {
+    const holder = svg.parentElement;
+    if (!holder) return null;
+    const style = getComputedStyle(holder);
+    const left = (svg.getBoundingClientRect().left - holder.getBoundingClientRect().left) / scale
+      - (parseFloat(style.paddingLeft) || 0) - (parseFloat(style.borderLeftWidth) || 0);
+    return Number.isFinite(left) ? Math.max(0, Math.round(left)) : null;
+  });
 }
 
 function bandOf(canvas, top, height) {
@@ -154,7 +155,12 @@ async function makePdf(libs, preview, orientation, dialog) {
     await hold.stamp();
     checkCancelled();
     status = 'Converting SVGs to PNG...';
-    const copy = await preparedCopy(preview, { width: widthPx, remove: REMOVED, hide: HIDDEN, picture: rasterDrawing });
+    const lefts = drawingLefts(preview);
+    const picture = async (svg, size, index) => {
+      const src = await rasterDrawing(svg, size);
+      return src ? { src, left: lefts[index] } : null;
+    };
+    const copy = await preparedCopy(preview, { width: widthPx, remove: REMOVED, hide: HIDDEN, picture });
     checkCancelled();
     status = 'Splitting pages...';
     const pages = await PageSplitter.splitToPages(copy, geometry.pageHeightPx, widthPx);
@@ -173,8 +179,7 @@ async function makePdf(libs, preview, orientation, dialog) {
       await dialog.show(Math.min(99, Math.round((i + 1) / pages.length * 100)));
       checkCancelled();
       status = 'Capturing canvas for page ' + (i + 1);
-      const canvas = await libs.html2canvas(box, { scale: CAPTURE_SCALE, useCORS: true, backgroundColor: '#ffffff',
-        windowWidth: widthPx, logging: false });
+      const canvas = await capturePage(libs.html2canvas, box, widthPx);
       if (!canvas.width || !canvas.height) {
         console.warn('[PDF] page ' + (i + 1) + ' captured empty; it is left out');
         continue;

@@ -58,8 +58,12 @@ function holdPreview(preview, { ruleBreaks = false } = {}) {
       printing = false;
       for (const [el, names] of earlier) {
         for (const [name, value] of names) {
-          if (value === null) el.removeAttribute(name);
-          else el.setAttribute(name, value);
+          if (value !== null) { el.setAttribute(name, value); continue; }
+          // The engine writes a style changed through the style object into
+          // the attribute only when it is read: read first, or the removed
+          // attribute comes back empty.
+          el.getAttribute(name);
+          el.removeAttribute(name);
         }
       }
       earlier.clear();
