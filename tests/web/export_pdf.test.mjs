@@ -212,7 +212,7 @@ test('a page taller than a sheet goes on over several sheets instead of being cu
   assert.deepEqual(back.texts, back.images.map((i) => String(i.page)));
 });
 
-test('Cancel leaves no file and the preview exactly as it was', { skip }, async () => {
+test('Cancel leaves no file and the preview exactly as it was; an empty document writes none either', { skip }, async () => {
   const { page } = shared;
   const sections = Array.from({ length: 12 }, (_, i) => `## Part ${i + 1}\n\n| a | b |\n| - | - |\n| ${i} | x |\n\ntext ${i}\n`).join('\n---\n\n');
   await putDocument(page, sections, { pageBreakOnHr: true, showPageBreaks: true });
@@ -250,6 +250,11 @@ test('Cancel leaves no file and the preview exactly as it was', { skip }, async 
     assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), await pageText(page, 'toast.pdfCancelled'));
     assert.deepEqual(await snapshot(), before, road + ': the preview is as it was');
   }
+  // An empty document: nothing to put on a sheet, so no file either.
+  await putDocument(page, '');
+  await choosePdf(page, 'portrait');
+  assert.ok(await settle(page, () => document.getElementById('toast').textContent !== '', null, { timeout: 60000 }));
+  assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), await pageText(page, 'toast.noContent'));
   assert.equal(downloads, 0, 'no download');
   assert.deepEqual(await page.evaluate(() => window.__picker), { writes: 0, removed: 1 }, 'nothing written, the empty file removed');
 });

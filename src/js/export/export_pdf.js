@@ -188,7 +188,7 @@ async function makePdf(libs, preview, orientation, dialog) {
       addCapture(pdf, canvas, geometry, sheets, config.pdfFooter === true);
     }
     checkCancelled();
-    return pdf;
+    return sheets.count ? pdf : null;
   } finally {
     if (box) box.remove();
     hold.release();
@@ -216,6 +216,11 @@ async function runExport(orientation) {
       return; // the loader has said why
     }
     const pdf = await makePdf(libs, Page.element('preview'), orientation, dialog);
+    if (!pdf) {
+      dialog.close();
+      Features.call('showToast', Page.text('toast.noContent', '出力する内容がありません'), 'warning');
+      return;
+    }
     dialog.set(100);
     status = 'Saving PDF file';
     const bytes = new Uint8Array(pdf.output('arraybuffer'));
