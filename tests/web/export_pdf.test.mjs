@@ -232,12 +232,15 @@ test('Cancel leaves no file and the preview exactly as it was; an empty document
   for (const road of ['download', 'picker']) {
     if (road === 'picker') {
       await page.evaluate(() => {
-        window.__picker = { writes: 0, removed: 0 };
-        window.showSaveFilePicker = async () => ({
-          createWritable: async () => { window.__picker.writes++; return { write: async () => {}, close: async () => {}, abort: async () => {} }; },
-          getFile: async () => new File([], 'three.pdf'),
-          remove: async () => { window.__picker.removed++; },
-        });
+        window.__picker = { writes: 0, removed: 0, options: null };
+        window.showSaveFilePicker = async (options) => {
+          window.__picker.options = options;
+          return {
+            createWritable: async () => { window.__picker.writes++; return { write: async () => {}, close: async () => {}, abort: async () => {} }; },
+            getFile: async () => new File([], 'three.pdf'),
+            remove: async () => { window.__picker.removed++; },
+          };
+        };
       });
     }
     await page.evaluate(() => { document.getElementById('toast').textContent = ''; });
@@ -256,5 +259,6 @@ test('Cancel leaves no file and the preview exactly as it was; an empty document
   assert.ok(await settle(page, () => document.getElementById('toast').textContent !== '', null, { timeout: 60000 }));
   assert.equal(await page.evaluate(() => document.getElementById('toast').textContent), await pageText(page, 'toast.noContent'));
   assert.equal(downloads, 0, 'no download');
-  assert.deepEqual(await page.evaluate(() => window.__picker), { writes: 0, removed: 1 }, 'nothing written, the empty file removed');
+  assert.deepEqual(await page.evaluate(() => window.__picker), { writes: 0, removed: 1, options: { suggestedName: 'three.pdf',
+    types: [{ description: 'PDF Document', accept: { 'application/pdf': ['.pdf'] } }] } }, 'asked first; nothing written, the empty file removed');
 });

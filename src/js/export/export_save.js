@@ -20,7 +20,7 @@ const KINDS = {
   txt: { label: 'Text Files', pickerLabel: 'Text File', extensions: ['txt'], mime: 'text/plain' },
   docx: { label: 'Word Document', extensions: ['docx'],
     mime: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document' },
-  pdf: { label: 'PDF', extensions: ['pdf'], mime: 'application/pdf' },
+  pdf: { label: 'PDF', pickerLabel: 'PDF Document', extensions: ['pdf'], mime: 'application/pdf' },
 };
 
 function extensionOf(name) {
