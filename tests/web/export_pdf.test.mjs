@@ -212,6 +212,32 @@ test('a page taller than a sheet goes on over several sheets instead of being cu
   assert.deepEqual(back.texts, back.images.map((i) => String(i.page)));
 });
 
+// How many pixels of a PNG are nearly black.
+const darkPixels = (page, png) => page.evaluate(async (src) => {
+  const img = new Image();
+  img.src = 'data:image/png;base64,' + src;
+  await img.decode();
+  const c = new OffscreenCanvas(img.width, img.height);
+  const ctx = c.getContext('2d');
+  ctx.drawImage(img, 0, 0);
+  const d = ctx.getImageData(0, 0, img.width, img.height).data;
+  let n = 0;
+  for (let i = 0; i < d.length; i += 4) if (d[i] < 30 && d[i + 1] < 30 && d[i + 2] < 30) n++;
+  return n;
+}, png.toString('base64'));
+
+test('a diagram styled by the preview\'s own rules keeps its colours in the picture', { skip }, async () => {
+  const { page } = shared;
+  await putDocument(page, '# Diagram\n\n```mermaid\nflowchart LR\n  A[Start] --> B[End]\n```\n\nAfter.\n', { pdfFooter: false });
+  assert.ok(await settle(page, () => !!document.querySelector('#preview svg[id^="mermaid"] rect'), null, { timeout: 60000 }), 'the diagram');
+  const { file } = await exportAsDownload(page, 'portrait', 'diagram.pdf');
+  const band = await previewBand(page, 'h1', null);
+  const sheet = sheetPicture(file, 1, band.width, band.height);
+  const [inPdf, inPreview] = [await darkPixels(page, sheet), await darkPixels(page, band.png)];
+  assert.ok(inPdf <= inPreview + 50, `no black shapes: ${inPdf} nearly black pixels in the PDF, ${inPreview} in the preview`);
+  assert.ok(await difference(page, sheet, band.png, band.height - 10) < 12);
+});
+
 test('Cancel leaves no file and the preview exactly as it was; an empty document writes none either', { skip }, async () => {
   const { page } = shared;
   const sections = Array.from({ length: 12 }, (_, i) => `## Part ${i + 1}\n\n| a | b |\n| - | - |\n| ${i} | x |\n\ntext ${i}\n`).join('\n---\n\n');

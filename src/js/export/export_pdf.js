@@ -97,9 +97,9 @@ function checkCancelled() {
 
 // Where each drawing of the preview stands from its holder's content edge
 // (layout pixels), so that its picture stands there too.
-function drawingLefts(preview) {
+function drawingLefts(svgs, preview) {
   const scale = Page.previewScale(preview) || 1;
-  return Array.from(preview.querySelectorAll('svg'), (svg) => {
+  return svgs.map((svg) => {
     const holder = svg.parentElement;
     if (!holder) return null;
     const style = getComputedStyle(holder);
@@ -155,9 +155,10 @@ async function makePdf(libs, preview, orientation, dialog) {
     await hold.stamp();
     checkCancelled();
     status = 'Converting SVGs to PNG...';
-    const lefts = drawingLefts(preview);
+    const lives = Array.from(preview.querySelectorAll('svg'));
+    const lefts = drawingLefts(lives, preview);
     const picture = async (svg, size, index) => {
-      const src = await rasterDrawing(svg, size);
+      const src = await rasterDrawing(svg, size, lives[index]);
       return src ? { src, left: lefts[index] } : null;
     };
     const copy = await preparedCopy(preview, { width: widthPx, remove: REMOVED, hide: HIDDEN, picture });
