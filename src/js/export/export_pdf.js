@@ -6,16 +6,15 @@
 // end); the live preview is held in printing mode (export_pdf_preview.js),
 // copied with its drawings as raster pictures (export_pdf_raster.js) and cut
 // by the page splitter with the page geometry of the page-break markers; each
-// page is captured (export_pdf_capture.js) and placed on the sheets (jsPDF), a page
-// taller than a sheet going on over as many sheets as it needs. The progress
+// page is captured (export_pdf_capture.js) and placed on the sheets (jsPDF),
+// a page taller than a sheet going on over as many sheets as it needs. The progress
 // dialog can cancel between pages: nothing is written then and the preview
 // is given back as it was, as after any other end.
 
 (function () {
 'use strict';
 
-const { pageGeometry } = Features.lazy('Pages', ['pageGeometry']);
-const { preparedCopy } = Features.lazy('Pages', ['preparedCopy']);
+const { pageGeometry, preparedCopy } = Features.lazy('Pages', ['pageGeometry', 'preparedCopy']);
 const { holdPreview, rasterDrawing, exportFileName, captureContainer, capturePage } = Features.lazy('Exports',
   ['holdPreview', 'rasterDrawing', 'exportFileName', 'captureContainer', 'capturePage']);
 
