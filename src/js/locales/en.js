@@ -689,6 +689,7 @@ I18n.register('en', 'English', {
     "docxNoEditor": "The editor was not found",
     "docxSaveCancelled": "The save was cancelled",
     "docxLibraryFailed": "The Word document library could not be loaded; choose the export again to retry",
+    "pdfLibraryFailed": "The PDF libraries could not be loaded; choose the export again to retry",
     "editorInitFailed": "Failed to initialize editor",
     "noFolderApi": "Your browser does not support folder access API",
     "imageReadSaveFailed": "Failed to read/save image",
