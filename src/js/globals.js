@@ -86,7 +86,7 @@ const FEATURE_NAMES = [
   'SVGFontToolbar', 'SVGLineToolbar', 'cssToolbar', 'gradientToolbar', 'airbrushToolbar', 'animationTransformToolbar',
   'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
-  'FlowchartKit', 'SequenceKit', 'ClassKit', 'ErKit', 'MermaidToolbar', 'MermaidSequenceToolbar', 'MermaidExpandedManager', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
+  'FlowchartKit', 'SequenceKit', 'ClassKit', 'ErKit', 'MermaidToolbar', 'MermaidSequenceToolbar', 'MermaidErToolbar', 'MermaidExpandedManager', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'Pages', 'getSlidePageHeightPx',
   'getPageBreakTopPositions', 'enterPrintingMode', 'leavePrintingMode', 'SlideManager', 'openSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'CollabKit', 'hostPeerConnectionClass', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
