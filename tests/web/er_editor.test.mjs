@@ -102,3 +102,136 @@ test('a click on a label selects the relation with the nearest midpoint; its lab
   await untilEditable();
   assert.deepEqual((await selection()).relations, ['id_entity-CUSTOMER-0_entity-ORDER-1_0'], 'the relation stays selected');
 });
+
+// A handle of `name` that the pointer reaches.
+const handleOf = (name) => page.evaluate((n) => {
+  for (const h of document.querySelectorAll(`.mermaid-er-connect-handle[data-node-id="${n}"]`)) {
+    const r = h.getBoundingClientRect();
+    const p = { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    if (document.elementFromPoint(p.x, p.y) === h) return p;
+  }
+  return null;
+}, name);
+
+async function dragFrom(from, to) {
+  await page.mouse.move(from.x, from.y);
+  await page.mouse.down();
+  await page.mouse.move((from.x + to.x) / 2, (from.y + to.y) / 2, { steps: 4 });
+  await page.mouse.move(to.x, to.y, { steps: 4 });
+  await page.mouse.up();
+}
+
+test('a handle dropped closer than 36 px to another entity connects with the toolbar\'s cardinalities; 36 px or more, or on itself, connects nothing', { skip }, async () => {
+  await load();
+  await page.locator('#mermaid-er-toolbar select.mermaid-er-multi-left').selectOption('}|');
+  await page.locator('#mermaid-er-toolbar select.mermaid-er-line-type').selectOption('..');
+  assert.equal(await editorText(), DOC, 'with no relation selected a select only presets');
+  // [where the drop goes, the line written or null]
+  const CASES = [
+    ['on the source itself', (src) => src.point, null],
+    ['36 px to the left of PRODUCT', (src, p) => ({ x: p.left - 36, y: (p.top + p.bottom) / 2 }), null],
+    ['30 px to the left of PRODUCT', (src, p) => ({ x: p.left - 30, y: (p.top + p.bottom) / 2 }), '    CUSTOMER }|..o{ PRODUCT : ""'],
+  ];
+  for (const [what, where, line] of CASES) {
+    const src = await entity('CUSTOMER');
+    await page.mouse.click(src.point.x, src.point.y);
+    const before = await editorText();
+    await dragFrom(await handleOf('CUSTOMER'), where(src, await entity('PRODUCT')));
+    if (line) {
+      await untilText(line);
+      assert.deepEqual(bodyOf(await editorText()), [...BODY, line], what);
+      await untilEditable();
+    } else {
+      assert.equal(await editorText(), before, what);
+      assert.equal(await page.locator('.mermaid-er-connect-line').count(), 0, 'the rubber line is gone: ' + what);
+    }
+  }
+});
+
+const form = () => page.locator('.mermaid-er-entity-editor');
+const gridValues = () => page.evaluate(() => Array.from(document.querySelectorAll('.mermaid-er-entity-editor .mermaid-er-row'),
+  (row) => Array.from(row.querySelectorAll('input'), (i) => i.value)));
+const rowCell = (row, column) => form().locator('.mermaid-er-row').nth(row).locator('input').nth(column);
+
+async function openForm(name) {
+  const p = (await entity(name)).point;
+  await page.mouse.dblclick(p.x, p.y);
+  await form().waitFor();
+}
+
+test('the entity form opens with the rows in four columns; rows edited, a comment-only row added, a row dragged first and renamed are saved by Ctrl+Enter', { skip }, async () => {
+  await load();
+  await openForm('CUSTOMER');
+  assert.equal(await form().locator('.mermaid-er-name-input').inputValue(), 'CUSTOMER');
+  assert.deepEqual(await gridValues(), [['string', 'name', 'PK', 'the name'], ['int', 'age', '', ''],
+    ['string', 'email', 'PK, FK', 'the mail']]);
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('CLIENT');
+  // Row 2's name, then Enter through to a new last row holding only a comment.
+  await rowCell(1, 1).click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type('years');
+  await rowCell(2, 3).click();
+  await page.keyboard.press('Enter');
+  assert.equal((await gridValues()).length, 4, 'Enter in the last comment adds a row');
+  for (let i = 0; i < 3; i++) await page.keyboard.press('Enter');
+  await page.keyboard.type('only a note');
+  // ArrowUp goes to the same column of the row above.
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await page.evaluate(() => document.activeElement.value), 'the mail');
+  // The third row dragged by its handle onto the first row's upper half.
+  const handle = await form().locator('.mermaid-er-row').nth(2).locator('.mermaid-er-row-handle').boundingBox();
+  const first = await form().locator('.mermaid-er-row').nth(0).boundingBox();
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2 - 8, { steps: 3 });
+  await page.mouse.move(first.x + first.width / 2, first.y + first.height * 0.25, { steps: 6 });
+  await page.mouse.up();
+  assert.deepEqual((await gridValues()).map((r) => r[1]), ['email', 'name', 'years', '']);
+  assert.equal(await editorText(), DOC, 'nothing is written before the save');
+  await page.keyboard.press('Control+Enter');
+  await untilText('    CLIENT {');
+  assert.deepEqual(bodyOf(await editorText()), [
+    '    CLIENT ||--o{ ORDER : places',
+    '    ORDER ||--|{ LINE-ITEM : contains',
+    '    CLIENT {',
+    '        string email PK, FK "the mail"',
+    '        string name PK "the name"',
+    '        int years',
+    '    }',
+    '    PRODUCT',
+  ]);
+  assert.equal(await form().count(), 0);
+  await untilEditable();
+});
+
+test('an empty name blocks the save; Escape cancels with nothing written; a press outside saves', { skip }, async () => {
+  await load();
+  await openForm('PRODUCT');
+  assert.deepEqual(await gridValues(), [['', '', '', '']], 'an entity without a block opens with one empty row');
+  await rowCell(0, 0).click();
+  await page.keyboard.type('int');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('sku');
+  await form().locator('.mermaid-er-name-input').fill('  ');
+  await form().locator('.mermaid-er-editor-save').click();
+  assert.equal(await form().count(), 1, 'the form stays open');
+  assert.equal(await form().locator('.mermaid-er-name-input').evaluate((el) => [el.style.borderColor, el === document.activeElement].join()),
+    'rgb(239, 68, 68),true');
+  const outside = await page.locator('#preview h1').boundingBox();
+  await page.mouse.click(outside.x + 5, outside.y + 5);
+  assert.equal(await form().count(), 1, 'a press outside does not save an empty name either');
+  await rowCell(0, 1).click();
+  await page.keyboard.press('Escape');
+  assert.equal(await form().count(), 0);
+  assert.equal(await editorText(), DOC, 'Escape writes nothing');
+
+  await openForm('PRODUCT');
+  await rowCell(0, 0).click();
+  await page.keyboard.type('int');
+  await page.keyboard.press('Enter');
+  await page.keyboard.type('sku');
+  await page.mouse.click(outside.x + 5, outside.y + 5);
+  await untilText('        int sku');
+  assert.deepEqual(bodyOf(await editorText()), [...BODY.slice(0, -1), '    PRODUCT {', '        int sku', '    }']);
+});

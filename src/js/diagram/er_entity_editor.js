@@ -132,8 +132,8 @@ function showEntityEditor(wrapper, node, name, rows) {
     if (done) return null;
     const newName = nameInput.value.trim();
     if (!newName) {
-      nameInput.style.borderColor = '#ef4444';
       nameInput.focus();
+      nameInput.style.borderColor = '#ef4444';
       return null;
     }
     const next = { name: newName, rows: grid.values() };
