@@ -146,6 +146,20 @@ test('a handle dropped closer than 36 px to another entity connects with the too
       assert.equal(await page.locator('.mermaid-er-connect-line').count(), 0, 'the rubber line is gone: ' + what);
     }
   }
+  // After Done no mark, handle or selection is left on the diagram.
+  const c = (await entity('CUSTOMER')).point;
+  await page.mouse.click(c.x, c.y);
+  await page.keyboard.down('Shift');
+  await page.mouse.click(...Object.values(await labelPoint('contains')));
+  await page.keyboard.up('Shift');
+  assert.deepEqual((await selection()).nodes, ['CUSTOMER'], 'Shift adds a relation to the selection');
+  await page.evaluate(() => { window.__edited = InlineCodeEditor._activeMermaidDiagram; });
+  await page.locator('#preview .code-block-wrapper .code-edit-btn.mermaid-done-mode').click();
+  assert.deepEqual(await page.evaluate(() => {
+    const d = window.__edited;
+    return [d._selectedNodes.size + d._selectedRelations.size, d.querySelectorAll('.mermaid-er-connect-handle, .mermaid-er-selected').length,
+      getComputedStyle(document.getElementById('mermaid-er-toolbar')).display];
+  }), [0, 0, 'none']);
 });
 
 const form = () => page.locator('.mermaid-er-entity-editor');
