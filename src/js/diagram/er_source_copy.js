@@ -1,7 +1,7 @@
 // Deleting, copying and pasting entities of an ER diagram's source. Delete
 // removes the selected relations and entities, each entity with its blocks,
-// bare declarations, "name :" lines and every relation it stands at an end
-// of, matching the entity only as a whole name. Copy gives clipboard entries
+// bare declarations, "name :" lines, style lines and every relation it
+// stands at an end of, matching the entity only as a whole name. Copy gives clipboard entries
 // { name, lines } (an entity's own lines and the relations it stands first
 // in, verbatim); paste writes them back under fresh names ("_copy", then
 // "_copy1", "_copy2", ...) before the closing fence, so a copied relation
@@ -28,7 +28,8 @@ const erClipboard = {
 const colonLineOf = (line, name) => new RegExp('^\\s*' + E.escapeName(name) + '\\s*:').test(String(line));
 
 // The lines outside every block (and not comments) that speak of `name`:
-// [{ index, kind: 'bare' | 'colon' | 'first' | 'second' }].
+// [{ index, kind: 'bare' | 'colon' | 'first' | 'second' | 'style' (its own
+// style or class line) | 'styles' (one naming others too) }].
 function linesNaming(range, name) {
   const out = [];
   const inner = E.innerLines(range);
@@ -37,6 +38,11 @@ function linesNaming(range, name) {
     if (inner.has(i) || E.isComment(line) || E.openingOf(line)) continue;
     const bare = E.bareOf(line);
     if (bare) { if (bare.name === name) out.push({ index: i, kind: 'bare' }); continue; }
+    const styled = E.subjectOf(line);
+    if (styled) {
+      if (styled.names.includes(name)) out.push({ index: i, kind: styled.names.length === 1 ? 'style' : 'styles' });
+      continue;
+    }
     const rel = E.relationOf(line);
     if (rel) {
       if (rel.from === name) out.push({ index: i, kind: 'first' });
@@ -71,12 +77,23 @@ function deleteSelection(range, selection) {
     const rel = E.relationLineOf(range, id);
     if (rel) gone.add(rel.lineIndex);
   }
+  // A style or class line naming others too only loses the deleted names.
+  const rewritten = new Map();
   for (const name of names) {
     for (const i of blockIndexes(range, name)) gone.add(i);
-    for (const { index } of linesNaming(range, name)) gone.add(index);
+    for (const { index, kind } of linesNaming(range, name)) if (kind !== 'styles') gone.add(index);
   }
-  if (gone.size === 0) return E.result(null);
-  return E.result(range.lines.filter((_, i) => !gone.has(i)), { key: 'mermaid.deleted', params: {}, kind: 'success' });
+  for (const i of E.bodyIndexes(range)) {
+    const styled = !gone.has(i) && E.subjectOf(range.lines[i]);
+    if (!styled || !styled.names.some((n) => names.includes(n))) continue;
+    const left = styled.with(styled.names.filter((n) => !names.includes(n)));
+    if (left === null) gone.add(i);
+    else rewritten.set(i, left);
+  }
+  if (gone.size === 0 && rewritten.size === 0) return E.result(null);
+  const lines = [];
+  range.lines.forEach((line, i) => { if (!gone.has(i)) lines.push(rewritten.has(i) ? rewritten.get(i) : line); });
+  return E.result(lines, { key: 'mermaid.deleted', params: {}, kind: 'success' });
 }
 
 // The entries for the selected entities, in selection order: { entries (null
@@ -88,7 +105,7 @@ function copySelection(range, names) {
   if (list.length === 0) return { ...E.result(null), entries: null };
   const entries = list.map((name) => {
     const own = new Set(blockIndexes(range, name));
-    for (const { index, kind } of linesNaming(range, name)) if (kind !== 'second') own.add(index);
+    for (const { index, kind } of linesNaming(range, name)) if (kind !== 'second' && kind !== 'styles') own.add(index);
     return { name, lines: [...own].sort((a, b) => a - b).map((i) => range.lines[i]) };
   }).filter((e) => e.lines.length);
   return { ...E.result(null, E.erToast('copied', 'success', { count: entries.length })), entries };

@@ -18,9 +18,9 @@
 const E = ErKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
 const { toastOf, result } = Features.lazy('SequenceKit', ['toastOf', 'result']);
-const { nextDirection, directionOf, DIRECTIONS } = {
-  ...Features.lazy('ClassKit', ['nextDirection', 'directionOf']), DIRECTIONS: ['TB', 'LR', 'BT', 'RL'],
-};
+// The direction rules are the class diagram's: one cycle TB, LR, BT, RL for both.
+const { nextDirection, directionOf } = Features.lazy('ClassKit', ['nextDirection', 'directionOf']);
+const { DIRECTIONS } = ClassKit;
 
 const erToast = (name, kind, params) => toastOf('mermaid.er.' + name, kind, params);
 const refused = () => result(null, null, '[ErKit] The block is no ER diagram');
@@ -44,8 +44,6 @@ const relationText = (from, left, lineType, right, to, label) =>
 
 // ---- adding an entity ----
 
-const TEMPLATE = 'NEW_ENTITY {\n    int id PK\n    string name\n}';
-
 // "Entity" and the smallest positive number not standing as a word after
 // "Entity" in the block (a word such as Entity12x counts for nothing).
 function generateUniqueEntityId(lines, startIdx, endIdx) {
@@ -64,8 +62,7 @@ function generateUniqueEntityId(lines, startIdx, endIdx) {
 function addEntity(range) {
   if (!E.isUsable(range)) return { ...refused(), name: null };
   const name = generateUniqueEntityId(range.lines, range.startIdx, range.endIdx);
-  const template = Features.value('MERMAID_ER_NEW_ENTITY_TEMPLATE');
-  const text = (typeof template === 'string' ? template : TEMPLATE).replace('NEW_ENTITY', name);
+  const text = MERMAID_ER_NEW_ENTITY_TEMPLATE.replace('NEW_ENTITY', name);
   const added = text.split('\n').map((l) => E.INDENT + l);
   return { ...result(inserted(range, range.endIdx, ...added), erToast('added', 'success', { name })), name };
 }
@@ -153,7 +150,8 @@ function swapRelation(range, relationId) {
 // ---- renaming and rewriting an entity ----
 
 // The lines with `oldName` renamed where it stands as an entity (block
-// openings, bare declarations, relation ends), comments and rows untouched.
+// openings, bare declarations, relation ends, style and class lines),
+// comments, rows and labels untouched.
 function renamedLines(range, oldName, newName) {
   const lines = range.lines.slice();
   const inner = E.innerLines(range);
@@ -163,6 +161,11 @@ function renamedLines(range, oldName, newName) {
     const own = E.openingOf(line) || E.bareOf(line);
     if (own) {
       if (own.name === oldName) lines[i] = line.slice(0, own.nameStart) + newName + line.slice(own.nameStart + oldName.length);
+      continue;
+    }
+    const styled = E.subjectOf(line);
+    if (styled) {
+      if (styled.names.includes(oldName)) lines[i] = styled.with(styled.names.map((n) => (n === oldName ? newName : n)));
       continue;
     }
     const rel = E.relationOf(line);

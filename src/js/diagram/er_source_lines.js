@@ -85,9 +85,23 @@ function innerLines(range) {
 
 const entityBlockOf = (range, name) => blocksOf(range).find((b) => b.name === name) || null;
 
+// "style A fill:#f00" and "class A,B hot": lines that style entities by
+// name. { names, with(names) (the line with another list; null for none) } or null.
+const SUBJECT = new RegExp('^(\\s*(?:style|class)\\s+)([' + NAME_CHARS + ']+(?:\\s*,\\s*[' + NAME_CHARS + ']+)*)(\\s+\\S.*)$');
+function subjectOf(line) {
+  const m = isComment(line) ? null : SUBJECT.exec(String(line));
+  if (!m) return null;
+  return { names: m[2].split(/\s*,\s*/), with: (names) => (names.length ? m[1] + names.join(',') + m[3] : null) };
+}
+
 // ---- attribute rows ----
 
 const oneLine = (text) => String(text == null ? '' : text).replace(/[\r\n]+/g, ' ').trim();
+
+// A double quote inside a comment is written as the diagram's character code
+// "#quot;" (a bare one would end the comment and break the diagram), and
+// read back as the quote.
+const QUOT = '#quot;';
 
 // type, name, keys and "comment". The comment runs from the first double quote
 // to the last, so a quote inside it stays part of it.
@@ -97,7 +111,7 @@ function parseRow(text) {
   const first = rest.indexOf('"');
   const last = rest.lastIndexOf('"');
   if (first !== -1 && last > first) {
-    comment = rest.slice(first + 1, last);
+    comment = rest.slice(first + 1, last).split(QUOT).join('"');
     rest = rest.slice(0, first) + ' ' + rest.slice(last + 1);
   }
   const words = rest.split(/\s+/).filter(Boolean);
@@ -111,17 +125,50 @@ function rowText(row) {
   const name = oneLine(r.name);
   if (!type && !name) return '';
   const comment = oneLine(r.comment);
-  return [type, name, oneLine(r.keys), comment ? '"' + comment + '"' : ''].filter(Boolean).join(' ');
+  return [type, name, oneLine(r.keys), comment ? '"' + comment.replace(/"/g, QUOT) + '"' : ''].filter(Boolean).join(' ');
 }
 
 // ---- relations ----
 
 // The symbol form the editor reads and writes: ends of the name characters,
-// cardinalities of "|", "o", "{", "}" and letters (or quoted), "--" or "..".
-const CARD = '("[^"]*"|[A-Za-z0-9_|{}]*)';
-const NAME = '([' + NAME_CHARS + ']+)';
-const SYMBOL_RELATION = new RegExp('^\\s*' + NAME + '\\s*' + CARD + '\\s*(--|\\.\\.)\\s*' + CARD + '\\s*' + NAME +
-  '(?:\\s*:(.*))?$', 'd');
+// cardinalities of "|", "o", "{", "}" and letters (or quoted), "--" or "..",
+// and a label after a colon. Read without backtracking over long words: each
+// place of a line type is tried in turn, the first end takes every name
+// character it can, and the second cardinality as few as it can, so that
+// "|{LINE" leaves the name whole.
+const LEFT = new RegExp('^\\s*(?=([' + NAME_CHARS + ']+))\\1\\s*("[^"]*"|[A-Za-z0-9_|{}]*)\\s*$', 'd');
+const SECOND = new RegExp('^\\s*(?=([' + NAME_CHARS + ']+))\\1(?:\\s*:(.*)|\\s*)$', 'd');
+const QUOTED_CARD = /^\s*("[^"]*")/;
+
+// The second cardinality, end and label from `at` on: { card, name, nameAt, label } or null.
+function secondPart(text, at) {
+  const rest = text.slice(at);
+  const quoted = QUOTED_CARD.exec(rest);
+  const lead = quoted ? quoted[0].length : /^\s*/.exec(rest)[0].length;
+  const run = quoted ? 0 : /^[A-Za-z0-9_|{}]*/.exec(rest.slice(lead))[0].length;
+  for (let n = 0; n <= run; n++) {
+    const from = lead + n;
+    const m = SECOND.exec(rest.slice(from));
+    if (!m) continue;
+    const card = quoted ? quoted[1] : rest.slice(lead, from);
+    return { card, name: m[1], nameAt: [at + from + m.indices[1][0], at + from + m.indices[1][1]], label: m[2] };
+  }
+  return null;
+}
+
+function symbolRelation(text) {
+  const types = /--|\.\./g;
+  for (let hit = types.exec(text); hit; hit = types.exec(text)) {
+    types.lastIndex = hit.index + 1;
+    const left = LEFT.exec(text.slice(0, hit.index));
+    const right = left && secondPart(text, hit.index + 2);
+    if (right) {
+      return { from: left[1], fromAt: left.indices[1], leftMulti: left[2], lineType: hit[0], rightMulti: right.card,
+        to: right.name, toAt: right.nameAt, label: right.label };
+    }
+  }
+  return null;
+}
 
 // Every other form the diagram library draws as a relation: quoted names or
 // aliases, cardinalities in words, "to" and "optionally to".
@@ -141,12 +188,12 @@ const unquote = (text) => String(text == null ? '' : text).replace(/"/g, '');
 function relationOf(line) {
   const text = String(line);
   if (isComment(text)) return null;
-  const m = SYMBOL_RELATION.exec(text);
+  const m = symbolRelation(text);
   if (m) {
     return {
-      from: m[1], leftMulti: unquote(m[2]), lineType: m[3], rightMulti: unquote(m[4]), to: m[5],
-      label: m[6] === undefined || m[6].trim() === '' ? EMPTY_LABEL : m[6].trim(), hasColon: m[6] !== undefined,
-      editable: true, fromAt: m.indices[1], toAt: m.indices[5],
+      from: m.from, leftMulti: unquote(m.leftMulti), lineType: m.lineType, rightMulti: unquote(m.rightMulti), to: m.to,
+      label: m.label === undefined || m.label.trim() === '' ? EMPTY_LABEL : m.label.trim(), hasColon: m.label !== undefined,
+      editable: true, fromAt: m.fromAt, toAt: m.toAt,
     };
   }
   const o = OTHER_RELATION.exec(text);
@@ -200,7 +247,7 @@ function relationLineOf(range, key) {
   if (said.ordinal !== undefined) return relations[said.ordinal] || null;
   // "L-A-B": the first relation that joins the two entities, either way.
   const joins = (a, b) => ['-', '_'].some((s1) => ['-', '_'].some((s2) =>
-    new RegExp('(?:^|[^' + NAME_CHARS + '])L' + escapeRegExp(s1 + a + s2 + b) + '$').test(said.tail)));
+    new RegExp('(?:^|[^A-Za-z0-9])L' + escapeRegExp(s1 + a + s2 + b) + '$').test(said.tail)));
   return relations.find((r) => joins(r.from, r.to) || joins(r.to, r.from)) || null;
 }
 
@@ -256,7 +303,7 @@ const headerIndex = (range) => bodyIndexes(range).find((i) => isHeaderLine(range
 
 Features.extend('ErKit', {
   INDENT, INNER, EMPTY_LABEL, DEFAULT_RELATION, LINE_TYPES, isEntityName, isUsable, bodyIndexes, isComment,
-  isHeaderLine, isBlockEnd, openingOf, bareOf, blocksOf, blockSpan, innerLines, entityBlockOf, parseRow, rowText,
+  isHeaderLine, isBlockEnd, openingOf, bareOf, subjectOf, blocksOf, blockSpan, innerLines, entityBlockOf, parseRow, rowText,
   oneLine, escapeName: (name) => escapeRegExp(name), relationOf, relationsOf, ordinalOfId, relationLineOf, entitiesOf, sourceLineOf, headerIndex,
 });
 })();
