@@ -34,6 +34,7 @@ const editorText = () => page.evaluate(() => getEditorText());
 const untilText = async (part) => assert.ok(await settle(page, (p) => getEditorText().includes(p), part), 'the text holds ' + part);
 
 async function load(text = DOC) {
+  await noteDiagram();
   await page.evaluate(async (t) => {
     InlineCodeEditor.exitMermaidEdit();
     ErKit.erClipboard.take();
@@ -46,10 +47,14 @@ async function load(text = DOC) {
   await untilEditable();
 }
 
+// Before an edit: the diagram it replaces.
+const noteDiagram = () => page.evaluate(() => { window.__oldDiagram = InlineCodeEditor._activeMermaidDiagram; });
+
+// The edit mode on a diagram drawn since the last noteDiagram().
 async function untilEditable() {
   assert.ok(await settle(page, () => {
     const d = InlineCodeEditor._activeMermaidDiagram;
-    return !!d && d.isConnected && d.classList.contains('mermaid-er-edit-mode') && !!d._mermaidAPI
+    return !!d && d.isConnected && d !== window.__oldDiagram && d.classList.contains('mermaid-er-edit-mode') && !!d._mermaidAPI
       && d.querySelectorAll('.mermaid-er-arrow-hitbox').length > 0 && !!d.querySelector('.mermaid-er-hitbox-title');
   }), 'the ER edit mode on the diagram');
 }
@@ -95,6 +100,7 @@ test('a click on a label selects the relation with the nearest midpoint; its lab
   await page.mouse.dblclick(...Object.values(await labelPoint('places')));
   const input = page.locator('.mermaid-er-label-editor input');
   assert.equal(await input.inputValue(), 'places');
+  await noteDiagram();
   await page.keyboard.type('buys "now"');
   await page.keyboard.press('Enter');
   await untilText('    CUSTOMER ||--o{ ORDER : "buys now"');
@@ -136,6 +142,7 @@ test('a handle dropped closer than 36 px to another entity connects with the too
     const src = await entity('CUSTOMER');
     await page.mouse.click(src.point.x, src.point.y);
     const before = await editorText();
+    await noteDiagram();
     await dragFrom(await handleOf('CUSTOMER'), where(src, await entity('PRODUCT')));
     if (line) {
       await untilText(line);
@@ -203,6 +210,7 @@ test('the entity form opens with the rows in four columns; rows edited, a commen
   await page.mouse.up();
   assert.deepEqual((await gridValues()).map((r) => r[1]), ['email', 'name', 'years', '']);
   assert.equal(await editorText(), DOC, 'nothing is written before the save');
+  await noteDiagram();
   await page.keyboard.press('Control+Enter');
   await untilText('    CLIENT {');
   assert.deepEqual(bodyOf(await editorText()), [
@@ -248,4 +256,55 @@ test('an empty name blocks the save; Escape cancels with nothing written; a pres
   await page.mouse.click(outside.x + 5, outside.y + 5);
   await untilText('        int sku');
   assert.deepEqual(bodyOf(await editorText()), [...BODY.slice(0, -1), '    PRODUCT {', '        int sku', '    }']);
+});
+
+const SMALL = ['```mermaid', 'erDiagram', '    A ||..o{ B : has', '    B o|--|| C : uses', '```'];
+const smallBody = SMALL.slice(2, -1);
+const toolbarState = () => page.evaluate(() => ['leftMultiSelect', 'lineTypeSelect', 'rightMultiSelect']
+  .map((s) => activeMermaidErToolbar[s].value));
+const menuItems = () => page.evaluate(() => Array.from(document.querySelectorAll('#mermaid-context-menu .context-menu-item > span:first-child'),
+  (s) => s.textContent));
+
+test('the toolbar shows and changes the selected relation (keeping a mark it does not offer); the menu copies and pastes; Delete removes a relation; the toolbar adds an entity', { skip }, async () => {
+  await load(['# ER', '', ...SMALL, ''].join('\n'));
+  const small = await editorText();
+  await page.mouse.click(...Object.values(await labelPoint('has')));
+  assert.deepEqual(await toolbarState(), ['||', '..', 'o{']);
+  assert.equal(await editorText(), small, 'showing a relation writes nothing');
+  await noteDiagram();
+  await page.locator('#mermaid-er-toolbar select.mermaid-er-line-type').selectOption('--');
+  await untilText('    A ||--o{ B : has');
+  await untilEditable();
+  assert.equal((await selection()).relations.length, 1, 'the changed relation stays selected');
+
+  await page.mouse.click(...Object.values(await labelPoint('uses')));
+  assert.deepEqual(await toolbarState(), ['', '--', '||'], 'the left mark o| is none of the left select\'s');
+  await noteDiagram();
+  await page.locator('#mermaid-er-toolbar select.mermaid-er-multi-right').selectOption('|{');
+  await untilText('    B o|--|{ C : uses');
+  await untilEditable();
+
+  const a = (await entity('A')).point;
+  await page.mouse.click(a.x, a.y, { button: 'right' });
+  assert.deepEqual(await menuItems(), ['コピー', '削除']);
+  assert.deepEqual((await selection()).nodes, ['A'], 'a right click selects the entity');
+  await page.locator('#mermaid-context-menu .context-menu-item', { hasText: 'コピー' }).click();
+  await page.mouse.click(a.x, a.y, { button: 'right' });
+  assert.deepEqual(await menuItems(), ['コピー', '貼り付け', '削除']);
+  await noteDiagram();
+  await page.locator('#mermaid-context-menu .context-menu-item', { hasText: '貼り付け' }).click();
+  await untilText('    A_copy ||--o{ B : has');
+  await untilEditable();
+
+  await page.mouse.click(...Object.values(await labelPoint('uses')));
+  await noteDiagram();
+  await page.keyboard.press('Delete');
+  assert.ok(await settle(page, () => !getEditorText().includes('uses')));
+  await untilEditable();
+
+  await noteDiagram();
+  await page.locator('#mermaid-er-toolbar [data-tool="add-entity"]').click();
+  await untilText('    Entity1 {');
+  assert.deepEqual(bodyOf(await editorText()), ['    A ||--o{ B : has', '    A_copy ||--o{ B : has',
+    '    Entity1 {', '        int id PK', '        string name', '    }']);
 });

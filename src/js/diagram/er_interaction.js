@@ -186,11 +186,22 @@ const singleRelation = (wrapper) => {
 };
 
 // A change of the toolbar's selects: the one selected relation takes it;
-// otherwise it only presets the next connection.
+// otherwise it only presets the next connection. A select left without a
+// choice (the relation's own mark is none the toolbar offers on that side)
+// keeps the relation's own mark.
 function _applyRelationChange(wrapper, state) {
   const id = wrapper && singleRelation(wrapper);
   if (!id) return null;
-  return D.writeErEdit(wrapper, (range) => K.changeCardinalities(range, id, state), { relationId: id });
+  return D.writeErEdit(wrapper, (range) => {
+    const own = K.relationLineOf(range, id);
+    const s = { ...(state || {}) };
+    if (own) {
+      if (!s.leftMulti) s.leftMulti = own.leftMulti;
+      if (!s.lineType) s.lineType = own.lineType;
+      if (!s.rightMulti) s.rightMulti = own.rightMulti;
+    }
+    return K.changeCardinalities(range, id, s);
+  }, { relationId: id });
 }
 
 function _applyRelationSwap(wrapper) {

@@ -112,11 +112,14 @@ function startConnection(wrapper, source, start, hooks) {
   document.addEventListener('mouseup', gesture.up, true);
 }
 
-// The relation the toolbar holds for the next connection.
+// The relation the toolbar holds for the next connection; a select left
+// without a choice gives the default mark of its side.
 function toolbarRelation() {
   const bar = Features.get('activeMermaidErToolbar');
   if (!bar || typeof bar.getLineType !== 'function') return null;
-  return { leftMulti: bar.getLeftMultiplicity(), lineType: bar.getLineType(), rightMulti: bar.getRightMultiplicity() };
+  const fallback = Features.value('ErKit.DEFAULT_RELATION') || { leftMulti: '||', lineType: '--', rightMulti: 'o{' };
+  return { leftMulti: bar.getLeftMultiplicity() || fallback.leftMulti, lineType: bar.getLineType() || fallback.lineType,
+    rightMulti: bar.getRightMultiplicity() || fallback.rightMulti };
 }
 
 function connect(wrapper, from, to) {
