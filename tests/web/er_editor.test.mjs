@@ -243,10 +243,13 @@ test('an empty name blocks the save; Escape cancels with nothing written; a pres
   const outside = await page.locator('#preview h1').boundingBox();
   await page.mouse.click(outside.x + 5, outside.y + 5);
   assert.equal(await form().count(), 1, 'a press outside does not save an empty name either');
+  const unsaved = () => page.evaluate(() => Page.hasUnsavedWork());
+  assert.equal(await unsaved(), true, 'the open form\'s rows count as unsaved work');
   await rowCell(0, 1).click();
   await page.keyboard.press('Escape');
   assert.equal(await form().count(), 0);
   assert.equal(await editorText(), DOC, 'Escape writes nothing');
+  assert.equal(await unsaved(), false);
 
   await openForm('PRODUCT');
   await rowCell(0, 0).click();
