@@ -245,6 +245,12 @@ test('an empty name blocks the save; Escape cancels with nothing written; a pres
   assert.equal(await form().count(), 1, 'a press outside does not save an empty name either');
   const unsaved = () => page.evaluate(() => Page.hasUnsavedWork());
   assert.equal(await unsaved(), true, 'the open form\'s rows count as unsaved work');
+  // A row deleted by its button; Backspace then reaches neither the form's rows nor the diagram.
+  await form().locator('.mermaid-er-add-row').click();
+  await form().locator('.mermaid-er-row').nth(1).locator('.mermaid-er-row-delete').click();
+  await page.keyboard.press('Backspace');
+  assert.deepEqual(await gridValues(), [['int', 'sku', '', '']]);
+  assert.equal(await editorText(), DOC, 'the selected entity is not deleted');
   await rowCell(0, 1).click();
   await page.keyboard.press('Escape');
   assert.equal(await form().count(), 0);

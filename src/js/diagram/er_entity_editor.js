@@ -117,6 +117,12 @@ function showEntityEditor(wrapper, node, name, rows) {
   const onKey = (e) => {
     if (e.key === 'Enter' && (e.ctrlKey || e.metaKey)) { e.preventDefault(); e.stopPropagation(); submit(); }
     else if (e.key === 'Escape') { e.preventDefault(); e.stopPropagation(); close(); }
+    // While the form is open, Delete and Backspace outside its inputs (after
+    // a row's delete button, say) never reach the diagram's selection.
+    else if ((e.key === 'Delete' || e.key === 'Backspace') && !(e.target && e.target.tagName === 'INPUT')) {
+      e.preventDefault();
+      e.stopPropagation();
+    }
   };
   function close() {
     if (done) return;
