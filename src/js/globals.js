@@ -88,7 +88,7 @@ const FEATURE_NAMES = [
   'SVGFontToolbar', 'SVGLineToolbar', 'cssToolbar', 'gradientToolbar', 'airbrushToolbar', 'animationTransformToolbar',
   'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
-  'FlowchartKit', 'SequenceKit', 'ClassKit', 'ErKit', 'MermaidToolbar', 'MermaidSequenceToolbar', 'MermaidClassToolbar', 'MermaidExpandedManager', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
+  'FlowchartKit', 'SequenceKit', 'ClassKit', 'ErKit', 'MermaidToolbar', 'MermaidSequenceToolbar', 'MermaidClassToolbar', 'MermaidErToolbar', 'MermaidExpandedManager', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'Pages', 'getSlidePageHeightPx',
   'getPageBreakTopPositions', 'enterPrintingMode', 'leavePrintingMode', 'SlideManager', 'openSlideshow', 'closeSlideshow', 'AnnotationLayer',
   'CollabManager', 'CollabUI', 'CollabKit', 'hostPeerConnectionClass', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportPDF', 'exportHTMLFile', 'ExportStandalone',

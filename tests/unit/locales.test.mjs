@@ -30,8 +30,8 @@ const SECTIONS = ['app', 'image', 'editor', 'mermaid', 'paint', 'toolbar', 'outl
 
 // [record path, texts in English, texts in Japanese]
 const COUNTS = [
-  ['', 962, 964],
-  ['app', 8, 8], ['image', 5, 5], ['image.toast', 1, 1], ['editor', 19, 19], ['mermaid', 76, 76], ['mermaid.flowchart', 13, 13], ['mermaid.sequence', 6, 6], ['mermaid.class', 4, 4], ['mermaid.classToolbar', 13, 13], ['mermaid.classEditor', 4, 4], ['mermaid.er', 5, 5],
+  ['', 983, 985],
+  ['app', 8, 8], ['image', 5, 5], ['image.toast', 1, 1], ['editor', 19, 19], ['mermaid', 97, 97], ['mermaid.flowchart', 13, 13], ['mermaid.sequence', 6, 6], ['mermaid.class', 4, 4], ['mermaid.classToolbar', 13, 13], ['mermaid.classEditor', 4, 4], ['mermaid.er', 5, 5], ['mermaid.erToolbar', 3, 3], ['mermaid.erEditor', 18, 18],
   ['paint', 43, 43], ['paint.tool', 25, 25], ['paint.status', 5, 5], ['paint.toast', 11, 11],
   ['paint.confirm', 2, 2], ['toolbar', 27, 27], ['outlineMenu', 3, 3], ['fileMenu', 6, 6],
   ['exportMenu', 10, 10], ['slide', 1, 1], ['settings', 79, 79], ['mermaidEditor', 8, 8],
