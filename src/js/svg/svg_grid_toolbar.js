@@ -86,9 +86,9 @@ class SVGGridToolbar extends Features.get('SVGToolbarBase') {
     // Created as both on when the settings have none.
     if (!config.smartSnap) writeSettings((c) => snapOf(c));
     const grid = (SvgKit.gridSetting && SvgKit.gridSetting()) || gridOf(config);
-    this.sizeInput = this.numberField(45, text('sizeTitle', 'Grid size in pixels'), Number(grid.size) || DEFAULT_GRID.size,
+    this.sizeInput = this.numberField('size', 45, text('sizeTitle', 'Grid size in pixels'), Number(grid.size) || DEFAULT_GRID.size,
       () => this.changeSize());
-    this.intervalInput = this.numberField(35, text('majorIntervalTitle', 'Major grid line interval (lines)'),
+    this.intervalInput = this.numberField('majorInterval', 35, text('majorIntervalTitle', 'Major grid line interval (lines)'),
       Number(grid.majorInterval) || DEFAULT_GRID.majorInterval, () => this.changeInterval());
     this.zoomDisplay = document.createElement('span');
     this.zoomDisplay.className = 'svg-grid-zoom-display';
@@ -97,10 +97,10 @@ class SVGGridToolbar extends Features.get('SVGToolbarBase') {
     contentArea.append(this.label('Grid:'), this.sizeInput, this.label('/'), this.intervalInput,
       this.switchButton('V'), this.switchButton('H'), this.separator(), this.label('Smart Snap:'),
       this.switchButton('Edge'), this.switchButton('Eq'), this.separator(),
-      this.button('-', text('zoomOut', 'Zoom Out'), () => this.zoomBy(1 / ZOOM_STEP)),
+      this.button('-', text('zoomOut', 'Zoom Out'), () => this.zoomBy(1 / ZOOM_STEP), 'zoom-out'),
       this.zoomDisplay,
-      this.button('+', text('zoomIn', 'Zoom In'), () => this.zoomBy(ZOOM_STEP)),
-      this.button('1:1', text('zoomReset', 'Reset Zoom (100%)'), () => this.zoomReset()));
+      this.button('+', text('zoomIn', 'Zoom In'), () => this.zoomBy(ZOOM_STEP), 'zoom-in'),
+      this.button('1:1', text('zoomReset', 'Reset Zoom (100%)'), () => this.zoomReset(), 'zoom-reset'));
     const edit = openEdit();
     if (edit && Number.isFinite(edit.zoom)) this.updateZoomDisplay(edit.zoom);
     if (this.container) this.container.appendChild(toolbar);
@@ -119,21 +119,23 @@ class SVGGridToolbar extends Features.get('SVGToolbarBase') {
     return sep;
   }
 
-  numberField(width, title, value, onChange) {
+  numberField(field, width, title, value, onChange) {
     const input = document.createElement('input');
     input.type = 'number';
     input.title = title;
     input.style.width = width + 'px';
     input.value = String(value);
+    input.dataset.field = field;
     input.addEventListener('change', onChange);
     // Typing in the field leaves the editor's shortcuts alone.
     input.addEventListener('keydown', (e) => e.stopPropagation());
     return input;
   }
 
-  button(content, title, onClick) {
+  button(content, title, onClick, action) {
     const btn = document.createElement('button');
     btn.type = 'button';
+    btn.dataset.action = action;
     btn.textContent = content;
     btn.title = title;
     btn.addEventListener('click', (e) => { e.stopPropagation(); onClick(); });
@@ -147,7 +149,7 @@ class SVGGridToolbar extends Features.get('SVGToolbarBase') {
       writeSettings((c) => write(c, on));
       btn.classList.toggle('active', on);
       if (redraws) this.changed();
-    });
+    }, name);
     btn.classList.toggle('active', read(AppState.config || {}));
     this.switches[name] = btn;
     return btn;
