@@ -70,7 +70,7 @@ test('a mixed selection shows "mixed" where the elements differ; values are roun
   assert.deepEqual(errors, []);
 });
 
-test('an X and Y typed for an element inside a scaled group put it there on the drawing, at any zoom', { skip }, async () => {
+test('an X, Y and W typed for an element inside a scaled group put it there on the drawing, at any zoom', { skip }, async () => {
   const { page, errors } = ctx;
   await openWith(page, [rect('a', 40, 40, 60, 40), ...NESTED]);
   // Zoomed in twice with the grid toolbar's "+": 144 %.
@@ -87,8 +87,10 @@ test('an X and Y typed for an element inside a scaled group put it there on the 
   await settle(page, () => !currentEditingSVG._syncingToEditor && /id="n"[^>]*transform=/.test(getEditorText()));
   await typeInto(page, '#svg-transform-toolbar', '[data-field="y"]', 30);
   await settle(page, () => !currentEditingSVG._syncingToEditor && document.querySelector('#svg-transform-toolbar [data-field="y"]').value === '30');
-  assert.deepEqual(await drawnBox(page, 'n'), { x: 50, y: 30, w: 40, h: 20 });
-  assert.equal(await undoDepth(page), depth + 2, 'one undo step per typed value');
+  await typeInto(page, '#svg-transform-toolbar', '[data-field="w"]', 60);
+  await settle(page, () => !currentEditingSVG._syncingToEditor && /id="n"[^>]*width="30"/.test(getEditorText()));
+  assert.deepEqual(await drawnBox(page, 'n'), { x: 50, y: 30, w: 60, h: 20 });
+  assert.equal(await undoDepth(page), depth + 3, 'one undo step per typed value');
   assert.match(await sourceText(page), /<g id="g"[^>]*transform="translate\(100,60\) scale\(2\)"/, 'the group stays');
   assert.deepEqual(errors, []);
 });

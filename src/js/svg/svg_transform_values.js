@@ -198,6 +198,17 @@ function moveInDrawing(node, dx, dy, root = node.ownerSVGElement) {
   node.setAttribute('transform', `matrix(${m.a},${m.b},${m.c},${m.d},${m.e + lx},${m.f + ly})`);
 }
 
+// How much the groups around a node scale its width ('w') or height ('h')
+// on the drawing (1 directly under the root).
+function parentScale(edit, node, field) {
+  const root = rootOf(edit, node);
+  const parent = node.parentNode;
+  if (!parent || parent === root || parent.nodeType !== 1) return 1;
+  const p = SvgKit.matrixToRoot(parent, root);
+  const s = field === 'w' ? Math.hypot(p.a, p.b) : Math.hypot(p.c, p.d);
+  return s > 0 ? s : 1;
+}
+
 const translateBy = (edit, node, dx, dy) => moveInDrawing(node, dx, dy, rootOf(edit, node));
 
 function rotateTo(node, deg) {
@@ -243,7 +254,8 @@ function changeElement(edit, w, field, value) {
   if (field === 'x') translateBy(edit, node, value - box.x, 0);
   else if (field === 'y') translateBy(edit, node, 0, value - box.y);
   else if (field === 'w' || field === 'h') {
-    if (typeof w[field === 'w' ? 'width' : 'height'] === 'function') w[field === 'w' ? 'width' : 'height'](value);
+    const setSize = w[field === 'w' ? 'width' : 'height'];
+    if (typeof setSize === 'function') setSize.call(w, value / parentScale(edit, node, field));
     Features.call('SVGUtils.refreshPathMetadata', w);
   } else return;
   followElement(w);
