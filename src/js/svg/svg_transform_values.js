@@ -2,7 +2,13 @@
 // open drawing, or for the paper when nothing is selected, and the edits typed
 // into it; and the paper rewrite that follows a resize of the canvas proxy.
 // Reads currentEditingSVG (selection, paper box, canvas root); every change is
-// committed with syncChanges as one undo step.
+// applied through one live session (SvgKit.liveCommit) and committed with
+// syncChanges as one undo step.
+//
+// The numbers of an element are in the drawing's coordinates (the canvas
+// root's user space), also for an element inside a transformed group:
+// `moveInDrawing(node, dx, dy, root)` moves any element by a delta given in
+// those coordinates (the alignment toolbar moves through it too).
 //
 // The paper box shown and typed is the canvas root's viewBox (baseX, baseY,
 // baseWidth, baseHeight): with nothing selected a typed value sets that box,
@@ -31,8 +37,8 @@ function numberAttr(node, name) {
   return Number(node.getAttribute(name)) || 0;
 }
 
-// The element's box in its parent's coordinates: its own box through its own
-// transform (the axis-aligned box around it).
+// The element's box in the drawing's coordinates: its own box through its
+// transforms and those of its groups below the root (the axis-aligned box).
 function elementBox(edit, w) {
   const node = svgNodeOf(w);
   if (isProxy(edit, w)) {
@@ -40,13 +46,12 @@ function elementBox(edit, w) {
     return { x: numberAttr(node, 'x') - inset, y: numberAttr(node, 'y') - inset,
       w: numberAttr(node, 'width'), h: numberAttr(node, 'height') };
   }
-  const box = node.getBBox();
-  const m = matrixOf(node);
-  const corners = [[box.x, box.y], [box.x + box.width, box.y], [box.x, box.y + box.height],
-    [box.x + box.width, box.y + box.height]].map(([x, y]) => [m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f]);
-  const xs = corners.map((c) => c[0]);
-  const ys = corners.map((c) => c[1]);
-  return { x: Math.min(...xs), y: Math.min(...ys), w: Math.max(...xs) - Math.min(...xs), h: Math.max(...ys) - Math.min(...ys) };
+  const b = SvgKit.transformBox(node.getBBox(), SvgKit.matrixToRoot(node, rootOf(edit, node)));
+  return { x: b.x, y: b.y, w: b.width, h: b.height };
+}
+
+function rootOf(edit, node) {
+  return svgNodeOf(edit && edit.draw) || node.ownerSVGElement;
 }
 
 function matrixOf(node) {
@@ -172,12 +177,39 @@ function changePaper(edit, field, value) {
 
 // ---- the selection ----
 
-function translateBy(node, dx, dy) {
+// Moves a node by (dx, dy) in the user space of `root`: under the root the
+// delta goes straight into the node's translation; inside transformed groups
+// it is first mapped through the inverse of the linear part of the parent's
+// matrix to the root (no zoom factor: the root's user space is the drawing's,
+// whatever the view box). Written as one matrix.
+function moveInDrawing(node, dx, dy, root = node.ownerSVGElement) {
   if (!dx && !dy) return;
-  const m = matrixOf(node);
-  const moved = `matrix(${m.a},${m.b},${m.c},${m.d},${m.e + dx},${m.f + dy})`;
-  node.setAttribute('transform', moved);
+  let lx = dx;
+  let ly = dy;
+  const parent = node.parentNode;
+  if (parent && parent !== root && parent.nodeType === 1) {
+    const p = SvgKit.matrixToRoot(parent, root);
+    const det = p.a * p.d - p.b * p.c;
+    if (!det) return;
+    lx = (p.d * dx - p.c * dy) / det;
+    ly = (-p.b * dx + p.a * dy) / det;
+  }
+  const m = SvgKit.ownMatrix(node);
+  node.setAttribute('transform', `matrix(${m.a},${m.b},${m.c},${m.d},${m.e + lx},${m.f + ly})`);
 }
+
+// How much the groups around a node scale its width ('w') or height ('h')
+// on the drawing (1 directly under the root).
+function parentScale(edit, node, field) {
+  const root = rootOf(edit, node);
+  const parent = node.parentNode;
+  if (!parent || parent === root || parent.nodeType !== 1) return 1;
+  const p = SvgKit.matrixToRoot(parent, root);
+  const s = field === 'w' ? Math.hypot(p.a, p.b) : Math.hypot(p.c, p.d);
+  return s > 0 ? s : 1;
+}
+
+const translateBy = (edit, node, dx, dy) => moveInDrawing(node, dx, dy, rootOf(edit, node));
 
 function rotateTo(node, deg) {
   const box = node.getBBox();
@@ -219,10 +251,11 @@ function changeElement(edit, w, field, value) {
   const node = svgNodeOf(w);
   if (field === 'angle') { rotateTo(node, value); followElement(w); return; }
   const box = elementBox(edit, w);
-  if (field === 'x') translateBy(node, value - box.x, 0);
-  else if (field === 'y') translateBy(node, 0, value - box.y);
+  if (field === 'x') translateBy(edit, node, value - box.x, 0);
+  else if (field === 'y') translateBy(edit, node, 0, value - box.y);
   else if (field === 'w' || field === 'h') {
-    if (typeof w[field === 'w' ? 'width' : 'height'] === 'function') w[field === 'w' ? 'width' : 'height'](value);
+    const setSize = w[field === 'w' ? 'width' : 'height'];
+    if (typeof setSize === 'function') setSize.call(w, value / parentScale(edit, node, field));
     Features.call('SVGUtils.refreshPathMetadata', w);
   } else return;
   followElement(w);
@@ -234,13 +267,18 @@ function handleTransformChange(field, value) {
   if (!edit || value === '' || value === null || !Number.isFinite(number)) return;
   const selected = Array.from(edit.selectedElements || []);
   if (!selected.length) { changePaper(edit, field, number); return; }
-  for (const w of selected) {
+  const movable = selected.filter((w) => {
     const node = svgNodeOf(w);
-    if (!node || node.getAttribute('data-locked') === 'true') continue;
-    if (isProxy(edit, w)) { if (field !== 'angle') changeProxy(edit, w, field, number); continue; }
-    changeElement(edit, w, field, number);
-  }
-  Features.call('syncChanges', false);
+    return node && node.getAttribute('data-locked') !== 'true';
+  });
+  for (const w of movable) if (isProxy(edit, w) && field !== 'angle') changeProxy(edit, w, field, number);
+  const elements = movable.filter((w) => !isProxy(edit, w));
+  const session = SvgKit.liveCommit({
+    targets: () => elements,
+    apply: (v) => { for (const w of elements) changeElement(edit, w, field, v); },
+  });
+  session.apply(number);
+  session.commit();
   for (const w of selected) {
     const shape = typeof w.remember === 'function' ? w.remember('_shapeInstance') : null;
     if (shape && typeof shape.applySelectionUI === 'function') shape.applySelectionUI();
@@ -249,4 +287,5 @@ function handleTransformChange(field, value) {
 
 Features.provide({ updateTransformToolbarValues, handleTransformChange });
 Features.extend('SvgEditor', { paperRewriteFromResize });
+Features.extend('SvgKit', { moveInDrawing });
 })();
