@@ -77,6 +77,14 @@ function liveCommit(options = {}) {
       write(nodes);
     },
 
+    // A session still open on other nodes (the selection changed meanwhile) is
+    // written back first.
+    commitUnless(current) {
+      if (!active) return;
+      const list = (current || []).map(nodeOf);
+      if (list.length !== nodes.length || nodes.some((n, i) => n !== list[i])) session.commit();
+    },
+
     cancel() {
       if (!active) return;
       end();

@@ -1,0 +1,81 @@
+// Which elements a style toolbar changes and reads. `styleTargets(record)`:
+// for each selected element of the open edit, a text is skipped, a group is
+// not changed itself but its direct children are (all but texts, hit areas
+// and selection handles), any other element is its own target.
+// `readingTarget(record)`: the element whose style the toolbars show (the
+// first selected element, for a group its first child that is neither a text
+// nor a hit area). `isOpenPath(node)`: whether a preset paints it with no
+// fill. `setInlineStyle(node, name, value)` writes one inline property.
+
+(function () {
+'use strict';
+
+const { ATTR, CLASS, TRUE } = SvgKit;
+
+const nodeOf = (el) => (el && el.node && el.node.nodeType === 1 ? el.node : (el && el.nodeType === 1 ? el : null));
+const tagOf = (node) => String((node && node.localName) || '').toLowerCase();
+const has = (node, cls) => !!(node.classList && node.classList.contains(cls));
+
+function selectedNodes(record) {
+  const rec = record || window.currentEditingSVG;
+  if (!rec || !rec.selectedElements) return [];
+  return Array.from(rec.selectedElements, nodeOf).filter(Boolean);
+}
+
+function styleTargets(record) {
+  const out = [];
+  const add = (n) => { if (!out.includes(n)) out.push(n); };
+  for (const node of selectedNodes(record)) {
+    const tag = tagOf(node);
+    if (tag === 'text') continue;
+    if (tag !== 'g') { add(node); continue; }
+    for (const child of node.children) {
+      if (tagOf(child) === 'text' || has(child, CLASS.hitArea) || has(child, CLASS.selectHandle)) continue;
+      add(child);
+    }
+  }
+  return out;
+}
+
+// The arrow markers follow every changed line: a group's children but texts
+// and hit areas, or the element itself.
+function markerTargets(record) {
+  const out = [];
+  for (const node of selectedNodes(record)) {
+    if (tagOf(node) !== 'g') { out.push(node); continue; }
+    for (const child of node.children) {
+      if (tagOf(child) !== 'text' && !has(child, CLASS.hitArea)) out.push(child);
+    }
+  }
+  return out;
+}
+
+function readingTarget(record) {
+  const first = selectedNodes(record)[0];
+  if (!first) return null;
+  if (tagOf(first) !== 'g') return first;
+  const child = Array.from(first.children).find((c) => tagOf(c) !== 'text' && !has(c, CLASS.hitArea));
+  return child || first;
+}
+
+function isOpenPath(node) {
+  if (node.getAttribute(ATTR.polyClosed) === TRUE) return false;
+  const tag = tagOf(node);
+  if (tag === 'line' || tag === 'polyline') return true;
+  if (tag !== 'path') return false;
+  const d = node.getAttribute('d') || '';
+  return !/[Zz]$/.test(d);
+}
+
+function setInlineStyle(node, name, value) {
+  if (value === null || value === undefined || value === '') node.style.removeProperty(name);
+  else node.style.setProperty(name, String(value));
+  if (node.getAttribute('style') === '') node.removeAttribute('style');
+}
+
+function refreshMarkers(nodes) {
+  for (const node of nodes) Features.call('SVGToolbar.updateArrowMarkers', node);
+}
+
+Features.extend('SvgKit', { styleTargets, markerTargets, readingTarget, isOpenPath, setInlineStyle, refreshMarkers });
+})();
