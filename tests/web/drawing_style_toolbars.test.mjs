@@ -63,7 +63,7 @@ const inline = (page, id, names) => page.evaluate(([i, list]) => {
   return Object.fromEntries(list.map((p) => [p, n.style.getPropertyValue(p)]));
 }, [id, names]);
 
-const lineOf = (text, id) => text.split('\n').find((l) => l.includes(`id="${id}"`));
+const lineOf = (text, id) => text.split('\n').find((l) => l.includes(` id="${id}"`));
 
 test('a swatch paints closed elements with its fill and open paths with none, in one undo step', { skip }, async () => {
   const { page, errors } = ctx;
@@ -89,5 +89,121 @@ test('a swatch paints closed elements with its fill and open paths with none, in
     assert.match(lineOf(text, id), open ? /fill: none/ : /fill: (#eebbcb|rgb\(238, 187, 203\))/, id + ' written');
   }
   assert.equal(await undoDepth(page), depth + 1, 'one undo step for the whole selection');
+  assert.deepEqual(errors, []);
+});
+
+test('palette 3 chosen from the list paints its colours and keeps every width; a click outside closes the list', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="box" x="40" y="40" width="60" height="40" fill="#ccc" stroke="#000" style="stroke-width: 7"/>',
+    '<rect id="plain" x="140" y="40" width="60" height="40" fill="#ccc" stroke="#000" stroke-width="3"/>']);
+  await select(page, [[70, 60], [170, 60]]);
+  const listShown = () => page.evaluate(() => getComputedStyle(document.querySelector('#svg-style-toolbar .svg-style-palette-list')).display);
+  await press(page, 'svg-style-toolbar', '.svg-style-expand');
+  assert.equal(await listShown(), 'flex');
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('#svg-style-toolbar .svg-style-palette-row'),
+    (r) => r.dataset.palette)), ['1', '2'], 'the other palettes listed');
+  await press(page, 'svg-style-toolbar', '.svg-style-palette-row[data-palette="2"] span');
+  assert.equal(await listShown(), 'none', 'a row click closes the list');
+  const depth = await undoDepth(page);
+  await press(page, 'svg-style-toolbar', '.svg-style-row .svg-color-btn:nth-child(1)');
+  assert.deepEqual(await inline(page, 'box', ['fill', 'stroke', 'stroke-width']),
+    { fill: 'rgba(231, 182, 149, 0.6)', stroke: 'rgb(231, 182, 149)', 'stroke-width': '7' });
+  assert.deepEqual(await inline(page, 'plain', ['stroke-width']), { 'stroke-width': '' });
+  assert.ok(lineOf(await sourceText(page), 'plain').includes('stroke-width="3"'), 'the width attribute kept');
+  assert.equal(await undoDepth(page), depth + 1);
+  // Open again, then a click on the canvas closes it.
+  await press(page, 'svg-style-toolbar', '.svg-style-expand');
+  const [sx, sy] = await screenOf(page, 300, 250);
+  await page.mouse.click(sx, sy);
+  await settle(page, () => getComputedStyle(document.querySelector('#svg-style-toolbar .svg-style-palette-list')).display === 'none');
+  assert.equal(await listShown(), 'none');
+  assert.deepEqual(errors, []);
+});
+
+test('a fill chosen in the picker paints a group\'s shapes but not its text; opacity 50 writes 0.5 inline', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<g id="grp" data-tool-id="shape-text-group">',
+    '<rect id="bg" data-tool-id="rect" x="40" y="40" width="120" height="60" fill="#ccc" data-associated-text-id="lbl"/>',
+    '<text id="lbl" x="100" y="70" fill="#123456" data-associated-shape-id="bg">Hi</text>', '</g>',
+    '<rect id="other" x="200" y="40" width="60" height="40" fill="#ddd"/>']);
+  await select(page, [[60, 50]]);
+  const opacityShown = () => page.locator('#svg-color-toolbar .svg-color-opacity-input').inputValue();
+  await settle(page, () => document.querySelector('#svg-color-toolbar .shape-color-trigger-fill').dataset.currentColor === '#ccc');
+  assert.equal(await opacityShown(), '100', 'no opacity shows 100');
+  let depth = await undoDepth(page);
+  await press(page, 'svg-color-toolbar', '.shape-color-trigger-fill');
+  const hex = page.locator('.cp-visible .cp-hex-input');
+  await hex.waitFor();
+  const hexBox = await hex.boundingBox();
+  await page.mouse.click(hexBox.x + hexBox.width / 2, hexBox.y + hexBox.height / 2);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('#FF000080');
+  await page.keyboard.press('Enter');
+  await settle(page, () => /#FF000080/.test(getEditorText()));
+  await untilUnlocked(page);
+  const text = await sourceText(page);
+  assert.match(lineOf(text, 'bg'), /fill: #FF000080/);
+  assert.ok(lineOf(text, 'lbl').includes('fill="#123456"') && !/style=/.test(lineOf(text, 'lbl')), lineOf(text, 'lbl'));
+  assert.equal(await undoDepth(page), depth + 1, 'the picked colour: one undo step');
+  await page.keyboard.press('Escape');
+
+  depth = await undoDepth(page);
+  await typeInto(page, 'svg-color-toolbar', '.svg-color-opacity-input', '50');
+  await settle(page, () => /opacity: 0.5/.test(getEditorText()));
+  assert.deepEqual(await inline(page, 'bg', ['opacity']), { opacity: '0.5' });
+  assert.deepEqual(await inline(page, 'lbl', ['opacity']), { opacity: '' }, 'the text keeps its opacity');
+  assert.equal(await undoDepth(page), depth + 1, 'the typed opacity: one undo step');
+  assert.deepEqual(errors, []);
+});
+
+test('the opacity slider dragged from 10 to 90 shows each value live and is one undo step; a typed value waits for its pause', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="box" x="40" y="40" width="60" height="40" fill="#ccc"/>']);
+  await select(page, [[70, 60]]);
+  await typeInto(page, 'svg-color-toolbar', '.svg-color-opacity-input', '10');
+  await settle(page, () => /opacity: 0.1;/.test(getEditorText()));
+  const depth = await undoDepth(page);
+  const before = await sourceText(page);
+  const track = await control(page, 'svg-color-toolbar', '.svg-color-opacity-slider');
+  // The thumb's centre for value v (the thumb is about as wide as the track is high).
+  const thumb = track.height;
+  const at = (v) => track.x + thumb / 2 + (track.width - thumb) * (v - 1) / 99;
+  const y = track.y + track.height / 2;
+  await page.mouse.move(at(10), y);
+  await page.mouse.down();
+  const seen = new Set();
+  for (const v of [30, 50, 70, 90]) {
+    await page.mouse.move(at(v), y, { steps: 3 });
+    seen.add(await page.evaluate(() => document.getElementById('box').style.opacity));
+  }
+  assert.equal(await sourceText(page), before, 'nothing written while the slider moves');
+  await page.mouse.up();
+  await untilUnlocked(page);
+  const shown = Number(await page.locator('#svg-color-toolbar .svg-color-opacity-slider').inputValue());
+  assert.ok(shown >= 85 && shown <= 95, 'the slider ends near 90: ' + shown);
+  assert.ok(seen.size >= 3, 'the canvas followed the slider: ' + [...seen]);
+  assert.ok(lineOf(await sourceText(page), 'box').includes(`opacity: ${shown / 100};`), lineOf(await sourceText(page), 'box'));
+  assert.equal(await undoDepth(page), depth + 1, 'the drag: one undo step');
+  await sourceUndo(page);
+  await settle(page, () => document.getElementById('box')?.style.opacity === '0.1');
+
+  // Typed without Enter: written once the field rests 400 ms, on the page's clock.
+  await select(page, [[70, 60]]);
+  const field = await control(page, 'svg-color-toolbar', '.svg-color-opacity-input');
+  await page.mouse.click(field.x + 8, field.y + field.height / 2);
+  await page.keyboard.press('ControlOrMeta+A');
+  const typed = await sourceText(page);
+  const steps = await undoDepth(page);
+  await onPausedClock(page, async () => {
+    await page.keyboard.type('30');
+    await page.clock.runFor(399);
+    assert.equal(await sourceText(page), typed, 'not yet written');
+    await page.clock.runFor(1);
+    assert.ok(lineOf(await sourceText(page), 'box').includes('opacity: 0.3;'), 'written after the pause');
+    await page.clock.runFor(500);
+  });
+  await page.keyboard.press('Enter');
+  await untilUnlocked(page);
+  assert.equal(await undoDepth(page), steps + 1, 'the pause and the Enter: one step');
   assert.deepEqual(errors, []);
 });

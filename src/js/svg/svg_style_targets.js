@@ -67,10 +67,14 @@ function isOpenPath(node) {
   return !/[Zz]$/.test(d);
 }
 
+// The property is written into the style text as given (a colour keeps its
+// "#RRGGBBAA" form; the engine's style object would rewrite it as rgba()).
 function setInlineStyle(node, name, value) {
-  if (value === null || value === undefined || value === '') node.style.removeProperty(name);
-  else node.style.setProperty(name, String(value));
-  if (node.getAttribute('style') === '') node.removeAttribute('style');
+  const rest = String(node.getAttribute('style') || '').split(';').map((d) => d.trim())
+    .filter((d) => d && d.slice(0, d.indexOf(':')).trim().toLowerCase() !== name);
+  if (value !== null && value !== undefined && String(value).trim() !== '') rest.push(name + ': ' + String(value).trim());
+  if (rest.length) node.setAttribute('style', rest.join('; ') + ';');
+  else node.removeAttribute('style');
 }
 
 function refreshMarkers(nodes) {
