@@ -207,3 +207,164 @@ test('the opacity slider dragged from 10 to 90 shows each value live and is one 
   assert.equal(await undoDepth(page), steps + 1, 'the pause and the Enter: one step');
   assert.deepEqual(errors, []);
 });
+
+test('the width field writes 0.01 for an empty or tiny value and 100 above it; caps and joins are one step each', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<path id="ln" data-tool-id="line" d="M40 60 L200 60" data-poly-points="M40,60 200,60" fill="none" stroke="#000"/>']);
+  await select(page, [[120, 60]]);
+  const widthField = () => page.locator('#svg-line-toolbar .svg-line-width-input');
+  assert.equal(await widthField().inputValue(), '1', 'no width shows 1');
+  // [typed, written width, shown step]
+  const WIDTHS = [['', '0.01', '0.01'], ['250', '100', '5'], ['0', '0.01', '0.01'], ['2.5', '2.5', '0.5'], ['12', '12', '1']];
+  for (const [typed, width, step] of WIDTHS) {
+    const depth = await undoDepth(page);
+    await typeInto(page, 'svg-line-toolbar', '.svg-line-width-input', typed);
+    await settle(page, (w) => document.getElementById('ln').style.strokeWidth === w, width);
+    assert.ok(lineOf(await sourceText(page), 'ln').includes(`stroke-width: ${width};`), `${typed}: ${lineOf(await sourceText(page), 'ln')}`);
+    assert.deepEqual([await widthField().inputValue(), await widthField().getAttribute('step')], [width, step], typed);
+    assert.equal(await undoDepth(page), depth + 1, typed + ': one step');
+  }
+  // [button, property, value]
+  const BUTTONS = [['capRound', 'stroke-linecap', 'round'], ['capSquare', 'stroke-linecap', 'square'],
+    ['joinBevel', 'stroke-linejoin', 'bevel'], ['joinRound', 'stroke-linejoin', 'round']];
+  for (const [id, prop, value] of BUTTONS) {
+    const depth = await undoDepth(page);
+    await press(page, 'svg-line-toolbar', `[data-id="${id}"]`);
+    assert.ok(lineOf(await sourceText(page), 'ln').includes(`${prop}: ${value};`), id);
+    assert.equal(await undoDepth(page), depth + 1, id + ': one step');
+    assert.equal(await page.evaluate((i) => document.querySelector(`#svg-line-toolbar [data-id="${i}"]`).classList.contains('active'), id), true, id + ' shown');
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('a stored dash shows its preset; another opens the grid, whose drawing is saved as run lengths', { skip }, async () => {
+  const { page, errors } = ctx;
+  const dashShown = () => page.evaluate(() => {
+    const select = document.querySelector('#svg-line-toolbar .svg-line-dash-select');
+    return [select.value, getComputedStyle(document.querySelector('#svg-line-toolbar .svg-line-dash-edit')).display !== 'none'];
+  });
+  const line = (dash) => `<path id="ln" data-tool-id="line" d="M40 60 L200 60" data-poly-points="M40,60 200,60" fill="none" stroke="#000" ${dash}/>`;
+  // [stored dash, option shown, edit button shown]
+  const STORED = [
+    ['style="stroke-dasharray: 6px, 3px"', 'dashed', false],
+    ['stroke-dasharray="6,3"', 'dashed', false],
+    ['stroke-dasharray="1 2"', 'dotted', false],
+    ['', 'solid', false],
+    ['stroke-dasharray="4 4"', 'custom', true],
+  ];
+  for (const [dash, option, edit] of STORED) {
+    await openWith(page, [line(dash)]);
+    // On the first dash of every pattern.
+    await select(page, [[40.5, 60]]);
+    await settle(page, (o) => document.querySelector('#svg-line-toolbar .svg-line-dash-select').value === o, option);
+    assert.deepEqual(await dashShown(), [option, edit], dash);
+  }
+  // "4 4": eight cells, four on; a press on the first cell and a drag over the second turn both off.
+  await press(page, 'svg-line-toolbar', '.svg-line-dash-edit');
+  const grid = () => page.evaluate(() => ({
+    cells: Array.from(document.querySelectorAll('.svg-dash-cell'), (c) => (c.style.background === 'transparent' ? 0 : 1)).join(''),
+    resolution: document.querySelector('.svg-dash-resolution').value,
+    text: document.querySelector('.svg-dash-pattern').value,
+  }));
+  assert.deepEqual(await grid(), { cells: '11110000', resolution: '8', text: '4 4' });
+  const cell = async (i) => { const b = await page.locator('.svg-dash-cell').nth(i).boundingBox(); return [b.x + b.width / 2, b.y + b.height / 2]; };
+  const [c0, c1] = [await cell(0), await cell(1)];
+  await page.mouse.move(...c0);
+  await page.mouse.down();
+  await page.mouse.move(...c1, { steps: 3 });
+  await page.mouse.up();
+  assert.deepEqual(await grid(), { cells: '00110000', resolution: '8', text: '0 2 2 4' });
+  // Resolution 4 keeps the first four cells.
+  const res = page.locator('.svg-dash-resolution');
+  await res.click();
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('4');
+  assert.deepEqual(await grid(), { cells: '0011', resolution: '4', text: '0 2 2' });
+  const depth = await undoDepth(page);
+  const save = await page.locator('.svg-dash-save').boundingBox();
+  await page.mouse.click(save.x + save.width / 2, save.y + save.height / 2);
+  await untilUnlocked(page);
+  assert.equal(await page.locator('.svg-dash-dialog-overlay').count(), 0, 'closed');
+  assert.ok(lineOf(await sourceText(page), 'ln').includes('stroke-dasharray: 0 2 2;'), lineOf(await sourceText(page), 'ln'));
+  assert.equal(await undoDepth(page), depth + 1, 'the saved pattern: one step');
+
+  // Cancel changes nothing and shows the element's pattern again.
+  const text = await sourceText(page);
+  await press(page, 'svg-line-toolbar', '.svg-line-dash-edit');
+  const cancel = await page.locator('.svg-dash-cancel').boundingBox();
+  await page.mouse.click(cancel.x + cancel.width / 2, cancel.y + cancel.height / 2);
+  assert.equal(await sourceText(page), text);
+  assert.deepEqual(await dashShown(), ['custom', true]);
+  assert.deepEqual(errors, []);
+});
+
+test('the auto-route switch makes a moved shape\'s bound line go around a third shape, and keeps its state', { skip }, async () => {
+  const { page, errors } = ctx;
+  const SHAPES = ['<rect id="r-a" data-tool-id="rect" x="40" y="40" width="60" height="40" fill="#ccc"/>',
+    '<rect id="r-b" data-tool-id="rect" x="300" y="200" width="60" height="40" fill="#ddd"/>',
+    '<rect id="r-c" data-tool-id="rect" x="170" y="200" width="60" height="60" fill="#eee"/>',
+    '<path id="ln" data-tool-id="line" d="M 100 60 L 300 220" data-poly-points="M100,60 300,220" fill="none" stroke="#000"/>'];
+  const switchOn = () => page.evaluate(() => [!!SVGToolbar.autoRouteEnabled,
+    document.querySelector('#svg-line-toolbar .svg-line-auto-route').classList.contains('active')]);
+  // Binds the line to r-a and r-b, then moves r-a 160 down with the real pointer: the line's vertex count.
+  const moveAndCount = async () => {
+    await openWith(page, SHAPES);
+    await page.evaluate(() => {
+      const line = SVG(document.getElementById('ln'));
+      SVGConnectorManager.connect(line, 'start', 'r-a', 6);
+      SVGConnectorManager.connect(line, 'end', 'r-b', 14);
+      syncChanges();
+    });
+    await untilUnlocked(page);
+    const [sx, sy] = await screenOf(page, 70, 60);
+    const [tx, ty] = await screenOf(page, 70, 220);
+    await page.mouse.move(sx, sy);
+    await page.mouse.down();
+    await page.mouse.move(sx, (sy + ty) / 2, { steps: 4 });
+    await page.mouse.move(tx, ty, { steps: 4 });
+    await page.mouse.up();
+    await settle(page, () => !currentEditingSVG._isOperationInProgress);
+    await untilUnlocked(page);
+    return page.evaluate(() => document.getElementById('ln').getAttribute('data-poly-points').trim().split(/\s+/).length);
+  };
+  assert.deepEqual(await switchOn(), [false, false], 'off when the page starts');
+  assert.equal(await moveAndCount(), 2, 'off: the line stays straight');
+  await press(page, 'svg-line-toolbar', '.svg-line-auto-route');
+  assert.deepEqual(await switchOn(), [true, true]);
+  try {
+    assert.ok(await moveAndCount() > 2, 'on: a detour around r-c');
+    assert.deepEqual(await switchOn(), [true, true], 'kept in the next drawing edit');
+  } finally {
+    await press(page, 'svg-line-toolbar', '.svg-line-auto-route');
+  }
+  assert.deepEqual(await switchOn(), [false, false]);
+  assert.deepEqual(errors, []);
+});
+
+test('under the annotation record a preset, a colour and a line change each call its pushUndoState once', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="box" x="40" y="40" width="60" height="40" fill="#ccc"/>']);
+  // The overlay's stand-alone record in place of the edit's, holding the rectangle.
+  await page.evaluate(() => {
+    const edit = currentEditingSVG;
+    window.__drawingEdit = edit;
+    window.__pushes = 0;
+    window.currentEditingSVG = { draw: edit.draw, container: edit.container, selectedElements: new Set([SVG(document.getElementById('box'))]),
+      isShiftPressed: false, isCtrlPressed: false, isAltPressed: false, zoom: 100, showGuides() {}, hideGuides() {},
+      _isAnnotationLayerMock: true, pushUndoState() { window.__pushes += 1; } };
+  });
+  try {
+    const pushes = () => page.evaluate(() => window.__pushes);
+    await press(page, 'svg-style-toolbar', '.svg-style-row .svg-color-btn:nth-child(2)');
+    assert.equal(await pushes(), 1, 'a preset');
+    await typeInto(page, 'svg-color-toolbar', '.svg-color-opacity-input', '40');
+    assert.equal(await pushes(), 2, 'a typed opacity');
+    await press(page, 'svg-line-toolbar', '[data-id="joinRound"]');
+    assert.equal(await pushes(), 3, 'a join');
+    assert.deepEqual(await inline(page, 'box', ['fill', 'opacity', 'stroke-linejoin']),
+      { fill: 'rgb(230, 205, 227)', opacity: '0.4', 'stroke-linejoin': 'round' });
+  } finally {
+    await page.evaluate(() => { window.currentEditingSVG = window.__drawingEdit; });
+  }
+  assert.deepEqual(errors, []);
+});

@@ -19,7 +19,8 @@ const has = (node, cls) => !!(node.classList && node.classList.contains(cls));
 function selectedNodes(record) {
   const rec = record || window.currentEditingSVG;
   if (!rec || !rec.selectedElements) return [];
-  return Array.from(rec.selectedElements, nodeOf).filter(Boolean);
+  // The canvas proxy (the paper selected) is the editor's own: never styled.
+  return Array.from(rec.selectedElements, nodeOf).filter((n) => n && !has(n, CLASS.canvasProxy));
 }
 
 function styleTargets(record) {
