@@ -224,6 +224,17 @@ test('the width field writes 0.01 for an empty or tiny value and 100 above it; c
     assert.deepEqual([await widthField().inputValue(), await widthField().getAttribute('step')], [width, step], typed);
     assert.equal(await undoDepth(page), depth + 1, typed + ': one step');
   }
+  // A value typed and dropped with Escape: shown live, then put back, nothing written.
+  const kept = await sourceText(page);
+  const steps = await undoDepth(page);
+  const field = await control(page, 'svg-line-toolbar', '.svg-line-width-input');
+  await page.mouse.click(field.x + 8, field.y + field.height / 2);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('7');
+  assert.equal(await page.evaluate(() => document.getElementById('ln').style.strokeWidth), '7', 'shown live');
+  await page.keyboard.press('Escape');
+  assert.equal(await page.evaluate(() => document.getElementById('ln').style.strokeWidth), '12', 'put back');
+  assert.deepEqual([await sourceText(page), await undoDepth(page), await widthField().inputValue()], [kept, steps, '12']);
   // [button, property, value]
   const BUTTONS = [['capRound', 'stroke-linecap', 'round'], ['capSquare', 'stroke-linecap', 'square'],
     ['joinBevel', 'stroke-linejoin', 'bevel'], ['joinRound', 'stroke-linejoin', 'round']];

@@ -47,6 +47,7 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
           for (const node of nodes) setInlineStyle(node, 'opacity', String(percent / 100));
           this.showOpacity(percent);
         },
+        restored: () => this.updateFromSelection(true),
       }),
     };
     this.build();
@@ -121,24 +122,18 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
       keepInBar(field);
       field.addEventListener('keydown', (e) => e.stopPropagation());
     }
-    const read = (field) => percentOf(field.value);
-    const session = this.sessions.opacity;
     for (const field of [input, slider]) {
-      field.addEventListener('input', () => { const p = read(field); if (p !== null) session.apply(p); });
-      field.addEventListener('change', () => {
-        const p = read(field);
-        if (p !== null) session.apply(p);
-        session.commit();
-        if (p === null) this.updateFromSelection();
-      });
+      this.sessions.opacity.bind(field, () => percentOf(field.value));
+      // An unreadable value shows the selection's opacity again.
+      field.addEventListener('change', () => { if (percentOf(field.value) === null) this.updateFromSelection(); });
     }
     this.opacityInput = input;
     this.opacitySlider = slider;
     return [label, input, slider];
   }
 
-  showOpacity(percent) {
-    if (this.opacityInput && document.activeElement !== this.opacityInput) this.opacityInput.value = String(percent);
+  showOpacity(percent, force = false) {
+    if (this.opacityInput && (force || document.activeElement !== this.opacityInput)) this.opacityInput.value = String(percent);
     if (this.opacitySlider) this.opacitySlider.value = String(percent);
   }
 
@@ -176,11 +171,8 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
     this.sessions.opacity.commit();
   }
 
-  commitPending() {
-    for (const s of Object.values(this.sessions)) s.commit();
-  }
-
-  updateFromSelection() {
+  // `force`: the opacity field shows the value even while it has the focus.
+  updateFromSelection(force = false) {
     const targets = styleTargets();
     for (const s of Object.values(this.sessions)) s.commitUnless(targets);
     const target = readingTarget();
@@ -188,7 +180,7 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
     const inlineOpacity = target.style.opacity;
     const raw = inlineOpacity !== '' ? inlineOpacity : target.getAttribute('opacity');
     const opacity = raw === null || raw === '' || !Number.isFinite(Number(raw)) ? 1 : Number(raw);
-    if (!this.sessions.opacity.active) this.showOpacity(Math.round(opacity * 100));
+    if (!this.sessions.opacity.active) this.showOpacity(Math.round(opacity * 100), force);
     for (const kind of ['stroke', 'fill']) {
       if (this.sessions[kind].active) continue;
       const value = target.style.getPropertyValue(kind) || target.getAttribute(kind) || '#000000';
@@ -203,7 +195,7 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
   hide() {}
 
   destroy() {
-    this.commitPending();
+    for (const s of Object.values(this.sessions)) s.release();
     for (const picker of [this.lineColorPicker, this.fillColorPicker]) if (picker) picker.destroy();
     this.lineColorPicker = null;
     this.fillColorPicker = null;

@@ -145,7 +145,7 @@ class SVGLineToolbar extends Features.get('SVGToolbarBase') {
     input.addEventListener('keydown', (e) => {
       e.stopPropagation();
       if (e.key === 'Enter') input.blur();
-      else if (e.key === 'Escape') { session.cancel(); input.blur(); }
+      else if (e.key === 'Escape') { session.cancel(); this.updateUI(true); input.blur(); }
     });
     input.addEventListener('mousedown', (e) => e.stopPropagation());
     this.widthInput = input;
@@ -226,12 +226,13 @@ class SVGLineToolbar extends Features.get('SVGToolbarBase') {
     return readingTarget();
   }
 
-  updateUI() {
+  // `force`: the width field shows the value even while it has the focus.
+  updateUI(force = false) {
     const target = readingTarget();
     if (target) {
       const width = parseFloat(effective(target, 'stroke-width'));
       const shown = Number.isFinite(width) && width !== 0 ? width : 1;
-      if (document.activeElement !== this.widthInput) this.widthInput.value = String(shown);
+      if (force || document.activeElement !== this.widthInput) this.widthInput.value = String(shown);
       this.widthInput.step = String(V.widthStep(shown));
       const dash = V.normaliseDash(effective(target, 'stroke-dasharray'));
       const preset = this.dashOptions.find((o) => o.value === dash);
@@ -260,7 +261,7 @@ class SVGLineToolbar extends Features.get('SVGToolbarBase') {
   hide() {}
 
   destroy() {
-    for (const s of this.sessions.values()) s.commit();
+    for (const s of this.sessions.values()) s.release();
     Features.call('SvgTools.closeCustomDashDialog');
     if (this.toolbarElement) this.toolbarElement.remove();
     this.toolbarElement = null;

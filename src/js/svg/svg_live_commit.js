@@ -5,7 +5,9 @@
 // `SvgKit.liveCommit(options)` gives one such session object per control:
 // `begin()` takes the snapshot of the targets (their inline `style`),
 // `apply(value)` applies live (a first `apply` begins by itself), `commit()`
-// writes back once and `cancel()` puts the snapshot back. A session commits
+// writes back once, `cancel()` puts the snapshot back and `release()` ends
+// the session for the edit's own last write (a toolbar taken down with its
+// edit). A session commits
 // on the release of the pointer, on the control's `change` (`bind`) or after
 // 400 ms with no input; the pause runs on the page's timer. Under the
 // annotation overlay's record the write is its one `pushUndoState`, which
@@ -85,6 +87,12 @@ function liveCommit(options = {}) {
       if (list.length !== nodes.length || nodes.some((n, i) => n !== list[i])) session.commit();
     },
 
+    // Ends the session leaving the canvas as it is, for the edit's own last
+    // write (a toolbar taken down with its edit).
+    release() {
+      if (active) end();
+    },
+
     cancel() {
       if (!active) return;
       end();
@@ -96,11 +104,13 @@ function liveCommit(options = {}) {
     },
 
     // Wires a field or slider: each `input` applies live, `change` applies and
-    // commits, Escape in the field cancels. `read()` gives the field's value.
+    // commits, Escape in the field cancels. `read(input)` gives the value to
+    // apply (the field's text by default), null or undefined for none.
     bind(input, read) {
       const value = () => (typeof read === 'function' ? read(input) : input.value);
-      input.addEventListener('input', () => session.apply(value()));
-      input.addEventListener('change', () => { session.apply(value()); session.commit(); });
+      const ok = (v) => v !== null && v !== undefined;
+      input.addEventListener('input', () => { const v = value(); if (ok(v)) session.apply(v); });
+      input.addEventListener('change', () => { const v = value(); if (ok(v)) session.apply(v); session.commit(); });
       input.addEventListener('keydown', (e) => {
         if (e.key === 'Escape' && active) { e.stopPropagation(); session.cancel(); }
       });

@@ -152,7 +152,7 @@ class SVGStyleToolbar extends Features.get('SVGToolbarBase') {
   }
 
   destroy() {
-    this.session.commit();
+    this.session.release();
     document.removeEventListener('click', this.onPageClick, true);
     if (this.toolbarElement) this.toolbarElement.remove();
     this.toolbarElement = null;
