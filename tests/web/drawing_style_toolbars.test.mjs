@@ -71,7 +71,7 @@ test('a swatch paints closed elements with its fill and open paths with none, in
   const ELEMENTS = [
     ['closed-z', '<path id="closed-z" d="M20 20 L80 20 L80 60 z" stroke="#000"/>', false],
     ['closed-Z', '<path id="closed-Z" d="M100 20 L160 20 L160 60 Z" stroke="#000"/>', false],
-    ['open-l', '<path id="open-l" d="M180 20 L240 20 L240 60" stroke="#000"/>', true],
+    ['open-l', '<path id="open-l" d="M180 20 L240 20 L240 60" stroke="#000" data-arrow-end="true"/>', true],
     ['open-c', '<path id="open-c" d="M260 20 C280 0 300 0 320 20" stroke="#000"/>', true],
     ['poly-closed', '<polyline id="poly-closed" data-poly-closed="true" points="20,120 80,120 80,160" stroke="#000"/>', false],
     ['poly-open', '<polyline id="poly-open" points="100,120 160,120 160,160" stroke="#000"/>', true],
@@ -89,6 +89,8 @@ test('a swatch paints closed elements with its fill and open paths with none, in
     assert.match(lineOf(text, id), open ? /fill: none/ : /fill: (#eebbcb|rgb\(238, 187, 203\))/, id + ' written');
   }
   assert.equal(await undoDepth(page), depth + 1, 'one undo step for the whole selection');
+  assert.equal(await page.evaluate(() => document.querySelector('#open-l_m_end path').getAttribute('fill')), '#e7609e',
+    'the arrowhead takes the new line colour');
   assert.deepEqual(errors, []);
 });
 
