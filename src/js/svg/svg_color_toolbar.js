@@ -9,7 +9,7 @@
 (function () {
 'use strict';
 
-const { liveCommit, styleTargets, readingTarget, setInlineStyle, refreshMarkers } = SvgKit;
+const { liveCommit, styleTargets, readingTarget, inlineStyleValue, setInlineStyle, refreshMarkers } = SvgKit;
 
 const DEFAULT_OPTIONS = { id: 'svg-color-toolbar', borderColor: '#A8E74B', position: { top: '140px', left: '-37px' } };
 const FALLBACK = { line: 'ライン色', fill: '塗り色', opacity: '不透明', opacityTitle: '不透明度 (%)' };
@@ -177,13 +177,13 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
     for (const s of Object.values(this.sessions)) s.commitUnless(targets);
     const target = readingTarget();
     if (!target) return;
-    const inlineOpacity = target.style.opacity;
+    const inlineOpacity = inlineStyleValue(target, 'opacity');
     const raw = inlineOpacity !== '' ? inlineOpacity : target.getAttribute('opacity');
     const opacity = raw === null || raw === '' || !Number.isFinite(Number(raw)) ? 1 : Number(raw);
     if (!this.sessions.opacity.active) this.showOpacity(Math.round(opacity * 100), force);
     for (const kind of ['stroke', 'fill']) {
       if (this.sessions[kind].active) continue;
-      const value = target.style.getPropertyValue(kind) || target.getAttribute(kind) || '#000000';
+      const value = inlineStyleValue(target, kind) || target.getAttribute(kind) || '#000000';
       this.showColor(kind, value || 'none');
     }
   }

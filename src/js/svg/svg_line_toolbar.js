@@ -11,7 +11,8 @@
 (function () {
 'use strict';
 
-const { liveCommit, styleTargets, markerTargets, readingTarget, setInlineStyle, refreshMarkers, lineValues: V } = SvgKit;
+const { liveCommit, styleTargets, markerTargets, readingTarget, inlineStyleValue, setInlineStyle, refreshMarkers,
+  lineValues: V } = SvgKit;
 const { openCustomDashDialog } = Features.lazy('SvgTools', ['openCustomDashDialog']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -44,7 +45,7 @@ const palette = () => Features.get('SVGToolbar');
 
 // The inline value, else the attribute, else the computed style.
 function effective(node, name) {
-  const inline = node.style.getPropertyValue(name);
+  const inline = inlineStyleValue(node, name);
   if (inline) return inline;
   const attr = node.getAttribute(name);
   if (attr !== null && attr !== '') return attr;

@@ -5,7 +5,8 @@
 // `readingTarget(record)`: the element whose style the toolbars show (the
 // first selected element, for a group its first child that is neither a text
 // nor a hit area). `isOpenPath(node)`: whether a preset paints it with no
-// fill. `setInlineStyle(node, name, value)` writes one inline property.
+// fill. `inlineStyleValue(node, name)` reads and `setInlineStyle(node, name,
+// value)` writes one inline property as the style text holds it.
 
 (function () {
 'use strict';
@@ -68,11 +69,36 @@ function isOpenPath(node) {
   return !/[Zz]$/.test(d);
 }
 
+// The declarations of the style text, split at the semicolons that stand
+// outside brackets and quotes (a data URL keeps its own).
+function declarations(node) {
+  const text = String(node.getAttribute('style') || '');
+  const parts = [];
+  let depth = 0;
+  let quote = '';
+  let start = 0;
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i];
+    if (quote) { if (c === quote) quote = ''; } else if (c === '"' || c === "'") quote = c;
+    else if (c === '(') depth++;
+    else if (c === ')') depth = Math.max(0, depth - 1);
+    else if (c === ';' && depth === 0) { parts.push(text.slice(start, i)); start = i + 1; }
+  }
+  parts.push(text.slice(start));
+  return parts.map((d) => d.trim()).filter((d) => d.includes(':'))
+    .map((d) => [d.slice(0, d.indexOf(':')).trim().toLowerCase(), d.slice(d.indexOf(':') + 1).trim()]);
+}
+
+// The inline value of a property as its style text holds it ('' when none).
+function inlineStyleValue(node, name) {
+  const found = declarations(node).filter(([k]) => k === name).pop();
+  return found ? found[1].replace(/\s*!important$/i, '') : '';
+}
+
 // The property is written into the style text as given (a colour keeps its
 // "#RRGGBBAA" form; the engine's style object would rewrite it as rgba()).
 function setInlineStyle(node, name, value) {
-  const rest = String(node.getAttribute('style') || '').split(';').map((d) => d.trim())
-    .filter((d) => d && d.slice(0, d.indexOf(':')).trim().toLowerCase() !== name);
+  const rest = declarations(node).filter(([k]) => k !== name).map(([k, v]) => k + ': ' + v);
   if (value !== null && value !== undefined && String(value).trim() !== '') rest.push(name + ': ' + String(value).trim());
   if (rest.length) node.setAttribute('style', rest.join('; ') + ';');
   else node.removeAttribute('style');
@@ -82,5 +108,6 @@ function refreshMarkers(nodes) {
   for (const node of nodes) Features.call('SVGToolbar.updateArrowMarkers', node);
 }
 
-Features.extend('SvgKit', { styleTargets, markerTargets, readingTarget, isOpenPath, setInlineStyle, refreshMarkers });
+Features.extend('SvgKit', { styleTargets, markerTargets, readingTarget, isOpenPath, inlineStyleValue, setInlineStyle,
+  refreshMarkers });
 })();
