@@ -189,6 +189,23 @@ test('the opacity slider dragged from 10 to 90 shows each value live and is one 
   await sourceUndo(page);
   await settle(page, () => document.getElementById('box')?.style.opacity === '0.1');
 
+  // The line colour picker's opacity dragged across: the canvas follows, one step.
+  const pickerSteps = await undoDepth(page);
+  await press(page, 'svg-color-toolbar', '.shape-color-trigger-stroke');
+  const alpha = page.locator('.cp-visible .cp-opacity-track input');
+  await alpha.waitFor();
+  const a = await alpha.boundingBox();
+  await page.mouse.move(a.x + a.width - 4, a.y + a.height / 2);
+  await page.mouse.down();
+  for (const k of [0.8, 0.6, 0.4]) await page.mouse.move(a.x + a.width * k, a.y + a.height / 2, { steps: 2 });
+  await page.mouse.up();
+  await untilUnlocked(page);
+  assert.match(lineOf(await sourceText(page), 'box'), /stroke: #000000[0-9A-F]{2};/);
+  assert.equal(await undoDepth(page), pickerSteps + 1, 'the picker drag: one undo step');
+  await page.keyboard.press('Escape');
+  await sourceUndo(page);
+  await settle(page, () => !/stroke:/.test(document.getElementById('box')?.getAttribute('style') || ''));
+
   // Typed without Enter: written once the field rests 400 ms, on the page's clock.
   await select(page, [[70, 60]]);
   const field = await control(page, 'svg-color-toolbar', '.svg-color-opacity-input');
@@ -293,12 +310,19 @@ test('a stored dash shows its preset; another opens the grid, whose drawing is s
   await page.keyboard.press('ControlOrMeta+A');
   await page.keyboard.type('4');
   assert.deepEqual(await grid(), { cells: '0011', resolution: '4', text: '0 2 2' });
+  // The handle dragged 45 px right: four cells more, off.
+  const handle = await page.locator('.svg-dash-resize-handle').boundingBox();
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await page.mouse.down();
+  await page.mouse.move(handle.x + handle.width / 2 + 45, handle.y + handle.height / 2, { steps: 5 });
+  await page.mouse.up();
+  assert.deepEqual(await grid(), { cells: '00110000', resolution: '8', text: '0 2 2 4' });
   const depth = await undoDepth(page);
   const save = await page.locator('.svg-dash-save').boundingBox();
   await page.mouse.click(save.x + save.width / 2, save.y + save.height / 2);
   await untilUnlocked(page);
   assert.equal(await page.locator('.svg-dash-dialog-overlay').count(), 0, 'closed');
-  assert.ok(lineOf(await sourceText(page), 'ln').includes('stroke-dasharray: 0 2 2;'), lineOf(await sourceText(page), 'ln'));
+  assert.ok(lineOf(await sourceText(page), 'ln').includes('stroke-dasharray: 0 2 2 4;'), lineOf(await sourceText(page), 'ln'));
   assert.equal(await undoDepth(page), depth + 1, 'the saved pattern: one step');
 
   // Cancel changes nothing and shows the element's pattern again.
