@@ -15,8 +15,9 @@
 //
 // options: targets() → nodes the change goes to (read at `begin`);
 // apply(value, nodes) → changes the canvas; write() → the commit
-// (`syncChanges` by default); restored(nodes) → after a cancel;
-// pause → ms (400).
+// (`syncChanges` by default); snapshot(nodes) → any further state to keep
+// at `begin`, handed to restore(state, nodes) at a cancel; restored(nodes) →
+// after a cancel; pause → ms (400).
 
 (function () {
 'use strict';
@@ -34,6 +35,7 @@ function liveCommit(options = {}) {
   const write = typeof options.write === 'function' ? options.write : defaultWrite;
   let nodes = [];
   let snapshot = null;
+  let saved;
   let timer = null;
   let active = false;
 
@@ -60,6 +62,7 @@ function liveCommit(options = {}) {
       nodes = (typeof options.targets === 'function' ? options.targets() || [] : []).map(nodeOf).filter(Boolean);
       if (!nodes.length && typeof options.targets === 'function') return false;
       snapshot = nodes.map((n) => n.getAttribute('style'));
+      saved = typeof options.snapshot === 'function' ? options.snapshot(nodes) : undefined;
       active = true;
       document.addEventListener('pointerup', onRelease, true);
       document.addEventListener('mouseup', onRelease, true);
@@ -100,6 +103,7 @@ function liveCommit(options = {}) {
         if (snapshot[i] === null) n.removeAttribute('style');
         else n.setAttribute('style', snapshot[i]);
       });
+      if (typeof options.restore === 'function') options.restore(saved, nodes);
       if (typeof options.restored === 'function') options.restored(nodes);
     },
 
