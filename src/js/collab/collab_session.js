@@ -263,7 +263,10 @@ function refreshLock(s) {
 function setLock(lock) {
   const was = lockShown;
   lockShown = lock ? { by: lock.owner, progress: lock.progress } : null;
-  Features.call('setEditorReadOnly', !!lock);
+  // Presence changes also come from inside the editor's own updates (the
+  // binding publishes the caret there): the editor is reconfigured only when
+  // the lock comes or goes, never from within such an update.
+  if (!!was !== !!lock) Features.call('setEditorReadOnly', !!lock);
   if (lock) ui('lockEditor', lock.owner, lock.progress);
   else if (was) ui('unlockEditor');
   if (!!was !== !!lock || (lock && was && was.by !== lock.owner)) emit('lock', { locked: !!lock, by: lock ? lock.owner : '' });
