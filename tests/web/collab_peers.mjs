@@ -23,7 +23,7 @@ function freePort() {
 }
 
 // { traffic: true }: `traffic` then lists what each client sent ({ client,
-// type, topics | topic, bytes }), in order.
+// type, topics | topic, data: the kind of published data }), in order.
 export async function startSignaling({ traffic: watch = false } = {}) {
   const port = await freePort();
   const preload = watch ? ['--import', LOOPBACK, '--import', TRAFFIC] : ['--import', LOOPBACK];
