@@ -13,10 +13,10 @@
 'use strict';
 
 const { wrapConnection, createTransfers, cleanStates, otherPeers, peerLock, cleanColor, cleanName,
-  rememberSessionFile, keepSessionImages, readStartArgs, iceServers, dim, getCompartment, bindEditor, unbindEditor,
-  placeBlob } = Features.lazy('CollabKit', ['wrapConnection', 'createTransfers', 'cleanStates', 'otherPeers', 'peerLock',
-  'cleanColor', 'cleanName', 'rememberSessionFile', 'keepSessionImages', 'readStartArgs', 'iceServers', 'dim',
-  'getCompartment', 'bindEditor', 'unbindEditor', 'placeBlob']);
+  rememberSessionFile, notePeerReplacement, keepSessionImages, readStartArgs, iceServers, dim, getCompartment, bindEditor,
+  unbindEditor, placeBlob } = Features.lazy('CollabKit', ['wrapConnection', 'createTransfers', 'cleanStates', 'otherPeers',
+  'peerLock', 'cleanColor', 'cleanName', 'rememberSessionFile', 'notePeerReplacement', 'keepSessionImages', 'readStartArgs',
+  'iceServers', 'dim', 'getCompartment', 'bindEditor', 'unbindEditor', 'placeBlob']);
 
 const TAG = '[CollabManager]';
 const DEFAULT_SIGNALING = 'ws://localhost:4444';
@@ -95,7 +95,7 @@ function begin(lib, args) {
   try {
     s.doc = new Y.Doc();
     s.text = s.doc.getText('codemirror');
-    s.observer = (event, tr) => onSharedTextChange(s, tr);
+    s.observer = (event, tr) => { if (!tr.local) notePeerReplacement(event); onSharedTextChange(s, tr); };
     s.text.observe(s.observer);
     const collab = (AppState.config && AppState.config.collab) || {};
     const signaling = args.signalingUrl || (typeof collab.signalingUrl === 'string' && collab.signalingUrl.trim()) || DEFAULT_SIGNALING;
