@@ -7,68 +7,26 @@
 // nothing leaves the namespace. Needs root and `ip netns`; skipped otherwise.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { execFileSync, spawn, spawnSync } from 'node:child_process';
+import { netnsSkipReason, runInNetns } from './netns.mjs';
 
-const id = String(process.pid % 100000);
-const NS = `orvc${id}`;
-
-function skipReason() {
-  if (process.getuid?.() !== 0) return 'needs root to create a network namespace';
-  const r = spawnSync('ip', ['netns', 'list']);
-  if (r.error || r.status !== 0) return '`ip netns` is not available';
-  return null;
-}
-
-const ip = (...args) => execFileSync('ip', args, { stdio: ['ignore', 'ignore', 'pipe'] });
-const inNs = (...args) => ip('netns', 'exec', NS, ...args);
-
-function setUp() {
-  ip('netns', 'add', NS);
-  inNs('ip', 'link', 'set', 'lo', 'up');
-  inNs('ip', 'link', 'add', `ca${id}`, 'type', 'veth', 'peer', 'name', `cb${id}`);
-  inNs('ip', 'addr', 'add', '10.203.9.1/24', 'dev', `ca${id}`);
-  inNs('ip', 'link', 'set', `ca${id}`, 'up');
-  inNs('ip', 'link', 'set', `cb${id}`, 'up');
-}
-
-const tearDown = () => spawnSync('ip', ['netns', 'del', NS]);
-
-function runInNs(fixture) {
-  return new Promise((ok) => {
-    const child = spawn('ip', ['netns', 'exec', NS, process.execPath, new URL(fixture, import.meta.url).pathname],
-      { stdio: ['ignore', 'pipe', 'pipe'] });
-    let stdout = '', stderr = '';
-    child.stdout.on('data', (d) => { stdout += d; });
-    child.stderr.on('data', (d) => { stderr += d; });
-    const timer = setTimeout(() => child.kill('SIGKILL'), 120000);
-    child.on('close', (status) => { clearTimeout(timer); ok({ status, stdout, stderr }); });
-  });
-}
-
-test('two host peer connections in one window exchange text and binary messages', { skip: skipReason() ?? false }, async () => {
-  tearDown();
-  setUp();
-  try {
-    const run = await runInNs('./fixtures/collab_channel_in_netns.mjs');
-    assert.equal(run.status, 0, run.stderr);
-    const out = JSON.parse(run.stdout.trim().split('\n').pop());
-    assert.equal(out.error, undefined, JSON.stringify(out.steps));
-    // webrtcbin takes messages up to the SCTP default of 64 KiB; a larger send is refused
-    // at once, as the web engines refuse one, and the channel goes on.
-    assert.equal(out.max, 65536);
-    assert.equal(out.sctp, 65536);
-    assert.match(out.refused, /^TypeError: .*102400 bytes.*65536/);
-    assert.deepEqual(out.b, [
-      'text:hello from a', out.expected.max, out.b[2], out.b[3], 'text:ünïcödé ✓ ' + 'x'.repeat(1000),
-    ]);
-    assert.deepEqual([out.b[2].split(':')[1], out.b[3].split(':')[1]], ['60000', String(100 * 1024 - 60000)]);
-    assert.equal(out.expected.joined, out.expected.hundred, 'the 100 KB in two messages arrives whole and in order');
-    assert.deepEqual(out.a, ['text:hello from b', out.expected.maxB]);
-    // webrtcbin cannot send an empty message: refused at once rather than lost.
-    assert.deepEqual(out.empty, ['TypeError', 'TypeError']);
-    assert.ok(out.states.a.includes('connected') || out.states.a.includes('completed'), JSON.stringify(out.states));
-    assert.equal(out.bufferedAfter, 0);
-  } finally {
-    tearDown();
-  }
+test('two host peer connections in one window exchange text and binary messages', { skip: netnsSkipReason() ?? false }, async () => {
+  const run = await runInNetns('./fixtures/collab_channel_in_netns.mjs');
+  assert.equal(run.status, 0, run.stderr);
+  const out = run.out;
+  assert.equal(out.error, undefined, JSON.stringify(out.steps));
+  // webrtcbin takes messages up to the SCTP default of 64 KiB; a larger send is refused
+  // at once, as the web engines refuse one, and the channel goes on.
+  assert.equal(out.max, 65536);
+  assert.equal(out.sctp, 65536);
+  assert.match(out.refused, /^TypeError: .*102400 bytes.*65536/);
+  assert.deepEqual(out.b, [
+    'text:hello from a', out.expected.max, out.b[2], out.b[3], 'text:ünïcödé ✓ ' + 'x'.repeat(1000),
+  ]);
+  assert.deepEqual([out.b[2].split(':')[1], out.b[3].split(':')[1]], ['60000', String(100 * 1024 - 60000)]);
+  assert.equal(out.expected.joined, out.expected.hundred, 'the 100 KB in two messages arrives whole and in order');
+  assert.deepEqual(out.a, ['text:hello from b', out.expected.maxB]);
+  // webrtcbin cannot send an empty message: refused at once rather than lost.
+  assert.deepEqual(out.empty, ['TypeError', 'TypeError']);
+  assert.ok(out.states.a.includes('connected') || out.states.a.includes('completed'), JSON.stringify(out.states));
+  assert.equal(out.bufferedAfter, 0);
 });

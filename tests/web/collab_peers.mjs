@@ -9,6 +9,7 @@ import { untilStarted, settle } from './harness.mjs';
 
 const SERVER = fileURLToPath(new URL('../../node_modules/y-webrtc/bin/server.js', import.meta.url));
 const LOOPBACK = fileURLToPath(new URL('./fixtures/loopback_listen.mjs', import.meta.url));
+const TRAFFIC = fileURLToPath(new URL('./fixtures/signaling_log.mjs', import.meta.url));
 
 // Chromium gathers plain host candidates (no mDNS names) and may use loopback.
 export const WEBRTC_ARGS = ['--disable-features=WebRtcHideLocalIpsWithMdns', '--allow-loopback-in-peer-connection'];
@@ -21,15 +22,27 @@ function freePort() {
   });
 }
 
-export async function startSignaling() {
+// { traffic: true }: `traffic` then lists what each client sent ({ client,
+// type, topics | topic, data: the kind of published data }), in order.
+export async function startSignaling({ traffic: watch = false } = {}) {
   const port = await freePort();
-  const child = spawn(process.execPath, ['--import', LOOPBACK, SERVER], { env: { ...process.env, PORT: String(port) },
+  const preload = watch ? ['--import', LOOPBACK, '--import', TRAFFIC] : ['--import', LOOPBACK];
+  const child = spawn(process.execPath, [...preload, SERVER], { env: { ...process.env, PORT: String(port) },
     stdio: ['ignore', 'pipe', 'pipe'] });
+  const traffic = [];
+  let rest = '';
   await new Promise((resolve, reject) => {
     child.once('exit', (code) => reject(new Error('signaling server exited: ' + code)));
-    child.stdout.on('data', (d) => { if (/running/.test(String(d))) resolve(); });
+    child.stdout.on('data', (d) => {
+      const lines = (rest + d).split('\n');
+      rest = lines.pop();
+      for (const line of lines) {
+        if (/running/.test(line)) resolve();
+        else if (line.startsWith('signal ')) traffic.push(JSON.parse(line.slice(7)));
+      }
+    });
   });
-  return { url: `ws://127.0.0.1:${port}`, close: () => new Promise((r) => { child.once('exit', r); child.kill(); }) };
+  return { url: `ws://127.0.0.1:${port}`, traffic, close: () => new Promise((r) => { child.once('exit', r); child.kill(); }) };
 }
 
 // An application page in a context of its own, with no ICE servers.

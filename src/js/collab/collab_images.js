@@ -1,11 +1,13 @@
 // Images of a collaboration session kept on save: a received image lives in
 // the page under a local object address ("blob:"), a sent one under its
-// "file-blob://" placeholder until a peer's address replaces it. When the
+// "file-blob://" placeholder until a peer's address replaces it, and then
+// under that address, which only the peer can resolve. When the
 // document is saved, each such image whose bytes this page holds is written
 // into the document's image folder like a dropped image and every reference
 // to it is rewritten to that file, in one editor change. The save command
 // (document_save.js) calls CollabManager.keepSessionImages; the manager
-// remembers the files through CollabKit.rememberSessionFile.
+// remembers the files through CollabKit.rememberSessionFile and reports the
+// peers' replacements through CollabKit.notePeerReplacement.
 
 (function () {
 'use strict';
@@ -16,6 +18,23 @@ const files = new Map();
 
 // `address` is "file-blob://" + id or a page-local object address.
 function rememberSessionFile(address, file) { files.set(address, file); }
+
+// A peer's change of the shared text (its event): a receiver puts its object
+// address in place of an image's placeholder as one change, so when the text
+// a peer inserted is an object address and the text it deleted the
+// placeholder of a file this page sent, that address, which does not resolve
+// here, stands for this page's file from now on. Other changes are passed by
+// at a glance.
+function notePeerReplacement(event) {
+  const inserted = event.delta.filter((d) => typeof d.insert === 'string').map((d) => d.insert).join('');
+  if (!/^blob:[^)\s]+$/.test(inserted)) return;
+  // The deleted text, from the text's own items this change deleted (still whole while observers run).
+  let removed = '';
+  for (let item = event.target._start; item; item = item.right) {
+    if (item.deleted && event.deletes(item) && item.content && typeof item.content.str === 'string') removed += item.content.str;
+  }
+  if (files.has(removed)) files.set(inserted, files.get(removed));
+}
 
 async function bytesOf(address) {
   if (files.has(address)) return files.get(address);
@@ -69,5 +88,5 @@ async function keepSessionImages() {
   return changes.length > 0;
 }
 
-Features.extend('CollabKit', { rememberSessionFile, keepSessionImages });
+Features.extend('CollabKit', { rememberSessionFile, notePeerReplacement, keepSessionImages });
 })();

@@ -13,10 +13,11 @@
 'use strict';
 
 const { wrapConnection, createTransfers, cleanStates, otherPeers, peerLock, cleanColor, cleanName,
-  rememberSessionFile, keepSessionImages, readStartArgs, iceServers, dim, getCompartment, bindEditor, unbindEditor,
-  placeBlob } = Features.lazy('CollabKit', ['wrapConnection', 'createTransfers', 'cleanStates', 'otherPeers', 'peerLock',
-  'cleanColor', 'cleanName', 'rememberSessionFile', 'keepSessionImages', 'readStartArgs', 'iceServers', 'dim',
-  'getCompartment', 'bindEditor', 'unbindEditor', 'placeBlob']);
+  rememberSessionFile, notePeerReplacement, keepSessionImages, readStartArgs, iceServers, dim, getCompartment, bindEditor,
+  unbindEditor, placeBlob, watchSignaling, monitorReached, stopMonitor } = Features.lazy('CollabKit', ['wrapConnection',
+  'createTransfers', 'cleanStates', 'otherPeers', 'peerLock', 'cleanColor', 'cleanName', 'rememberSessionFile',
+  'notePeerReplacement', 'keepSessionImages', 'readStartArgs', 'iceServers', 'dim', 'getCompartment', 'bindEditor',
+  'unbindEditor', 'placeBlob', 'watchSignaling', 'monitorReached', 'stopMonitor']);
 
 const TAG = '[CollabManager]';
 const DEFAULT_SIGNALING = 'ws://localhost:4444';
@@ -95,7 +96,7 @@ function begin(lib, args) {
   try {
     s.doc = new Y.Doc();
     s.text = s.doc.getText('codemirror');
-    s.observer = (event, tr) => onSharedTextChange(s, tr);
+    s.observer = (event, tr) => { if (!tr.local) notePeerReplacement(event); onSharedTextChange(s, tr); };
     s.text.observe(s.observer);
     const collab = (AppState.config && AppState.config.collab) || {};
     const signaling = args.signalingUrl || (typeof collab.signalingUrl === 'string' && collab.signalingUrl.trim()) || DEFAULT_SIGNALING;
@@ -129,7 +130,7 @@ function begin(lib, args) {
   AppState.collab = { isActive: true, roomName: args.room, userName: args.name, userColor: args.color, connectedUsers: [] };
   const onPresence = () => onPresenceChange(s);
   const onPeers = (event) => onPeersChange(s, event);
-  const onSynced = (event) => { if (event && event.synced) stopMonitor(s); };
+  const onSynced = (event) => { if (event && event.synced) monitorReached(s); };
   s.handlers = { onPresence, onPeers, onSynced };
   s.provider.awareness.on('change', onPresence);
   s.provider.awareness.on('update', onPresence);
@@ -263,26 +264,22 @@ function refreshLock(s) {
 function setLock(lock) {
   const was = lockShown;
   lockShown = lock ? { by: lock.owner, progress: lock.progress } : null;
-  Features.call('setEditorReadOnly', !!lock);
+  // Presence changes also come from inside the editor's own updates (the
+  // binding publishes the caret there): the editor is reconfigured only when
+  // the lock comes or goes, never from within such an update.
+  if (!!was !== !!lock) Features.call('setEditorReadOnly', !!lock);
   if (lock) ui('lockEditor', lock.owner, lock.progress);
   else if (was) ui('unlockEditor');
   if (!!was !== !!lock || (lock && was && was.by !== lock.owner)) emit('lock', { locked: !!lock, by: lock ? lock.owner : '' });
 }
 
 function startMonitor(s) {
-  stopMonitor(s);
-  let checks = 0;
-  s.monitor = setInterval(() => {
-    if (!current(s)) { stopMonitor(s); return; }
-    checks++;
-    const conns = s.provider.signalingConns || [];
-    if (conns.some((c) => c.connected)) { stopMonitor(s); ui('handleConnectionSuccess'); return; }
-    if (checks >= 10) { stopMonitor(s); ui('handleConnectionTimeout', s.args.room, s.args.name, s.args.color); }
-  }, 500);
-}
-
-function stopMonitor(s) {
-  if (s && s.monitor) { clearInterval(s.monitor); s.monitor = null; }
+  watchSignaling(s, {
+    alive: () => current(s),
+    connected: () => (s.provider.signalingConns || []).some((c) => c.connected),
+    success: () => ui('handleConnectionSuccess'),
+    timeout: () => ui('handleConnectionTimeout', s.args.room, s.args.name, s.args.color),
+  });
 }
 
 function roomConnections(s) {
@@ -293,7 +290,7 @@ function roomConnections(s) {
 function onPeersChange(s, event) {
   if (!current(s)) return;
   const count = event && Array.isArray(event.webrtcPeers) ? event.webrtcPeers.length : 0;
-  if (count > 0) stopMonitor(s);
+  if (count > 0) monitorReached(s);
   setStatus(count > 0 ? 'connected' : 'waiting');
   for (const conn of roomConnections(s) || []) wrapConnection(conn, (msg) => transfers.receive(msg));
 }
@@ -369,11 +366,14 @@ function stop() {
 async function reconnectWithUrl(url, roomName, userName, userColor) {
   // The address serves this session only: it reaches the settings only where
   // the user asked for that (the scan dialog's "connect and save").
+  // The same room keeps its password (and ICE servers): without it the peers
+  // there never read this page's announce, nor it theirs.
   const value = typeof url === 'string' ? url.trim() : '';
   const args = session ? session.args : null;
   await stop();
   if (roomName === undefined && args) return start({ ...args, signalingUrl: value });
-  return start({ room: roomName, name: userName, color: userColor, signalingUrl: value });
+  const same = args && args.room === String(roomName || '').trim() ? { password: args.password, iceServers: args.iceServers } : {};
+  return start({ ...same, room: roomName, name: userName, color: userColor, signalingUrl: value });
 }
 
 function getUsers() {
