@@ -1,0 +1,443 @@
+// The font toolbar of a drawing edit: family (the built-in families and the
+// computer's own fonts where the engine offers them, svg_font_family_list.js),
+// size, bold, italic, underline, strike-through, text and background colour
+// and letter spacing of the texts of the selection (svg_font_text.js finds
+// them and makes the changes). Every change goes through `SvgKit.liveCommit`:
+// the fields and pickers show each value on the canvas at once and write the
+// drawing back once per user change, a button press is one write. The drawing
+// edit makes the bar through `createFontToolbar` (svg_edit_toolbars.js) and
+// the selection refresh shows the first selected text's values on it.
+
+(function () {
+'use strict';
+
+const { fontStyles, FontFamilyList, liveCommit, localFontsOffered, listLocalFonts, listGrantedLocalFonts,
+  newLocalFamilies } = SvgKit;
+const { findFontText, fontTextTargets, currentValue, familyEntryOf, writeFontProperty, refitText, nextToggle,
+  nextDecoration, backgroundOf, paintBackground, wrapWithBackground, SIZED } = fontStyles;
+const { queueChange, releaseShape, wrapNode } = Features.lazy('SvgEditor', ['queueChange', 'releaseShape', 'wrapNode']);
+
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const DEFAULT_OPTIONS = { id: 'svg-font-toolbar', borderColor: '#444444', position: { top: '215px', left: '10px' } };
+const MIXED = 'Mixed';
+const DEFAULT_SIZE = 20;
+// The attributes a field's change writes besides the inline style (put back by Escape).
+const FIELD_ATTRIBUTES = ['font-size', 'letter-spacing', 'data-base-font-size'];
+
+// The style buttons: [id, message key, Japanese text, line picture in 24 × 24].
+const STYLE_BUTTONS = [
+  ['bold', 'bold', '太字', '<path d="M7 4h6a4 4 0 0 1 0 8H7z"/><path d="M7 12h7a4 4 0 0 1 0 8H7z"/>'],
+  ['italic', 'italic', '斜体', '<line x1="19" y1="4" x2="10" y2="4"/><line x1="14" y1="20" x2="5" y2="20"/><line x1="15" y1="4" x2="9" y2="20"/>'],
+  ['underline', 'underline', '下線', '<path d="M6 3v7a6 6 0 0 0 12 0V3"/><line x1="4" y1="21" x2="20" y2="21"/>'],
+  ['strike', 'strike', '打ち消し線', '<path d="M16 5H10a3 3 0 0 0 0 6"/><path d="M14 13a3 3 0 0 1 0 6H7"/><line x1="4" y1="12" x2="20" y2="12"/>'],
+];
+const TOGGLES = {
+  bold: { property: 'font-weight', on: 'bold' },
+  italic: { property: 'font-style', on: 'italic' },
+  underline: { decoration: 'underline' },
+  strike: { decoration: 'line-through' },
+};
+
+const text = (key, ja) => Page.text('svgEditor.font.' + key, ja);
+const edit = () => window.currentEditingSVG || null;
+const isShapeTextGroup = (node) => !!node && node.localName === 'g' && node.getAttribute(SvgKit.ATTR.toolId) === SvgKit.KIND.shapeTextGroup;
+
+// A colour text as upper-case hexadecimal ("none" stays); an unreadable one reads as black.
+function hexOf(colour) {
+  if (!colour || colour === 'none') return colour || 'none';
+  return Features.get('ColorKit').createColor(colour === 'transparent' ? '#00000000' : colour).toHexString(true);
+}
+
+class SVGFontToolbar extends Features.get('SVGToolbarBase') {
+  constructor(container, draw, options = {}) {
+    super(Object.assign({}, DEFAULT_OPTIONS, options, { container }));
+    this.draw = draw || null;
+    this.fonts = fontStyles.builtInFamilies();
+    this.localFontsLoaded = false;
+    this.fillPicker = null;
+    this.bgPicker = null;
+    this.fields = {};
+    this.buttons = {};
+    this.triggers = {};
+    this.sessions = {};
+    this.wrapped = false;
+    this.build();
+    this.loadGrantedLocalFonts();
+  }
+
+  build() {
+    const { toolbar, contentArea } = this.createBaseToolbar(this.config);
+    this.toolbarElement = toolbar;
+    this.contentArea = contentArea;
+    toolbar.classList.add('svg-font-toolbar');
+    contentArea.append(this.familyButton(), this.numberField('font-size', { min: '1', title: text('sizeTitle', 'フォントサイズ') }),
+      this.separator());
+    for (const entry of STYLE_BUTTONS) contentArea.appendChild(this.styleButton(entry));
+    contentArea.append(this.separator(), this.colorTrigger('fill'), this.colorTrigger('background'), this.separator());
+    const label = document.createElement('span');
+    label.className = 'svg-font-spacing-label';
+    label.textContent = text('spacing', '間隔');
+    contentArea.append(label, this.numberField('letter-spacing', { step: '0.5', title: text('spacingTitle', '文字間隔') }));
+    if (this.container) this.container.appendChild(toolbar);
+  }
+
+  separator() {
+    const sep = document.createElement('div');
+    sep.className = 'svg-toolbar-separator';
+    return sep;
+  }
+
+  familyButton() {
+    const btn = document.createElement('button');
+    btn.type = 'button';
+    btn.className = 'svg-font-family-button';
+    btn.title = text('familyTitle', 'フォントファミリー');
+    const name = document.createElement('span');
+    name.className = 'svg-font-family-name';
+    name.textContent = 'Inter';
+    const arrow = document.createElement('span');
+    arrow.textContent = '▼';
+    btn.append(name, arrow);
+    this.familyName = name;
+    this.familyList = new FontFamilyList(btn, {
+      entries: () => this.fonts,
+      targets: () => this.targets(),
+      loaded: () => this.localFontsLoaded,
+      onPick: (entry) => {
+        this.familyName.textContent = entry.name;
+        this.applyProperty('font-family', entry.value);
+      },
+      loadLocalFonts: () => listLocalFonts().then((fonts) => this.addLocalFonts(fonts)),
+    });
+    btn.addEventListener('click', (e) => {
+      e.stopPropagation();
+      this.familyList.toggle();
+    });
+    return btn;
+  }
+
+  // A number field of `property`: live while typed, written on change, Enter
+  // or a pause, put back by Escape.
+  numberField(property, { min, step, title }) {
+    const input = document.createElement('input');
+    input.type = 'number';
+    if (min) input.min = min;
+    if (step) input.step = step;
+    input.title = title;
+    input.className = 'svg-font-' + property;
+    const session = this.fieldSession(property);
+    session.bind(input);
+    input.addEventListener('keydown', (e) => {
+      if (e.key !== 'Enter') return;
+      e.preventDefault();
+      session.apply(input.value);
+      session.commit();
+      input.blur();
+    });
+    this.fields[property] = input;
+    return input;
+  }
+
+  fieldSession(property) {
+    let kept = [];
+    const session = liveCommit({
+      targets: () => {
+        const nodes = this.targets();
+        kept = nodes.map((n) => FIELD_ATTRIBUTES.map((name) => n.getAttribute(name)));
+        return nodes;
+      },
+      apply: (value, nodes) => {
+        const raw = String(value === null || value === undefined ? '' : value).trim();
+        if (raw !== '') nodes.forEach((n) => writeFontProperty(n, property, raw));
+      },
+      write: (nodes) => this.write(nodes),
+      restored: (nodes) => {
+        nodes.forEach((n, i) => {
+          FIELD_ATTRIBUTES.forEach((name, k) => {
+            if (kept[i][k] === null) n.removeAttribute(name); else n.setAttribute(name, kept[i][k]);
+          });
+          refitText(n);
+        });
+        this.updateFromSelection();
+      },
+    });
+    this.sessions[property] = session;
+    return session;
+  }
+
+  styleButton([id, key, ja, picture]) {
+    const btn = document.createElement('button');
+    btn.type = 'button';
+    btn.title = text(key, ja);
+    btn.dataset.style = id;
+    const icon = document.createElementNS(SVG_NS, 'svg');
+    for (const [k, v] of Object.entries({ width: 16, height: 16, viewBox: '0 0 24 24', fill: 'none',
+      stroke: 'currentColor', 'stroke-width': 2, 'stroke-linecap': 'round', 'stroke-linejoin': 'round' })) icon.setAttribute(k, v);
+    icon.innerHTML = picture;
+    btn.appendChild(icon);
+    btn.addEventListener('click', (e) => {
+      e.stopPropagation();
+      const toggle = TOGGLES[id];
+      if (toggle.decoration) this.toggleDecoration(toggle.decoration);
+      else this.toggleStyle(id);
+    });
+    this.buttons[id] = btn;
+    return btn;
+  }
+
+  colorTrigger(kind) {
+    const fill = kind === 'fill';
+    const trigger = document.createElement('div');
+    trigger.setAttribute('role', 'button');
+    trigger.tabIndex = 0;
+    trigger.className = fill ? 'font-color-trigger-fill' : 'font-color-trigger-background';
+    trigger.title = fill ? text('textColor', '文字色') : text('bgColor', '背景色');
+    trigger.textContent = fill ? 'A' : 'ab';
+    const session = liveCommit({
+      targets: () => this.targets(),
+      apply: (colour, nodes) => this.paint(kind, colour, nodes),
+      write: (nodes) => this.write(nodes),
+    });
+    this.sessions[kind] = session;
+    const Picker = Features.get('ColorPickerUI');
+    const picker = Picker ? new Picker({
+      color: fill ? '#000000' : '#00000000',
+      isPopup: true,
+      skipInitialChange: true,
+      onChange: (color) => {
+        if (!fill) this.opaqueFromNone(picker, color);
+        const hex = color.toHexString(true);
+        this.showColor(kind, hex);
+        session.apply(hex);
+      },
+    }) : null;
+    if (fill) this.fillPicker = picker; else this.bgPicker = picker;
+    trigger.addEventListener('click', (e) => {
+      e.stopPropagation();
+      if (picker) picker.show(trigger);
+    });
+    this.triggers[kind] = trigger;
+    this.showColor(kind, fill ? '#000000' : 'none');
+    return trigger;
+  }
+
+  // The background picker starts transparent (no background): a colour
+  // chosen from there keeps the picker's alpha 0 and would stay invisible, so
+  // it becomes opaque; an alpha the user sets afterwards is kept.
+  opaqueFromNone(picker, color) {
+    const was = this.triggers.background.dataset.currentColor;
+    const before = Features.get('ColorKit').createColor(was === 'none' ? '#00000000' : was);
+    if (color.a !== 0 || before.a !== 0 || color.toHexString(false) === before.toHexString(false)) return;
+    color.setAlpha(1);
+    picker.color.setAlpha(1);
+    picker.updateView();
+  }
+
+  // The trigger's face for `colour`: the text colour's "A" on white, the
+  // background colour as the face under a white "ab".
+  showColor(kind, colour) {
+    const trigger = this.triggers[kind];
+    if (!trigger) return;
+    trigger.dataset.currentColor = colour;
+    if (kind === 'fill') trigger.style.color = colour === 'none' ? '#000000' : colour;
+    else trigger.style.backgroundColor = colour === 'none' ? 'transparent' : colour;
+  }
+
+  // The picker shows `colour` unless the user is choosing with it.
+  showPickerColor(kind, colour) {
+    const picker = kind === 'fill' ? this.fillPicker : this.bgPicker;
+    if (!picker || !picker.color || this.sessions[kind].active) return;
+    picker.color.parse(colour === 'none' ? '#00000000' : colour);
+    picker.updateView();
+  }
+
+  // ---- the selection's texts and the write-back ----
+
+  targets() {
+    const record = edit();
+    if (!record || !record.selectedElements || !record.selectedElements.size) return [];
+    return fontTextTargets(record);
+  }
+
+  // One write-back of the changed texts (their groups too), then the values shown.
+  write(nodes) {
+    const record = edit();
+    if (!record) return;
+    for (const node of nodes) {
+      if (!node.isConnected) continue;
+      queueChange(record, node, this.wrapped);
+      if (isShapeTextGroup(node.parentElement)) {
+        queueChange(record, node.parentElement, this.wrapped);
+        for (const child of node.parentElement.children) queueChange(record, child, this.wrapped);
+      }
+    }
+    this.wrapped = false;
+    Features.call('syncChanges', false);
+    this.updateFromSelection();
+  }
+
+  // One change made and written at once (a button, a family, a value given by a caller).
+  changeOnce(apply) {
+    const session = liveCommit({ targets: () => this.targets(), apply: (_, nodes) => apply(nodes), write: (nodes) => this.write(nodes) });
+    session.apply(null);
+    session.commit();
+  }
+
+  // ---- the operations ----
+
+  applyProperty(property, value) {
+    const raw = String(value === null || value === undefined ? '' : value).trim();
+    if (raw === '') return;
+    if (this.sessions[property]) { this.commitProperty(property, raw); return; }
+    this.changeOnce((nodes) => nodes.forEach((n) => writeFontProperty(n, property, raw)));
+  }
+
+  // Live, without a write-back (a field's value while it is typed).
+  previewProperty(property, value) {
+    const session = this.sessions[property];
+    if (session && SIZED.includes(property)) session.apply(value);
+  }
+
+  revertPreviewProperty(property) {
+    const session = this.sessions[property];
+    if (session) session.cancel();
+  }
+
+  commitProperty(property, value) {
+    const session = this.sessions[property];
+    if (!session || !SIZED.includes(property)) { this.applyProperty(property, value); return; }
+    session.apply(value);
+    session.commit();
+  }
+
+  toggleStyle(kind) {
+    const { property, on } = TOGGLES[kind] || {};
+    if (!property) return;
+    this.changeOnce((nodes) => {
+      const next = nextToggle(currentValue(nodes[0], property), on);
+      nodes.forEach((n) => n.style.setProperty(property, next));
+      this.buttons[kind].classList.toggle('active', next === on);
+    });
+  }
+
+  toggleDecoration(value) {
+    const id = value === 'underline' ? 'underline' : 'strike';
+    this.changeOnce((nodes) => {
+      const next = nextDecoration(currentValue(nodes[0], 'text-decoration'), value);
+      nodes.forEach((n) => n.style.setProperty('text-decoration', next));
+      this.buttons[id].classList.toggle('active', next.split(' ').includes(value));
+    });
+  }
+
+  applyColor(kind, colour) {
+    this.showColor(kind, colour);
+    this.showPickerColor(kind, colour);
+    this.changeOnce((nodes) => this.paint(kind, colour, nodes));
+  }
+
+  // The canvas side of a colour: the texts' fill, or their background (a
+  // free text is wrapped into a new background group, which is then selected).
+  paint(kind, colour, nodes) {
+    if (kind === 'fill') {
+      nodes.forEach((n) => n.style.setProperty('fill', colour));
+      return;
+    }
+    const free = nodes.filter((n) => !paintBackground(n, colour));
+    if (free.length) this.wrapTexts(free, colour);
+  }
+
+  wrapTexts(texts, colour) {
+    this.wrapped = true;
+    const interactive = Features.has('makeInteractive');
+    if (interactive) Features.call('deselectAll', true);
+    const groups = texts.map((t) => {
+      if (interactive) releaseShape(t);
+      return wrapWithBackground(t, colour);
+    });
+    if (!interactive) return;
+    groups.forEach((g, i) => {
+      const el = wrapNode(g);
+      Features.call('makeInteractive', el);
+      Features.call('selectElement', el, i > 0);
+    });
+  }
+
+  // ---- showing the selection ----
+
+  updateFromSelection() {
+    const record = edit();
+    const first = record && record.selectedElements ? record.selectedElements.values().next().value : null;
+    const node = first ? findFontText(first) : null;
+    if (!node || !this.toolbarElement) return;
+    const entry = familyEntryOf(this.fonts, currentValue(node, 'font-family'));
+    this.familyName.textContent = entry ? entry.name : MIXED;
+    const number = (property, fallback) => {
+      const n = parseFloat(currentValue(node, property));
+      return String(Number.isFinite(n) ? n : fallback);
+    };
+    this.showField('font-size', number('font-size', DEFAULT_SIZE));
+    this.showField('letter-spacing', number('letter-spacing', 0));
+    const decoration = currentValue(node, 'text-decoration').split(/\s+/);
+    this.buttons.bold.classList.toggle('active', currentValue(node, 'font-weight') === 'bold');
+    this.buttons.italic.classList.toggle('active', currentValue(node, 'font-style') === 'italic');
+    this.buttons.underline.classList.toggle('active', decoration.includes('underline'));
+    this.buttons.strike.classList.toggle('active', decoration.includes('line-through'));
+    const fill = hexOf(currentValue(node, 'fill') || '#000000');
+    const background = hexOf(backgroundOf(node));
+    this.showColor('fill', fill);
+    this.showColor('background', background);
+    this.showPickerColor('fill', fill);
+    this.showPickerColor('background', background);
+  }
+
+  // A field being typed in keeps what the user typed.
+  showField(property, value) {
+    const input = this.fields[property];
+    if (input && !(document.activeElement === input && this.sessions[property].active)) input.value = value;
+  }
+
+  show() {
+    if (this.toolbarElement) this.toolbarElement.style.display = 'flex';
+    this.updateFromSelection();
+  }
+
+  hide() {}
+
+  // ---- local fonts ----
+
+  // Lists the local fonts at creation when the user has allowed them before; a failure is ignored.
+  async loadGrantedLocalFonts() {
+    if (!localFontsOffered() || this.localFontsLoaded) return;
+    try {
+      const fonts = await listGrantedLocalFonts();
+      if (fonts && this.toolbarElement) this.addLocalFonts(fonts);
+    } catch (_) { /* the list keeps its button */ }
+  }
+
+  addLocalFonts(fonts) {
+    this.localFontsLoaded = true;
+    this.fonts.push(...newLocalFamilies(this.fonts, fonts));
+    if (this.familyList && this.familyList.isOpen()) this.familyList.render();
+  }
+
+  destroy() {
+    for (const session of Object.values(this.sessions)) {
+      try { session.commit(); } catch (e) { console.error('[SVGFontToolbar] commit at the end failed:', e); }
+    }
+    if (this.familyList) this.familyList.destroy();
+    for (const picker of [this.fillPicker, this.bgPicker]) if (picker) picker.destroy();
+    if (this.toolbarElement) this.toolbarElement.remove();
+    this.fillPicker = null;
+    this.bgPicker = null;
+    this.familyList = null;
+    this.toolbarElement = null;
+    this.contentArea = null;
+  }
+}
+
+function createFontToolbar(container, draw, options = {}) {
+  return new SVGFontToolbar(container, draw, options);
+}
+
+Features.provide({ createFontToolbar });
+})();
