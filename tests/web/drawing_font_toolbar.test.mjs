@@ -242,3 +242,34 @@ test('the local-font button is there only where the engine offers local fonts; a
   }
   assert.deepEqual(errors, []);
 });
+
+test('under the annotation record a font change asks the record for its undo state once per change', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [freeText('ft')]);
+  await page.evaluate(() => stopSVGEdit(true));
+  const got = await page.evaluate(() => {
+    const holder = document.createElement('div');
+    holder.innerHTML = '<svg width="400" height="300"><text x="10" y="40" font-size="20">Note</text></svg>';
+    document.body.appendChild(holder);
+    const draw = SVG(holder.firstChild);
+    const text = holder.querySelector('text');
+    let pushes = 0;
+    window.currentEditingSVG = { draw, container: holder, selectedElements: new Set([SVG(text)]), _isAnnotationLayerMock: true,
+      pushUndoState() { pushes += 1; } };
+    const bar = createFontToolbar(holder, draw, { id: 'annotation-font' });
+    try {
+      const steps = [];
+      bar.toggleStyle('bold');
+      steps.push(pushes);
+      bar.applyProperty('font-size', '30');
+      steps.push(pushes);
+      return [text.style.fontWeight, text.getAttribute('font-size'), steps];
+    } finally {
+      bar.destroy();
+      window.currentEditingSVG = null;
+      holder.remove();
+    }
+  });
+  assert.deepEqual(got, ['bold', '30', [1, 2]]);
+  assert.deepEqual(errors, []);
+});

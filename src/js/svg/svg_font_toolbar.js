@@ -253,6 +253,10 @@ class SVGFontToolbar extends Features.get('SVGToolbarBase') {
 
   // ---- the selection's texts and the write-back ----
 
+  findTextElement(element) {
+    return findFontText(element);
+  }
+
   targets() {
     const record = edit();
     if (!record || !record.selectedElements || !record.selectedElements.size) return [];
