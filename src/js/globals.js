@@ -88,12 +88,13 @@ const FEATURE_NAMES = [
   'SVGFontToolbar', 'SVGLineToolbar', 'cssToolbar', 'gradientToolbar', 'airbrushToolbar', 'animationTransformToolbar',
   'animationStyleToolbar', 'animationTimingToolbar', 'animationPathToolbar', 'animationListToolbar',
   'MermaidInteraction', 'MermaidSequenceInteraction', 'MermaidClassInteraction', 'MermaidErInteraction',
-  'FlowchartKit', 'SequenceKit', 'ClassKit', 'ErKit', 'MermaidToolbar', 'MermaidSequenceToolbar', 'MermaidClassToolbar', 'MermaidExpandedManager', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
+  'FlowchartKit', 'SequenceKit', 'ClassKit', 'ErKit', 'MermaidToolbar', 'MermaidSequenceToolbar', 'MermaidClassToolbar', 'MermaidErToolbar', 'MermaidExpandedManager', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'Pages', 'getSlidePageHeightPx',
   'getPageBreakTopPositions', 'enterPrintingMode', 'leavePrintingMode', 'SlideManager', 'openSlideshow', 'closeSlideshow', 'AnnotationLayer',
-  'CollabManager', 'CollabUI', 'CollabKit', 'hostPeerConnectionClass', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportHTMLFile', 'ExportStandalone',
+  'CollabManager', 'CollabUI', 'CollabKit', 'hostPeerConnectionClass', 'AnnotationCommentPanel', 'exportPDFAsImage', 'exportPDF', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard', 'getPreviewText', 'formatTable',
-  // exports (Exports: the static copy's removal list, the image rules the exports share, the DOCX conversion's parts)
+  // exports (Exports: the static copy's removal list, the image rules the exports share, the DOCX conversion's parts,
+  // the file name rule, the PDF export's preview hold and drawing pictures)
   'Exports',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
   'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',

@@ -108,20 +108,39 @@ function placeholderFor(svg, size, keep) {
   return img;
 }
 
-function replaceDrawings(copy, previewWidth, keep) {
+// Puts the placeholder of `size` in the place of `svg` (carrying `picture`,
+// { src, left }: a raster image address in `data-real-png-src`, placed `left`
+// pixels from its holder's edge where that is given) and gives its holders
+// the placeholder's height; `keep` keeps the drawing's markup on it.
+function putPlaceholder(svg, size, picture, keep) {
+  const img = placeholderFor(svg, size, keep);
+  if (picture) {
+    img.setAttribute('data-real-png-src', picture.src);
+    if (svg.style && svg.style.transform) img.style.transform = svg.style.transform;
+    if (Number.isFinite(picture.left)) img.style.margin = '0 0 0 ' + picture.left + 'px';
+  }
+  svg.replaceWith(img);
+  for (const holder of [img.parentElement, img.parentElement && img.parentElement.parentElement]) {
+    if (!holder) continue;
+    for (const name of ['data-computed-height', 'data-original-height']) {
+      if (holder.hasAttribute(name)) holder.setAttribute(name, String(size.height));
+    }
+  }
+}
+
+// Every sized drawing of the copy becomes a placeholder; with `picture`
+// (svg, size, index) -> Promise<{ src, left } or null> each carries its
+// raster picture (`index`: the drawing's place among the preview's `svg`
+// elements), and a drawing without one stays as it is.
+async function replaceDrawings(copy, previewWidth, picture, order, keep) {
   for (const svg of Array.from(copy.querySelectorAll('svg'))) {
     if (!copy.contains(svg)) continue;
     try {
       const size = drawingSize(svg, previewWidth);
       if (!size) continue;
-      const img = placeholderFor(svg, size, keep);
-      svg.replaceWith(img);
-      for (const holder of [img.parentElement, img.parentElement && img.parentElement.parentElement]) {
-        if (!holder) continue;
-        for (const name of ['data-computed-height', 'data-original-height']) {
-          if (holder.hasAttribute(name)) holder.setAttribute(name, String(size.height));
-        }
-      }
+      const raster = picture ? await picture(svg, size, order.get(svg)) : null;
+      if (picture && !(raster && raster.src)) continue;
+      putPlaceholder(svg, size, raster, keep);
     } catch (e) {
       console.warn('[PageSplitter] drawing left as it is:', e);
     }
@@ -138,18 +157,23 @@ function showWholeDrawings(root) {
 
 // The copy of `preview` that the splitter pages (steps of the preparation
 // after the stamps): `{ width }` is the preview's content width; `{ keepDrawings }`
-// keeps each drawing's markup on its placeholder.
-async function preparedCopy(preview, { width, keepDrawings = false } = {}) {
+// keeps each drawing's markup on its placeholder; `remove` and
+// `hide` (selectors) name more elements to take out or hide, `picture` makes
+// the raster pictures of the drawings (see replaceDrawings).
+async function preparedCopy(preview, { width, keepDrawings = false, remove = '', hide = '', picture = null } = {}) {
   const previewWidth = width > 0 ? width : (preview.offsetWidth || FALLBACK_WIDTH_PX);
   const copy = await copyInSlices(preview);
-  copy.querySelectorAll('.dummy-tail-block, .preview-page-break-line, .drag-handle').forEach((el) => el.remove());
+  const order = new Map(Array.from(copy.querySelectorAll('svg'), (svg, i) => [svg, i]));
+  copy.querySelectorAll(['.dummy-tail-block, .preview-page-break-line, .drag-handle', remove].filter(Boolean).join(', '))
+    .forEach((el) => el.remove());
   copy.classList.remove(...FOCUS_CLASSES);
   copy.querySelectorAll(FOCUS_CLASSES.map((c) => '.' + c).join(', ')).forEach((el) => el.classList.remove(...FOCUS_CLASSES));
   copy.querySelectorAll('svg').forEach((svg) => PAPER_ATTRIBUTES.forEach((name) => svg.removeAttribute(name)));
-  copy.querySelectorAll('.btn-save-mermaid, .btn-expand-mermaid, .code-edit-btn').forEach((el) => { el.style.display = 'none'; });
+  copy.querySelectorAll(['.btn-save-mermaid, .btn-expand-mermaid, .code-edit-btn', hide].filter(Boolean).join(', '))
+    .forEach((el) => { el.style.display = 'none'; });
   // only placeholders made here carry drawing markup, never an element of the document
   copy.querySelectorAll('[' + ORIGINAL_SVG_ATTR + ']').forEach((el) => el.removeAttribute(ORIGINAL_SVG_ATTR));
-  replaceDrawings(copy, previewWidth, keepDrawings);
+  await replaceDrawings(copy, previewWidth, picture, order, keepDrawings);
   showWholeDrawings(copy);
   return copy;
 }

@@ -292,6 +292,14 @@ test('text and container tools: the baseline below the click, the container at l
   if (!hadEditor) {
     assert.equal(await page.evaluate(() => window._editing), 'text', 'the text editor opens on the placed text');
     await page.evaluate(() => { delete window.SvgTextEditor; });
+  } else {
+    // The real editor opens empty on the placed space; Escape removes the text again, in one more write-back.
+    assert.ok(await settle(page, () => !!SvgTextEditor.activeEditor && SvgTextEditor.activeEditor.textContent === ''), 'the overlay opens empty');
+    const placed = await undoDepth(page);
+    await page.keyboard.press('Escape');
+    assert.ok(await settle(page, () => !SvgTextEditor.activeEditor && !currentEditingSVG.draw.node.querySelector('text')), 'Escape removes the empty text');
+    await settle(page, (d) => CM6.undoDepth(editorInstance.state) > d, placed);
+    assert.doesNotMatch(await sourceText(page), /<text/);
   }
 
   // The container manager is another file's; a recording double stands in where it is absent.

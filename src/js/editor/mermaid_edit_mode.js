@@ -27,7 +27,7 @@ const SELECTION_KEEPERS = [
   { module: 'MermaidClassInteraction', sets: ['_selectedNodes', '_selectedRelations'] },
   { module: 'MermaidInteraction', sets: ['_selectedNodes', '_selectedEdges'], fresh: true },
   { module: 'MermaidSequenceInteraction', sets: ['_selectedElements', '_selectedLifelines'] },
-  { module: 'MermaidErInteraction', sets: [] },
+  { module: 'MermaidErInteraction', sets: ['_selectedNodes', '_selectedRelations'] },
 ];
 
 const EDIT_BUTTON = '.code-edit-btn:not(.btn-expand-mermaid)';

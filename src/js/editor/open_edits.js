@@ -55,7 +55,7 @@ const EDITORS = [
     take: () => Features.call('MathInlineEditor.saveAndExit'),
   },
   // the diagram editors' label fields
-  ...['DiagramKit.flowLabelField', 'DiagramKit.sequenceLabelField', 'DiagramKit.classLabelField'].map((name) => ({
+  ...['DiagramKit.flowLabelField', 'DiagramKit.sequenceLabelField', 'DiagramKit.classLabelField', 'DiagramKit.erLabelField', 'DiagramKit.erEntityForm'].map((name) => ({
     open: () => !!Features.call(name),
     changed: () => Features.call(name).changed(),
     take: () => Features.call(name).take(),

@@ -16,9 +16,7 @@ const FAILED_PLACEHOLDER = '${e.message}';
 // The open document's file name with its Markdown or text extension replaced
 // by ".docx"; "document.docx" without a file.
 function docxFileName() {
-  const name = String(AppState.filePath || '').split(/[\\/]/).pop();
-  const base = name.replace(/\.(?:md|markdown|txt)$/i, '');
-  return (base || 'document') + '.docx';
+  return Exports.exportFileName('docx');
 }
 
 function progressDialog() {

@@ -7,7 +7,8 @@
 // also when the picker refuses to open because the user gesture has passed.
 // Resolves true when the file was written or the download offered, false when
 // the user cancelled the dialog or the picker; any other failure rejects, and
-// the export reports it.
+// the export reports it. `Page.chooseExportTarget` is its first half for an
+// export that asks for the file before it makes it.
 
 (function () {
 'use strict';
@@ -19,7 +20,7 @@ const KINDS = {
   txt: { label: 'Text Files', pickerLabel: 'Text File', extensions: ['txt'], mime: 'text/plain' },
   docx: { label: 'Word Document', extensions: ['docx'],
     mime: 'application/vnd.openxmlformats-officedocument.wordprocessingml.document' },
-  pdf: { label: 'PDF', extensions: ['pdf'], mime: 'application/pdf' },
+  pdf: { label: 'PDF', pickerLabel: 'PDF Document', extensions: ['pdf'], mime: 'application/pdf' },
 };
 
 function extensionOf(name) {
@@ -46,24 +47,26 @@ async function asBytes(data) {
   return new TextEncoder().encode(String(data));
 }
 
-async function saveOnHost(host, { name, data, title }, kind) {
+function hostOptions({ name, title }, kind) {
   const options = { defaultPath: name };
   if (title) options.title = title;
   if (kind.extensions.length) options.filters = [{ name: kind.label, extensions: kind.extensions }];
-  const target = await host.dialog.save(options);
-  if (!target) return false;
-  if (typeof data === 'string') await host.fs.writeTextFile(target, data);
-  else await host.fs.writeFile(target, await asBytes(data));
-  return true;
+  return options;
 }
 
-async function saveWithPicker({ name, mime, data }, kind) {
+async function writeOnHost(host, target, data) {
+  if (typeof data === 'string') await host.fs.writeTextFile(target, data);
+  else await host.fs.writeFile(target, await asBytes(data));
+}
+
+// The picker's file handle, false when the user cancelled, null when the
+// picker may not open any more (the gesture has passed).
+async function pickFile({ name }, kind) {
   const types = kind.extensions.length
     ? [{ description: kind.pickerLabel || kind.label, accept: { [kind.mime]: kind.extensions.map((x) => '.' + x) } }]
     : undefined;
-  let handle;
   try {
-    handle = await window.showSaveFilePicker(types ? { suggestedName: name, types } : { suggestedName: name });
+    return await window.showSaveFilePicker(types ? { suggestedName: name, types } : { suggestedName: name });
   } catch (err) {
     if (err && err.name === 'AbortError') return false;
     // The picker opens only within a user gesture, which a long export
@@ -71,6 +74,9 @@ async function saveWithPicker({ name, mime, data }, kind) {
     if (err && err.name === 'SecurityError') return null;
     throw err;
   }
+}
+
+async function writeHandle(handle, data, mime) {
   const writable = await handle.createWritable();
   try {
     await writable.write(asBlob(data, mime));
@@ -79,22 +85,77 @@ async function saveWithPicker({ name, mime, data }, kind) {
     try { await writable.abort(); } catch (_) { /* already closed */ }
     throw err;
   }
-  return true;
+}
+
+// The engine may create the picked file empty: an export given up removes
+// that empty file again (a file with content is never removed).
+async function discardHandle(handle) {
+  try {
+    const file = await handle.getFile();
+    if (file.size === 0 && typeof handle.remove === 'function') await handle.remove();
+  } catch (err) {
+    console.warn('[export] the picked file could not be checked:', err);
+  }
+}
+
+const nothingToDiscard = async () => {};
+
+function downloadTarget({ name, mime }) {
+  return {
+    road: 'download',
+    write: async (data) => { Features.call('downloadBlob', asBlob(data, mime), name); },
+    discard: nothingToDiscard,
+  };
+}
+
+// The target of an export, chosen before the export is made (while the
+// user's click still opens the picker): { name, mime, title?, fallback? } ->
+// Promise<target> or null when the user cancelled. A target has `road`
+// ("host", "picker" or "download"), `write(data)` and `discard()` (leaves no
+// file behind). With `fallback: 'download'` a failing picker is logged and
+// the file is offered as a download instead.
+async function chooseExportTarget(request) {
+  const kind = kindOf(request.name, request.mime);
+  const host = Page.host();
+  if (host) {
+    const path = await host.dialog.save(hostOptions(request, kind));
+    if (!path) return null;
+    return { road: 'host', write: (data) => writeOnHost(host, path, data), discard: nothingToDiscard };
+  }
+  if (typeof window.showSaveFilePicker === 'function') {
+    let handle;
+    try {
+      handle = await pickFile(request, kind);
+    } catch (err) {
+      if (request.fallback !== 'download') throw err;
+      console.warn('[export] the save picker failed; the file is offered as a download:', err);
+      handle = null;
+    }
+    if (handle === false) return null;
+    if (handle) {
+      return { road: 'picker', write: (data) => writeHandle(handle, data, request.mime), discard: () => discardHandle(handle) };
+    }
+  }
+  return downloadTarget(request);
+}
+
+// The open document's file name with a final ".md", ".markdown" or ".txt"
+// (any case) replaced by "." + `extension`; "document." + `extension`
+// without a file.
+function exportFileName(extension) {
+  const name = String(AppState.filePath || '').split(/[\\/]/).pop();
+  const base = name.replace(/\.(?:md|markdown|txt)$/i, '');
+  return (base || 'document') + '.' + extension;
 }
 
 // { name, mime, data, title? } -> Promise<boolean saved>.
 async function saveExport(request) {
-  const { name, mime, data } = request;
-  const kind = kindOf(name, mime);
-  const host = Page.host();
-  if (host) return saveOnHost(host, request, kind);
-  if (typeof window.showSaveFilePicker === 'function') {
-    const saved = await saveWithPicker(request, kind);
-    if (saved !== null) return saved;
-  }
-  Features.call('downloadBlob', asBlob(data, mime), name);
+  const target = await chooseExportTarget(request);
+  if (!target) return false;
+  await target.write(request.data);
   return true;
 }
 
-Features.extend('Page', { saveExport });
+Features.extend('Page', { saveExport, chooseExportTarget });
+Features.extend('Exports', { exportFileName });
 })();

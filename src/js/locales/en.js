@@ -85,6 +85,33 @@ I18n.register('en', 'English', {
       "directionToggled": "Switched the direction (TB/LR/BT/RL)",
       "invalidName": "\"{{name}}\" cannot be an entity name: use letters, digits, _ and - only"
     },
+    "erToolbar": {
+      "addEntity": "Add an entity",
+      "expand": "Expand (pan and zoom)",
+      "collapse": "Shrink (back to the original size)"
+    },
+    "erEditor": {
+      "move": "Drag to move",
+      "nameLabel": "Entity name:",
+      "namePlaceholder": "Entity name",
+      "column": {
+        "type": "Type",
+        "name": "Name",
+        "keys": "Keys (PK/FK)",
+        "comment": "Comment"
+      },
+      "typePlaceholder": "int, string...",
+      "rowNamePlaceholder": "id, name...",
+      "keysPlaceholder": "PK, FK...",
+      "commentPlaceholder": "Comment",
+      "deleteRow": "Delete",
+      "dragRow": "Drag to reorder",
+      "addRow": "+ Add a column",
+      "hintSave": " to save / ",
+      "hintCancel": " to cancel",
+      "cancel": "Cancel",
+      "save": "Save"
+    },
     "class": {
       "added": "Added the class \"{{name}}\"",
       "connected": "Connected {{from}} and {{to}}",
@@ -689,6 +716,7 @@ I18n.register('en', 'English', {
     "docxNoEditor": "The editor was not found",
     "docxSaveCancelled": "The save was cancelled",
     "docxLibraryFailed": "The Word document library could not be loaded; choose the export again to retry",
+    "pdfLibraryFailed": "The PDF libraries could not be loaded; choose the export again to retry",
     "editorInitFailed": "Failed to initialize editor",
     "noFolderApi": "Your browser does not support folder access API",
     "imageReadSaveFailed": "Failed to read/save image",

@@ -85,6 +85,33 @@ I18n.register('ja', '日本語', {
       "directionToggled": "縦横(TB/LR/BT/RL)を切り替えました",
       "invalidName": "「{{name}}」はエンティティ名に使えません（英数字、_、- のみ）"
     },
+    "erToolbar": {
+      "addEntity": "エンティティを追加",
+      "expand": "拡大表示（パン・ズーム対応）",
+      "collapse": "縮小表示（元のサイズに戻す）"
+    },
+    "erEditor": {
+      "move": "ドラッグして移動",
+      "nameLabel": "エンティティ名:",
+      "namePlaceholder": "エンティティ名",
+      "column": {
+        "type": "型",
+        "name": "名称",
+        "keys": "キー (PK/FK)",
+        "comment": "コメント"
+      },
+      "typePlaceholder": "int, string...",
+      "rowNamePlaceholder": "id, name...",
+      "keysPlaceholder": "PK, FK...",
+      "commentPlaceholder": "コメント",
+      "deleteRow": "削除",
+      "dragRow": "ドラッグして並び替え",
+      "addRow": "+ カラムを追加",
+      "hintSave": " で保存 / ",
+      "hintCancel": " でキャンセル",
+      "cancel": "キャンセル",
+      "save": "保存"
+    },
     "class": {
       "added": "クラス「{{name}}」を追加しました",
       "connected": "{{from}} と {{to}} を接続しました",
@@ -686,6 +713,7 @@ I18n.register('ja', '日本語', {
     "docxNoEditor": "エディタインスタンスが見つかりません",
     "docxSaveCancelled": "保存がキャンセルされました",
     "docxLibraryFailed": "Word文書のライブラリを読み込めませんでした。もう一度エクスポートを選ぶと再試行します",
+    "pdfLibraryFailed": "PDFのライブラリを読み込めませんでした。もう一度エクスポートを選ぶと再試行します",
     "editorInitFailed": "エディタの初期化に失敗しました",
     "noFolderApi": "このブラウザはフォルダアクセスAPIに対応していません",
     "imageReadSaveFailed": "画像の読み込み・保存に失敗しました",

@@ -77,6 +77,7 @@ class SvgShape {
         const transform = node.getAttribute('transform') || '';
         this._preDblClickTransform = transform;
         this._preDblClickAttributes = Object.fromEntries([...node.attributes].map((a) => [a.name, a.value]));
+        this._preDblClickTime = now;
         node.setAttribute(ATTR.preDblClickTransform, transform);
       }
       this._lastMouseDownTimeForDbl = now;

@@ -3,6 +3,8 @@
 // does not fit), and the same with the font shrunk step by step until the
 // text fits (annotation shapes). Widths come from a 2D context of an
 // off-screen canvas; the wrapping itself is pure and takes the measure.
+// `writeLineSpans` puts laid-out lines into a `text` as absolute spans, set
+// as text (never as markup).
 
 (function () {
 'use strict';
@@ -94,6 +96,28 @@ function wrapAndFitText(text, maxWidth, maxHeight, font, lineSpacing = 1.2, minF
   return layoutFitted(text, maxWidth, maxHeight, font, lineSpacing, minFontSize);
 }
 
+const SVG_NS = 'http://www.w3.org/2000/svg';
+const ZERO_WIDTH_SPACE = '\u200B';
+
+// Replaces the children of `text` by one `tspan` per line, each at x and at
+// y0 + i × lineHeight (no `dy`); an empty line holds a zero-width space so
+// that it keeps its height. Options: anchor, baseline, passive (the spans
+// let the pointer through, as a label's do).
+function writeLineSpans(text, lines, { x, y0, lineHeight, anchor, baseline, passive = false }) {
+  const spans = lines.map((line, i) => {
+    const span = document.createElementNS(SVG_NS, 'tspan');
+    span.setAttribute('x', String(x));
+    span.setAttribute('y', String(Math.round((y0 + i * lineHeight) * 1000) / 1000));
+    if (anchor) span.setAttribute('text-anchor', anchor);
+    if (baseline) span.setAttribute('dominant-baseline', baseline);
+    if (passive) span.setAttribute('pointer-events', 'none');
+    span.textContent = line === '' ? ZERO_WIDTH_SPACE : line;
+    return span;
+  });
+  text.replaceChildren(...spans);
+  return spans;
+}
+
 Features.extend('SVGUtils', { wrapAndTruncateText, wrapAndFitText });
-Features.extend('SvgKit', { fontText, layoutTruncated, layoutFitted });
+Features.extend('SvgKit', { fontText, layoutTruncated, layoutFitted, writeLineSpans, ZERO_WIDTH_SPACE });
 })();

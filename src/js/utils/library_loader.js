@@ -42,6 +42,16 @@ const LIBRARIES = {
     message: ['error.docxLibraryFailed',
       'The Word document library could not be loaded; choose the export again to retry'],
   },
+  // the PDF writer and the page capture: { jsPDF, html2canvas }
+  pdf: {
+    scripts: ['lib/jspdf/jspdf.umd.min.js', 'lib/html2canvas/html2canvas.min.js'],
+    ready: () => {
+      const writer = window.jspdf && !(window.jspdf instanceof Element) ? window.jspdf.jsPDF : null;
+      const capture = typeof window.html2canvas === 'function' ? window.html2canvas : null;
+      return writer && capture ? { jsPDF: writer, html2canvas: capture } : null;
+    },
+    message: ['error.pdfLibraryFailed', 'The PDF libraries could not be loaded; choose the export again to retry'],
+  },
 };
 
 const loads = new Map();
