@@ -134,8 +134,12 @@ async function pickBackground(page, hex) {
 
 test('a background colour wraps a free text into a background group around it; on a label it colours the shape', { skip }, async () => {
   const { page, errors } = ctx;
-  await openWith(page, [freeText('ft', 'transform="translate(10 5)"'), ...LABEL]);
+  await openWith(page, [freeText('ft', 'transform="translate(10 5)" fill="red"'), ...LABEL]);
   await clickCanvas(page, 70, 249);
+  const triggers = () => page.evaluate(() => ['fill', 'background'].map((k) =>
+    document.querySelector('#svg-font-toolbar .font-color-trigger-' + k).dataset.currentColor));
+  await settle(page, () => document.querySelector('#svg-font-toolbar .font-color-trigger-fill').dataset.currentColor === '#FF0000');
+  assert.deepEqual(await triggers(), ['#FF0000', 'none'], 'the text\'s colours shown, a named one too');
   const depth = await undoDepth(page);
   await pickBackground(page, '#FFFF00');
   await settle(page, () => /Text with Background/.test(getEditorText()) && !currentEditingSVG._syncingToEditor);
@@ -161,6 +165,7 @@ test('a background colour wraps a free text into a background group around it; o
   got.rect.forEach((v, i) => assert.ok(Math.abs(v - want[i]) < 0.01, `rectangle ${got.rect} around ${want}`));
   assert.deepEqual(got.marks, ['#FFFF00', 'true', '#FFFF00']);
   assert.deepEqual(got.selected, [true], 'the group is selected');
+  assert.deepEqual(await triggers(), ['#FF0000', '#FFFF00']);
   assert.equal(await undoDepth(page), depth + 1, 'one undo step');
   assert.ok((await sourceText(page)).includes('data-is-background="true"'));
 

@@ -168,7 +168,7 @@ function familyEntryOf(entries, family) {
 
 Features.extend('SvgKit', {
   fontStyles: Object.freeze({
-    ORIG_FONT, DEFAULT_FAMILY, builtInFamilies, findFontText, fontTextTargets, currentValue, backgroundShapeOf,
+    ORIG_FONT, DEFAULT_FAMILY, builtInFamilies, isShapeTextGroup, findFontText, fontTextTargets, currentValue, backgroundShapeOf,
     SIZED, writeFontProperty, refitText, nextToggle, nextDecoration, backgroundOf, paintBackground, wrapWithBackground, familyEntryOf,
   }),
 });

@@ -2,9 +2,10 @@
 // computer's own fonts where the engine offers them, svg_font_family_list.js),
 // size, bold, italic, underline, strike-through, text and background colour
 // and letter spacing of the texts of the selection (svg_font_text.js finds
-// them and makes the changes; the colours are svg_font_colors.js). Every change goes through `SvgKit.liveCommit`:
-// the fields and pickers show each value on the canvas at once and write the
-// drawing back once per user change, a button press is one write. The drawing
+// them and makes the changes; the colours are svg_font_colors.js). Every
+// change goes through `SvgKit.liveCommit`: the fields and pickers show each
+// value on the canvas at once and write the drawing back once per user
+// change, a button press is one write. The drawing
 // edit makes the bar through `createFontToolbar` (svg_edit_toolbars.js) and
 // the selection refresh shows the first selected text's values on it.
 
@@ -14,7 +15,7 @@
 const { fontStyles, fontColorMethods, FontFamilyList, liveCommit, localFontsOffered, listLocalFonts,
   listGrantedLocalFonts, newLocalFamilies } = SvgKit;
 const { findFontText, fontTextTargets, currentValue, familyEntryOf, writeFontProperty, refitText, nextToggle,
-  nextDecoration, backgroundOf, SIZED } = fontStyles;
+  nextDecoration, backgroundOf, isShapeTextGroup, SIZED } = fontStyles;
 const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -40,12 +41,19 @@ const TOGGLES = {
 
 const text = (key, ja) => Page.text('svgEditor.font.' + key, ja);
 const edit = () => window.currentEditingSVG || null;
-const isShapeTextGroup = (node) => !!node && node.localName === 'g' && node.getAttribute(SvgKit.ATTR.toolId) === SvgKit.KIND.shapeTextGroup;
 
-// A colour text as upper-case hexadecimal ("none" stays); an unreadable one reads as black.
+// A colour text (any CSS form, names too) as upper-case hexadecimal, read
+// by the engine; "none" for none and for what is no colour (a paint server).
+let probe = null;
+const PROBE_MARK = '#010203';
 function hexOf(colour) {
-  if (!colour || colour === 'none') return colour || 'none';
-  return Features.get('ColorKit').createColor(colour === 'transparent' ? '#00000000' : colour).toHexString(true);
+  if (!colour || colour === 'none') return 'none';
+  if (!probe) probe = document.createElement('canvas').getContext('2d');
+  probe.fillStyle = PROBE_MARK;
+  probe.fillStyle = colour;
+  const read = probe.fillStyle;
+  if (read === PROBE_MARK && colour.trim().toLowerCase() !== PROBE_MARK) return 'none';
+  return Features.get('ColorKit').createColor(read).toHexString(true);
 }
 
 class SVGFontToolbar extends Features.get('SVGToolbarBase') {
@@ -226,26 +234,23 @@ class SVGFontToolbar extends Features.get('SVGToolbarBase') {
   applyProperty(property, value) {
     const raw = String(value === null || value === undefined ? '' : value).trim();
     if (raw === '') return;
-    if (this.sessions[property]) { this.commitProperty(property, raw); return; }
+    if (SIZED.includes(property)) { this.commitProperty(property, raw); return; }
     this.changeOnce((nodes) => nodes.forEach((n) => writeFontProperty(n, property, raw)));
   }
 
   // Live, without a write-back (a field's value while it is typed).
   previewProperty(property, value) {
-    const session = this.sessions[property];
-    if (session && SIZED.includes(property)) session.apply(value);
+    if (SIZED.includes(property)) this.sessions[property].apply(value);
   }
 
   revertPreviewProperty(property) {
-    const session = this.sessions[property];
-    if (session) session.cancel();
+    if (SIZED.includes(property)) this.sessions[property].cancel();
   }
 
   commitProperty(property, value) {
-    const session = this.sessions[property];
-    if (!session || !SIZED.includes(property)) { this.applyProperty(property, value); return; }
-    session.apply(value);
-    session.commit();
+    if (!SIZED.includes(property)) { this.applyProperty(property, value); return; }
+    this.sessions[property].apply(value);
+    this.sessions[property].commit();
   }
 
   toggleStyle(kind) {
