@@ -90,6 +90,25 @@ test('size 24 typed and the field left: 24px and the attribute, the label laid o
   assert.deepEqual(errors, []);
 });
 
+test('letter spacing -1 and Enter on a free text: -1px and the attribute, the text left where it is, one undo step', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="box" data-tool-id="rect" x="200" y="40" width="80" height="60" fill="#ccc"/>', freeText('ft')]);
+  await clickCanvas(page, 60, 244);
+  const depth = await undoDepth(page);
+  await onPausedClock(page, async () => {
+    await press(page, 'input.svg-font-letter-spacing');
+    await page.keyboard.press('ControlOrMeta+A');
+    await page.keyboard.type('-1');
+    await page.keyboard.press('Enter');
+  });
+  await settled(page);
+  assert.deepEqual(await nodeState(page, 'ft', ['letter-spacing', 'style:letter-spacing', 'x', 'y', 'text-anchor']),
+    { 'letter-spacing': '-1', 'style:letter-spacing': '-1px', x: '40', y: '250', 'text-anchor': null });
+  assert.ok(/letter-spacing: -1px/.test(lineOf(await sourceText(page), 'ft')));
+  assert.equal(await undoDepth(page), depth + 1);
+  assert.deepEqual(errors, []);
+});
+
 test('bold, italic, underline and strike-through: each press writes the next value once and shows it', { skip }, async () => {
   const { page, errors } = ctx;
   await openWith(page, [freeText('ft', 'style="text-decoration: line-through"')]);
