@@ -10,7 +10,7 @@
 (function () {
 'use strict';
 
-const { liveCommit, fontStyles } = SvgKit;
+const { liveCommit, fontStyles, setInlineStyle } = SvgKit;
 const { paintBackground, wrapWithBackground } = fontStyles;
 const { releaseShape, wrapNode } = Features.lazy('SvgEditor', ['releaseShape', 'wrapNode']);
 
@@ -93,7 +93,7 @@ const fontColorMethods = {
   // free text is wrapped into a new background group, which is then selected).
   paint(kind, colour, nodes) {
     if (kind === 'fill') {
-      nodes.forEach((n) => n.style.setProperty('fill', colour));
+      nodes.forEach((n) => setInlineStyle(n, 'fill', colour));
       return;
     }
     const free = nodes.filter((n) => !paintBackground(n, colour));

@@ -11,7 +11,7 @@
 (function () {
 'use strict';
 
-const { fontStyles, localFontsOffered } = SvgKit;
+const { fontStyles, localFontsOffered, setInlineStyle } = SvgKit;
 const { ORIG_FONT, currentValue } = fontStyles;
 
 const LIST_CLASS = 'svg-font-custom-list';
@@ -117,7 +117,7 @@ class FontFamilyList {
         this.former.set(node, node.getAttribute('style'));
         node.setAttribute(ORIG_FONT, currentValue(node, 'font-family'));
       }
-      node.style.setProperty('font-family', family);
+      setInlineStyle(node, 'font-family', family);
     }
   }
 

@@ -1,7 +1,7 @@
 // The text side of the font toolbar (svg_font_toolbar.js): the built-in
 // font families, which text of a selected drawing element its typography
 // goes to, a text's current value of a property (its inline style, else its
-// attribute), and the changes themselves — a font property with its
+// attribute; both read and written as the style text holds them), and the changes themselves — a font property with its
 // attribute, the label wrap and the layout, the next bold, italic and
 // decoration values, the text and background colours and the wrap of a free
 // text into a background group. Only canvas changes: the toolbar writes the
@@ -10,7 +10,7 @@
 (function () {
 'use strict';
 
-const { ATTR, KIND, CLASS, LABEL, TRUE, isHitArea, backgroundBoxOf } = SvgKit;
+const { ATTR, KIND, CLASS, LABEL, TRUE, isHitArea, backgroundBoxOf, inlineStyleValue, setInlineStyle } = SvgKit;
 const { shapeOfNode } = Features.lazy('SvgEditor', ['shapeOfNode']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -72,7 +72,7 @@ function fontTextTargets(record) {
   return out;
 }
 
-const currentValue = (text, property) => text.style.getPropertyValue(property) || text.getAttribute(property) || '';
+const currentValue = (text, property) => inlineStyleValue(text, property) || text.getAttribute(property) || '';
 
 // A shape-text group's background shape: its first child that is no text,
 // hit area or selection handle.
@@ -97,7 +97,7 @@ function rewrapLabel(group) {
 // sizes and spacings the label's wrap and the layout of the text's target.
 function writeFontProperty(text, property, value) {
   const raw = String(value);
-  text.style.setProperty(property, SIZED.includes(property) && PLAIN_NUMBER.test(raw) ? raw + 'px' : raw);
+  setInlineStyle(text, property, SIZED.includes(property) && PLAIN_NUMBER.test(raw) ? raw + 'px' : raw);
   if (WITH_ATTRIBUTE.includes(property)) text.setAttribute(property, raw);
   if (property === 'font-size') text.removeAttribute(ATTR.baseFontSize);
   refitText(text, SIZED.includes(property));
@@ -137,7 +137,7 @@ function paintBackground(text, colour) {
   text.setAttribute(HIGHLIGHT, colour);
   if (!isShapeTextGroup(text.parentElement)) return false;
   const shape = backgroundShapeOf(text.parentElement);
-  if (shape) shape.style.setProperty('fill', colour);
+  if (shape) setInlineStyle(shape, 'fill', colour);
   return true;
 }
 

@@ -13,7 +13,7 @@
 'use strict';
 
 const { fontStyles, fontColorMethods, FontFamilyList, liveCommit, localFontsOffered, listLocalFonts,
-  listGrantedLocalFonts, newLocalFamilies } = SvgKit;
+  listGrantedLocalFonts, newLocalFamilies, setInlineStyle } = SvgKit;
 const { findFontText, fontTextTargets, currentValue, familyEntryOf, writeFontProperty, refitText, nextToggle,
   nextDecoration, backgroundOf, isShapeTextGroup, SIZED } = fontStyles;
 const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
@@ -147,27 +147,21 @@ class SVGFontToolbar extends Features.get('SVGToolbarBase') {
   }
 
   fieldSession(property) {
-    let kept = [];
     const session = liveCommit({
-      targets: () => {
-        const nodes = this.targets();
-        kept = nodes.map((n) => FIELD_ATTRIBUTES.map((name) => n.getAttribute(name)));
-        return nodes;
-      },
+      targets: () => this.targets(),
       apply: (value, nodes) => {
         const raw = String(value === null || value === undefined ? '' : value).trim();
         if (raw !== '') nodes.forEach((n) => writeFontProperty(n, property, raw));
       },
       write: (nodes) => this.write(nodes),
-      restored: (nodes) => {
-        nodes.forEach((n, i) => {
-          FIELD_ATTRIBUTES.forEach((name, k) => {
-            if (kept[i][k] === null) n.removeAttribute(name); else n.setAttribute(name, kept[i][k]);
-          });
-          refitText(n);
+      snapshot: (nodes) => nodes.map((n) => FIELD_ATTRIBUTES.map((name) => n.getAttribute(name))),
+      restore: (kept, nodes) => nodes.forEach((n, i) => {
+        FIELD_ATTRIBUTES.forEach((name, k) => {
+          if (kept[i][k] === null) n.removeAttribute(name); else n.setAttribute(name, kept[i][k]);
         });
-        this.updateFromSelection();
-      },
+        refitText(n);
+      }),
+      restored: () => this.updateFromSelection(),
     });
     this.sessions[property] = session;
     return session;
@@ -258,7 +252,7 @@ class SVGFontToolbar extends Features.get('SVGToolbarBase') {
     if (!property) return;
     this.changeOnce((nodes) => {
       const next = nextToggle(currentValue(nodes[0], property), on);
-      nodes.forEach((n) => n.style.setProperty(property, next));
+      nodes.forEach((n) => setInlineStyle(n, property, next));
       this.buttons[kind].classList.toggle('active', next === on);
     });
   }
@@ -267,7 +261,7 @@ class SVGFontToolbar extends Features.get('SVGToolbarBase') {
     const id = value === 'underline' ? 'underline' : 'strike';
     this.changeOnce((nodes) => {
       const next = nextDecoration(currentValue(nodes[0], 'text-decoration'), value);
-      nodes.forEach((n) => n.style.setProperty('text-decoration', next));
+      nodes.forEach((n) => setInlineStyle(n, 'text-decoration', next));
       this.buttons[id].classList.toggle('active', next.split(' ').includes(value));
     });
   }
@@ -330,10 +324,9 @@ class SVGFontToolbar extends Features.get('SVGToolbarBase') {
     if (this.familyList && this.familyList.isOpen()) this.familyList.render();
   }
 
+  // A live value still open is left to the edit's own last write.
   destroy() {
-    for (const session of Object.values(this.sessions)) {
-      try { session.commit(); } catch (e) { console.error('[SVGFontToolbar] commit at the end failed:', e); }
-    }
+    for (const session of Object.values(this.sessions)) session.release();
     if (this.familyList) this.familyList.destroy();
     for (const picker of [this.fillPicker, this.bgPicker]) if (picker) picker.destroy();
     if (this.toolbarElement) this.toolbarElement.remove();

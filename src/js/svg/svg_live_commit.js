@@ -5,7 +5,9 @@
 // `SvgKit.liveCommit(options)` gives one such session object per control:
 // `begin()` takes the snapshot of the targets (their inline `style`),
 // `apply(value)` applies live (a first `apply` begins by itself), `commit()`
-// writes back once and `cancel()` puts the snapshot back. A session commits
+// writes back once, `cancel()` puts the snapshot back and `release()` ends
+// the session for the edit's own last write (a toolbar taken down with its
+// edit). A session commits
 // on the release of the pointer, on the control's `change` (`bind`) or after
 // 400 ms with no input; the pause runs on the page's timer. Under the
 // annotation overlay's record the write is its one `pushUndoState`, which
@@ -13,8 +15,9 @@
 //
 // options: targets() → nodes the change goes to (read at `begin`);
 // apply(value, nodes) → changes the canvas; write() → the commit
-// (`syncChanges` by default); restored(nodes) → after a cancel;
-// pause → ms (400).
+// (`syncChanges` by default); snapshot(nodes) → any further state to keep
+// at `begin`, handed to restore(state, nodes) at a cancel; restored(nodes) →
+// after a cancel; pause → ms (400).
 
 (function () {
 'use strict';
@@ -32,6 +35,7 @@ function liveCommit(options = {}) {
   const write = typeof options.write === 'function' ? options.write : defaultWrite;
   let nodes = [];
   let snapshot = null;
+  let saved;
   let timer = null;
   let active = false;
 
@@ -58,6 +62,7 @@ function liveCommit(options = {}) {
       nodes = (typeof options.targets === 'function' ? options.targets() || [] : []).map(nodeOf).filter(Boolean);
       if (!nodes.length && typeof options.targets === 'function') return false;
       snapshot = nodes.map((n) => n.getAttribute('style'));
+      saved = typeof options.snapshot === 'function' ? options.snapshot(nodes) : undefined;
       active = true;
       document.addEventListener('pointerup', onRelease, true);
       document.addEventListener('mouseup', onRelease, true);
@@ -77,6 +82,20 @@ function liveCommit(options = {}) {
       write(nodes);
     },
 
+    // A session still open on other nodes (the selection changed meanwhile) is
+    // written back first.
+    commitUnless(current) {
+      if (!active) return;
+      const list = (current || []).map(nodeOf);
+      if (list.length !== nodes.length || nodes.some((n, i) => n !== list[i])) session.commit();
+    },
+
+    // Ends the session leaving the canvas as it is, for the edit's own last
+    // write (a toolbar taken down with its edit).
+    release() {
+      if (active) end();
+    },
+
     cancel() {
       if (!active) return;
       end();
@@ -84,15 +103,18 @@ function liveCommit(options = {}) {
         if (snapshot[i] === null) n.removeAttribute('style');
         else n.setAttribute('style', snapshot[i]);
       });
+      if (typeof options.restore === 'function') options.restore(saved, nodes);
       if (typeof options.restored === 'function') options.restored(nodes);
     },
 
     // Wires a field or slider: each `input` applies live, `change` applies and
-    // commits, Escape in the field cancels. `read()` gives the field's value.
+    // commits, Escape in the field cancels. `read(input)` gives the value to
+    // apply (the field's text by default), null or undefined for none.
     bind(input, read) {
       const value = () => (typeof read === 'function' ? read(input) : input.value);
-      input.addEventListener('input', () => session.apply(value()));
-      input.addEventListener('change', () => { session.apply(value()); session.commit(); });
+      const ok = (v) => v !== null && v !== undefined;
+      input.addEventListener('input', () => { const v = value(); if (ok(v)) session.apply(v); });
+      input.addEventListener('change', () => { const v = value(); if (ok(v)) session.apply(v); session.commit(); });
       input.addEventListener('keydown', (e) => {
         if (e.key === 'Escape' && active) { e.stopPropagation(); session.cancel(); }
       });
