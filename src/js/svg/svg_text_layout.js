@@ -5,7 +5,8 @@
 // shape: position, anchor, baseline, writing direction and one absolute
 // position per tspan, with only a rotation kept of the text's transform.
 // `textTarget(element)` finds the element whose attributes rule a selected
-// element's text. The alignment toolbar (svg_text_alignment_toolbar.js)
+// element's text; `backgroundBoxOf(text)` is the box of a text's background
+// rectangle (the font toolbar's background groups). The alignment toolbar (svg_text_alignment_toolbar.js)
 // publishes both as `SVGTextAlignmentToolbar.updateTextPosition` and
 // `findTextGroup`; everything else reaches them through that global.
 
@@ -188,17 +189,21 @@ function redraw(text) {
   else text.style.removeProperty('display');
 }
 
-// A font toolbar's background rectangle follows the text: 10 wider and 4
-// higher than it, centred on it.
-function fitBackground(w, target, shape, text) {
+// The box of a text's background rectangle in the text's parent: 10 wider
+// and 4 higher than the drawn text, centred on it.
+function backgroundBoxOf(text) {
   const b = Matrix.transformBox(Matrix.ownMatrix(text), boxOf(text));
   const width = b.width + BACKGROUND_PAD_X;
   const height = b.height + BACKGROUND_PAD_Y;
+  return { x: round3(b.x + b.width / 2 - width / 2), y: round3(b.y + b.height / 2 - height / 2),
+    width: round3(width), height: round3(height) };
+}
+
+// A font toolbar's background rectangle follows the text.
+function fitBackground(w, target, shape, text) {
+  const box = backgroundBoxOf(text);
   const before = w.changes;
-  w.attr(shape, 'x', round3(b.x + b.width / 2 - width / 2));
-  w.attr(shape, 'y', round3(b.y + b.height / 2 - height / 2));
-  w.attr(shape, 'width', round3(width));
-  w.attr(shape, 'height', round3(height));
+  for (const name of ['x', 'y', 'width', 'height']) w.attr(shape, name, box[name]);
   if (w.changes === before) return;
   const owner = shapeOfNode(target);
   if (owner && typeof owner.updateHitArea === 'function') owner.updateHitArea();
@@ -273,5 +278,5 @@ function layoutText(targetEl, skipSync = false) {
   if (shape && shape.getAttribute(ATTR.isBackground) === 'true') fitBackground(w, target, shape, text);
 }
 
-Features.extend('SvgKit', { layoutText, layoutOwns, textTarget, textAlignmentOf: alignmentOf });
+Features.extend('SvgKit', { layoutText, layoutOwns, textTarget, textAlignmentOf: alignmentOf, backgroundBoxOf });
 })();
