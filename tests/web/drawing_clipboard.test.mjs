@@ -44,9 +44,15 @@ async function clickAt(page, [x, y], add) {
   if (add) await page.keyboard.up('Shift');
 }
 
+// Selects by clicks at canvas points; an id instead of a point adds that
+// element as the drawing list does (a line's label lets the pointer through).
 async function selectAt(page, points) {
   await page.evaluate(() => deselectAll());
-  for (let i = 0; i < points.length; i++) await clickAt(page, points[i], i > 0);
+  for (let i = 0; i < points.length; i++) {
+    if (typeof points[i] === 'string') await page.evaluate((id) => selectElement(SVG(document.getElementById(id)), true), points[i]);
+    else await clickAt(page, points[i], i > 0);
+  }
+  assert.equal(await page.evaluate(() => currentEditingSVG.selectedElements.size), points.length, 'selected by the clicks');
 }
 
 const pressed = async (page, keys) => {
@@ -122,5 +128,70 @@ test('a container pastes with the members copied along, and a member or containe
       assert.deepEqual(list, members && members.map((m) => pasted[m].id), name + ': ' + id + ' members');
     }
   }
+  assert.deepEqual(errors, []);
+});
+
+test('label links point at the copied label, or are dropped when the label stayed behind', { skip }, async () => {
+  const GROUP = ['<g id="grp" data-tool-id="shape-text-group">',
+    '<rect id="bg" data-tool-id="rect" x="40" y="160" width="80" height="40" fill="#ccc" data-associated-text-id="lbl"/>',
+    '<text id="lbl" x="80" y="185" text-anchor="middle" data-associated-shape-id="bg">Hi</text>', '</g>'];
+  const LINE = '<line id="wire" data-tool-id="line" x1="200" y1="60" x2="340" y2="60" stroke="#000" stroke-width="4" data-associated-text-id="tag"/>';
+  const TAG = '<text id="tag" x="250" y="40" font-size="16" data-associated-shape-id="wire">tag</text>';
+  // [case, points clicked, [node (original id), its label link attribute, the pasted node it must name, or null]]
+  const CASES = [
+    ['a labelled shape', [[60, 170]], [['bg', 'data-associated-text-id', 'lbl'], ['lbl', 'data-associated-shape-id', 'bg']]],
+    ['a line and its label', [[300, 60], 'tag'], [['wire', 'data-associated-text-id', 'tag'], ['tag', 'data-associated-shape-id', 'wire']]],
+    ['a line without its label', [[300, 60]], [['wire', 'data-associated-text-id', null]]],
+  ];
+  for (const [name, points, links] of CASES) {
+    await openWith(page, [...GROUP, LINE, TAG]);
+    await copyAndPaste(page, points);
+    const got = await page.evaluate((list) => list.map(([from, attr]) => {
+      const root = currentEditingSVG.draw.node;
+      const copy = root.querySelector(`[data-original-id="${from}"]`);
+      if (!copy) return 'not pasted: ' + from + ' ' + Array.from(root.querySelectorAll('[data-original-id]'), (n) => n.getAttribute('data-original-id'));
+      const value = copy.getAttribute(attr);
+      const named = value && root.querySelector('#' + CSS.escape(value));
+      return named ? named.getAttribute('data-original-id') : value;
+    }), links);
+    assert.deepEqual(got, links.map((l) => l[2]), name);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('pastes land 20, 40 and 60 further, a new copy starts at 20 again; a multi-line text moves whole; the markup is on the system clipboard', { skip }, async () => {
+  const TEXT = '<text id="words" x="40" y="150" font-size="16"><tspan x="40" y="150">one</tspan><tspan x="40" y="170">two</tspan></text>';
+  await openWith(page, [A, TEXT]);
+  await selectAt(page, [[70, 60], [50, 145]]);
+  await pressed(page, 'Control+c');
+  const markup = await page.evaluate(async () => {
+    for (let i = 0; i < 100; i++) {
+      const text = await navigator.clipboard.readText();
+      if (text.includes('data-original-id')) return text;
+      await new Promise((r) => requestAnimationFrame(r));
+    }
+    return '';
+  });
+  assert.match(markup, /<rect[^>]*data-original-id="a"/);
+  assert.match(markup, /\n<text[^>]*data-original-id="words"[^>]*>.*one/);
+  const placed = () => page.evaluate(() => {
+    const nodes = Array.from(currentEditingSVG.selectedElements, (w) => w.node);
+    const rect = nodes.find((n) => n.localName === 'rect');
+    const text = nodes.find((n) => n.localName === 'text');
+    return { rect: rect && [Number(rect.getAttribute('x')), Number(rect.getAttribute('y'))],
+      spans: text ? Array.from(text.querySelectorAll('tspan'), (s) => [Number(s.getAttribute('x')), Number(s.getAttribute('y'))]) : null };
+  });
+  for (const step of [20, 40, 60]) {
+    await pressed(page, 'Control+v');
+    await settle(page, (n) => currentEditingSVG.draw.node.querySelectorAll('rect[data-original-id="a"]').length === n, step / 20);
+    assert.deepEqual(await placed(), { rect: [40 + step, 40 + step], spans: [[40 + step, 150 + step], [40 + step, 170 + step]] }, 'offset ' + step);
+    await untilUnlocked(page);
+  }
+  await selectAt(page, [[45, 45]]);
+  await pressed(page, 'Control+c');
+  await settle(page, () => SVGClipboard.elements.length === 1);
+  await pressed(page, 'Control+v');
+  await settle(page, () => currentEditingSVG.draw.node.querySelectorAll('rect[data-original-id="a"]').length === 4);
+  assert.deepEqual((await placed()).rect, [60, 60], 'a new copy pastes at 20 again');
   assert.deepEqual(errors, []);
 });
