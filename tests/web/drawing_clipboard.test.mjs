@@ -195,3 +195,121 @@ test('pastes land 20, 40 and 60 further, a new copy starts at 20 again; a multi-
   assert.deepEqual((await placed()).rect, [60, 60], 'a new copy pastes at 20 again');
   assert.deepEqual(errors, []);
 });
+
+// Puts `text` on the system clipboard and empties the in-page one (a copy of
+// nothing, as the drawing list's copy button does without a selection).
+async function clipboardHolds(page, text) {
+  await page.evaluate(async (t) => {
+    deselectAll();
+    copySelectedElements();
+    await navigator.clipboard.writeText(t);
+  }, text);
+  assert.equal(await page.evaluate(() => SVGClipboard.elements.length), 0);
+}
+
+const pastedTexts = (page) => page.evaluate(() => Array.from(currentEditingSVG.draw.node.querySelectorAll(':scope > text'), (t) => {
+  const box = t.getBBox();
+  return { id: t.id, x: Math.round(box.x), y: Math.round(box.y), text: Array.from(t.querySelectorAll('tspan, textPath'), (s) => s.textContent) };
+}));
+
+test('pasted text stays text: markup from the clipboard never reaches the page as elements', { skip }, async () => {
+  await openWith(page, [A]);
+  const MARKUP = '<svg xmlns="http://www.w3.org/2000/svg"><script>window.__ran = 1</script>' +
+    '<rect id="evil" width="9" height="9" onload="window.__ran = 2"/><image href="x" onerror="window.__ran = 3"/></svg>';
+  await clipboardHolds(page, MARKUP);
+  await pressed(page, 'Control+v');
+  await settle(page, () => currentEditingSVG.draw.node.querySelectorAll(':scope > text').length === 1);
+  await untilUnlocked(page);
+  const [text] = await pastedTexts(page);
+  assert.deepEqual(text.text, [MARKUP], 'the markup is the text of one line');
+  assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('#preview script, #evil, [onload], [onerror]').length, window.__ran]), [0, undefined]);
+  assert.match(await sourceText(page), /&lt;script&gt;window.__ran = 1&lt;\/script&gt;/);
+  assert.doesNotMatch(await sourceText(page), /<script|onload="|onerror="/);
+  assert.deepEqual(errors, []);
+});
+
+test('text pastes within 5 s cascade 10 units apart from the paper\'s corner; after a pause the next starts there again', { skip }, async () => {
+  await openWith(page, [A]);
+  await clipboardHolds(page, 'first line\nsecond line');
+  const spots = await onPausedClock(page, async () => {
+    const seen = [];
+    for (const wait of [0, 1000, 6000]) {
+      await page.clock.runFor(wait);
+      const n = (await pastedTexts(page)).length;
+      await pressed(page, 'Control+v');
+      await settle(page, (k) => currentEditingSVG.draw.node.querySelectorAll(':scope > text').length > k, n);
+      await page.clock.runFor(500);
+      const last = (await pastedTexts(page)).at(-1);
+      seen.push([last.x, last.y, last.text]);
+    }
+    return seen;
+  });
+  const lines = ['first line', 'second line'];
+  assert.deepEqual(spots, [[8, 8, lines], [18, 18, lines], [8, 8, lines]]);
+  assert.deepEqual(errors, []);
+});
+
+// Until the path geometry is on the page, a converter of rectangles and
+// circles (three loops) of the same interface.
+function pathOpsUntilBuilt() {
+  if (Features.fn('SVGPathOps.convertToPathData')) return;
+  const n = (el, k) => Number(el.getAttribute(k));
+  window.SVGPathOps = { convertToPathData(el, matrix, loops) {
+    if (el.localName === 'rect') return `M ${n(el, 'x')} ${n(el, 'y')} H ${n(el, 'x') + n(el, 'width')} V ${n(el, 'y') + n(el, 'height')} H ${n(el, 'x')} Z`;
+    if (el.localName !== 'circle') return '';
+    const [cx, cy, r] = [n(el, 'cx'), n(el, 'cy'), n(el, 'r')];
+    const loop = `A ${r} ${r} 0 1 1 ${cx + r} ${cy} A ${r} ${r} 0 1 1 ${cx - r} ${cy}`;
+    return `M ${cx - r} ${cy} ` + Array(loops ? 3 : 1).fill(loop).join(' ');
+  } };
+}
+
+test('text pasted onto one selected shape runs along it; the shape becomes a path that keeps its id, styles, links and bindings', { skip }, async () => {
+  const KEPT = 'class="kept" style="opacity: 0.5" filter="url(#soft)" marker-start="url(#dot)" data-note="n" stroke="#333" fill="none"';
+  const BODY = ['<defs><filter id="soft"><feGaussianBlur stdDeviation="1"/></filter><marker id="dot"><circle r="1"/></marker></defs>',
+    `<circle id="c" data-tool-id="circle" cx="100" cy="100" r="40" ${KEPT}/>`,
+    `<rect id="r" data-tool-id="rect" x="200" y="60" width="80" height="60" ${KEPT}/>`,
+    '<polyline id="p" points="40,220 200,220" stroke="#000" stroke-width="4" fill="none"/>',
+    '<polyline id="w" points="140,100 200,90" stroke="#000" stroke-width="4" fill="none" data-connections=\'[{"endType":"start","targetId":"c","pointIndex":1},{"endType":"end","targetId":"r","pointIndex":3}]\'>' +
+      '<connector-data end="start" target="c" index="1"></connector-data><connector-data end="end" target="r" index="3"></connector-data></polyline>'];
+  // [case, point clicked on the shape, id, expected { tag, loops, start offset } of what the text runs along, or null: a free text]
+  const CASES = [
+    ['a circle', [100, 60], 'c', { tag: 'path', loops: '3', offset: '33.33%' }],
+    ['a rectangle', [240, 60], 'r', { tag: 'path', loops: null, offset: '0%' }],
+    ['a polyline', [120, 220], 'p', null],
+  ];
+  for (const [name, point, id, want] of CASES) {
+    await openWith(page, BODY);
+    await page.evaluate(pathOpsUntilBuilt);
+    await clipboardHolds(page, 'along <b>the</b> edge');
+    await selectAt(page, [point]);
+    await pressed(page, 'Control+v');
+    await settle(page, () => currentEditingSVG.draw.node.querySelectorAll(':scope > text').length === 1);
+    await untilUnlocked(page);
+    const got = await page.evaluate((shapeId) => {
+      const root = currentEditingSVG.draw.node;
+      const text = root.querySelector(':scope > text');
+      const along = text.querySelector('textPath');
+      const shape = document.getElementById(shapeId);
+      const attrs = (el) => Object.fromEntries(['class', 'style', 'filter', 'marker-start', 'data-note', 'stroke', 'fill', 'data-tool-id']
+        .map((k) => [k, k === 'class' ? el.getAttribute(k).split(' ').filter((c) => c === 'kept').join(' ') : el.getAttribute(k)]));
+      const wire = document.getElementById('w');
+      return { along: along && { href: along.getAttribute('href'), xlink: along.getAttributeNS('http://www.w3.org/1999/xlink', 'href'),
+        offset: along.getAttribute('startOffset'), text: along.textContent, font: [text.getAttribute('font-size'), text.getAttribute('font-family')] },
+      tag: shape.localName, loops: shape.getAttribute('data-loops'), attrs: shape.localName === 'polyline' ? null : attrs(shape),
+      arcs: (shape.getAttribute('d') || '').split(/[Aa]/).length - 1, free: along ? null : text.textContent,
+      bound: [JSON.parse(wire.getAttribute('data-connections')).map((c) => c.targetId), Array.from(wire.querySelectorAll('connector-data'), (c) => c.getAttribute('target'))] };
+    }, id);
+    assert.deepEqual(got.bound, [['c', 'r'], ['c', 'r']], name + ': the bound line stays bound');
+    if (!want) {
+      assert.equal(got.free, 'along <b>the</b> edge', name + ': a free text');
+      assert.equal(got.tag, 'polyline');
+      continue;
+    }
+    assert.deepEqual({ tag: got.tag, loops: got.loops, offset: got.along.offset }, want, name);
+    assert.deepEqual(got.along, { href: '#' + id, xlink: '#' + id, offset: want.offset, text: 'along <b>the</b> edge', font: ['20', 'sans-serif'] }, name);
+    assert.deepEqual(got.attrs, { class: 'kept', style: 'opacity: 0.5;', filter: 'url(#soft)', 'marker-start': 'url(#dot)',
+      'data-note': 'n', stroke: '#333', fill: 'none', 'data-tool-id': id === 'c' ? 'circle' : 'rect' }, name + ': the path keeps the shape\'s attributes');
+    if (want.loops) assert.ok(got.arcs >= 6, name + ': three loops of arcs');
+  }
+  assert.deepEqual(errors, []);
+});
