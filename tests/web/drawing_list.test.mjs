@@ -2,7 +2,8 @@
 // the trees of saved drawings and of the open canvas with the editor's own
 // overlays and empty library groups left out (tree indexes kept), the eye
 // (one write-back, the element leaves the selection), the lock, the id
-// field's refusals, collapsing, and a click that opens another drawing.
+// field's refusals, collapsing, a click that opens another drawing, and the
+// copy and paste buttons.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settle } from './harness.mjs';
