@@ -151,8 +151,9 @@ test('label links point at the copied label, or are dropped when the label staye
       const copy = root.querySelector(`[data-original-id="${from}"]`);
       if (!copy) return 'not pasted: ' + from + ' ' + Array.from(root.querySelectorAll('[data-original-id]'), (n) => n.getAttribute('data-original-id'));
       const value = copy.getAttribute(attr);
-      const named = value && root.querySelector('#' + CSS.escape(value));
-      return named ? named.getAttribute('data-original-id') : value;
+      if (value === null) return null;
+      const named = root.querySelector('#' + CSS.escape(value));
+      return (named && named.getAttribute('data-original-id')) || 'not a pasted copy: ' + value;
     }), links);
     assert.deepEqual(got, links.map((l) => l[2]), name);
   }
