@@ -78,9 +78,11 @@ const pastedRecords = (page) => page.evaluate(() => {
 
 async function copyAndPaste(page, points) {
   await selectAt(page, points);
+  const before = await sourceText(page);
+  const depth = await undoDepth(page);
   await pressed(page, 'Control+c');
   await settle(page, () => SVGClipboard.elements.length > 0);
-  const depth = await undoDepth(page);
+  assert.equal(await sourceText(page), before, 'a copy writes nothing');
   const count = await page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('[data-original-id]').length);
   await pressed(page, 'Control+v');
   await settle(page, (n) => currentEditingSVG.draw.node.querySelectorAll('[data-original-id]').length > n, count);

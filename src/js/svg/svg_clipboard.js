@@ -14,8 +14,8 @@
 'use strict';
 
 const { ATTR, CLASS } = SvgKit;
-const { operationRecord, selectedNodes, elementNode: nodeOf, shiftElement, serializedNode } = Features.lazy('SvgEditor',
-  ['operationRecord', 'selectedNodes', 'elementNode', 'shiftElement', 'serializedNode']);
+const { operationRecord, selectedNodes, elementNode: nodeOf, shiftElement, serializedNode, queueChange } = Features.lazy('SvgEditor',
+  ['operationRecord', 'selectedNodes', 'elementNode', 'shiftElement', 'serializedNode', 'queueChange']);
 const { writeClipboard, readClipboard } = Features.lazy('Workspace', ['writeClipboard', 'readClipboard']);
 
 const STEP = 20;
@@ -28,9 +28,12 @@ const isProxy = (rec, node) => node === nodeOf(rec.canvasProxy) || node.classLis
 // A detached model of a drawing element: every node of it that copies a node
 // with an id names that id in `data-original-id` and has a fresh id of its
 // own; links inside it still name the drawing's ids (the paste maps them).
-// The element gets an id first when it has none.
-function modelOf(node) {
-  if (!node.id) node.setAttribute('id', SvgKit.uniqueId(node.localName));
+// The element gets an id first when it has none (kept by the next write-back).
+function modelOf(rec, node) {
+  if (!node.id) {
+    node.setAttribute('id', SvgKit.uniqueId(node.localName));
+    queueChange(rec, node, true);
+  }
   const model = node.cloneNode(true);
   const from = subtree(node);
   subtree(model).forEach((n, i) => {
@@ -52,7 +55,7 @@ function copySelectedElements() {
   const marks = [];
   for (const node of selectedNodes(rec)) {
     if (isProxy(rec, node)) continue;
-    const model = modelOf(node);
+    const model = modelOf(rec, node);
     SVGClipboard.elements.push(model);
     const text = markupOf(model);
     if (text) marks.push(text);
