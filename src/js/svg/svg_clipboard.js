@@ -39,7 +39,7 @@ function modelOf(rec, node) {
   subtree(model).forEach((n, i) => {
     if (!from[i].id) { n.removeAttribute(ATTR.originalId); return; }
     n.setAttribute(ATTR.originalId, from[i].id);
-    n.setAttribute('id', SvgKit.uniqueId('Svgjs' + n.localName.charAt(0).toUpperCase() + n.localName.slice(1)));
+    n.setAttribute('id', SvgKit.uniqueId(SvgKit.copyIdPrefix(n)));
   });
   return SvgKit.cleanCopy(model);
 }

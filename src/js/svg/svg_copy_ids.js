@@ -90,6 +90,7 @@ function rewireCopies(copies, ids, keepUnmapped) {
   }
 }
 
+// The stem of a copy's fresh id: "Svgjs" and its element name.
 const defaultPrefix = (node) => 'Svgjs' + capital(tagOf(node));
 
 // Deep copies of `sources` (detached), each node paired with its source in
@@ -116,5 +117,5 @@ function copyWithFreshIds(sources, { keyOf = (n) => n.id, prefixOf = defaultPref
   return { copies, ids };
 }
 
-Features.extend('SvgKit', { copyWithFreshIds, cleanCopy });
+Features.extend('SvgKit', { copyWithFreshIds, cleanCopy, copyIdPrefix: defaultPrefix });
 })();
