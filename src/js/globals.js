@@ -96,7 +96,7 @@ const FEATURE_NAMES = [
   // exports (Exports: the static copy's removal list, the image rules the exports share, the DOCX conversion's parts)
   'Exports',
   // drawing editor: the attribute catalogue and the shape wrappers (SvgKit: the drawing editor's helpers)
-  'SvgKit', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
+  'SvgKit', 'SVGPathOps', 'SvgShape', 'StandardShape', 'CanvasShape', 'PolylineShape', 'OrthogonalShape', 'wrapShape', 'clearBoxCache',
   // drawing editor: geometry helpers, snapping and the canvas view
   'SVGUtils', 'SmartSnap', 'updateGrid', 'updateRulers',
   // ... and the later drawing parts they call when present
