@@ -17,6 +17,7 @@ const INTERNAL_PARTS = ['svg-canvas-proxy', 'svg-canvas-border', 'svg-grid', 'sv
   'svg-interaction-hitarea', 'svg-snap-guides', 'svg-spacing', 'svg-control-marker', 'handle-group', 'svg-ruler'];
 const SKIPPED_TAGS = new Set(['defs', 'style', 'marker', 'symbol', 'metadata', 'title', 'desc']);
 const LEFT_ALONE = '.svg-toolbar, .svg-inline-editor';
+const HANDLE = /handle|svg_select|svg-select|bez-control-point|svg-control-marker/;
 
 const { Matrix } = SvgKit;
 const nodeOf = (el) => (el && el.node ? el.node : el);
@@ -30,6 +31,15 @@ function isInternal(node) {
   const cls = String(node.getAttribute('class') || '');
   if (INTERNAL_PARTS.some((part) => cls.includes(part))) return true;
   return !!(node.querySelector && node.querySelector(':scope > .svg_select_shape'));
+}
+
+// A press on a handle of the selection (resize, rotation, vertex and other
+// handles): it belongs to the handle's own gesture, Shift included.
+function onHandle(root, target) {
+  for (let n = target; n && n !== root && n.nodeType === 1; n = n.parentNode) {
+    if (HANDLE.test(String(n.getAttribute('class') || ''))) return true;
+  }
+  return false;
 }
 
 // The root-level shape under a client point, topmost first.
@@ -153,6 +163,7 @@ function press(record, root, e) {
   if (tool !== undefined && tool !== 'select') return;
   if (e.button !== 0 || !e.shiftKey || e.ctrlKey || record.isSpacePressed || record.isPanning) return;
   if (e.target && e.target.closest && e.target.closest(LEFT_ALONE)) return;
+  if (onHandle(root, e.target)) return;
   let deselected = false;
   if (record.selectedElements.size) {
     const shape = topmostShape(root, e.clientX, e.clientY);
