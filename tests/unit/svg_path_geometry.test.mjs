@@ -8,7 +8,8 @@ import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
 import { seededRandom } from '../seeded_random.mjs';
 
-const page = loadPageScripts(['js/svg/svg_path_data.js', 'js/svg/svg_matrix.js', 'js/svg/svg_path_geometry.js']);
+const page = loadPageScripts(['js/svg/svg_attributes.js', 'js/svg/svg_path_data.js', 'js/svg/svg_matrix.js',
+  'js/svg/svg_path_geometry.js', 'js/svg/svg_path_ops.js']);
 const { convertToPathData, transformSegments, formatSegments, extractMinimalPoints, vertexAttributeTexts,
   arcToCubicBeziers, rawPathSegments } = page.SvgKit;
 const plain = (v) => JSON.parse(JSON.stringify(v));
@@ -19,6 +20,10 @@ function el(tag, attrs = {}, children = [], transform = null) {
   return {
     tagName: tag, children, classList: { contains: (c) => String(attrs.class || '').split(' ').includes(c) },
     getAttribute: (n) => (n in attrs ? String(attrs[n]) : null),
+    setAttribute: (n, v) => { attrs[n] = String(v); },
+    removeAttribute: (n) => { delete attrs[n]; },
+    hasAttribute: (n) => n in attrs,
+    attrs,
     transform: { baseVal: transform ? { numberOfItems: 1, consolidate: () => ({ matrix: transform }) } : { numberOfItems: 0 } },
   };
 }
@@ -178,4 +183,24 @@ test('arcs become cubic pieces of at most 90°; a circle extracts to smooth vert
 test('mapping keeps formatting to three decimals and closes sub-paths where they began', () => {
   const segs = transformSegments([['M', 1, 1], ['l', 1, 0], ['z'], ['l', 0, 1]], M(1, 0, 0, 1, 0.00049, 0));
   assert.equal(formatSegments(segs), 'M 1 1 L 2 1 Z L 1 2');
+});
+
+test('baking a transform into coordinates, by element kind', () => {
+  const cases = [
+    // [name, element, matrix of its transform, true when baked, attributes afterwards]
+    ['a path is mapped, its arcs and vertex list too', el('path', { d: 'M 0 0 a 5 5 0 0 1 10 0', transform: 't', 'data-poly-points': 'M0,0 10,0' }),
+      M(-1, 0, 0, 1, 20, 0), true, { d: 'M 20 0 A 5 5 0 0 0 10 0', 'data-poly-points': 'M20,0 10,0' }],
+    ['a polygon of space-separated pairs', el('polygon', { points: '0,0 10 0 10,10', transform: 't' }), M(1, 0, 0, 1, 1, 2), true,
+      { points: '1,2 11,2 11,12' }],
+    ['a line', el('line', { x1: 0, y1: 0, x2: 10, y2: 0, transform: 't' }), M(0, 1, -1, 0, 0, 0), true, { x1: '0', y1: '0', x2: '0', y2: '10' }],
+    ['a rect keeps its transform', el('rect', { width: 5, height: 5, transform: 't' }), M(2, 0, 0, 2, 0, 0), false, { transform: 't' }],
+    ['an identity within 1e-6 changes nothing', el('path', { d: 'M 1 1', transform: 't' }), M(1, 1e-7, 0, 1, 0, 0), false,
+      { d: 'M 1 1', transform: 't' }],
+  ];
+  for (const [name, node, m, baked, want] of cases) {
+    node.transform = { baseVal: { numberOfItems: 1, consolidate: () => ({ matrix: m }) } };
+    assert.equal(page.SVGPathOps.bakeTransform(node), baked, name);
+    for (const [k, v] of Object.entries(want)) assert.equal(node.attrs[k], v, `${name}: ${k}`);
+    if (baked) assert.equal(node.attrs.transform, undefined, `${name}: transform removed`);
+  }
 });

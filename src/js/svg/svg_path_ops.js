@@ -12,6 +12,7 @@ const { ATTR, Matrix, round3, isIdentityMatrix, transformSegments, formatSegment
   arcToCubicBeziers, isSmoothVertex, cleanupLastSubPath, extractMinimalPoints, parseVertexList, formatVertexList,
   parseBezList } = SvgKit;
 
+const NUMBER = /[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?/g;
 const nodeOf = (el) => (el && el.node ? el.node : el);
 const tagOf = (node) => String(node.localName || node.tagName || '').toLowerCase();
 const fmt = (v) => String(round3(v));
@@ -48,8 +49,10 @@ function bakeTransform(el) {
     node.setAttribute('d', formatSegments(transformSegments(rawPathSegments(node.getAttribute('d')), m)));
     mapVertexLists(node, m);
   } else if (tag === 'polyline' || tag === 'polygon') {
-    const pts = parseVertexList(String(node.getAttribute('points') || '').trim().replace(/([-+\d.eE]+)\s+([-+\d.eE]+)/g, '$1,$2'));
-    node.setAttribute('points', pts.map((p) => { const q = Matrix.apply(m, p.x, p.y); return fmt(q.x) + ',' + fmt(q.y); }).join(' '));
+    const n = String(node.getAttribute('points') || '').match(NUMBER) || [];
+    const pts = [];
+    for (let i = 0; i + 1 < n.length; i += 2) { const q = Matrix.apply(m, Number(n[i]), Number(n[i + 1])); pts.push(fmt(q.x) + ',' + fmt(q.y)); }
+    node.setAttribute('points', pts.join(' '));
     mapVertexLists(node, m);
   } else if (tag === 'line') {
     const n = (k) => Number(node.getAttribute(k)) || 0;
