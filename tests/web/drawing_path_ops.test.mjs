@@ -191,6 +191,14 @@ const resizeProxy = (h) => page.evaluate((height) => {
   e.canvasProxy.remember('_shapeInstance').updateCanvasUI(true);
 }, h);
 
+async function wheelZoom(dy) {
+  const z = await page.evaluate(() => currentEditingSVG.zoom);
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, dy);
+  await page.keyboard.up('Control');
+  await settle(page, (z0) => currentEditingSVG.zoom !== z0, z);
+}
+
 test('the selected paper: outline only at any zoom, frame and root following the proxy', { skip: skipWithoutEditor }, async () => {
   await page.evaluate(() => { AppState.config.previewWidth = 820; });
   await open(paperOf(820, 300), []);
@@ -201,9 +209,7 @@ test('the selected paper: outline only at any zoom, frame and root following the
   await page.mouse.move(cx, cy);
   for (const [zoom, wheel] of [[100, 0], [110, -100], [121, -100], [108.9, 100]]) {
     if (wheel) {
-      await page.keyboard.down('Control');
-      await page.mouse.wheel(0, wheel);
-      await page.keyboard.up('Control');
+      await wheelZoom(wheel);
       await settle(page, (z) => Math.abs(currentEditingSVG.zoom - z) < 0.01, zoom);
     }
     const f = 100 / (await page.evaluate(() => currentEditingSVG.zoom));
@@ -215,10 +221,13 @@ test('the selected paper: outline only at any zoom, frame and root following the
 
   // A paper twice as wide as the preview keeps its own width in frame and proxy.
   await open(paperOf(1640, 500), []);
+  const [text, depth] = [await sourceText(page), await undoDepth(page)];
   await click(1500, 450);
   const wide = await paperState();
   assert.deepEqual([wide.border, wide.proxy, wide.root, wide.handles], [[1640, 500], [1632, 492], [820, 250, '500'], 0]);
   assert.ok(Math.abs(wide.outline - 1632) < 1, 'the outline spans the proxy');
+  await untilUnlocked(page);
+  assert.deepEqual([await sourceText(page), await undoDepth(page)], [text, depth], 'selecting the paper writes nothing');
   await resizeProxy(992);
   const taller = await paperState();
   assert.deepEqual([taller.border, taller.proxy, taller.root, taller.baseHeight, taller.viewBox],

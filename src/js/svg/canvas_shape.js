@@ -52,7 +52,8 @@ class CanvasShape extends SvgShape {
       setTimeout(() => { this._isResizing = false; }, RESIZE_END_MS);
     });
     const rec = record();
-    this._zoomDraw = rec && rec.draw && typeof rec.draw.on === 'function' ? rec.draw : null;
+    const draw = (typeof el.root === 'function' && el.root()) || (rec && rec.draw);
+    this._zoomDraw = draw && typeof draw.on === 'function' ? draw : null;
     if (this._zoomDraw) this._zoomDraw.on('zoomchange.canvasui' + this._listenerKey, () => this.updateCanvasUI(true));
     setTimeout(() => this.updateCanvasUI(true), START_DELAY_MS);
   }
