@@ -34,11 +34,14 @@ export const screenOf = (page, x, y) => page.evaluate(([px, py]) => {
   return [m.a * px + m.c * py + m.e, m.b * px + m.d * py + m.f];
 }, [x, y]);
 
-export async function drag(page, [x, y], path, { keys = [] } = {}) {
+// `afterPress`: the keys go down after the press (a Shift press on a
+// selected shape would start a marquee instead of a move).
+export async function drag(page, [x, y], path, { keys = [], afterPress = false } = {}) {
   const [sx, sy] = await screenOf(page, x, y);
-  for (const k of keys) await page.keyboard.down(k);
+  if (!afterPress) for (const k of keys) await page.keyboard.down(k);
   await page.mouse.move(sx, sy);
   await page.mouse.down();
+  if (afterPress) for (const k of keys) await page.keyboard.down(k);
   for (const [dx, dy] of path) await page.mouse.move(sx + dx, sy + dy);
   await page.mouse.up();
   for (const k of keys) await page.keyboard.up(k);

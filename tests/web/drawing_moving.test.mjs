@@ -29,7 +29,8 @@ test('a drag moves from 3 screen pixels on and is one undo step; Shift locks the
     const [x0, y0] = await rectOf(page, 'a');
     const text0 = await sourceText(page);
     const depth0 = await undoDepth(page);
-    await drag(page, [x0 + 30, y0 + 20], path, { keys });
+    // Shift is held from just after the press: a Shift press on the selected rect would draw a marquee.
+    await drag(page, [x0 + 30, y0 + 20], path, { keys, afterPress: true });
     const [x1, y1] = await rectOf(page, 'a');
     if (!want) {
       assert.deepEqual([x1, y1], [x0, y0], name);

@@ -62,6 +62,7 @@ function detachHandlers(edit) {
   Features.call('Drawings.detachCanvasInput', edit);
   const root = edit.draw && edit.draw.node;
   if (root) off(root, 'mousedown', edit._marqueeDownHandler, true);
+  if (edit._marqueeGesture) edit._marqueeGesture.cancel();
   if (container) {
     off(container, 'wheel', edit._wheelHandler, { passive: false });
     off(container, 'mousedown', edit._panMousedownHandler, true);

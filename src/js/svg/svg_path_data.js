@@ -63,6 +63,32 @@ function parsePathData(d) {
   return segs;
 }
 
+// `d` as its segments in the drawing library's form, [letter, ...numbers],
+// letters kept as written (relative ones too); the extra pairs after a move
+// become lines (L, or l after m). Unreadable data ends the list.
+function rawPathSegments(d) {
+  const tokens = tokenize(d);
+  const segs = [];
+  let i = 0; let cmd = null;
+  while (i < tokens.length) {
+    if (typeof tokens[i] === 'string') cmd = tokens[i++];
+    else if (!cmd) break;
+    const n = ARITY[cmd.toUpperCase()];
+    if (n === 0) {
+      segs.push([cmd]);
+      if (i < tokens.length && typeof tokens[i] === 'number') break;
+      continue;
+    }
+    const v = tokens.slice(i, i + n);
+    if (v.length < n || v.some((x) => typeof x !== 'number')) break;
+    i += n;
+    segs.push([cmd, ...v]);
+    if (cmd === 'M') cmd = 'L';
+    else if (cmd === 'm') cmd = 'l';
+  }
+  return segs;
+}
+
 function formatPathData(segs) {
   return segs.map((s) => (s.values.length ? s.cmd + ' ' + s.values.map(round3).join(' ') : s.cmd)).join(' ');
 }
@@ -183,7 +209,7 @@ function offsetNumberList(text, dx, dy) {
 }
 
 Features.extend('SvgKit', {
-  round3, parsePathData, formatPathData, hasArc, hasCurve, subpathCount, parseVertexList, formatVertexList,
+  round3, parsePathData, rawPathSegments, formatPathData, hasArc, hasCurve, subpathCount, parseVertexList, formatVertexList,
   pathVertices, parseBezList, pathFromLists, straightPathText, orthogonalPathText, orthoPointsText, offsetNumberList,
 });
 })();

@@ -7,7 +7,7 @@
 (function () {
 'use strict';
 
-const { ATTR, KIND, round3, Matrix, parsePathData, formatPathData, hasArc, hasCurve, subpathCount,
+const { ATTR, KIND, round3, Matrix, rawPathSegments, transformSegments, formatSegments, hasArc, hasCurve, subpathCount,
   parseVertexList, formatVertexList } = window.SvgKit;
 
 const REGENERATED_KINDS = [KIND.polyline, KIND.freehand, KIND.line, KIND.polylineArrow, KIND.arrow, KIND.airbrush];
@@ -107,17 +107,7 @@ function skipped(node, kind) {
 
 function mapOwnGeometry(m, node) {
   if (tagOf(node) === 'path') {
-    const segs = parsePathData(node.getAttribute('d')).map((s) => {
-      if (s.cmd === 'A') {
-        const [rx, ry, rot, large, sweep, x, y] = s.values;
-        const q = Matrix.apply(m, x, y);
-        return { cmd: 'A', values: [rx * Math.abs(m.a), ry * Math.abs(m.d), rot, large, sweep, q.x, q.y] };
-      }
-      const values = [];
-      for (let i = 0; i + 1 < s.values.length; i += 2) values.push(...mapPair(m, [s.values[i], s.values[i + 1]]));
-      return { cmd: s.cmd, values };
-    });
-    node.setAttribute('d', formatPathData(segs));
+    node.setAttribute('d', formatSegments(transformSegments(rawPathSegments(node.getAttribute('d')), m)));
   } else {
     const pts = parseVertexList(node.getAttribute('points')).map((p) => Matrix.apply(m, p.x, p.y));
     node.setAttribute('points', pts.map((p) => fmt(p.x) + ',' + fmt(p.y)).join(' '));
