@@ -61,12 +61,11 @@ function drawing() {
 
 // In the page: the handling of each pointer move of a drag (from the first
 // window listener of its pointermove to the last of its mousemove, with the
-// layout it leaves) and the animation
-// frame callbacks of a drag timed (each with the layout it leaves, forced at
-// its end), summed per frame: the moves handled since the previous frame and
-// the frame's callbacks (hit areas, handles, bound lines following, whatever
-// else that frame runs). The following calls are counted, to know when a
-// pointer move has had its frame.
+// layout it leaves) and the animation frame callbacks of a drag (each with
+// the layout it leaves, forced at its end) timed and summed per frame: the
+// moves handled since the previous frame and the frame's callbacks (hit
+// areas, handles, bound lines following, whatever else that frame runs). The
+// following calls are counted, to know when a pointer move has had its frame.
 function instrument() {
   const raf = window.requestAnimationFrame.bind(window);
   const layout = () => { void currentEditingSVG.draw.node.getBBox(); void document.body.offsetHeight; };
