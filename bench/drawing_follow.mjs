@@ -1,14 +1,16 @@
-// Bound lines following a dragged shape, in the application page in headless
-// Chromium: a drawing of 200 rectangles and 100 bound lines, 20 of them bound
-// to the rectangle that the real pointer drags, over a drag of many frames.
-// The target `follow-frame` (95th percentile against 8 ms): what following the
-// 20 lines costs a drag frame, the call
-// (`SVGConnectorManager.updateConnectionsFromElement`) with the layout the
-// rewritten lines leave. Printed as well: the whole drag frame (all its
-// animation frame callbacks with the layout they leave), the same with the
-// auto-route switch on (the 20 lines then take detours around the rectangles
-// in their way; fewer frames, the following only), and the drag of a
-// rectangle no line is bound to (the drag's own frame).
+// Dragging a shape that bound lines follow, in the application page in
+// headless Chromium: a drawing of 200 rectangles and 100 bound lines, 20 of
+// them bound to the rectangle that the real pointer drags, over a drag of many
+// frames. The target `follow-frame` (95th percentile against 8 ms): the whole
+// drag frame with the 20 bound lines, that is the handling of the pointer move
+// (snapping, the shapes' transforms) and all the animation frame callbacks of
+// the frame it has (handles, hit areas, the lines following), each with the
+// layout it leaves. Printed as well: what following the 20 lines alone costs
+// (the call `SVGConnectorManager.updateConnectionsFromElement` with the layout
+// the rewritten lines leave), the same with the auto-route switch on (the 20
+// lines then take detours around the rectangles in their way; fewer frames,
+// the following only), and the whole frame of a drag of a rectangle no line is
+// bound to (the drag's own frame).
 // `node bench/drawing_follow.mjs` (FRAMES: pointer moves, 60).
 import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, markdown }
   from '../tests/web/drawing_editor_page.mjs';
@@ -57,19 +59,39 @@ function drawing() {
   return [`<svg width="${W}" height="${H}" viewBox="0 0 ${W} ${H}" data-paper-width="${W}" data-paper-height="${H}">`, ...body, '</svg>'];
 }
 
-// In the page: the animation frame callbacks of a drag timed, with the layout
-// they leave (forced at the end of each), and summed per frame: the drag's
-// frame (hit areas, handles, bound lines following) with whatever else that
-// frame runs. The following calls are counted, to know when a pointer move
-// has had its frame.
+// In the page: the handling of each pointer move of a drag (from the first
+// window listener of its pointermove to the last of its mousemove, with the
+// layout it leaves) and the animation frame callbacks of a drag (each with
+// the layout it leaves, forced at its end) timed and summed per frame: the
+// moves handled since the previous frame and the frame's callbacks (hit
+// areas, handles, bound lines following, whatever else that frame runs). The
+// following calls are counted, to know when a pointer move has had its frame.
 function instrument() {
   const raf = window.requestAnimationFrame.bind(window);
+  const layout = () => { void currentEditingSVG.draw.node.getBBox(); void document.body.offsetHeight; };
+  const dragging = () => !!(window.currentEditingSVG && currentEditingSVG._isOperationInProgress);
   window.__frames = new Map();
   window.__dragFrames = new Set();
   window.__follows = 0;
   window.__followMs = [];
+  let moveStart = 0;
+  let movesMs = 0;
+  // The last window listener: put back at the end of the list at every move,
+  // after the ones the drag added.
+  const moveEnd = () => {
+    if (!moveStart) return;
+    layout();
+    movesMs += performance.now() - moveStart;
+    moveStart = 0;
+  };
+  window.addEventListener('pointermove', () => {
+    if (!dragging()) return;
+    moveStart = performance.now();
+    window.removeEventListener('mousemove', moveEnd);
+    window.addEventListener('mousemove', moveEnd);
+  }, true);
   window.requestAnimationFrame = (cb) => raf((ts) => {
-    const timing = !!(window.currentEditingSVG && currentEditingSVG._isOperationInProgress);
+    const timing = dragging();
     const t0 = performance.now();
     const before = window.__follows;
     try {
@@ -77,9 +99,10 @@ function instrument() {
       if (window.__follows > before) window.__dragFrames.add(ts);
     } finally {
       if (timing) {
-        void currentEditingSVG.draw.node.getBBox();
-        void document.body.offsetHeight;
-        window.__frames.set(ts, (window.__frames.get(ts) || 0) + performance.now() - t0);
+        layout();
+        const moves = window.__frames.has(ts) ? 0 : movesMs;
+        if (!window.__frames.has(ts)) movesMs = 0;
+        window.__frames.set(ts, (window.__frames.get(ts) || 0) + moves + performance.now() - t0);
       }
     }
   });
@@ -89,7 +112,6 @@ function instrument() {
     if (!currentEditingSVG._isOperationInProgress) return follow.call(this, el);
     window.__follows += 1;
     // The layout the drag itself left is done first; the one the rewritten lines leave is counted.
-    const layout = () => { void currentEditingSVG.draw.node.getBBox(); void document.body.offsetHeight; };
     layout();
     const t0 = performance.now();
     try {
@@ -134,11 +156,14 @@ async function main() {
     await page.evaluate(() => { AppState.config.svgGridSnap = 'never'; });
     await page.evaluate(`(${instrument})()`);
     const off = await dragFrames(page, 's-10-5', FRAMES);
+    // The hub is a few pixels on screen: once selected, its handles cover it
+    // and a press there would resize it.
+    await page.evaluate(() => { deselectAll(); });
     await page.evaluate(() => { SVGToolbar.autoRouteEnabled = true; });
     const on = await dragFrames(page, 's-10-5', Math.min(FRAMES, 10));
     await page.evaluate(() => { SVGToolbar.autoRouteEnabled = undefined; });
     const alone = await dragFrames(page, 's-19-9', FRAMES);
-    const p95 = pct(off.follow, 0.95);
+    const p95 = pct(off.frames, 0.95);
     const line = (name, r) => console.log(`${name}: following (${r.follow.length} frames) median ${fmt(pct(r.follow, 0.5))},`
       + ` p95 ${fmt(pct(r.follow, 0.95))}, worst ${fmt(Math.max(...r.follow))}`
       + (r.frames.length ? `; whole frame median ${fmt(pct(r.frames, 0.5))}, p95 ${fmt(pct(r.frames, 0.95))}` : ''));
@@ -147,7 +172,7 @@ async function main() {
     line('  a shape no line is bound to', alone);
     if (errors.length) console.log('page errors:', errors.slice(0, 3));
     const ok = recordResult('follow-frame', 'chromium', { figure: fmt(p95), ratio: p95 / TARGET_MS,
-      note: `whole frame ${fmt(pct(off.frames, 0.95))}, without bound lines ${fmt(pct(alone.frames, 0.95))};`
+      note: `following alone ${fmt(pct(off.follow, 0.95))}, without bound lines ${fmt(pct(alone.frames, 0.95))};`
         + ` following with auto-route on ${fmt(pct(on.follow, 0.95))}` });
     process.exitCode = ok ? 0 : 1;
   } finally {

@@ -186,6 +186,9 @@ function showColumnGrip(table, col) {
 // ---- the hover ----
 
 function handleGlobalRowHover(e) {
+  // A shape dragged, resized or drawn on an open drawing has the pointer: no
+  // table is hovered meanwhile (and its shapes are not hit-tested four times a move).
+  if (e.buttons && Features.value('currentEditingSVG._isOperationInProgress')) return;
   const cell = cellNear(e.clientX, e.clientY);
   if (!cell) {
     if (controls && !hovered(controls.element)) hideRowControls(false);

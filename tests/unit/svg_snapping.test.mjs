@@ -4,6 +4,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
+import { seededRandom } from '../seeded_random.mjs';
 
 const page = loadPageScripts(['js/svg/svg_attributes.js', 'js/svg/svg_path_data.js', 'js/svg/svg_utils.js',
   'js/svg/svg_smart_snap.js', 'js/svg/svg_snapping.js']);
@@ -80,4 +81,32 @@ function guideRecord() {
 
 test('snapping rules', () => {
   for (const [name, config, call, want, record] of CASES) assert.deepEqual(withConfig(config, call, record), want, name);
+});
+
+// A gesture's index gives what the search over every pair gives, on seeded
+// random rows of boxes: coarse coordinates make equal gaps and tied
+// distances common, fine ones leave them rare; one index serves moving boxes
+// of several sizes.
+test('the equal-spacing index of a gesture agrees with the full search', () => {
+  const rand = seededRandom(20261219);
+  const pick = (n) => Math.floor(rand() * n);
+  let caught = 0; let tried = 0;
+  for (let round = 0; round < 150; round++) {
+    const step = [5, 10, 0.25][round % 3];
+    const at = (n) => pick(n / step) * step;
+    const targets = Array.from({ length: 2 + pick(30) }, () => box(at(400), at(300), step + at(60), step + at(40)));
+    if (round % 5 === 0) targets.unshift(box(0, 0, 400, 300));
+    const index = SmartSnap.spacingIndex(targets);
+    for (let k = 0; k < 40; k++) {
+      const moving = box(at(400) + (k % 4 === 0 ? rand() : 0), at(300), step + at(60), step + at(40));
+      const threshold = [2, 5, 8, 16][k % 4];
+      const want = plain(SmartSnap.computeEqualSpacingSnap(moving, targets, threshold));
+      assert.deepEqual(plain(index.snap(moving, threshold)), want, `round ${round}, box ${k}`);
+      assert.deepEqual(plain(SvgKit.smartSnapMove(moving, targets, threshold, {}, index)),
+        plain(SvgKit.smartSnapMove(moving, targets, threshold, {})), `round ${round}, box ${k}: the move`);
+      tried += 1;
+      if (want) caught += 1;
+    }
+  }
+  assert.ok(caught > tried / 10, `equal spacing caught ${caught} of ${tried}`);
 });

@@ -231,3 +231,31 @@ test('a rotated shape moved right and back six times keeps its rotation and plac
   assert.match(rect, /\sy="130"/, rect);
   assert.deepEqual(errors, []);
 });
+
+test('smart guides and equal spacing put a dragged shape where they catch, with their marks shown during the drag', { skip }, async () => {
+  const { page, errors } = ctx;
+  const shape = (id, x, y) => `<rect id="${id}" data-tool-id="rect" x="${x}" y="${y}" width="30" height="30" fill="#ccc"/>`;
+  // A row of two: 40..70 and 150..180 (a gap of 80); c is dragged 3 units off each place.
+  // [case, canvas place the drag aims at, where c ends, gap marks shown]
+  const CASES = [
+    ['equal gaps between the two', [98, 43], [95, 40], true],
+    ['the gap repeated after the second', [263, 43], [260, 40], true],
+    ['a left edge on the first one\'s', [43, 150], [40, 150], false],
+  ];
+  for (const [name, aim, want, spaced] of CASES) {
+    await openWith(page, [shape('a', 40, 40), shape('b', 150, 40), shape('c', 200, 200)]);
+    const [sx, sy] = await screenOf(page, 215, 215);
+    const [ex, ey] = await screenOf(page, aim[0] + 15, aim[1] + 15);
+    await page.mouse.move(sx, sy);
+    await page.mouse.down();
+    await page.mouse.move(sx + 5, sy + 5);
+    await page.mouse.move(ex, ey, { steps: 4 });
+    await page.waitForFunction(() => !!document.querySelector('#preview .svg-snap-guides line'), null, { polling: 20 });
+    const marks = await page.evaluate(() => document.querySelectorAll('#preview .svg-spacing-indicators > *').length);
+    await page.mouse.up();
+    await settle(page, () => !currentEditingSVG._isOperationInProgress && !currentEditingSVG._syncingToEditor);
+    assert.deepEqual(await rectOf(page, 'c'), want, name);
+    assert.equal(marks > 0, spaced, `${name}: ${marks} gap marks`);
+  }
+  assert.deepEqual(errors, []);
+});

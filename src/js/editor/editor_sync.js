@@ -325,7 +325,12 @@ function bindScrollSync() {
   });
   const preview = syncPreviewElement();
   const bar = Page.element('previewStatusBar');
-  if (preview && bar) document.addEventListener('selectionchange', () => updatePreviewSelectionStatus(preview, bar));
+  // A text field's own caret moves fire at the field (and bubble here): the page's selection did not change.
+  if (preview && bar) {
+    document.addEventListener('selectionchange', (e) => {
+      if (e.target === document) updatePreviewSelectionStatus(preview, bar);
+    });
+  }
 }
 
 // ---- scroll positions across a reload (host road) ----

@@ -14,8 +14,11 @@ const COLOUR = '#ff4444';
 const rootOf = (record) => (record.draw && record.draw.node) || (record.container && record.container.querySelector('svg'));
 const unit = (record) => 1 / ((record.zoom || 100) / 100);
 
-// The record's group of `cls` inside the current root, made when missing.
-function groupOf(record, field, cls) {
+// The record's group of `cls` inside the current root, made when missing,
+// brought to the front and emptied; null when it holds the marks of `key`
+// already (a drag that stays caught draws the same marks move after move):
+// it is only brought to the front then.
+function groupOf(record, field, cls, key) {
   const root = rootOf(record);
   if (!root) return null;
   let g = record[field];
@@ -28,9 +31,18 @@ function groupOf(record, field, cls) {
     root.appendChild(g);
     record[field] = g;
   }
-  while (g.firstChild) g.firstChild.remove();
-  root.appendChild(g);
-  return g;
+  const same = g._marks && g._marks.key === key && g._marks.count === g.childNodes.length;
+  if (!same) {
+    while (g.firstChild) g.firstChild.remove();
+    g._marks = null;
+  }
+  if (root.lastChild !== g) root.appendChild(g);
+  return same ? null : g;
+}
+
+// Notes the marks of `key` as drawn in the group.
+function drawn(g, key) {
+  g._marks = { key, count: g.childNodes.length };
 }
 
 function line(g, x1, y1, x2, y2, width, dash) {
@@ -50,17 +62,22 @@ function polyline(g, points, width) {
 }
 
 function showGuides(record, guidesV = [], guidesH = []) {
-  const g = groupOf(record, 'guidesGroup', 'svg-snap-guides');
+  const root = rootOf(record);
+  const key = root ? JSON.stringify([guidesV, guidesH, root.getAttribute('viewBox'), unit(record)]) : '';
+  const g = groupOf(record, 'guidesGroup', 'svg-snap-guides', key);
   if (!g) return;
-  const vb = viewBoxOf(rootOf(record).getAttribute('viewBox'));
+  const vb = viewBoxOf(root.getAttribute('viewBox'));
   const w = unit(record);
   for (const x of guidesV || []) line(g, x, vb.y, x, vb.y + vb.height, w, '4,4');
   for (const y of guidesH || []) line(g, vb.x, y, vb.x + vb.width, y, w, '4,4');
+  drawn(g, key);
 }
 
 function clearGroup(record, field) {
   const g = record[field] && (record[field].node || record[field]);
-  if (g) while (g.firstChild) g.firstChild.remove();
+  if (!g) return;
+  while (g.firstChild) g.firstChild.remove();
+  g._marks = null;
 }
 
 const hideGuides = (record) => clearGroup(record, 'guidesGroup');
@@ -85,10 +102,12 @@ function spacingMark(g, s, w, a, e) {
 }
 
 function showSpacingIndicators(record, spacings = []) {
-  const g = groupOf(record, 'spacingGroup', 'svg-spacing-indicators');
+  const key = JSON.stringify([spacings, unit(record)]);
+  const g = groupOf(record, 'spacingGroup', 'svg-spacing-indicators', key);
   if (!g) return;
   const w = unit(record);
   for (const s of spacings || []) spacingMark(g, s, w, 4 * w, 3 * w);
+  drawn(g, key);
 }
 
 Features.extend('SvgKit', { showGuides, hideGuides, showSpacingIndicators, hideSpacingIndicators });

@@ -177,6 +177,10 @@ function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   const node = shape.node;
   if (!node.isConnected) return;
   if (!shape._isDragging && !shape._isResizing && !cachedBBox) Features.call('clearBoxCache', shape.el);
+  // Read before the selection box writes its handles (one layout).
+  let box = cachedBBox;
+  const cleanBox = () => box || (box = shape.getCleanBBox());
+  if (shape._isResizing || shape._isDragging || force) cleanBox();
   const handler = shape.el.remember('_selectHandler');
   if ((shape._isResizing || shape._isDragging || force) && handler && typeof handler.mutationHandler === 'function') {
     try { handler.mutationHandler(); } catch (err) { console.warn('[syncSelectionHandlers] Sync mutationHandler failed:', err); }
@@ -192,7 +196,7 @@ function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
     return;
   }
   shape._syncRetryCount1 = 0;
-  const box = cachedBBox || shape.getCleanBBox();
+  cleanBox();
   const zoom = Number(rec.zoom) > 0 ? Number(rec.zoom) : 100;
   const groups = found.groups.filter((g) => g.isConnected);
   for (const group of groups) {

@@ -136,6 +136,7 @@ class MoveGesture {
       if (handler && handler.observer) handler.observer.disconnect();
     }
     this.snapTargets = null;
+    this.spacing = null;
   }
 
   // Marks of a drag taken off every state (before a copy takes over, and at the end).
@@ -202,7 +203,11 @@ class MoveGesture {
   snap(ev, dx, dy) {
     const rec = this.rec;
     const grid = !!Features.call('SVGUtils.isSnapEnabled', ev);
-    if (!this.snapTargets) this.snapTargets = SvgKit.collectSnapTargets(rootOf(rec), Array.from(this.selectionStates.keys()), rec);
+    if (!this.snapTargets) {
+      // Nothing but the moved shapes moves during the drag: their targets are measured once.
+      this.snapTargets = SvgKit.collectSnapTargets(rootOf(rec), Array.from(this.selectionStates.keys()), rec);
+      this.spacing = SmartSnap.spacingIndex(this.snapTargets);
+    }
     const ref = this.reference();
     if (!ref) return [dx, dy];
     if (grid) {
@@ -211,7 +216,7 @@ class MoveGesture {
       return [snapped.dx, snapped.dy];
     }
     const box = SvgKit.boxOf(ref.x + dx, ref.y + dy, ref.width, ref.height);
-    const found = SvgKit.smartSnapMove(box, this.snapTargets, SvgKit.snapThreshold(rec.zoom));
+    const found = SvgKit.smartSnapMove(box, this.snapTargets, SvgKit.snapThreshold(rec.zoom), undefined, this.spacing);
     if (!found) {
       this.hideGuides();
       return [dx, dy];

@@ -96,9 +96,18 @@ function contextOf(root, moved = null) {
   const points = new Map();
   let byId = null;
   let obstacles = null;
+  let rootInverse;
   return {
     root,
     moved,
+    // The inverse of the root's screen mapping, read once per call.
+    rootInverse() {
+      if (rootInverse === undefined) {
+        const m = root.getScreenCTM();
+        rootInverse = m ? m.inverse() : null;
+      }
+      return rootInverse;
+    },
     find(id) {
       if (!byId) {
         byId = new Map();
@@ -225,10 +234,13 @@ function plainPlan(node, ends, ctx, conv) {
   return listAttributes(node, points, bez);
 }
 
-// The line's local coordinates and the drawing root's, both ways.
-function conversions(node, root) {
-  const m = Manager._localToRoot(node, root);
-  if (!m) return null;
+// The line's local coordinates and the drawing root's, both ways (the
+// mapping of SVGConnectorManager._localToRoot, with the root's read once per call).
+function conversions(node, ctx) {
+  const own = node.getScreenCTM();
+  const rootInverse = ctx.rootInverse();
+  if (!own || !rootInverse) return null;
+  const m = rootInverse.multiply(own);
   const inv = m.inverse();
   const map = (matrix) => (p) => {
     const q = new DOMPoint(p.x, p.y).matrixTransform(matrix);
@@ -257,7 +269,7 @@ function planFor(node, ctx, whole = true) {
   const { ends, stale } = boundEnds(list, ctx, whole);
   const record = stale.length ? list.filter((e) => !stale.includes(e)) : null;
   let attrs = null;
-  const conv = ends.some((e) => !e.fixed) ? conversions(node, ctx.root) : null;
+  const conv = ends.some((e) => !e.fixed) ? conversions(node, ctx) : null;
   if (conv) attrs = toolOf(node) === ORTHOGONAL ? orthogonalPlan(node, ends, ctx, conv) : plainPlan(node, ends, ctx, conv);
   return attrs || record ? { node, attrs, record } : null;
 }

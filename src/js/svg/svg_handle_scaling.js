@@ -68,17 +68,18 @@ function scaleLine(node, s) {
   return true;
 }
 
-function centreOf(node) {
+// The handle's centre. `size`: the handle's drawn size when the caller has
+// measured it already ([w, h], or false when it measured none), else it is
+// measured here.
+function centreOf(node, size) {
   const tag = node.tagName.toLowerCase();
   const num = (name) => parseFloat(node.getAttribute(name)) || 0;
   if (tag === 'rect') {
     // The style sheet may draw the handle at another size than its attributes say.
     let w = num('width');
     let h = num('height');
-    try {
-      const b = node.getBBox();
-      if (b.width > 0 && b.height > 0) { w = b.width; h = b.height; }
-    } catch (_) { /* not rendered */ }
+    if (size === undefined) size = drawnSize(node);
+    if (size) [w, h] = size;
     return { x: num('x') + w / 2, y: num('y') + h / 2 };
   }
   if (tag === 'circle') return { x: num('cx'), y: num('cy') };
@@ -91,30 +92,73 @@ function centreOf(node) {
   }
 }
 
+// A handle's drawn size [w, h], false when it measures empty or not at all.
+function drawnSize(node) {
+  try {
+    const b = node.getBBox();
+    if (b.width > 0 && b.height > 0) return [b.width, b.height];
+  } catch (_) { /* not rendered */ }
+  return false;
+}
+
 const round = (v) => Math.round(v * 1e4) / 1e4;
 
-// Rescales one handle (element, svg.js element or shape wrapper); true when done.
-function updateHandleScaling(handle, zoom) {
+// What rescaling one handle writes, read without writing: { node, s, c } (c:
+// its centre, none for a line), or null when it cannot be done. `scales`: the
+// scales already read of the canvases (svg -> scale) of one pass, `known`:
+// readings the caller made ({ scale, size }).
+function scalingPlan(handle, zoom, scales = null, known = null) {
   const node = nodeOf(handle);
-  if (!node) return false;
+  if (!node) return null;
   const svg = node.ownerSVGElement;
-  if (!svg) return false;
-  const s = scaleFor(svg, zoom);
-  if (node.tagName.toLowerCase() === 'line') return scaleLine(node, s);
-  const c = centreOf(node);
-  if (!c) return false;
+  if (!svg) return null;
+  let s = known && known.scale !== undefined ? known.scale : scales ? scales.get(svg) : undefined;
+  if (s === undefined) {
+    s = scaleFor(svg, zoom);
+    if (scales) scales.set(svg, s);
+  }
+  if (node.tagName.toLowerCase() === 'line') return { node, s, c: null };
+  const c = centreOf(node, known ? known.size : undefined);
+  return c ? { node, s, c } : null;
+}
+
+function applyScaling(plan) {
+  if (!plan) return false;
+  const { node, s, c } = plan;
+  if (!c) return scaleLine(node, s);
+  const transform = `translate(${round(c.x * (1 - s))} ${round(c.y * (1 - s))}) scale(${round(s)} ${round(s)})`;
+  // A handle drawn so already is left as it is (no style work for the engine).
+  if (node.getAttribute('transform') === transform && node.classList.contains(APPLIED)
+    && !node.style.getPropertyValue('transform') && !node.style.getPropertyValue('transform-origin')) return true;
   node.style.removeProperty('transform');
   node.style.removeProperty('transform-origin');
   node.classList.remove(APPLIED);
-  node.setAttribute('transform', `translate(${round(c.x * (1 - s))} ${round(c.y * (1 - s))}) scale(${round(s)} ${round(s)})`);
+  node.setAttribute('transform', transform);
   node.classList.add(APPLIED);
   return true;
 }
 
+// Rescales one handle (element, svg.js element or shape wrapper); true when
+// done. `known`: readings of the handle made before a write that leaves them
+// as they were ({ scale: handleScale's, size: its drawn size or false }), so
+// that nothing is measured here.
+function updateHandleScaling(handle, zoom, known = null) {
+  return applyScaling(scalingPlan(handle, zoom, null, known));
+}
+
+// The scale handles of a canvas are drawn at (the inverse of its on-screen scale).
+function handleScale(svg, zoom) {
+  return scaleFor(svg, zoom);
+}
+
+// Every handle of the root, all read before any is written (one layout).
 function rescaleAll(root) {
+  const scales = new Map();
+  const plans = [];
   root.querySelectorAll(HANDLE_SELECTOR).forEach((h) => {
-    if (h.isConnected) updateHandleScaling(h);
+    if (h.isConnected) plans.push(scalingPlan(h, undefined, scales));
   });
+  plans.forEach(applyScaling);
 }
 
 function cancelCooldown(root) {
@@ -179,5 +223,5 @@ function emergencyStop() {
 
 window._emergencyStopHandleLoop = emergencyStop;
 
-Features.extend('SVGUtils', { updateHandleScaling, startHandleScaleLoop, stopHandleScaleLoop });
+Features.extend('SVGUtils', { updateHandleScaling, handleScale, startHandleScaleLoop, stopHandleScaleLoop });
 })();

@@ -150,11 +150,14 @@ function gridSnapMove(box, dx, dy, grid = gridSetting()) {
 
 // Guide snapping of a moving box: alignment first per axis, equal spacing
 // where alignment gives no correction. Result: corrections, the guides to
-// show and the gap marks (null when nothing caught).
-function smartSnapMove(box, targets, threshold, switches = (AppState.config && AppState.config.smartSnap) || {}) {
+// show and the gap marks (null when nothing caught). `index`: the gesture's
+// SmartSnap.spacingIndex of the same targets, which answers the equal-spacing
+// search without going through every pair again.
+function smartSnapMove(box, targets, threshold, switches = (AppState.config && AppState.config.smartSnap) || {}, index = null) {
   const align = switches.edges !== false ? findSmartSnap(box, targets, threshold) : null;
-  const spacing = switches.equalSpacing !== false && window.SmartSnap
-    ? window.SmartSnap.computeEqualSpacingSnap(box, targets, threshold) : null;
+  const equal = switches.equalSpacing !== false && window.SmartSnap;
+  const spacing = !equal ? null
+    : index ? index.snap(box, threshold) : window.SmartSnap.computeEqualSpacingSnap(box, targets, threshold);
   if (!align && !spacing) return null;
   const out = { dx: 0, dy: 0, guidesV: [], guidesH: [], spacings: spacing ? spacing.spacings : [] };
   if (align && align.dx) { out.dx = align.dx; out.guidesV = align.guidesV; } else if (spacing && spacing.dx !== null) {

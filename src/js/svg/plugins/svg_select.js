@@ -47,21 +47,28 @@ function boxPoints(el, rootNode) {
   return { handles: local.map(map), rot: map([cx, b.y - ROT_DISTANCE]) };
 }
 
-// The size a handle is drawn at: the style sheet may give it another size than its attributes.
-function drawnSize(node) {
+// The size a handle measures: the style sheet may give it another size than
+// its attributes. False when it measures empty or not at all (not rendered yet).
+function measuredSize(node) {
   try {
     const b = node.getBBox();
     if (b.width > 0 && b.height > 0) return [b.width, b.height];
   } catch (_) { /* not rendered yet */ }
-  return [HANDLE_SIZE, HANDLE_SIZE];
+  return false;
+}
+
+// The size a handle is drawn at (`measured`: what measuredSize gave, when read already).
+function drawnSize(node, measured = measuredSize(node)) {
+  return measured || [HANDLE_SIZE, HANDLE_SIZE];
 }
 
 const defaults = {
   createHandle(group) {
     return group.rect(HANDLE_SIZE, HANDLE_SIZE);
   },
-  updateHandle(handle, point) {
-    const [w, h] = drawnSize(handle.node);
+  // `size`: the drawn size when the caller measured it already.
+  updateHandle(handle, point, index, points, name, size) {
+    const [w, h] = size || drawnSize(handle.node);
     handle.attr({ x: point[0] - w / 2, y: point[1] - h / 2 });
   },
   createRot(group) {
@@ -148,15 +155,26 @@ class SelectHandler {
   }
 
   // Re-places the polygon, the handles and the rotation group from the element.
+  // Everything is read first (the element's box, each handle's drawn size and
+  // the scale handles are drawn at, which the writes leave as they are), then
+  // written: the engine lays out once.
   mutationHandler() {
     if (!this.root || !this.selection.node.isConnected) return;
     this.points = this.computePoints();
+    const handles = this.handles.map((handle) => (handle && handle.node.isConnected ? handle : null));
+    const readings = handles.map((handle) => {
+      if (!handle) return null;
+      const svg = handle.node.ownerSVGElement;
+      return { size: measuredSize(handle.node), scale: svg ? Features.call('SVGUtils.handleScale', svg) : undefined };
+    });
     const first = this.selection.children()[0];
     if (first && typeof first.plot === 'function' && first.hasClass('svg_select_shape')) first.plot(this.points.handles);
-    this.handles.forEach((handle, index) => {
-      if (!handle || !handle.node.isConnected) return;
-      this.options.updateHandle(handle, this.points.handles[index], index, this.points.handles, NAMES[index]);
-      Features.call('SVGUtils.updateHandleScaling', handle);
+    handles.forEach((handle, index) => {
+      if (!handle) return;
+      const known = readings[index];
+      this.options.updateHandle(handle, this.points.handles[index], index, this.points.handles, NAMES[index],
+        drawnSize(handle.node, known.size));
+      Features.call('SVGUtils.updateHandleScaling', handle, undefined, known);
     });
     if (this.rot && this.rot.node.isConnected) this.options.updateRot(this.rot, this.points.rot, this.points.handles);
   }
