@@ -98,10 +98,15 @@ function allowListed(root) {
 // (`svg`, of any document), made safe: elements of the page's document, ready
 // to append. The drawing profile runs first (without renaming the ids, which
 // the anchor map names), then the allow-list. Text stays text.
+// Nothing of the drawing is made in the page's document before it is clean:
+// an element made there may load (an image) even while detached.
+let _inertDocument = null;
+
 function admitShapes(svg) {
-  const holder = document.createElementNS(SVG_NS, 'svg');
+  if (!_inertDocument) _inertDocument = document.implementation.createHTMLDocument('');
+  const holder = _inertDocument.createElementNS(SVG_NS, 'svg');
   for (const child of Array.from(svg.children)) {
-    if (isAnnotationShape(child)) holder.appendChild(document.importNode(child, true));
+    if (isAnnotationShape(child)) holder.appendChild(_inertDocument.importNode(child, true));
   }
   const sanitizeDrawing = Features.fn('Render.sanitizeDrawing');
   let clean = holder;
