@@ -175,11 +175,13 @@ test('a bubble stored without an anchor entry is anchored to its nearest paragra
   await page.evaluate(() => AnnotationLayer.updateAnchors());
   const got = await page.evaluate(() => {
     const path = document.querySelector('#annotation-svg-layer path');
+    const anchored = AnnotationLayer._state.map.has(path.id);
     const stored = AnnotationLayer._storeComment(path.id, 'kept');
-    return { id: path.id, fill: path.getAttribute('fill'), stored, entry: AnnotationLayer._state.map.get(path.id) };
+    return { id: path.id, fill: path.getAttribute('fill'), anchored, stored, entry: AnnotationLayer._state.map.get(path.id) };
   });
   assert.match(got.id, /^anno-\d+-[0-9a-z]{5}$/);
   assert.equal(got.fill, 'rgba(255, 255, 255, 0.5)');
+  assert.equal(got.anchored, true, 'anchored on load, before any comment');
   assert.equal(got.stored, true);
   assert.deepEqual([got.entry.sourceLine, got.entry.paragraphText, got.entry.comment], [1, 'Title', 'kept']);
 });
