@@ -171,9 +171,11 @@ function updateAllAnchors(layer, preview, map, onBubble) {
   if (layerRect.width === 0 && layerRect.height === 0) return;
   const byLine = lineIndex(preview);
   if (!byLine.size) return;
+  const byId = new Map();
+  for (const el of layer.querySelectorAll('[id]')) if (!byId.has(el.id)) byId.set(el.id, el);
   for (const [id, entry] of map) {
     if (entry.sourceLine === null) continue;
-    const shape = layerChildById(layer, id);
+    const shape = byId.get(id);
     if (!shape) continue;
     const block = blockForLine(byLine, entry.sourceLine);
     if (!block) continue;
@@ -184,11 +186,6 @@ function updateAllAnchors(layer, preview, map, onBubble) {
     const bubble = isBubble(shape) ? shape : (shape.localName === 'g' ? shape.querySelector('[data-tool-id="bubble"]') : null);
     if (bubble && onBubble) onBubble(bubble);
   }
-}
-
-function layerChildById(layer, id) {
-  for (const el of layer.querySelectorAll('[id]')) if (el.id === id) return el;
-  return null;
 }
 
 // The shapes of a selection that are anchored again after an edit: each

@@ -119,10 +119,21 @@ function statusIcons() {
   return state.layer ? Array.from(state.layer.querySelectorAll('[data-status-icon="true"]')) : [];
 }
 
+// A shape leaves with its handlers and hit areas (while annotating it is interactive).
+function release(el) {
+  const shape = el._shapeInstance;
+  if (shape && typeof shape.destroy === 'function') {
+    try { shape.destroy(); } catch (e) { console.warn(WARN, 'a shape did not let go:', e && e.message); }
+  }
+  el.remove();
+}
+
+// Only the layer's own selection is cleared: a drawing edit open in the
+// preview keeps its selection through a render.
 function emptyLayer() {
-  Features.call('deselectAll');
-  for (const el of state.layer.querySelectorAll('[data-annotation="true"]')) el.remove();
-  for (const el of shapes()) el.remove();
+  if (editRecord()) Features.call('deselectAll');
+  for (const el of state.layer.querySelectorAll('[data-annotation="true"]')) release(el);
+  for (const el of shapes()) release(el);
   for (const el of statusIcons()) el.remove();
   state.map = new Map();
 }
@@ -167,6 +178,7 @@ function loadSVGData(text) {
 
 function clearSilent() {
   if (!state.draw) return;
+  if (state.lastLoaded === null && !state.map.size && !state.layer.firstElementChild) return;
   emptyLayer();
   state.lastLoaded = null;
 }
