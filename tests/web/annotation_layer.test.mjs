@@ -88,6 +88,7 @@ test('a hostile annotation block runs nothing and its saved form holds none of i
   const hostile = A + `<svg ${NS} xmlns:xlink="http://www.w3.org/1999/xlink" onload="window.__ran='root'">` +
     '<script>window.__ran="script"</script>' +
     '<rect id="h1" data-annotation="true" x="5" y="5" width="40" height="20" onload="window.__ran=\'rect\'" onclick="window.__ran=\'click\'" style="fill:url(http://127.0.0.1:9/x)"/>' +
+    '<rect id="h3" data-annotation="true" x="5" y="30" width="9" height="9" style="fill:u\\72 l(http://127.0.0.1:9/y)"/>' +
     '<g data-annotation="true" id="h2"><foreignObject width="50" height="50"><img xmlns="http://www.w3.org/1999/xhtml" src="x" onerror="window.__ran=\'img\'"/></foreignObject>' +
     '<a href="javascript:window.__ran=\'link\'"><rect data-annotation="true" x="60" y="5" width="40" height="20"/></a>' +
     '<text data-annotation="true" x="5" y="60">&lt;b&gt;label&lt;/b&gt;</text>' +
@@ -108,7 +109,7 @@ test('a hostile annotation block runs nothing and its saved form holds none of i
   assert.deepEqual([got.events, got.links], [[], []]);
   assert.equal(got.text, '<b>label</b>', 'a label stays text');
   const block = got.saved.slice(got.saved.indexOf(A));
-  for (const bad of ['script', 'onload', 'onclick', 'onerror=', 'foreignObject', 'javascript:', 'url(http', '<image', '<animate']) {
+  for (const bad of ['script', 'onload', 'onclick', 'onerror=', 'foreignObject', 'javascript:', '127.0.0.1', '<image', '<animate']) {
     assert.ok(!block.includes(bad), bad + ' left in ' + block);
   }
 });

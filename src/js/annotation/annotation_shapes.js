@@ -65,13 +65,15 @@ function bubbleOf(shape) {
 const ALLOWED_ELEMENTS = new Set(['g', 'path', 'rect', 'ellipse', 'circle', 'polyline', 'polygon', 'line', 'text', 'tspan', 'title', 'desc']);
 // Attributes that name an address or run something; no stored kind has one.
 const REFUSED_ATTRIBUTE = /^(?:on|href$|xlink:href$|src$|formaction$|action$)/i;
-// Values that reach outside the drawing (an address, a script).
-const REFUSED_VALUE = /(?:java|vb|live)script:|url\(\s*['"]?\s*(?!#)/i;
+// Values that reach outside the drawing (an address, a script), and styles
+// with escapes, which could spell either out of sight.
+const REFUSED_VALUE = /(?:java|vb|live)script:|(?:url|src)\(\s*['"]?\s*(?!#)|image-set\(|\bimage\(|element\(/i;
 
 function cleanElement(el) {
   for (const attr of Array.from(el.attributes)) {
     const name = attr.name;
-    if (REFUSED_ATTRIBUTE.test(attr.localName) || REFUSED_ATTRIBUTE.test(name) || REFUSED_VALUE.test(attr.value)) {
+    if (REFUSED_ATTRIBUTE.test(attr.localName) || REFUSED_ATTRIBUTE.test(name) || REFUSED_VALUE.test(attr.value) ||
+        (attr.localName === 'style' && attr.value.includes('\\'))) {
       el.removeAttributeNode(attr);
     }
   }
