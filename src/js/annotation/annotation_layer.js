@@ -32,6 +32,7 @@ const state = {
   color: '#FF0000',
   strokeWidth: 3,
   map: new Map(),
+  unanchored: [], // shapes loaded without an entry, anchored at the next re-position
   lastLoaded: null,
   writing: false,
   frame: 0,
@@ -136,6 +137,7 @@ function emptyLayer() {
   for (const el of shapes()) release(el);
   for (const el of statusIcons()) el.remove();
   state.map = new Map();
+  state.unanchored = [];
 }
 
 // Draws a bubble's status icons again, once the bubbles' own file is there.
@@ -173,6 +175,7 @@ function loadSVGData(text) {
       drawIcons(bubble);
     }
     if (state.active) Features.call('makeInteractive', shape);
+    if (!hasEntry(shape)) state.unanchored.push(shape);
   }
 }
 
@@ -204,16 +207,23 @@ function _attachNearestAnchor(shape) {
 }
 
 // Shapes loaded without an entry (a bubble drawn while the preview held no
-// block, a block written elsewhere) are anchored once the preview has blocks,
-// so that they follow their paragraph and a comment given to them is kept.
+// block, a block written elsewhere) are anchored at the first re-position
+// after the load that finds blocks in the preview, so that they follow their
+// paragraph and a comment given to them is kept. Shapes drawn later are
+// anchored by their tools.
+function hasEntry(shape) {
+  const bubble = K.bubbleOf(shape);
+  return [shape, bubble].some((el) => el && el.id && state.map.has(el.id));
+}
+
 function anchorUnanchored() {
   const pv = preview();
-  if (!pv || !pv.querySelector('[data-line]')) return;
-  for (const shape of shapes()) {
-    const id = shape.getAttribute('id');
+  if (!state.unanchored.length || !pv || !pv.querySelector('[data-line]')) return;
+  const size = state.layer.getBoundingClientRect();
+  if (size.width === 0 && size.height === 0) return; // not shown: later
+  for (const shape of state.unanchored.splice(0)) {
+    if (!shape.isConnected || shape.parentNode !== state.layer || hasEntry(shape)) continue;
     const bubble = K.bubbleOf(shape);
-    const bubbleId = bubble && bubble !== shape ? bubble.getAttribute('id') : null;
-    if ((id && state.map.has(id)) || (bubbleId && state.map.has(bubbleId))) continue;
     _attachNearestAnchor(bubble && bubble !== shape ? bubble : shape);
   }
 }
