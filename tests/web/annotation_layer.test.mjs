@@ -212,10 +212,16 @@ test('a shape moved with the mouse under the layer\'s edit record is written bac
   assert.notEqual(moved, before.text);
   assert.equal(moved.slice(0, moved.indexOf(A)), before.text.slice(0, before.text.indexOf(A)), 'only the block changed');
   assert.equal(moved.split(A).length - 1, 1);
+  assert.doesNotMatch(moved, /<rect id="r1"[^>]* x="20"/, 'the move is in the block');
 
   await page.evaluate(() => execUndo());
   assert.equal(await page.evaluate(() => getEditorText()), before.text);
-  await settle(page, () => !document.getElementById('r1').getAttribute('transform')?.includes(',80'));
+  const place = () => page.evaluate(() => { const r = document.getElementById('r1'); return [r.getAttribute('x'), r.getAttribute('transform')]; });
+  await settle(page, () => document.getElementById('r1').getAttribute('x') === '20');
+  const undone = await place();
+  assert.equal(undone[0], '20', 'the layer reloads the block as it was');
   await page.evaluate(() => execRedo());
   assert.equal(await page.evaluate(() => getEditorText()), moved);
+  await settle(page, (p) => document.getElementById('r1').getAttribute('x') !== p, undone[0]);
+  assert.notDeepEqual(await place(), undone);
 });
