@@ -136,6 +136,12 @@ test('two blocks at the end are merged on load, the same id in both included, an
   const second = rectBlock('r1', 5).replace('x="20"', 'x="200"');
   await openText(BODY + rectBlock('r1', 3) + '\n' + rectBlock('r3', 7) + '\n' + second);
   await settle(page, () => document.querySelectorAll('#annotation-svg-layer rect').length === 3);
+  const kept = await page.evaluate(async () => {
+    const first = Array.from(document.querySelectorAll('#annotation-svg-layer rect'));
+    await render(true);
+    return Array.from(document.querySelectorAll('#annotation-svg-layer rect')).every((r, i) => r === first[i]);
+  });
+  assert.ok(kept, 'a render of the same blocks does not rebuild the layer');
   await page.evaluate(() => AnnotationLayer._notifyChange());
   const s = await layerState();
   assert.equal(s.text.split(A).length - 1, 1);

@@ -68,8 +68,18 @@ function freshId(taken) {
 // One drawing holding the shapes and anchor entries of all `texts`, in their
 // order; the root attributes are those of the last. A shape whose id an
 // earlier drawing holds already gets a fresh id, its entry moved with it, so
-// nothing is dropped. Texts that do not parse are skipped.
+// nothing is dropped. Texts that do not parse are skipped. The same texts
+// give the same drawing until they change (every render asks again, and a
+// new drawing text would reload the layer).
+let _lastMerge = { key: null, drawing: '' };
+
 function mergeDrawings(texts) {
+  const key = JSON.stringify(texts);
+  if (_lastMerge.key !== key) _lastMerge = { key, drawing: mergedDrawing(texts) };
+  return _lastMerge.drawing;
+}
+
+function mergedDrawing(texts) {
   const parsed = texts.map(parseDrawing).filter((p) => p.svg);
   if (!parsed.length) return texts[texts.length - 1] || '';
   const base = parsed[parsed.length - 1].svg.cloneNode(false);
