@@ -231,3 +231,25 @@ test('a shape moved with the mouse under the layer\'s edit record is written bac
   await settle(page, (p) => document.getElementById('r1').getAttribute('x') !== p, undone[0]);
   assert.notDeepEqual(await place(), undone);
 });
+
+test('over a preview scaled down to a narrow pane the layer is scaled with it and shapes keep to their blocks', async () => {
+  await openText(BODY + rectBlock('r1', 5));
+  await settle(page, () => !!document.getElementById('r1'));
+  await page.evaluate(() => AnnotationLayer.updateAnchors());
+  const wide = await gapToBlock('r1', 5);
+  await page.setViewportSize({ width: 700, height: 800 });
+  try {
+    await settle(page, () => Page.previewScale() < 0.9);
+    await page.evaluate(() => { AnnotationLayer._syncLayerSize(); AnnotationLayer.updateAnchors(); });
+    const got = await page.evaluate(() => {
+      const r = document.getElementById('r1').getBoundingClientRect();
+      const p = document.querySelector('#preview [data-line="5"]').getBoundingClientRect();
+      return { scale: Page.previewScale(), gap: r.top - p.top, width: r.width, left: r.left - document.getElementById('preview').getBoundingClientRect().left };
+    });
+    assert.ok(Math.abs(got.gap - wide * got.scale) < 1.5, JSON.stringify({ wide, ...got }));
+    assert.ok(Math.abs(got.width - 60 * got.scale) < 1, 'drawn at the preview\'s scale');
+    assert.ok(Math.abs(got.left - 20 * got.scale) < 1.5, JSON.stringify(got));
+  } finally {
+    await page.setViewportSize({ width: 1200, height: 800 });
+  }
+});

@@ -97,6 +97,13 @@ function ensureAnchorId(shape, layer) {
   return id;
 }
 
+// Layer units per screen pixel: the layer is shown at the preview's scale
+// (a preview fitted into a narrower pane), client rectangles are on screen.
+function unitsPerPixel(layer, layerRect) {
+  const width = layer.width && layer.width.baseVal ? layer.width.baseVal.value : 0;
+  return width > 0 && layerRect.width > 0 ? width / layerRect.width : 1;
+}
+
 // Anchors `shape` to the preview block whose centre is nearest to its own;
 // writes its entry into `map` (its comment carries over). Returns the id, or
 // null when the preview is not shown or holds no block.
@@ -108,11 +115,12 @@ function attachNearestAnchor(shape, layer, preview, map) {
   const centre = visualTop + box.height / 2;
   const layerRect = layer.getBoundingClientRect();
   if (layerRect.width === 0 && layerRect.height === 0) return null;
+  const k = unitsPerPixel(layer, layerRect);
   let winner = null;
   let best = Infinity;
   for (const el of preview.querySelectorAll(CANDIDATE_SELECTOR)) {
     const r = el.getBoundingClientRect();
-    const distance = Math.abs(r.top - layerRect.top + r.height / 2 - centre);
+    const distance = Math.abs((r.top - layerRect.top + r.height / 2) * k - centre);
     if (distance < best) { best = distance; winner = el; }
   }
   if (!winner) return null;
@@ -122,7 +130,7 @@ function attachNearestAnchor(shape, layer, preview, map) {
     sourceLine: lineAbove(winner, preview),
     syncId: syncIdOf(winner),
     paragraphText: (winner.textContent || '').trim().slice(0, PARAGRAPH_TEXT_LENGTH),
-    offsetY: visualTop - (winner.getBoundingClientRect().top - layerRect.top),
+    offsetY: visualTop - (winner.getBoundingClientRect().top - layerRect.top) * k,
     initialBboxY: box.y,
     comment: previous ? previous.comment : '',
   }));
@@ -171,6 +179,7 @@ function updateAllAnchors(layer, preview, map, onBubble) {
   if (layerRect.width === 0 && layerRect.height === 0) return;
   const byLine = lineIndex(preview);
   if (!byLine.size) return;
+  const k = unitsPerPixel(layer, layerRect);
   const byId = new Map();
   for (const el of layer.querySelectorAll('[id]')) if (!byId.has(el.id)) byId.set(el.id, el);
   for (const [id, entry] of map) {
@@ -179,7 +188,7 @@ function updateAllAnchors(layer, preview, map, onBubble) {
     if (!shape) continue;
     const block = blockForLine(byLine, entry.sourceLine);
     if (!block) continue;
-    const targetTop = block.getBoundingClientRect().top - layerRect.top + entry.offsetY;
+    const targetTop = (block.getBoundingClientRect().top - layerRect.top) * k + entry.offsetY;
     const parent = shape.parentElement;
     const moved = parent && parent.localName === 'g' && parent.getAttribute('data-tool-id') === 'shape-text-group' ? parent : shape;
     moveTo(moved, targetTop - untransformedBox(moved).y);

@@ -44,6 +44,13 @@ function preview() { return document.getElementById('preview'); }
 
 // ---- the layer element ----
 
+// The layer is shown at the preview's own scale (a preview fitted into a
+// narrower pane), so that one layer unit stays one unit of the preview.
+function syncScale(layer, pv) {
+  const scale = pv.style.transform || '';
+  if (layer.style.transform !== scale) layer.style.transform = scale;
+}
+
 function _syncLayerSize() {
   const layer = state.layer;
   const p = pane();
@@ -52,6 +59,7 @@ function _syncLayerSize() {
   const left = pv.getBoundingClientRect().left - p.getBoundingClientRect().left;
   layer.style.left = left + 'px';
   layer.style.top = '0px';
+  syncScale(layer, pv);
   const width = pv.offsetWidth || p.clientWidth || DEFAULT_WIDTH;
   const height = pv.scrollHeight || p.clientHeight;
   if (!(width > 0) || !(height > 0)) return;
@@ -73,7 +81,7 @@ function observe(p, pv) {
     const sizes = new ResizeObserver(() => {
       _syncLayerSize();
       clearTimeout(state.resizeTimer);
-      state.resizeTimer = setTimeout(_updateAllAnchors, RESIZE_DELAY_MS);
+      state.resizeTimer = setTimeout(() => { _syncLayerSize(); _updateAllAnchors(); }, RESIZE_DELAY_MS);
     });
     sizes.observe(p);
     sizes.observe(pv);
@@ -235,6 +243,7 @@ function _updateAllAnchors() {
   if (!p || !pv) return;
   const left = (pv.getBoundingClientRect().left - p.getBoundingClientRect().left) + 'px';
   if (state.layer.style.left !== left) state.layer.style.left = left;
+  syncScale(state.layer, pv);
   anchorUnanchored();
   K.updateAllAnchors(state.layer, pv, state.map, drawIcons);
 }
