@@ -32,6 +32,7 @@ function dropUnwrittenNodes(root) {
 // The markup of `layer` with the anchor map's JSON on its root.
 function serializeLayer(layer, mapJson) {
   const clone = layer.cloneNode(true);
+  clone.style.removeProperty('transform'); // the scale the preview is shown at is the view's, not the drawing's
   clone.setAttribute(ANCHOR_MAP_ATTR, mapJson);
   removeHelpers(clone);
   dropUnwrittenNodes(clone);
