@@ -252,4 +252,5 @@ test('over a preview scaled down to a narrow pane the layer is scaled with it an
   } finally {
     await page.setViewportSize({ width: 1200, height: 800 });
   }
+  assert.deepEqual(errors, [], 'no page errors through the whole file');
 });
