@@ -27,7 +27,8 @@ const RULES = [
   ['highlighting', (p) => p.startsWith('lib/prism/')],
   ['libraries', (p) => p.startsWith('lib/')],
   ['state', (p) => p === 'js/globals.js'],
-  ['utilities', (p) => p === 'js/utils.js' || p.startsWith('js/utils/')],
+  // The annotation block's text rule is shared by the save, the renderer and the layer.
+  ['utilities', (p) => p === 'js/utils.js' || p.startsWith('js/utils/') || p === 'js/annotation/annotation_block_text.js'],
   ['translation', (p) => p === 'js/i18n.js' || p.startsWith('js/locales/')],
   ['settings', (p) => p === 'js/ui/ui_settings.js'],
   ['editor', (p) => p.startsWith('js/editor/')],

@@ -24,8 +24,8 @@ let _renderPendingForce = false;
 let _lastRenderedText = null;
 window._svgRenderCache = window._svgRenderCache || new Map();
 
-const ANNOTATION_BLOCK = /\n?<!-- ANNOTATION_DATA:([\s\S]*?)-->/g;
-const ANNOTATION_MARK = '<!-- ANNOTATION_DATA:';
+const { BLOCK_OPEN: ANNOTATION_MARK, trailingAnnotationBlocks } = AnnotationKit;
+const { mergeDrawings } = Features.lazy('AnnotationKit', ['mergeDrawings']);
 const RENDER_START_DELAY = 20;
 const SLICE_MS = 8;
 
@@ -52,16 +52,25 @@ function editorSourceText() {
 let _readDoc = null;
 let _readText = null;
 
-// { rawText, text, cut, payload }: the text with CR LF as LF, and without the annotation block.
+// The drawing the document's trailing annotation blocks hold: one block's
+// text, several blocks' shapes merged into one drawing.
+function annotationPayload(blocks) {
+  const drawings = blocks.map((b) => b.data.trim()).filter(Boolean);
+  if (drawings.length < 2) return drawings[0] || '';
+  return mergeDrawings(drawings);
+}
+
+// { rawText, text, cut, payload }: the text with CR LF as LF, and without the
+// annotation blocks at its end (the marker elsewhere is the user's text).
 function renderSourceText() {
   const view = Page.editorView();
   const doc = view ? view.state.doc : null;
   let rawText = editorSourceText();
   if (rawText.includes('\r')) rawText = rawText.replace(/\r\n/g, '\n');
-  let cut = false;
-  let payload = '';
-  const text = !rawText.includes(ANNOTATION_MARK) ? rawText
-    : rawText.replace(ANNOTATION_BLOCK, (match, data) => { cut = true; payload = data.trim(); return ''; });
+  const blocks = rawText.includes(ANNOTATION_MARK) ? trailingAnnotationBlocks(rawText) : [];
+  const cut = blocks.length > 0;
+  const payload = cut ? annotationPayload(blocks) : '';
+  const text = cut ? rawText.slice(0, blocks[0].from) + rawText.slice(blocks[blocks.length - 1].to) : rawText;
   _readDoc = doc;
   _readText = text;
   return { rawText, text, cut, payload };

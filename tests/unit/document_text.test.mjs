@@ -4,7 +4,7 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
 
-const page = loadPageScripts(['js/editor/editor_io.js']);
+const page = loadPageScripts(['js/annotation/annotation_block_text.js', 'js/editor/editor_io.js']);
 const A = '<!-- ANNOTATION_DATA:';
 
 test('extractSvgContent finds drawing blocks by both fence kinds', () => {

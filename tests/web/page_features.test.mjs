@@ -19,6 +19,8 @@ for (const name of ['PreviewInlineEdit', 'MathInlineEditor']) {
   const pageOwnInit = feature.init;
   feature.init = function () { window.__inits.push(name); return pageOwnInit.apply(this, arguments); };
 }
+// The page's own layer is a window property; taken away, the declaration below is the one found.
+delete window.AnnotationLayer;
 let AnnotationLayer = { init() { window.__inits.push('AnnotationLayer'); } };
 window.CollabManager = { init() { window.__inits.push('CollabManager'); }, isActive: () => false };
 {

@@ -66,15 +66,32 @@ function followPreviewFocus(update) {
 
 // ---- annotation anchors ------------------------------------------------------
 
+// A replaced stretch narrowed to what really differs: the common head and
+// tail of the removed and the inserted text are left out, so that a
+// whole-text replacement (setEditorText, a diagram or table edit, a room's
+// text) counts only the lines it changed. [from, to, insertedText].
+function narrowedChange(before, fromA, toA, inserted) {
+  let text = inserted.toString();
+  if (fromA === toA || !text) return [fromA, toA, text];
+  const removed = before.sliceString(fromA, toA);
+  const limit = Math.min(removed.length, text.length);
+  let head = 0;
+  while (head < limit && removed.charCodeAt(head) === text.charCodeAt(head)) head++;
+  let tail = 0;
+  while (tail < limit - head && removed.charCodeAt(removed.length - 1 - tail) === text.charCodeAt(text.length - 1 - tail)) tail++;
+  return [fromA + head, toA - tail, text.slice(head, text.length - tail)];
+}
+
 // Changed ranges of the batch, measured in the document before it.
 function changedLineRanges(update) {
   const before = update.startState.doc;
   const ranges = [];
   update.changes.iterChanges((fromA, toA, fromB, toB, inserted) => {
-    const startLine = before.lineAt(fromA).number;
-    const endLine = before.lineAt(toA).number;
+    const [from, to, text] = narrowedChange(before, fromA, toA, inserted);
+    const startLine = before.lineAt(from).number;
+    const endLine = before.lineAt(to).number;
     const removed = endLine - startLine;
-    const added = inserted.lines - 1;
+    const added = text.split('\n').length - 1;
     const delta = added - removed;
     if (delta === 0 && removed === 0) return;
     ranges.push({ startLine, endLine, removed, added, delta });

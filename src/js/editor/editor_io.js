@@ -10,8 +10,7 @@
 (function () {
 'use strict';
 
-const IO_ANNOTATION_OPEN = '<!-- ANNOTATION_DATA:';
-const IO_ANNOTATION_CLOSE = '-->';
+const { stripAnnotationBlocks, annotationBlockText } = Features.lazy('AnnotationKit', ['stripAnnotationBlocks', 'annotationBlockText']);
 
 // A file that is not UTF-8 text is refused rather than opened with U+FFFD in
 // place of its bytes (a save would then write those over the original). The
@@ -47,45 +46,6 @@ function notUtf8TextMessage(name) {
   return Page.text('toast.fileNotUtf8Text', `${name} is not UTF-8 text and cannot be opened`, { name });
 }
 
-function _ioInsideFencedCode(text, position) {
-  let fence = null; // { char, length } of the open fence
-  const lines = text.slice(0, position).split('\n');
-  lines.pop(); // the line holding `position` itself is not a fence line
-  for (const line of lines) {
-    const m = /^ {0,3}(`{3,}|~{3,})(.*)$/.exec(line);
-    if (!m) continue;
-    const marker = m[1];
-    if (!fence) {
-      if (marker[0] === '`' && m[2].includes('`')) continue;
-      fence = { char: marker[0], length: marker.length };
-    } else if (marker[0] === fence.char && marker.length >= fence.length && m[2].trim() === '') {
-      fence = null;
-    }
-  }
-  return fence !== null;
-}
-
-// Removes the document's own annotation block(s) at its end: a comment from
-// the marker to the first "-->" that starts a line, is followed by nothing but
-// white space and does not stand inside a fenced code block. Comments with
-// the marker anywhere else belong to the user's text and stay.
-function _stripTrailingAnnotationBlocks(text) {
-  for (;;) {
-    const head = text.trimEnd();
-    const bodyEnd = head.length;
-    if (!head.endsWith(IO_ANNOTATION_CLOSE)) return text;
-    const start = head.lastIndexOf(IO_ANNOTATION_OPEN);
-    if (start < 0) return text;
-    if (head.indexOf(IO_ANNOTATION_CLOSE, start + IO_ANNOTATION_OPEN.length) !== head.length - IO_ANNOTATION_CLOSE.length) return text;
-    if (start > 0 && text[start - 1] !== '\n') return text;
-    if (_ioInsideFencedCode(text, start)) return text;
-    let cut = start;
-    if (text[cut - 1] === '\n') cut -= 1;
-    if (text[cut - 1] === '\r') cut -= 1;
-    text = text.slice(0, cut) + text.slice(bodyEnd);
-  }
-}
-
 function _ioAnnotationDrawing() {
   if (!Features.fn('AnnotationLayer.getSVGData')) return '';
   const data = Features.call('AnnotationLayer.getSVGData');
@@ -95,9 +55,9 @@ function _ioAnnotationDrawing() {
 // The text a Markdown save writes: the editor text with the annotation block
 // at its end replaced by the layer's current drawing (or removed without one).
 function _attachAnnotationData(text) {
-  let body = _stripTrailingAnnotationBlocks(String(text ?? ''));
+  let body = stripAnnotationBlocks(String(text ?? ''));
   const drawing = _ioAnnotationDrawing();
-  if (drawing) body = body.trimEnd() + '\n' + IO_ANNOTATION_OPEN + drawing + IO_ANNOTATION_CLOSE;
+  if (drawing) body = body.trimEnd() + annotationBlockText(drawing);
   return body;
 }
 
