@@ -53,10 +53,12 @@ class ArrowBaseTool extends BaseTool {
     this.beginPress(p);
     const el = this.draw.path('');
     this.activeElement = el;
-    el.attr('fill', this.getProp('fill', '#4472C4'));
+    // Colours as the defaults spell them (the library would lower their digits).
+    el.node.setAttribute('fill', String(this.getProp('fill', '#4472C4')));
     const stroke = this.getProp('stroke', 'none');
     if (stroke && stroke !== 'none') {
-      el.attr({ stroke, 'stroke-width': Number(this.getProp('stroke-width', 0)) || 0 });
+      el.node.setAttribute('stroke', String(stroke));
+      el.node.setAttribute('stroke-width', String(Number(this.getProp('stroke-width', 0)) || 0));
     }
     el.attr('data-tool-id', this.kind);
     this.setOutline(this.defaultParams());
