@@ -105,6 +105,8 @@ const FEATURE_NAMES = [
   // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
   'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
   'customToolbar', 'arrowToolbar', 'airbrushToolbar',
+  // block arrows: their outlines, tools and toolbar, and the parameter markers the block-arrow shape makes
+  'ArrowPaths', 'SVGArrowToolbar', 'ArrowBaseTool', 'StraightArrowTool', 'CurvedArrowTool', 'UTurnArrowTool', 'SvgControlMarker',
   'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler',
   // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
   'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',

@@ -92,8 +92,10 @@ test('the palette: seventeen buttons in order, later tools chosen without drawin
   assert.equal(got.capsule, 'カプセル', 'the Japanese table has a capsule entry');
   assert.equal(got.container, 'コンテナ');
   assert.equal(got.pinned, true);
-  assert.deepEqual(got.map, ['arrow', 'bubble', 'capsule', 'circle', 'container', 'freehand', 'lasso', 'line', 'orthogonal_line', 'polygon',
-    'polyline_arrow', 'rect', 'rounded', 'select', 'star', 'text', 'triangle']);
+  // the palette's tools and the six block arrows their toolbar puts into the map
+  assert.deepEqual(got.map, ['arrow', 'bubble', 'capsule', 'circle', 'container', 'curved_arrow', 'curved_both_arrow', 'freehand', 'lasso',
+    'line', 'orthogonal_line', 'polygon', 'polyline_arrow', 'rect', 'rounded', 'select', 'star', 'straight_arrow', 'straight_both_arrow',
+    'text', 'triangle', 'uturn_arrow', 'uturn_both_arrow']);
   assert.equal(got.key, 'orvane_svgToolDefaults');
   assert.deepEqual(got.sizes, { w: 120, h: 40 });
 

@@ -1,5 +1,6 @@
 // The wrapper of orthogonal lines (kind "orthogonal_line"): the outline and
-// the segment handles (SvgOrthogonalHandler, one per line, drawn into the
+// the segment handles (SvgOrthogonalHandler, one per line wrapper, made at
+// the first synchronisation and then only hidden and shown, drawn into the
 // selection overlay whenever it is brought in step), no box and no resize;
 // no connection points of its own.
 
@@ -9,6 +10,7 @@
 const StandardShape = Features.get('StandardShape');
 
 const record = () => Features.get('currentEditingSVG') || null;
+const ORTHOGONAL_HANDLE_CLASSES = ['orthogonal-endpoint-handle', 'orthogonal-midpoint-handle'];
 
 class OrthogonalShape extends StandardShape {
   init() {
@@ -23,27 +25,29 @@ class OrthogonalShape extends StandardShape {
   }
 
   syncSelectionHandlers(cachedBBox = null, force = false) {
-    super.syncSelectionHandlers(cachedBBox, force);
-    this._syncOrthogonalHandles();
+    const dragging = !!(this._orthoHandler && this._orthoHandler.isDragging);
+    super.syncSelectionHandlers(cachedBBox, force || dragging);
+    this._syncOrthogonalHandles(cachedBBox);
   }
 
-  // The route handles in the select plug-in's overlay group.
-  _syncOrthogonalHandles() {
+  // The box parts hidden on every pass, then the route handles in the
+  // overlay group (the handle object made once and kept).
+  _syncOrthogonalHandles(cachedBBox) {
     const Handler = Features.get('SvgOrthogonalHandler');
     const rec = record();
-    if (typeof Handler !== 'function' || !rec || !rec.draw || !this.node.isConnected) return;
-    if (this._orthogonalHandler && this._orthogonalHandler.isDragging) return;
-    const handler = this.el.remember('_selectHandler');
-    const own = handler && (handler.nested || handler.group || handler.selection);
-    const overlay = own ? (own.node || own) : null;
+    if (!rec || !rec.draw || !this.node.isConnected) return;
+    const overlay = SvgKit.lineOverlayGroup(this);
     if (!overlay || !overlay.isConnected) return;
-    if (!this._orthogonalHandler) this._orthogonalHandler = new Handler(this.node, rec.draw);
-    this._orthogonalHandler.update(overlay, this.node);
+    SvgKit.hideBoxParts(overlay, ORTHOGONAL_HANDLE_CLASSES);
+    if (typeof Handler !== 'function') return;
+    if (!this._orthoHandler) this._orthoHandler = new Handler(this.node, rec.draw);
+    // A running route drag moves its own handles; rebuilding them would end it.
+    if (this._orthoHandler.isDragging) return;
+    this._orthoHandler.update(overlay, this.node, cachedBBox || this.getCleanBBox());
   }
 
   clearSelectionUI() {
-    if (this._orthogonalHandler) this._orthogonalHandler.hide();
-    this._orthogonalHandler = null;
+    if (this._orthoHandler) this._orthoHandler.hide();
     super.clearSelectionUI();
   }
 }

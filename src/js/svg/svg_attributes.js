@@ -204,6 +204,32 @@ function arrowResizeMinimums(kind) {
   return family ? { ...ARROW_FAMILY_RESIZE_MIN[family] } : {};
 }
 
+// The parameter attributes carry capitals (`data-arrow-shaftW`); a drawing
+// that went through an HTML parse (the preview) holds them in lower case.
+// Both spellings read the same; the stored text always has the capitals.
+const ARROW_ATTR_BY_LOWER = new Map(ARROW_PARAMS.map((p) => [arrowAttr(p).toLowerCase(), arrowAttr(p)]));
+
+// The stored spelling of an attribute name (parameter attributes get their capitals back).
+const storedAttrName = (name) => ARROW_ATTR_BY_LOWER.get(String(name).toLowerCase()) || name;
+
+function readArrowAttr(node, param) {
+  if (!node || !node.getAttribute) return null;
+  const name = arrowAttr(param);
+  const raw = node.getAttribute(name);
+  return raw !== null ? raw : node.getAttribute(name.toLowerCase());
+}
+
+// Writes parameters onto an element under their stored names, dropping any
+// lower-case copy an HTML parse left, so one value stands for each.
+function writeArrowParams(node, params) {
+  for (const [param, value] of Object.entries(params)) {
+    const name = arrowAttr(param);
+    const lower = name.toLowerCase();
+    if (lower !== name && node.hasAttribute(lower)) node.removeAttribute(lower);
+    node.setAttribute(name, String(value));
+  }
+}
+
 // Reads a block arrow's parameters from an element (a DOM node or anything
 // with getAttribute); a missing, empty or unparsable value reads as the
 // default of the kind. Null for a kind that is no block arrow.
@@ -212,7 +238,7 @@ function readArrowParams(node, kind) {
   if (!defaults) return null;
   const out = {};
   for (const [param, fallback] of Object.entries(defaults)) {
-    const raw = node && node.getAttribute ? node.getAttribute(arrowAttr(param)) : null;
+    const raw = readArrowAttr(node, param);
     const value = raw === null || String(raw).trim() === '' ? NaN : Number(raw);
     out[param] = Number.isFinite(value) ? value : fallback;
   }
@@ -276,7 +302,8 @@ function wrapperClassName(node) {
 Features.extend('SvgKit', {
   ATTR, ATTR_PREFIX, SYNC_ID_PREFIX, TRUE, CLASS, TAG, KIND, CUSTOM_KIND_PREFIX, BLOCK_ARROW_KINDS, LINE_PATH_KINDS, LABEL,
   DEFAULTS, NON_DRAWING_TAGS, NOT_BACKGROUND_TAGS, ARROW_PARAMS,
-  isBlockArrowKind, arrowAttr, arrowDefaults, arrowResizeMinimums, readArrowParams, clampArrowResize,
+  isBlockArrowKind, arrowAttr, arrowDefaults, arrowResizeMinimums, readArrowParams, writeArrowParams, storedAttrName,
+  clampArrowResize,
   clampArrowMarkers, toolIdOf, isLocked, isInternal, isCustomKind, isHitArea, isContainerNode,
   isGradientGroup, wrapperClassName,
 });

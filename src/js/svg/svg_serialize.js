@@ -206,6 +206,14 @@ function restoredImageAddress(el, attrs, svgIndex) {
   return (key && imageBackup(svgIndex, key)) || get('data-original-href-backup') || null;
 }
 
+// The name as the text holds it: an HTML parse (the preview) lowers the
+// capitals of the block-arrow parameter attributes; they are written with them.
+function storedName(name) {
+  if (!name.startsWith('data-arrow-')) return name;
+  const rename = Features.fn('SvgKit.storedAttrName');
+  return rename ? rename(name) : name;
+}
+
 // [{ name, value }] of the element as written, in the element's order.
 function writtenAttributes(el, tag, isRoot, options, ctx) {
   let attrs = Array.from(el.attributes || [], (a) => ({ name: a.name, value: a.value }));
@@ -238,7 +246,9 @@ function writtenAttributes(el, tag, isRoot, options, ctx) {
     value = textName(a.name, value);
     if (!options.skipRounding) value = roundAttribute(a.name, value);
     if (a.name.startsWith('xlink:')) ctx.usesXlink = true;
-    out.push({ name: a.name, value });
+    const name = storedName(a.name);
+    if (name !== a.name && out.some((b) => b.name === name)) continue;
+    out.push({ name, value });
   }
   return out;
 }
