@@ -142,7 +142,8 @@ class SvgRadiusHandler {
       this.handle.addEventListener('pointerdown', (e) => this.onDragStart(e));
       for (const name of ['mousedown', 'click', 'dblclick']) this.handle.addEventListener(name, (e) => e.stopPropagation());
     }
-    if (this.group.parentNode !== overlay) overlay.appendChild(this.group);
+    // Under the select box's handles: at radius 0 the corner handle keeps its press, the ring around it drags.
+    if (this.group.parentNode !== overlay) overlay.insertBefore(this.group, overlay.firstChild);
     this.placeMarker();
   }
 
