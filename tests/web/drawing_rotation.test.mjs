@@ -28,7 +28,7 @@ async function select(page, id, at) {
   const [x, y] = await screenOf(page, ...at);
   await page.mouse.click(x, y);
   await until(page, (i) => {
-    const n = document.getElementById(i);
+    const n = currentEditingSVG.draw.node.querySelector('#' + i);
     const s = n && SvgEditor.shapeOfNode(n);
     return !!(s && s._rotationHandler && s._rotationHandler.activeElement === n);
   }, id);
@@ -36,7 +36,7 @@ async function select(page, id, at) {
 
 // The screen centre of the element's own box.
 const centreOf = (page, id) => page.evaluate((i) => {
-  const n = document.getElementById(i);
+  const n = currentEditingSVG.draw.node.querySelector('#' + i);
   const b = SvgKit.cleanBoxOf(n);
   const p = new DOMPoint(b.x + b.width / 2, b.y + b.height / 2).matrixTransform(n.getScreenCTM());
   return [p.x, p.y];
@@ -49,7 +49,14 @@ const placeKnob = (page, id, x, y) => page.evaluate(([i, kx, ky]) => {
   knob.id = 'test-rotate-knob';
   Object.assign(knob.style, { position: 'fixed', left: (kx - 6) + 'px', top: (ky - 6) + 'px', width: '12px', height: '12px',
     zIndex: '100000', background: 'red' });
-  knob.addEventListener('pointerdown', (e) => SvgEditor.shapeOfNode(document.getElementById(i))._rotationHandler.handleRotationStart(e));
+  // As the floating toolbar does: the handler gets the selected element when it has none.
+  knob.addEventListener('pointerdown', (e) => {
+    const n = currentEditingSVG.draw.node.querySelector('#' + i);
+    const shape = SvgEditor.shapeOfNode(n);
+    const h = shape._rotationHandler || (shape._rotationHandler = new SvgRotationHandler(currentEditingSVG.container, (f) => syncChanges(true, null, f)));
+    if (!h.activeElement) h.update(null, n);
+    h.handleRotationStart(e);
+  });
   document.body.appendChild(knob);
 }, [id, x, y]);
 
@@ -71,11 +78,11 @@ async function turn(page, id, from, to, { keys = [], radius = 80, steps = 8, hol
   await idle(page);
 }
 
-const transformOf = (page, id) => page.evaluate((i) => document.getElementById(i).getAttribute('transform'), id);
+const transformOf = (page, id) => page.evaluate((i) => currentEditingSVG.draw.node.querySelector('#' + i).getAttribute('transform'), id);
 const labelText = (page) => page.evaluate(() => document.querySelector('.rotation-angle-display')?.textContent ?? null);
 // The element's matrix as mapping (a, b, c, d, e, f).
 const matrixOf = (page, id) => page.evaluate((i) => {
-  const m = SvgKit.ownMatrix(document.getElementById(i));
+  const m = SvgKit.ownMatrix(currentEditingSVG.draw.node.querySelector('#' + i));
   return [m.a, m.b, m.c, m.d, m.e, m.f];
 }, id);
 const apply = ([a, b, c, d, e, f], x, y) => [a * x + c * y + e, b * x + d * y + f];
@@ -166,13 +173,13 @@ test('a mirrored shape turns the pointer\'s way; a rotation stored as a matrix t
 });
 
 const connect = (page, line, end, target, index) => page.evaluate(([l, e, t, i]) => {
-  SVGConnectorManager.connect(SVG(document.getElementById(l)), e, t, i);
+  SVGConnectorManager.connect(SVG(currentEditingSVG.draw.node.querySelector('#' + l)), e, t, i);
 }, [line, end, target, index]);
-const polyOf = (page, id) => page.evaluate((i) => document.getElementById(i).getAttribute('data-poly-points')
+const polyOf = (page, id) => page.evaluate((i) => currentEditingSVG.draw.node.querySelector('#' + i).getAttribute('data-poly-points')
   .trim().split(/\s+/).map((t) => t.replace(/^M/, '').split(',').map(Number)), id);
 // The root point of `target`'s connection point `index`.
 const pointOf = (page, target, index) => page.evaluate(([t, i]) => {
-  const p = SVGConnectorManager.getConnectorPoints(document.getElementById(t))[i];
+  const p = SVGConnectorManager.getConnectorPoints(currentEditingSVG.draw.node.querySelector('#' + t))[i];
   return [p.x, p.y];
 }, [target, index]);
 
@@ -216,7 +223,7 @@ test('a line bound to two shapes turns with them: the shapes baked to a pure rot
   });
   assert.equal(await transformOf(page, 'ln'), null, 'the line keeps no transform');
   const state = await page.evaluate(() => ['ra', 'c'].map((i) => {
-    const n = document.getElementById(i);
+    const n = currentEditingSVG.draw.node.querySelector('#' + i);
     return [n.getAttribute('x'), n.getAttribute('y'), n.getAttribute('transform')];
   }));
   assert.deepEqual(state, [['120', '60', 'rotate(90 150 80)'], ['120', '220', 'rotate(90 150 240)']], 'moved and kept as a pure rotation');
@@ -225,5 +232,23 @@ test('a line bound to two shapes turns with them: the shapes baked to a pure rot
   assert.ok(near(s[0], ps[0]) && near(s[1], ps[1]) && near(e[0], pe[0]) && near(e[1], pe[1]), `ends ${s} ${e} on ${ps} ${pe}`);
   assert.ok(near(s[0], 150) && near(s[1], 110) && near(e[0], 150) && near(e[1], 210), `${s} ${e}`);
   await undoesWhole(page, before, depth);
+  assert.deepEqual(errors, []);
+});
+
+test('a locked shape does not turn, and the next turn of another shape works', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="lk" data-tool-id="rect" x="40" y="140" width="60" height="40" fill="#ccc" data-locked="true"/>',
+    '<rect id="fr" data-tool-id="rect" x="240" y="140" width="60" height="40" fill="#ccc"/>']);
+  const [x, y] = await screenOf(page, 70, 160);
+  await page.mouse.click(x, y);
+  await until(page, () => [...currentEditingSVG.selectedElements].some((e) => (e.node || e).id === 'lk'));
+  const before = await sourceText(page);
+  await turn(page, 'lk', -90, 0);
+  assert.equal(await transformOf(page, 'lk'), null, 'not turned');
+  assert.equal(await labelText(page), null, 'no label');
+  assert.equal(await sourceText(page), before, 'nothing written');
+  await select(page, 'fr', [270, 160]);
+  await turn(page, 'fr', -90, 0);
+  assert.equal(await transformOf(page, 'fr'), 'rotate(90, 270, 160)');
   assert.deepEqual(errors, []);
 });
