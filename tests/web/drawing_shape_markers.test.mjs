@@ -63,15 +63,16 @@ async function oneStep(page, before, depth, heldText) {
 
 test('a rect\'s radius marker: half the width at most, 0 at least, grid steps with the vertical lines only', { skip }, async () => {
   const { page, errors } = ctx;
+  // The radius starts at 10, its marker clear of the corner handle.
   const cases = [
     // [what, drag in units, grid snap, vertical lines, radius]
     ['far right stops at half the width, not the height', 300, 'never', true, '50'],
     ['left of the corner stops at 0', -40, 'never', true, '0'],
-    ['on the grid in steps of 15', 22, 'always', true, '15'],
-    ['no grid steps without vertical lines', 22, 'always', false, '22'],
+    ['on the grid in steps of 15', 22, 'always', true, '30'],
+    ['no grid steps without vertical lines', 22, 'always', false, '32'],
   ];
   for (const [what, dx, snap, showV, want] of cases) {
-    await openWith(page, ['<rect id="rr" data-tool-id="rect" x="40" y="140" width="100" height="40" rx="0" ry="0" fill="#ccc"/>'], { snap });
+    await openWith(page, ['<rect id="rr" data-tool-id="rect" x="40" y="140" width="100" height="40" rx="10" ry="10" fill="#ccc"/>'], { snap });
     await page.evaluate((v) => { AppState.config.grid.showV = v; }, showV);
     await select(page, [90, 160], '.radius-handle-group .radius-handle');
     const before = await sourceText(page);
