@@ -5,8 +5,9 @@
 // turn, Shift's 15-degree steps, the label, the orthogonal line's 90-degree
 // steps, a mirrored shape turning the pointer's way, a rotation stored as a
 // matrix turning on from its true angle, a bound line following a turned
-// shape, and a line turning rigidly with the two shapes it binds; every turn
-// is one undo step.
+// shape, a line turning rigidly with the two shapes it binds, a locked shape
+// that does not turn; every turn is one undo step. A seeded table checks the
+// angle read from stored transforms (terms or one matrix, mirrored or not).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, skipWithoutEditor as skip, openWith, screenOf,
@@ -250,5 +251,46 @@ test('a locked shape does not turn, and the next turn of another shape works', {
   await select(page, 'fr', [270, 160]);
   await turn(page, 'fr', -90, 0);
   assert.equal(await transformOf(page, 'fr'), 'rotate(90, 270, 160)');
+  assert.deepEqual(errors, []);
+});
+
+test('seeded: the angle read from any stored form is the turn applied, and applying an angle keeps the centre', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [RECT]);
+  const bad = await page.evaluate(() => {
+    let seed = 7;
+    const rnd = () => { seed = (seed * 16807) % 2147483647; return seed / 2147483647; };
+    const n = currentEditingSVG.draw.node.querySelector('#ra');
+    const h = new SvgRotationHandler(currentEditingSVG.container, () => {});
+    h.update(null, n);
+    const centre = () => new DOMPoint(70, 160).matrixTransform(SvgKit.ownMatrix(n));
+    const same = (a, b) => Math.abs((((a - b) % 360) + 540) % 360 - 180) < 1e-3;   // SVG matrices are single precision
+    const out = [];
+    for (let i = 0; i < 40; i++) {
+      const theta = Math.round((rnd() * 720 - 360) * 1000) / 1000;
+      const [tx, ty] = [Math.round(rnd() * 200), Math.round(rnd() * 100)];
+      const mirror = rnd() < 0.5;
+      // The same placement two ways: its terms, and the one matrix they make.
+      const base = mirror ? `translate(${tx} ${ty}) matrix(-1,0,0,1,140,0)` : `translate(${tx} ${ty})`;
+      const terms = `${base} rotate(${theta}, 70, 160)`;
+      n.setAttribute('transform', terms);
+      const m = SvgKit.ownMatrix(n);
+      const forms = [terms, `matrix(${[m.a, m.b, m.c, m.d, m.e, m.f].join(',')})`];
+      for (const form of forms) {
+        n.setAttribute('transform', form);
+        const got = h.getRotationAngle(n);
+        if (!same(got, theta)) out.push(['read', form, got, theta]);
+        const c0 = centre();
+        const phi = Math.round((rnd() * 360) * 1000) / 1000;
+        h.applyRotation(phi);
+        const c1 = centre();
+        if (!same(h.getRotationAngle(n), phi)) out.push(['applied', form, n.getAttribute('transform'), phi]);
+        if (Math.abs(c0.x - c1.x) > 1e-3 || Math.abs(c0.y - c1.y) > 1e-3) out.push(['centre moved', form, n.getAttribute('transform')]);
+      }
+    }
+    n.removeAttribute('transform');
+    return out;
+  });
+  assert.deepEqual(bad, []);
   assert.deepEqual(errors, []);
 });
