@@ -294,3 +294,16 @@ test('seeded: the angle read from any stored form is the turn applied, and apply
   assert.deepEqual(bad, []);
   assert.deepEqual(errors, []);
 });
+
+test('a labelled shape turns as one about its background\'s centre', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<g id="grp" data-tool-id="shape-text-group">',
+    '<rect id="bg" data-tool-id="rect" x="200" y="140" width="80" height="40" fill="#ccc" data-associated-text-id="lbl"/>',
+    '<text id="lbl" x="240" y="160" data-associated-shape-id="bg">Hi</text>', '</g>']);
+  await select(page, 'grp', [215, 150]);
+  await turn(page, 'grp', -90, 0);
+  assert.equal(await transformOf(page, 'grp'), 'rotate(90, 240, 160)');
+  assert.deepEqual(await page.evaluate(() => ['bg', 'lbl'].map((i) => currentEditingSVG.draw.node.querySelector('#' + i).getAttribute('transform'))),
+    [null, null], 'the group carries the turn');
+  assert.deepEqual(errors, []);
+});
