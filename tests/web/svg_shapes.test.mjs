@@ -313,6 +313,9 @@ test('handles are rescaled when the zoom changes and the overlay sync retries wh
   const got = await run(async () => {
     drawing('<rect id="r" x="0" y="0" width="9" height="9"/>');
     const scaled = [];
+    // Only the plug-in's handles: the rect's radius marker (a child and a scaling of its own) is left out.
+    const radius = window.SvgRadiusHandler;
+    window.SvgRadiusHandler = undefined;
     window.SVGUtils = { updateHandleScaling: (h, z) => { scaled.push(z); return true; } };
     const s = wrap('r');
     const g = document.createElementNS('http://www.w3.org/2000/svg', 'g');
@@ -330,6 +333,7 @@ test('handles are rescaled when the zoom changes and the overlay sync retries wh
     currentEditingSVG.zoom = 200;
     s.syncSelectionHandlers(null, false);
     delete window.SVGUtils;
+    window.SvgRadiusHandler = radius;
     return { before, afterRetry, same: same === afterRetry.length, zoomed: scaled.slice(same) };
   });
   assert.equal(got.before, 0);
