@@ -106,7 +106,7 @@ const FEATURE_NAMES = [
   'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
   'customToolbar', 'arrowToolbar', 'airbrushToolbar',
   // block arrows: their outlines, tools and toolbar, and the parameter markers the block-arrow shape makes
-  'ArrowPaths', 'SVGArrowToolbar', 'ArrowBaseTool', 'StraightArrowTool', 'CurvedArrowTool', 'UTurnArrowTool', 'SvgControlMarker',
+  'ArrowPaths', 'SVGArrowToolbar', 'ArrowBaseTool', 'StraightArrowTool', 'CurvedArrowTool', 'UTurnArrowTool',
   'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler',
   // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
   'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',

@@ -143,6 +143,8 @@ async function openArrow(page, defs) {
     const n = currentEditingSVG.draw.node.querySelector('#sa');
     const place = { len: (p) => ({ x: p.len / 2, y: 0 }), shaftW: (p) => ({ x: p.len * 0.3, y: p.shaftW / 2 }) };
     window.testMarkers = list.map(([param, axis, dir, scale]) => new SvgControlMarker(n, { param, axis, dir, scale, labelFn: place[param] }));
+    // told apart from the markers the arrow's own shape makes
+    window.testMarkers.forEach((m) => m.el.setAttribute('data-test-marker', ''));
   }, defs);
 }
 
@@ -157,7 +159,7 @@ test('a block arrow\'s parameter markers read the arrow\'s own axis and keep the
   ];
   for (const [what, def, by, attr, want] of cases) {
     await openArrow(page, [def]);
-    const marker = `.svg-control-marker[data-param="${def[0]}"]`;
+    const marker = `.svg-control-marker[data-param="${def[0]}"][data-test-marker]`;
     const [mx, my] = await centreOf(page, marker);
     const expected = await page.evaluate(([param]) => {
       const n = currentEditingSVG.draw.node.querySelector('#sa');
