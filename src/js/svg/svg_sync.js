@@ -19,6 +19,10 @@ const { fastBlock, fullBlock, foldSignatures, restoreFolds, takePending, cancelP
 const { ROOT_ID } = SvgEditor;
 
 const LOCK_RELEASE_MS = 400;
+
+// Run with the edit record before each write-back that no gesture holds back:
+// the canvas work a gesture put off until its end (the bound lines' routes).
+Steps.declare('drawing.beforeWrite', ['SVGConnectorManager.routeDeferred']);
 const FAST_PATH_LIMIT = 50;
 
 function editorText() {
@@ -128,6 +132,7 @@ function syncChanges(silent = true, overrideDims = null, addToHistory = true, ch
   const edit = window.currentEditingSVG;
   if (!edit || edit._initializing) return;
   if (!addToHistory && edit._isOperationInProgress) return;
+  if (!edit._isOperationInProgress) Steps.run('drawing.beforeWrite', edit);
   cancelPartialSync();
   if (edit._isAnnotationLayerMock) {
     if (typeof edit.pushUndoState === 'function') edit.pushUndoState();
