@@ -387,24 +387,27 @@ function undefer(ctx, plans) {
   if (waiting) for (const p of plans) if (p.attrs) waiting.delete(p.node);
 }
 
-// Writes the plans of one call.
-function settle(ctx, plans) {
+// Writes the plans of one call; `hops`: the crossing hops of the whole
+// drawing are redrawn after them.
+function settle(ctx, plans, hops = true) {
   undefer(ctx, plans);
   plans.forEach(apply);
-  if (plans.some((p) => p.attrs)) Features.call('SVGUtils.refreshAllLineBridges', ctx.root);
+  if (hops && plans.some((p) => p.attrs)) Features.call('SVGUtils.refreshAllLineBridges', ctx.root);
 }
 
 // The routing pass at the end of a gesture: every line noted during it is
-// routed at the place its ends stand now, once, before the write-back.
-function routeDeferred(edit) {
+// routed at the place its ends stand now, once, before the write-back
+// (`commits`: a write-back that redraws the hops of the whole drawing itself).
+function routeDeferred(edit, commits) {
   const root = edit && edit.draw ? edit.draw.node : null;
   const waiting = root ? deferred.get(root) : null;
-  if (!waiting || !waiting.size) return;
+  if (!waiting || !waiting.size) return false;
   deferred.delete(root);
   const ctx = contextOf(root, null, 'release');
   const plans = Array.from(waiting).filter((n) => n.isConnected && root.contains(n))
     .map((n) => safePlan(n, ctx, true)).filter(Boolean);
-  settle(ctx, plans);
+  settle(ctx, plans, !commits);
+  return plans.length > 0;
 }
 
 Steps.add('drawing.beforeWrite', 'SVGConnectorManager.routeDeferred', routeDeferred);
