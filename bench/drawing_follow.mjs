@@ -7,10 +7,12 @@
 // the frame it has (handles, hit areas, the lines following), each with the
 // layout it leaves. Printed as well: what following the 20 lines alone costs
 // (the call `SVGConnectorManager.updateConnectionsFromElement` with the layout
-// the rewritten lines leave), the same with the auto-route switch on (the 20
-// lines then take detours around the rectangles in their way; fewer frames,
-// the following only), and the whole frame of a drag of a rectangle no line is
-// bound to (the drag's own frame).
+// the rewritten lines leave) and the whole frame of a drag of a rectangle no
+// line is bound to (the drag's own frame). The target `follow-frame-autoroute`
+// (95th percentile against 8 ms): the same whole drag frame with the
+// auto-route switch on (the 20 lines then need detours around the rectangles
+// in their way, searched once at the release); printed with it: the release,
+// from the button going up to the drag's write-back.
 // `node bench/drawing_follow.mjs` (FRAMES: pointer moves, 60).
 import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, markdown }
   from '../tests/web/drawing_editor_page.mjs';
@@ -121,6 +123,16 @@ function instrument() {
       window.__followMs.push(performance.now() - t0);
     }
   };
+  // The release: from the button going up to the write-back raising its echo lock.
+  window.__upAt = 0;
+  window.__writtenAt = 0;
+  window.addEventListener('pointerup', () => { window.__upAt = performance.now(); }, true);
+  let locked = !!currentEditingSVG._syncingToEditor;
+  Object.defineProperty(currentEditingSVG, '_syncingToEditor', {
+    configurable: true,
+    get: () => locked,
+    set: (v) => { if (v && !locked) window.__writtenAt = performance.now(); locked = v; },
+  });
   return true;
 }
 
@@ -138,9 +150,11 @@ async function dragFrames(page, shapeId, frames) {
     await page.waitForFunction((m) => window.__follows > m, n, { polling: 5, timeout: 120000 });
   }
   await page.mouse.up();
-  await page.waitForFunction(() => !currentEditingSVG._isOperationInProgress && !currentEditingSVG._syncingToEditor,
+  await page.waitForFunction(() => !currentEditingSVG._isOperationInProgress && window.__writtenAt > window.__upAt,
     null, { polling: 20, timeout: 60000 });
-  return page.evaluate(() => ({ frames: Array.from(window.__dragFrames, (ts) => window.__frames.get(ts)), follow: window.__followMs.slice() }));
+  await page.waitForFunction(() => !currentEditingSVG._syncingToEditor, null, { polling: 20, timeout: 60000 });
+  return page.evaluate(() => ({ frames: Array.from(window.__dragFrames, (ts) => window.__frames.get(ts)),
+    follow: window.__followMs.slice(), release: window.__writtenAt - window.__upAt }));
 }
 
 const pct = (a, p) => { const s = a.slice().sort((x, y) => x - y); return s[Math.min(s.length - 1, Math.floor(s.length * p))]; };
@@ -160,21 +174,25 @@ async function main() {
     // and a press there would resize it.
     await page.evaluate(() => { deselectAll(); });
     await page.evaluate(() => { SVGToolbar.autoRouteEnabled = true; });
-    const on = await dragFrames(page, 's-10-5', Math.min(FRAMES, 10));
+    const on = await dragFrames(page, 's-10-5', FRAMES);
     await page.evaluate(() => { SVGToolbar.autoRouteEnabled = undefined; });
     const alone = await dragFrames(page, 's-19-9', FRAMES);
     const p95 = pct(off.frames, 0.95);
+    const routedP95 = pct(on.frames, 0.95);
     const line = (name, r) => console.log(`${name}: following (${r.follow.length} frames) median ${fmt(pct(r.follow, 0.5))},`
       + ` p95 ${fmt(pct(r.follow, 0.95))}, worst ${fmt(Math.max(...r.follow))}`
       + (r.frames.length ? `; whole frame median ${fmt(pct(r.frames, 0.5))}, p95 ${fmt(pct(r.frames, 0.95))}` : ''));
     line(`drag frame, ${BOUND} bound lines of ${LINES}, ${COLS * ROWS} shapes`, off);
     line('  the same with auto-route on', on);
+    console.log(`  its release (button up to the write-back, routes included): ${fmt(on.release)}`);
     line('  a shape no line is bound to', alone);
     if (errors.length) console.log('page errors:', errors.slice(0, 3));
     const ok = recordResult('follow-frame', 'chromium', { figure: fmt(p95), ratio: p95 / TARGET_MS,
       note: `following alone ${fmt(pct(off.follow, 0.95))}, without bound lines ${fmt(pct(alone.frames, 0.95))};`
         + ` following with auto-route on ${fmt(pct(on.follow, 0.95))}` });
-    process.exitCode = ok ? 0 : 1;
+    const routedOk = recordResult('follow-frame-autoroute', 'chromium', { figure: fmt(routedP95), ratio: routedP95 / TARGET_MS,
+      note: `following ${fmt(pct(on.follow, 0.95))}; release with the routes ${fmt(on.release)}` });
+    process.exitCode = ok && routedOk ? 0 : 1;
   } finally {
     await b.close();
   }

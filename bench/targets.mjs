@@ -43,6 +43,7 @@ export const TARGETS = [
   { id: 'memory-10m', what: 'memory at 10 MiB / bare engine, same text', limit: 1.3, engines: ['host'] },
   // drawings: bound lines following a dragged shape
   { id: 'follow-frame', what: 'a drag frame with 20 bound lines (200 shapes, 100 lines), p95 / 8 ms', limit: 1, engines: ['chromium'] },
+  { id: 'follow-frame-autoroute', what: 'the same drag frame with auto-route on (lines in need of detours), p95 / 8 ms', limit: 1, engines: ['chromium'] },
   // page-break markers: the debounced run of the whole preview stays off the input path
   { id: 'markers-typing-1m', what: 'typing at 1 MiB during the page-break marker run, added delay / one frame', limit: 1 },
 ];

@@ -352,3 +352,103 @@ test('a polyline follows with marks only in its vertex list; a freehand path fol
   }
   assert.deepEqual(errors, []);
 });
+
+// ---- routing at the end of a gesture ----
+
+// What the routers give for `ln` (tool line) and `lo` (orthogonal) between
+// r-a's point 6 and r-b's point 14 as the shapes stand now.
+const routedNow = (page) => page.evaluate(() => {
+  const root = currentEditingSVG.draw.node;
+  const el = (id) => root.querySelector('#' + id);
+  const a = SVGConnectorManager.getConnectorPoints(el('r-a'))[6];
+  const b = SVGConnectorManager.getConnectorPoints(el('r-b'))[14];
+  const xy = (pts) => pts.map((p) => [p.x, p.y]);
+  const line = SVGAutoRouter.findRoute(a, b, SVGAutoRouter.collectObstacles(currentEditingSVG.draw, [el('ln'), el('r-a'), el('r-b')]));
+  const ortho = OrthogonalRouter.recalculateRoute(OrthogonalRouter.routeWithStubs(a, b, { x: a.x, y: a.y }, { x: b.x, y: b.y },
+    SVGAutoRouter.collectObstacles(currentEditingSVG.draw, [el('lo')])));
+  return { ln: xy(line), lo: xy(ortho) };
+});
+
+const sameRoute = (got, want, what) => assert.ok(got.length === want.length && got.every((p, i) => near(p, want[i])),
+  `${what}: ${JSON.stringify(got)} against ${JSON.stringify(want)}`);
+
+// Both lines on the canvas and in the source are the routes of the shapes' places now.
+async function assertRouted(page, what) {
+  const want = await routedNow(page);
+  assert.ok(want.ln.length > 2, `${what}: the straight way is blocked`);
+  const ln = await lineState(page, 'ln');
+  const lo = await lineState(page, 'lo');
+  sameRoute(vertices(ln.poly), want.ln, `${what}: the line`);
+  sameRoute(vertices(lo.ortho), want.lo, `${what}: the orthogonal line`);
+  const text = await sourceText(page);
+  assert.ok(text.includes(`data-poly-points="${ln.poly}"`) && text.includes(`data-ortho-points="${lo.ortho}"`), `${what}: stored`);
+}
+
+test('with auto-route on, lines follow a drag with straight ends and are routed at its end as the routers give at the final place; a nudge and a resize end route too', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [...SHAPES, BLOCKER,
+    '<path id="ln" data-tool-id="line" d="M 100 60 L 300 220" data-poly-points="M100,60 300,220" fill="none" stroke="#000"/>',
+    '<path id="lo" data-tool-id="orthogonal_line" d="M 100 60 H 200 V 220 H 300" data-ortho-points="100,60 200,60 200,220 300,220"'
+      + ' fill="none" stroke="#000"/>']);
+  await bindBoth(page, 'ln');
+  await bindBoth(page, 'lo');
+  await until(page, () => (getEditorText().match(/target="r-b"/g) || []).length === 2);
+  await untilUnlocked(page);
+  await page.evaluate(() => { SVGToolbar.autoRouteEnabled = true; });
+  try {
+    // r-a dragged down across r-c's way (blocked half-way and at the end).
+    const depth = await undoDepth(page);
+    const [sx, sy] = await screenOf(page, 70, 60);
+    const [, ty] = await screenOf(page, 70, 220);
+    const poly = () => page.evaluate(() => document.getElementById('ln').getAttribute('data-poly-points'));
+    await page.mouse.move(sx, sy);
+    await page.mouse.down();
+    for (const k of [0.5, 1]) {
+      const was = await poly();
+      await page.mouse.move(sx, sy + (ty - sy) * k);
+      await until(page, (w) => document.getElementById('ln').getAttribute('data-poly-points') !== w, was);
+      const live = vertices(await poly());
+      const [, a] = await page.evaluate(() => [0, SVGConnectorManager.getConnectorPoints(document.getElementById('r-a'))[6]]);
+      assert.equal(live.length, 2, `step ${k}: straight during the drag: ${live}`);
+      assert.ok(near(live[0], [a.x, a.y], 0.01) && near(live[1], [300, 220]), `step ${k}: the ends follow: ${live}`);
+    }
+    await page.mouse.up();
+    await until(page, () => !currentEditingSVG._isOperationInProgress);
+    await untilUnlocked(page);
+    assert.ok(Math.abs((await rectY(page, 'r-a')) - 200) < 2, 'r-a moved down');
+    await assertRouted(page, 'drag');
+    assert.equal(await undoDepth(page), depth + 1, 'the drag is one undo step');
+
+    // [gesture, what it does]: r-a stays selected after the drag.
+    const GESTURES = [
+      ['nudge', async () => {
+        const y = await rectY(page, 'r-a');
+        await page.keyboard.press('Shift+ArrowUp');
+        await until(page, (w) => Number(document.getElementById('r-a').getAttribute('y')) !== w, y);
+      }],
+      ['resize end', async () => {
+        const y = await rectY(page, 'r-a');
+        // The bottom handle of r-a pulled 40 down.
+        const [hx, hy] = await screenOf(page, 70, y + 40);
+        const [, by] = await screenOf(page, 70, y + 80);
+        await page.mouse.move(hx, hy);
+        await page.mouse.down();
+        await page.mouse.move(hx, (hy + by) / 2, { steps: 2 });
+        await page.mouse.move(hx, by, { steps: 2 });
+        await page.mouse.up();
+        await until(page, (h) => Number(document.getElementById('r-a').getAttribute('height')) > h, 60);
+      }],
+    ];
+    for (const [name, run] of GESTURES) {
+      const before = await undoDepth(page);
+      await run();
+      await until(page, () => !currentEditingSVG._isOperationInProgress);
+      await untilUnlocked(page);
+      await assertRouted(page, name);
+      assert.equal(await undoDepth(page), before + 1, `${name}: one undo step`);
+    }
+  } finally {
+    await page.evaluate(() => { SVGToolbar.autoRouteEnabled = undefined; });
+  }
+  assert.deepEqual(errors, []);
+});

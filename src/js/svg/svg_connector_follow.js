@@ -12,6 +12,13 @@
 // A call reads the connection points of each shape once, and only lines bound
 // to the changed element (or lying inside it) are looked at; all lines are
 // read before any is written, so the engine lays out once per call.
+//
+// While a gesture runs on the open drawing (`_isOperationInProgress` of the
+// edit record) no route is searched: routed lines follow with straight ends,
+// orthogonal lines with their stubs joined by a plain right angle, and each
+// such line is noted. The write-back that ends the gesture first runs one
+// routing pass over the noted lines (the step `drawing.beforeWrite` of
+// svg_sync.js), so the stored drawing holds the routes of the final position.
 
 (function () {
 'use strict';
@@ -34,6 +41,18 @@ const toolOf = (node) => node.getAttribute(ATTR.toolId) || '';
 // three decimals the stored drawing holds.
 const clean = SvgKit.round3;
 const finite = (p) => !!p && Number.isFinite(p.x) && Number.isFinite(p.y);
+
+// The lines whose routing waits for the end of the running gesture, by drawing root.
+const deferred = new WeakMap();
+const inGesture = () => {
+  const rec = Features.get('currentEditingSVG');
+  return !!(rec && rec._isOperationInProgress);
+};
+function defer(ctx, node) {
+  let set = deferred.get(ctx.root);
+  if (!set) deferred.set(ctx.root, (set = new Set()));
+  set.add(node);
+}
 
 let reader = null;
 function lineReader() {
@@ -91,8 +110,10 @@ const pairsText = (points) => formatVertexList(points.map((p) => ({ x: p.x, y: p
 // ---- one call's context: the drawing, its shapes' points and obstacles, read once ----
 
 // `moved`: the ids whose shapes changed (null: any may have); ends bound to
-// other shapes stand where they are and are not looked at again.
-function contextOf(root, moved = null) {
+// other shapes stand where they are and are not looked at again. `mode`:
+// 'follow' (routes searched), 'gesture' (routes deferred) or 'release' (the
+// deferred lines routed whether or not an end moved since the last call).
+function contextOf(root, moved = null, mode = inGesture() ? 'gesture' : 'follow') {
   const points = new Map();
   let byId = null;
   let obstacles = null;
@@ -100,6 +121,7 @@ function contextOf(root, moved = null) {
   return {
     root,
     moved,
+    mode,
     // The inverse of the root's screen mapping, read once per call.
     rootInverse() {
       if (rootInverse === undefined) {
@@ -178,12 +200,15 @@ function moveEnds(node, points, ends, toLocal, onMove) {
 function orthogonalPlan(node, ends, ctx, conv) {
   const points = parseVertexList(node.getAttribute(ATTR.orthoPoints));
   if (points.length < 2) return null;
-  if (!moveEnds(node, points, ends, conv.toLocal)) return null;
+  if (!moveEnds(node, points, ends, conv.toLocal) && ctx.mode !== 'release') return null;
   const Ortho = Features.get('OrthogonalRouter');
   if (!Ortho) return null;
   const conn = (type) => { const e = ends.find((x) => x.endType === type); return e ? e.point : null; };
+  // During a gesture: the stubs and a plain right angle between them, no search.
+  const gesture = ctx.mode === 'gesture';
+  if (gesture) defer(ctx, node);
   const route = Ortho.routeWithStubs(conn('start'), conn('end'), conv.toRoot(points[0]), conv.toRoot(points[points.length - 1]),
-    obstaclesWithout(ctx, new Set([node])));
+    gesture ? [] : obstaclesWithout(ctx, new Set([node])));
   if (!route || route.length < 2) return null;
   const local = Ortho.recalculateRoute(route.map(conv.toLocal));
   return { [ATTR.orthoPoints]: SvgKit.orthoPointsText(local), d: SvgKit.orthogonalPathText(local) };
@@ -211,6 +236,7 @@ function detour(node, points, ends, ctx, conv) {
   const R = Features.get('SVGAutoRouter');
   if (!R || !Features.value('SVGToolbar.autoRouteEnabled') || !ROUTED_TOOLS.has(toolOf(node))) return null;
   if (tagOf(node) === 'line') return null;
+  if (ctx.mode === 'gesture') { defer(ctx, node); return null; }
   const at = (type, vertex) => { const e = ends.find((x) => x.endType === type); return (e && e.point) || conv.toRoot(vertex); };
   const excluded = new Set([node, ...ends.map((e) => e.target)]);
   const route = R.findRoute(at('start', points[0]), at('end', points[points.length - 1]), obstaclesWithout(ctx, excluded));
@@ -228,10 +254,10 @@ function plainPlan(node, ends, ctx, conv) {
     if (e.cpIn) e.cpIn = [clean(e.cpIn[0] + dx), clean(e.cpIn[1] + dy)];
     if (e.cpOut) e.cpOut = [clean(e.cpOut[0] + dx), clean(e.cpOut[1] + dy)];
   });
-  if (!moved) return null;
+  if (!moved && ctx.mode !== 'release') return null;
   const routed = detour(node, points, ends, ctx, conv);
   if (routed) return listAttributes(node, routed, isPath ? routed.map(() => ({ type: 0 })) : []);
-  return listAttributes(node, points, bez);
+  return moved ? listAttributes(node, points, bez) : null;
 }
 
 // The line's local coordinates and the drawing root's, both ways (the
@@ -309,8 +335,10 @@ function updateLineConnections(line) {
   const node = nodeOf(line);
   const root = node && Manager._rootOf(node);
   if (!root || !LINE_TAGS.has(tagOf(node))) return false;
-  const plan = safePlan(node, contextOf(root));
+  const ctx = contextOf(root);
+  const plan = safePlan(node, ctx);
   if (!plan) return false;
+  undefer(ctx, [plan]);
   apply(plan);
   return true;
 }
@@ -350,9 +378,39 @@ function updateConnectionsFromElement(el) {
   if (!lines.length) return;
   const ctx = contextOf(root, ids);
   const plans = lines.map(([line, whole]) => safePlan(line, ctx, whole)).filter(Boolean);
-  plans.forEach(apply);
-  if (plans.some((p) => p.attrs)) Features.call('SVGUtils.refreshAllLineBridges', root);
+  settle(ctx, plans);
 }
+
+// Lines routed outside a gesture wait no more.
+function undefer(ctx, plans) {
+  const waiting = ctx.mode === 'gesture' ? null : deferred.get(ctx.root);
+  if (waiting) for (const p of plans) if (p.attrs) waiting.delete(p.node);
+}
+
+// Writes the plans of one call; `hops`: the crossing hops of the whole
+// drawing are redrawn after them.
+function settle(ctx, plans, hops = true) {
+  undefer(ctx, plans);
+  plans.forEach(apply);
+  if (hops && plans.some((p) => p.attrs)) Features.call('SVGUtils.refreshAllLineBridges', ctx.root);
+}
+
+// The routing pass at the end of a gesture: every line noted during it is
+// routed at the place its ends stand now, once, before the write-back
+// (`commits`: a write-back that redraws the hops of the whole drawing itself).
+function routeDeferred(edit, commits) {
+  const root = edit && edit.draw ? edit.draw.node : null;
+  const waiting = root ? deferred.get(root) : null;
+  if (!waiting || !waiting.size) return false;
+  deferred.delete(root);
+  const ctx = contextOf(root, null, 'release');
+  const plans = Array.from(waiting).filter((n) => n.isConnected && root.contains(n))
+    .map((n) => safePlan(n, ctx, true)).filter(Boolean);
+  settle(ctx, plans, !commits);
+  return plans.length > 0;
+}
+
+Steps.add('drawing.beforeWrite', 'SVGConnectorManager.routeDeferred', routeDeferred);
 
 Features.extend('SVGConnectorManager', {
   updateConnectionsFromElement, updateLineConnections, getPolyPoints, getBezData, generatePath,

@@ -19,6 +19,12 @@ const { fastBlock, fullBlock, foldSignatures, restoreFolds, takePending, cancelP
 const { ROOT_ID } = SvgEditor;
 
 const LOCK_RELEASE_MS = 400;
+
+// Run with the edit record and whether the pass commits (and so redraws the
+// line hops of the whole drawing) before each write-back that no gesture
+// holds back: the canvas work a gesture put off until its end (the bound
+// lines' routes). A step answers true when it changed the canvas.
+Steps.declare('drawing.beforeWrite', ['SVGConnectorManager.routeDeferred']);
 const FAST_PATH_LIMIT = 50;
 
 function editorText() {
@@ -124,6 +130,13 @@ function refreshHitAreas(edit, changedElementId) {
   }
 }
 
+// The steps of `drawing.beforeWrite`; true when one changed the canvas.
+function beforeWrite(edit, commits) {
+  let changed = false;
+  for (const step of Steps.list('drawing.beforeWrite')) changed = !!step.fn(edit, commits) || changed;
+  return changed;
+}
+
 function syncChanges(silent = true, overrideDims = null, addToHistory = true, changedElementId = null) {
   const edit = window.currentEditingSVG;
   if (!edit || edit._initializing) return;
@@ -137,9 +150,11 @@ function syncChanges(silent = true, overrideDims = null, addToHistory = true, ch
   const started = performance.now();
   refreshHitAreas(edit, changedElementId);
   if (addToHistory) catchUpWithSource(edit);
+  const putOff = !edit._isOperationInProgress && beforeWrite(edit, addToHistory);
   // Line hops follow every committed change; lines other than the named one
-  // may have changed, so the write goes by the queue then.
-  if (addToHistory && edit.draw && Features.call('SVGUtils.refreshAllLineBridges', edit.draw.node) > 0 && changedElementId) {
+  // may have changed (their hops, the work put off), so the write goes by the queue then.
+  const hops = addToHistory && !!edit.draw && Features.call('SVGUtils.refreshAllLineBridges', edit.draw.node) > 0;
+  if ((hops || putOff) && changedElementId) {
     if (edit.syncQueue) edit.syncQueue.changedNodeIds.add(changedElementId);
     changedElementId = null;
   }
