@@ -87,8 +87,9 @@ test('added elements are reordered by a real drag and stored as compact {id, ste
   assert.deepEqual(await items(page), ['No 1: rect (a) [1]', 'No 1: rect (b) [1]']);
   assert.deepEqual(await stored(page), { list: '[{"id":"a","step":1},{"id":"b","step":1}]', mode: 'auto',
     delays: { a: '0', b: '2' } });
-  // The thumbnails hold copies without ids: #a and #b resolve to the drawing only.
-  assert.equal(await page.evaluate(() => document.querySelectorAll('#a, #b').length), 2);
+  // The thumbnails hold copies without ids, so no id lookup reaches them.
+  assert.deepEqual(await page.evaluate((bar) => [document.querySelectorAll(`#${bar} svg rect`).length,
+    document.querySelectorAll(`#${bar} [id]`).length], BAR), [2, 0]);
 
   // a real drag of the first item onto the second
   const [x0, y0] = await pointOf(page, '.svg-anim-list-item[data-seq-index="0"]');
@@ -133,7 +134,10 @@ test('step play starts one entry per Space and ends with nothing of the player l
   await page.keyboard.press('Space');
   state = await playState(page);
   assert.equal(state.inline.b.active, true);
-  assert.match(state.inline.b.target, /^anim-color-fill-[a-z0-9]+ 1s ease-in-out 0s 1 normal both$/);
+  assert.deepEqual(await page.evaluate(() => ['animationName', 'animationDelay', 'animationPlayState']
+    .map((p) => currentEditingSVG.draw.node.querySelector('#b').style[p])), [await page.evaluate(() =>
+    currentEditingSVG.draw.node.querySelector('#b').parentElement.getAttribute('data-anim-name')), '0s', 'running'],
+  'the second entry runs at once, without its stored delay of 2 s');
   assert.equal(await page.evaluate((bar) => document.querySelector(`#${bar} [data-seq-index="1"]`).style.outline.includes('solid'), BAR), true);
 
   await page.keyboard.press('Space');
@@ -147,7 +151,8 @@ test('step play starts one entry per Space and ends with nothing of the player l
   await pressDone(page);
   await settle(page, () => !window.currentEditingSVG);
   const text = await sourceText(page);
-  assert.doesNotMatch(text, /playing-sequence|anim-step-active|paused/);
+  assert.doesNotMatch(text, /class="[^"]*(?:playing-sequence|anim-step-active)|style="[^"]*paused/);
+  assert.equal(text, text0, 'the drawing is stored as it was before the play');
   assert.equal(await page.evaluate(() => document.getElementById('preview').classList.contains('playing-sequence')), false);
   assert.deepEqual(errors, []);
 });

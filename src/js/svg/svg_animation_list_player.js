@@ -31,7 +31,8 @@ function restartWith(target, animation) {
 
 // Writes the cumulative delays of `entries` in drawing `root`; returns the
 // final total in seconds. With `restart` each target's animation restarts.
-function writeListDelays(root, entries, restart = false) {
+// The wrappers and targets written go into `touched` (a Set) when given.
+function writeListDelays(root, entries, restart = false, touched = null) {
   const alive = entries.map((e) => isInDrawing(e.node, root));
   const { delays, total } = cumulativeDelays(entries.map((e, i) =>
     (alive[i] ? stepLength(getAnimationData(e.node), e.step) : null)));
@@ -39,6 +40,7 @@ function writeListDelays(root, entries, restart = false) {
     if (!alive[i]) return;
     for (const wrapper of entryWrappers(entry.node, entry.step)) {
       const target = targetOf(wrapper);
+      if (touched) touched.add(wrapper).add(target);
       wrapper.setAttribute('data-anim-delay', String(delays[i]));
       if (restart) {
         const previous = target.style.animation;

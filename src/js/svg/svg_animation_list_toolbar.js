@@ -15,6 +15,7 @@
 'use strict';
 
 const K = AnimKit;
+const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
 const PLAYING = 'playing-sequence';
 const ACCENT = '#E65100';
 const DEFAULTS = { id: 'svg-animation-list-toolbar', borderColor: ACCENT, position: { top: '90px', right: '-36px' },
@@ -291,7 +292,10 @@ class SVGAnimationListToolbar extends Features.get('SVGToolbarBase') {
     if (this.sequenceList.length) root.setAttribute('data-anim-sequence', K.playListText(this.sequenceList));
     else root.removeAttribute('data-anim-sequence');
     root.setAttribute('data-anim-sequence-mode', this.isAutoMode ? 'auto' : 'step');
-    K.writeListDelays(root, this.sequenceList, false);
+    // The observer does not watch these attributes: the write names what changed.
+    const touched = new Set([root]);
+    K.writeListDelays(root, this.sequenceList, false, touched);
+    for (const node of touched) queueChange(editRecord(), node);
     Features.call('syncChanges');
   }
 
