@@ -104,7 +104,7 @@ const FEATURE_NAMES = [
   'SVGConnectorManager', 'SVGAutoRouter', 'OrthogonalRouter', 'SVGToolbar', 'SvgPolylineHandler', 'syncSelectionHandlers', 'updateZoomDisplay', 'updateAnimationBadges',
   // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
   'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
-  'customToolbar', 'arrowToolbar', 'airbrushToolbar',
+  'customToolbar', 'arrowToolbar', 'airbrushToolbar', 'hideSVGContextMenu', 'adjustMenuPosition',
   'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler',
   // drawing editor: what the shapes call of their neighbours (selection, write-back, toolbars, handles)
   'selectElement', 'deselectElement', 'deselectAll', 'makeInteractive', 'updateSVGSourceHighlight',

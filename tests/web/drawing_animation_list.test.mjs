@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, openWith }
   from './drawing_gesture_page.mjs';
-import { untilUnlocked, openDrawing, untilInitialised, pressDone, sourceUndo } from './drawing_editor_page.mjs';
+import { untilUnlocked, openDrawing, untilInitialised, pressDone, sourceUndo, onPausedClock } from './drawing_editor_page.mjs';
 
 let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
@@ -108,6 +108,63 @@ test('added elements are reordered by a real drag and stored as compact {id, ste
     const el = currentEditingSVG.draw.node.querySelector('#' + id);
     return (id === 'a' ? el.parentElement : el).style.animationDelay;
   })), ['1s', '0s']);
+  assert.deepEqual(errors, []);
+});
+
+test('an element with two steps stands twice; the item menu removes one entry in one undo step', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, SHAPES);
+  await animate(page);
+  await page.evaluate(() => SvgAnimationManager.applyCssAnimation(currentEditingSVG.draw.node.querySelector('#a'),
+    { type: 'pulse', amount: 1.2, dur: 4, step: 2 }));
+  await untilUnlocked(page);
+  await addAll(page, ['a', 'b']);
+  assert.deepEqual(await items(page), ['No 2: rect (a) [2]', 'No 1: rect (a) [1]', 'No 1: rect (b) [1]'],
+    'the steps in the order met from the element up (the later pulse is the inner wrapper)');
+  const delays = () => page.evaluate(() => Object.fromEntries(Array.from(
+    currentEditingSVG.draw.node.querySelectorAll('[class*="anim-wrapper-"]'),
+    (w) => [w.getAttribute('data-anim-type'), w.getAttribute('data-anim-delay')])));
+  assert.deepEqual(await delays(), { pulse: '0', spin: '4', 'color-fill': '6' });
+  const depth0 = await undoDepth(page);
+  const [x, y] = await pointOf(page, '.svg-anim-list-item[data-seq-index="0"]');
+  await page.mouse.click(x, y, { button: 'right' });
+  const entry = page.locator('.svg-context-menu .svg-context-menu-item');
+  const box = await entry.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await untilUnlocked(page);
+  assert.equal(await page.locator('.svg-context-menu').count(), 0, 'the menu closes');
+  assert.deepEqual(await items(page), ['No 1: rect (a) [1]', 'No 1: rect (b) [1]']);
+  assert.equal(await undoDepth(page), depth0 + 1);
+  assert.equal((await stored(page)).list, '[{"id":"a","step":1},{"id":"b","step":1}]');
+  assert.deepEqual(await delays(), { pulse: '0', spin: '0', 'color-fill': '2' }, 'an unlisted wrapper keeps its delay');
+  assert.deepEqual(errors, []);
+});
+
+test('auto play highlights each entry at its cumulative delay and stops once all have run', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, SHAPES);
+  await animate(page);
+  await addAll(page, ['a', 'b']);
+  const before = await playState(page);
+  const text0 = await sourceText(page);
+  const lit = () => page.evaluate((bar) => Array.from(document.querySelectorAll(`#${bar} .svg-anim-list-item`),
+    (i) => i.style.outline.includes('solid')), BAR);
+  const [x, y] = await pointOf(page, '.svg-anim-list-play-btn');
+  await onPausedClock(page, async () => {
+    await page.mouse.click(x, y);
+    assert.equal((await playState(page)).marked, 3);
+    assert.deepEqual(await lit(page), [true, false]);
+    await page.clock.runFor(1999);
+    assert.deepEqual(await lit(page), [true, false]);
+    await page.clock.runFor(1);
+    assert.deepEqual(await lit(page), [true, true], '#b lights after #a\'s 2 s');
+    await page.clock.runFor(999);
+    assert.equal((await playState(page)).marked, 3, 'still playing before 3 s');
+    await page.clock.runFor(1);
+    assert.deepEqual(await playState(page), before, 'stopped at 3 s with everything as it was');
+    assert.deepEqual(await lit(page), [false, false]);
+  });
+  assert.equal(await sourceText(page), text0);
   assert.deepEqual(errors, []);
 });
 

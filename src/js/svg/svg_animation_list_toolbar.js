@@ -204,7 +204,9 @@ class SVGAnimationListToolbar extends Features.get('SVGToolbarBase') {
     this.closeItemMenu();
     const menu = document.createElement('div');
     menu.className = 'svg-context-menu';
-    menu.style.cssText = 'position: fixed; z-index: 10001;';
+    // Above the bar it opens on (a hovered bar stands at 10005, a pinned one at 10006).
+    menu.style.cssText = 'position: fixed; z-index: 10007; background: #fff; border: 1px solid #ccc; border-radius: 4px;'
+      + ' box-shadow: 0 2px 8px rgba(0, 0, 0, 0.2); font-size: 12px; padding: 2px 0;';
     const entry = document.createElement('div');
     entry.className = 'svg-context-menu-item';
     entry.textContent = text('removeFromList');
