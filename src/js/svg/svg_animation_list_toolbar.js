@@ -9,60 +9,25 @@
 // container and the root carry `playing-sequence`, and stopping puts every
 // listed wrapper's inline animation back as it was. The drawing edit makes
 // one per edit, calls `loadFromSvg`, and the context menu's "add" action
-// passes an element to `addToSequence`.
+// passes an element to `addToSequence`. The items and their menu are
+// svg_animation_list_items.js.
 
 (function () {
 'use strict';
 
 const K = AnimKit;
+const { listText: text, listItemMethods, LIST_ACCENT: ACCENT } = AnimKit;
 const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
 const PLAYING = 'playing-sequence';
-const ACCENT = '#E65100';
 const DEFAULTS = { id: 'svg-animation-list-toolbar', borderColor: ACCENT, position: { top: '90px', right: '-36px' },
   isSwapped: true };
-const FALLBACK = {
-  modeBtnTitle: 'Toggle mode (Auto Sequence / Step)', modeAuto: '▶ Auto', modeStep: '⏭ Step',
-  playBtnTitle: 'Start/Stop sequential playback', play: '▶ Play', stop: '⏹ Stop',
-  nextBtnTitle: '次のアニメーションを実行 (Spaceキー)', clearBtnTitle: 'Clear all items from list',
-  clearConfirm: 'Clear all items from the animation sequence?', empty: '(Right-click shapes to add)',
-  removeFromList: 'Remove from List',
-  noAnimWarning: 'This shape has no animation set.\nPlease set an animation first before adding.',
-};
-const text = (key) => Page.text('svgEditor.animList.' + key, FALLBACK[key]);
 const STEP_KEYS = new Set([' ', 'Spacebar', 'ArrowRight']);
-const SVG_NS = 'http://www.w3.org/2000/svg';
 
 const editRecord = () => Features.get('currentEditingSVG');
 const editRoot = () => {
   const edit = editRecord();
   return edit && edit.draw ? edit.draw.node : null;
 };
-
-// A small picture of `node`: a copy without ids, animation or transform.
-function thumbnail(node) {
-  const svg = document.createElementNS(SVG_NS, 'svg');
-  svg.setAttribute('width', '22');
-  svg.setAttribute('height', '22');
-  svg.style.pointerEvents = 'none';
-  svg.style.overflow = 'visible';
-  let box = null;
-  try { box = node.getBBox(); } catch (e) { box = null; }
-  if (box && box.width > 0 && box.height > 0) {
-    const copy = node.cloneNode(true);
-    for (const el of [copy, ...copy.querySelectorAll('[id]')]) el.removeAttribute('id');
-    copy.style.animation = 'none';
-    copy.style.transform = 'none';
-    copy.removeAttribute('data-anim-type');
-    svg.setAttribute('viewBox', [box.x - 2, box.y - 2, box.width + 4, box.height + 4].join(' '));
-    svg.appendChild(copy);
-  } else {
-    const square = document.createElementNS(SVG_NS, 'rect');
-    const attrs = { x: 2, y: 2, width: 18, height: 18, rx: 3, fill: '#ddd', stroke: '#999', 'stroke-width': 1 };
-    for (const [k, v] of Object.entries(attrs)) square.setAttribute(k, String(v));
-    svg.appendChild(square);
-  }
-  return svg;
-}
 
 class SVGAnimationListToolbar extends Features.get('SVGToolbarBase') {
   constructor(container, options = {}) {
@@ -127,111 +92,6 @@ class SVGAnimationListToolbar extends Features.get('SVGToolbarBase') {
     this.nextButton.style.display = this.isPlaying && !this.isAutoMode ? '' : 'none';
   }
 
-  renderItems() {
-    const list = this.listElement;
-    if (!list) return;
-    list.replaceChildren();
-    if (!this.sequenceList.length) {
-      const empty = document.createElement('span');
-      empty.className = 'svg-anim-list-empty';
-      empty.style.cssText = 'font-size: 11px; color: #888; white-space: nowrap; padding: 0 4px;';
-      empty.textContent = text('empty');
-      list.appendChild(empty);
-      return;
-    }
-    this.sequenceList.forEach((entry, i) => list.appendChild(this.createItem(entry, i)));
-  }
-
-  createItem(entry, index) {
-    const item = document.createElement('div');
-    item.className = 'svg-anim-list-item';
-    item.dataset.seqIndex = String(index);
-    item.draggable = true;
-    item.style.cssText = 'position: relative; width: 28px; height: 28px; box-sizing: border-box; display: flex;'
-      + ' align-items: center; justify-content: center; border: 1px solid #ccc; border-radius: 3px; cursor: grab;'
-      + ' background: #fff; flex: none;';
-    const tag = String(entry.node.tagName || '').toLowerCase();
-    item.title = 'No ' + entry.step + ': ' + tag + (entry.node.id ? ' (' + entry.node.id + ')' : '');
-    item.appendChild(thumbnail(entry.node));
-    const badge = document.createElement('span');
-    badge.className = 'svg-anim-list-badge';
-    badge.textContent = String(entry.step);
-    badge.style.cssText = 'position: absolute; top: -4px; right: -4px; min-width: 12px; height: 12px; padding: 0 2px;'
-      + ' border-radius: 6px; background: ' + ACCENT + '; color: #fff; font-size: 9px; line-height: 12px;'
-      + ' text-align: center; pointer-events: none;';
-    item.appendChild(badge);
-
-    item.addEventListener('click', (e) => {
-      e.stopPropagation();
-      if (entry.node.isConnected) Features.call('selectElement', entry.node.instance || SVG(entry.node), false, true);
-    });
-    item.addEventListener('contextmenu', (e) => {
-      e.preventDefault();
-      e.stopPropagation();
-      this.showItemMenu(index, e.clientX, e.clientY);
-    });
-    item.addEventListener('dragstart', (e) => {
-      e.dataTransfer.setData('text/plain', String(index));
-      e.dataTransfer.effectAllowed = 'move';
-      item.style.opacity = '0.5';
-    });
-    item.addEventListener('dragend', () => { item.style.opacity = ''; });
-    item.addEventListener('dragover', (e) => {
-      e.preventDefault();
-      item.style.borderColor = ACCENT;
-    });
-    item.addEventListener('dragleave', () => { item.style.borderColor = '#ccc'; });
-    item.addEventListener('drop', (e) => {
-      e.preventDefault();
-      e.stopPropagation();
-      item.style.borderColor = '#ccc';
-      this.moveEntry(parseInt(e.dataTransfer.getData('text/plain'), 10), index);
-    });
-    return item;
-  }
-
-  // Moves entry `from` to position `to` (after the target moving down, before it moving up).
-  moveEntry(from, to) {
-    if (!Number.isInteger(from) || from === to || from < 0 || from >= this.sequenceList.length) return;
-    const [moved] = this.sequenceList.splice(from, 1);
-    this.sequenceList.splice(to, 0, moved);
-    this.renderItems();
-    this._saveToSvg();
-  }
-
-  showItemMenu(index, x, y) {
-    Features.call('hideSVGContextMenu');
-    this.closeItemMenu();
-    const menu = document.createElement('div');
-    menu.className = 'svg-context-menu';
-    // Above the bar it opens on (a hovered bar stands at 10005, a pinned one at 10006).
-    menu.style.cssText = 'position: fixed; z-index: 10007; background: #fff; border: 1px solid #ccc; border-radius: 4px;'
-      + ' box-shadow: 0 2px 8px rgba(0, 0, 0, 0.2); font-size: 12px; padding: 2px 0;';
-    const entry = document.createElement('div');
-    entry.className = 'svg-context-menu-item';
-    entry.textContent = text('removeFromList');
-    entry.style.cssText = 'padding: 4px 12px; cursor: pointer; white-space: nowrap;';
-    entry.addEventListener('click', (e) => {
-      e.stopPropagation();
-      this.closeItemMenu();
-      this.removeFromSequence(index);
-    });
-    menu.appendChild(entry);
-    document.body.appendChild(menu);
-    if (Features.fn('adjustMenuPosition')) Features.call('adjustMenuPosition', menu, x, y);
-    else Object.assign(menu.style, { left: x + 'px', top: y + 'px' });
-    const outside = (e) => { if (!menu.contains(e.target)) this.closeItemMenu(); };
-    this._menu = { menu, outside, armed: setTimeout(() => document.addEventListener('mousedown', outside, true), 0) };
-  }
-
-  closeItemMenu() {
-    if (!this._menu) return;
-    clearTimeout(this._menu.armed);
-    document.removeEventListener('mousedown', this._menu.outside, true);
-    this._menu.menu.remove();
-    this._menu = null;
-  }
-
   showToolbar() {
     if (this.toolbarElement) this.toolbarElement.style.display = '';
   }
@@ -291,6 +151,8 @@ class SVGAnimationListToolbar extends Features.get('SVGToolbarBase') {
   _saveToSvg() {
     const root = editRoot();
     if (!root) return;
+    // A change of the list ends a play first, so its write stores nothing of the player.
+    if (this.isPlaying) this.stopPlay();
     if (this.sequenceList.length) root.setAttribute('data-anim-sequence', K.playListText(this.sequenceList));
     else root.removeAttribute('data-anim-sequence');
     root.setAttribute('data-anim-sequence-mode', this.isAutoMode ? 'auto' : 'step');
@@ -444,6 +306,8 @@ class SVGAnimationListToolbar extends Features.get('SVGToolbarBase') {
     this.listElement = null;
   }
 }
+
+Object.assign(SVGAnimationListToolbar.prototype, listItemMethods);
 
 function createAnimationListToolbar(container, options = {}) {
   return new SVGAnimationListToolbar(container, options);
