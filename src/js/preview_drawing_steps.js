@@ -8,6 +8,7 @@
 // played wrappers are reset, so the next press starts over; an entry starts by
 // the animation manager's one rule (`startPlayListEntry`). The preview focus
 // (preview_inline_edit.js) calls the two focus hooks; its `init` binds the keys.
+// A drawing open in the drawing editor is left to the editor's own player.
 // Only the live preview changes, never the source.
 
 (function () {
@@ -140,9 +141,12 @@ function onStepKey(e) {
   const block = state && state.focusedElement;
   if (!block || state.isEditing || keyTargetIsText(e.target)) return;
   if (Features.value('currentEditingSVG.isInlineEditing')) return;
+  // The drawing being edited is played by the editor's play-list toolbar.
+  const edit = Features.get('currentEditingSVG');
+  const edited = edit && edit.draw ? edit.draw.node : null;
   let took = false;
   block.querySelectorAll('svg[data-anim-sequence-mode="step"][data-anim-sequence]').forEach((svg) => {
-    if (!svg.getAttribute('data-anim-sequence')) return;
+    if (!svg.getAttribute('data-anim-sequence') || svg === edited) return;
     took = true;
     advance(svg);
   });

@@ -938,7 +938,8 @@ I18n.register('en', 'English', {
       "clearConfirm": "Clear all items from the animation sequence?",
       "empty": "(Right-click shapes to add)",
       "removeFromList": "Remove from List",
-      "noAnimWarning": "This shape has no animation set.\nPlease set an animation first before adding."
+      "noAnimWarning": "This shape has no animation set.\nPlease set an animation first before adding.",
+      "nextBtnTitle": "次のアニメーションを実行 (Spaceキー)"
     },
     "animTransform": {
       "label": "Transform Anim:",

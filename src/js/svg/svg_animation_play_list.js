@@ -4,7 +4,10 @@
 // the slides, the drawing editor) starts one entry: the entry's element's
 // wrappers of that step are restarted with no delay and marked
 // `anim-step-active`. Motion wrappers are never started or stopped: their
-// `animateMotion` runs from the moment the drawing is shown.
+// `animateMotion` runs from the moment the drawing is shown. Also the plain
+// steps of the play-list toolbar: an entry's step length, the cumulative
+// delays of auto mode, the stored list's compact text and a wrapper's
+// animation string built from its data.
 
 (function () {
 'use strict';
@@ -71,5 +74,47 @@ function startPlayListEntry(svg, entry, options = {}) {
   return started;
 }
 
-Features.extend('AnimKit', { ACTIVE, isStepMode, readPlayList, entryOf, elementById, startPlayListEntry });
+// The length of one entry: the longest `dur` among the animations of
+// `data` (`getAnimationData`, motion included) of step `step`; 1 s when none.
+// Repeats are not counted: one cycle of the longest animation.
+function stepLength(data, step) {
+  let longest = null;
+  for (const anim of Object.values(data || {})) {
+    if (stepNumber(anim.step) !== step || !Number.isFinite(anim.dur)) continue;
+    if (longest === null || anim.dur > longest) longest = anim.dur;
+  }
+  return longest === null ? 1 : longest;
+}
+
+// Auto mode's delays: each entry starts when the ones before it have run.
+// `lengths[i]` null marks an entry whose element is gone (no delay, adds nothing).
+function cumulativeDelays(lengths) {
+  let total = 0;
+  const delays = lengths.map((length) => {
+    if (length === null || length === undefined) return null;
+    const delay = total;
+    total += length;
+    return delay;
+  });
+  return { delays, total };
+}
+
+// The stored text of a list of entries: compact JSON of {id, step}.
+function playListText(entries) {
+  return JSON.stringify(entries.map((e) => ({ id: e.id, step: e.step || 1 })));
+}
+
+// The animation string of a wrapper from its data attributes; `delay`
+// (seconds) replaces the stored delay when given.
+function wrapperAnimation(wrapper, delay) {
+  const data = (name, fallback) => wrapper.getAttribute('data-anim-' + name) || fallback;
+  const wait = delay === undefined ? data('delay', '0') : String(delay);
+  return [data('name', ''), data('dur', '1') + 's', data('easing', 'ease-in-out'), wait + 's', data('repeat', '1'),
+    'normal both'].join(' ');
+}
+
+Features.extend('AnimKit', {
+  ACTIVE, isStepMode, readPlayList, entryOf, elementById, startPlayListEntry, stepLength, cumulativeDelays, playListText,
+  wrapperAnimation,
+});
 })();
