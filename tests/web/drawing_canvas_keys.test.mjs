@@ -61,38 +61,28 @@ test('Ctrl+C and Ctrl+V act on the canvas only while the keyboard is the canvas\
   const { page } = opened;
   await openDrawing(page, block('<rect id="a" x="10" y="10" width="20" height="20"/>'));
   await page.evaluate(() => selectElement(document.getElementById('a'), false));
+  const pasted = () => page.evaluate(() => Array.from(currentEditingSVG.draw.node.querySelectorAll('[data-original-id="a"]'),
+    (n) => [n.localName, n.getAttribute('x'), n.getAttribute('y')]));
 
-  // In the source editor: the text goes into the source, the canvas is left alone.
+  // In the source editor: the keys copy and paste the source's line, the canvas is left alone.
   await page.evaluate(() => {
     editorInstance.focus();
     editorInstance.dispatch({ selection: { anchor: 0 } });
   });
-  const inEditor = await page.evaluate(() => {
-    const target = editorInstance.contentDOM;
-    const copy = new KeyboardEvent('keydown', { key: 'c', code: 'KeyC', ctrlKey: true, bubbles: true, cancelable: true });
-    target.dispatchEvent(copy);
-    const data = new DataTransfer();
-    data.setData('text/plain', 'PASTED ');
-    target.dispatchEvent(new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true }));
-    return { copyTaken: copy.defaultPrevented };
-  });
-  await settle(page, () => getEditorText().startsWith('PASTED '));
-  assert.ok((await page.evaluate(() => getEditorText())).startsWith('PASTED Intro'));
-  assert.equal(inEditor.copyTaken, false);
-  assert.deepEqual(await page.evaluate(() => [window.__calls.copySelectedElements, window.__calls.pasteElements]), [0, 0]);
+  await page.keyboard.press('Control+c');
+  await page.keyboard.press('Control+v');
+  await settle(page, () => getEditorText().startsWith('Intro\nIntro'));
+  assert.deepEqual(await page.evaluate(() => SVGClipboard.elements.length), 0, 'nothing copied from the canvas');
+  assert.deepEqual(await pasted(), []);
 
   // With the focus on the page: both go to the canvas.
   await page.evaluate(() => document.activeElement.blur());
-  const copied = await key(page, { key: 'c', code: 'KeyC', ctrlKey: true });
-  const pasted = await page.evaluate(() => {
-    const data = new DataTransfer();
-    data.setData('text/plain', 'words');
-    const e = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true });
-    document.body.dispatchEvent(e);
-    return e.defaultPrevented;
-  });
-  assert.ok(copied && pasted);
-  assert.deepEqual(await page.evaluate(() => [window.__calls.copySelectedElements, window.__calls.pasteElements]), [1, 1]);
+  await page.keyboard.press('Control+c');
+  assert.deepEqual(await page.evaluate(() => SVGClipboard.elements.map((m) => m.getAttribute('data-original-id'))), ['a']);
+  await page.keyboard.press('Control+v');
+  await settle(page, () => !!currentEditingSVG.draw.node.querySelector('[data-original-id="a"]'));
+  assert.deepEqual(await pasted(), [['rect', '30', '30']]);
+  assert.match(await page.evaluate(() => getEditorText()), /<rect[^>]*data-original-id="a"/);
 });
 
 test('the key monitor keeps modifiers and the space bar; a field types its space', async () => {

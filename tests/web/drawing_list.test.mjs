@@ -2,7 +2,8 @@
 // the trees of saved drawings and of the open canvas with the editor's own
 // overlays and empty library groups left out (tree indexes kept), the eye
 // (one write-back, the element leaves the selection), the lock, the id
-// field's refusals, collapsing, and a click that opens another drawing.
+// field's refusals, collapsing, a click that opens another drawing, and the
+// copy and paste buttons.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { settle } from './harness.mjs';
@@ -111,4 +112,25 @@ test('clicking an entry of another drawing opens it; clicking one of the open dr
   await page.click(row('1', 'e2') + ' .type-icon');
   await settle(page, () => window.currentEditingSVG && window.currentEditingSVG.svgIndex === 1);
   assert.equal(await page.evaluate(() => currentEditingSVG.svgIndex), 1);
+});
+
+test('the list\'s copy and paste buttons copy the selection and paste it 20 further; with nothing copied they paste the system clipboard\'s text', async () => {
+  const { page, context, b } = opened;
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: b.url });
+  await openDrawing(page, TWO.replace('r="5"', 'r="7"'), 0);
+  await page.evaluate(() => toggleSvgList(true));
+  await settle(page, () => document.getElementById('svg-list-panel').getBoundingClientRect().right <= window.innerWidth + 1);
+  await page.evaluate(() => selectElement(document.getElementById('c1'), false));
+  await page.click('#svg-list-copy');
+  await page.click('#svg-list-paste');
+  await settle(page, () => !!currentEditingSVG.draw.node.querySelector('circle[data-original-id="c1"]'));
+  assert.deepEqual(await page.evaluate(() => Array.from(currentEditingSVG.selectedElements, (w) =>
+    [w.node.getAttribute('data-original-id'), w.node.getAttribute('cx'), w.node.getAttribute('cy')])), [['c1', '70', '70']]);
+
+  // Copy with nothing selected empties the drawing clipboard: the paste takes the system clipboard's text.
+  await page.evaluate(async () => { deselectAll(); await navigator.clipboard.writeText('from elsewhere'); });
+  await page.click('#svg-list-copy');
+  await page.click('#svg-list-paste');
+  await settle(page, () => Array.from(currentEditingSVG.draw.node.querySelectorAll(':scope > text')).some((t) => t.textContent === 'from elsewhere'));
+  assert.equal(await page.evaluate(() => SVGClipboard.elements.length), 0);
 });

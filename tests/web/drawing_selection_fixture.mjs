@@ -2,8 +2,7 @@
 // (drawing_editor_page.mjs): a text is loaded, its drawing N opened in place
 // and its initialisation and first write-back awaited. Counters are put in front of the page's
 // own features: `window.__calls` records the calls of syncChanges (their
-// arguments) and of the copy and paste commands (which stand in for nothing
-// while they are absent), and every new shape object counts its
+// arguments), and every new shape object counts its
 // applySelectionUI calls in `_uiCalls`. Where the canvas view is not on the
 // page, a stand-in paper proxy is put on the canvas.
 import { openDrawingEditorPage, loadDocument, openDrawing as openOnCanvas, untilInitialised, untilUnlocked } from './drawing_editor_page.mjs';
@@ -38,7 +37,7 @@ function paperStandIn() {
 }
 
 function installCounters() {
-  window.__calls = { syncChanges: [], pasteElements: 0, copySelectedElements: 0 };
+  window.__calls = { syncChanges: [] };
   const own = (name) => {
     const key = '__own_' + name;
     if (!(key in window)) window[key] = Features.get(name) || null;
@@ -52,10 +51,6 @@ function installCounters() {
     shape.applySelectionUI = function (...args) { this._uiCalls++; return apply.apply(this, args); };
     return shape;
   };
-  for (const name of ['pasteElements', 'copySelectedElements']) {
-    const real = own(name);
-    window[name] = (...args) => { window.__calls[name]++; return real ? real(...args) : undefined; };
-  }
   const sync = own('syncChanges');
   window.syncChanges = (...args) => { window.__calls.syncChanges.push(args); return sync(...args); };
 }

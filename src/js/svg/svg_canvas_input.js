@@ -71,6 +71,15 @@ function shiftTspans(node, dx, dy) {
   }
 }
 
+// Moves an element by (dx, dy) drawing units: the library's relative move,
+// the absolute line positions of its texts (which that move leaves behind)
+// and its vertex lists. The arrow-key nudge and the paste move this way.
+function shiftElement(w, dx, dy) {
+  w.dmove(dx, dy);
+  shiftTspans(svgNodeOf(w), dx, dy);
+  Features.call('SVGUtils.offsetPathMetadata', w, dx, dy);
+}
+
 function refreshShape(w) {
   const shape = typeof w.remember === 'function' ? w.remember('_shapeInstance') : null;
   if (!shape) return;
@@ -82,9 +91,7 @@ function refreshShape(w) {
 function nudge(edit, w, dx, dy) {
   const node = svgNodeOf(w);
   if (!node || isLocked(node) || isProxyNode(edit, node) || typeof w.dmove !== 'function') return false;
-  w.dmove(dx, dy);
-  shiftTspans(node, dx, dy);
-  Features.call('SVGUtils.offsetPathMetadata', w, dx, dy);
+  shiftElement(w, dx, dy);
   Features.call('SVGConnectorManager.updateConnectionsFromElement', w);
   refreshShape(w);
   return true;
@@ -252,4 +259,5 @@ function detachCanvasInput(edit) {
 }
 
 Features.extend('Drawings', { attachCanvasInput, detachCanvasInput });
+Features.extend('SvgEditor', { shiftElement });
 })();
