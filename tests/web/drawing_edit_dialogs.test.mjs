@@ -111,15 +111,20 @@ test('the property dialog saves over the whole selection in one step, only what 
   const hex = page.locator('.cp-wrapper.cp-visible input').first();
   await hex.waitFor();
   const depth = await undoDepth(page);
-  await page.evaluate(() => document.querySelector('.cp-wrapper.cp-visible .cp-hex-input, .cp-wrapper.cp-visible input').select());
+  await page.locator('.cp-wrapper.cp-visible .cp-hex-input').click({ clickCount: 3 });
   await page.keyboard.type('#12345600');
   await page.keyboard.press('Enter');
+  // A press outside the picker closes it.
+  const dlg = await page.locator('.svg-property-dialog').boundingBox();
+  await page.mouse.click(dlg.x + 4, dlg.y + 4);
+  await page.locator('.cp-wrapper.cp-visible').waitFor({ state: 'detached' }).catch(() => {});
+  await page.waitForFunction(() => !document.querySelector('.cp-wrapper.cp-visible'), null, { polling: 20 });
   await page.locator('#svg-stroke-width').fill('3');
   await page.click('#svg-prop-ok');
   await untilUnlocked(page);
   assert.equal(await page.locator('.svg-property-dialog').count(), 0);
   assert.equal(await undoDepth(page), depth + 1, 'one undo step for the whole dialog');
-  const got = await page.evaluate(() => ['a', 't'].map((id) => document.getElementById(id)).map((n) => ({
+  const got = await page.evaluate(() => ['rect[data-tool-id="rect"]:not(.svg-interaction-hitarea)', 'text'].map((q) => currentEditingSVG.draw.node.querySelector(q)).map((n) => ({
     style: n.getAttribute('style'), stroke: n.getAttribute('stroke'), text: n.textContent })));
   assert.deepEqual(got, [{ style: 'fill: none; stroke-width: 3;', stroke: null, text: '' },
     { style: 'fill: none; stroke-width: 3;', stroke: null, text: 'Hello' }]);
@@ -192,8 +197,8 @@ test('the expanded view fits the canvas to the window, refits on resize, and Esc
       resizer: getComputedStyle(document.getElementById('svg-editor-resizer')).display };
   });
   const check = (f) => {
-    assert.ok(f.inLayer);
-    assert.ok(f.top >= -1 && f.bottom >= -1 && f.right >= -1, 'inside the window');
+    assert.ok(f.inLayer, JSON.stringify(f));
+    assert.ok(f.top >= -1 && f.bottom >= -1 && f.right >= -1, 'inside the window: ' + JSON.stringify(f));
     assert.ok(Math.min(Math.abs(f.top - f.bottom), Math.abs(f.left - f.right)) <= 40 || f.top <= 1, 'centred on one axis, filling the other');
     assert.ok(Math.min(f.top, f.bottom) <= 1 || Math.min(f.right, f.left) <= 40, 'fills one side');
   };

@@ -89,6 +89,8 @@ function showSVGExpandedView() {
   document.body.classList.add(ACTIVE);
   container.style.transform = '';
   container.style.transformOrigin = '';
+  data.margin = container.style.margin;
+  container.style.margin = '0';
   measure(container, data);
   measureToolbars(container, data);
   updateExpandedViewScale();
@@ -116,6 +118,7 @@ function closeSVGExpandedView() {
   if (data.closeButton) data.closeButton.remove();
   container.style.transform = '';
   container.style.transformOrigin = '';
+  container.style.margin = data.margin || '';
   const parent = data.originalParent;
   const next = data.originalNextSibling;
   if (parent) {
