@@ -13,13 +13,19 @@ before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
 after(async () => { await ctx?.b.close(); });
 
 // Drops a file of `text` on canvas point (x, y) through the page's drop road.
-async function dropFile(page, name, text, [x, y]) {
+// A text is an SVG file; an array [w, h] a PNG of that size.
+async function dropFile(page, name, content, [x, y]) {
   const [cx, cy] = await screenOf(page, x, y);
-  const data = await page.evaluateHandle(([n, t]) => {
+  const data = await page.evaluateHandle(async ([n, c]) => {
     const d = new DataTransfer();
-    d.items.add(new File([t], n, { type: 'image/svg+xml' }));
+    if (typeof c === 'string') d.items.add(new File([c], n, { type: 'image/svg+xml' }));
+    else {
+      const canvas = new OffscreenCanvas(c[0], c[1]);
+      canvas.getContext('2d').fillRect(0, 0, c[0], c[1]);
+      d.items.add(new File([await canvas.convertToBlob({ type: 'image/png' })], n, { type: 'image/png' }));
+    }
     return d;
-  }, [name, text]);
+  }, [name, content]);
   const target = page.locator('#preview .svg-editing svg').first();
   for (const type of ['dragenter', 'dragover', 'drop']) {
     await target.dispatchEvent(type, { dataTransfer: data, clientX: cx, clientY: cy });
@@ -42,8 +48,9 @@ test('dropped SVG files land as one group of larger side 100 centred on the drop
   const cases = [
     ['wide.svg', '<svg xmlns="http://www.w3.org/2000/svg" width="1000" height="500"><rect width="1000" height="500" fill="#f00"/></svg>', [200, 150], [100, 50]],
     ['icon.svg', '<svg xmlns="http://www.w3.org/2000/svg" width="10" height="10"><circle cx="5" cy="5" r="5"/></svg>', [120, 100], [100, 100]],
+    ['photo.png', [40, 20], [250, 200], [100, 50], 'image'],
   ];
-  for (const [name, text, at, size] of cases) {
+  for (const [name, text, at, size, tag = 'g'] of cases) {
     const depth = await undoDepth(page);
     await dropFile(page, name, text, at);
     await page.waitForFunction((d) => CM6.undoDepth(editorInstance.state) > d, depth, { polling: 20 });
@@ -51,7 +58,7 @@ test('dropped SVG files land as one group of larger side 100 centred on the drop
     const got = await lastGroup(page);
     // The drop point comes through whole screen pixels: a unit either way.
     const near = (a, b) => a.every((v, i) => Math.abs(v - b[i]) <= 1);
-    assert.ok(got.tag === 'g' && got.parent && near(got.size, size) && near(got.centre, at), name + ': ' + JSON.stringify(got));
+    assert.ok(got.tag === tag && got.parent && near(got.size, size) && near(got.centre, at), name + ': ' + JSON.stringify(got));
     assert.equal(await undoDepth(page), depth + 1, name + ': one undo step');
   }
   const HOSTILE = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="100" height="100" onload="window.__ran=1">' +
@@ -205,16 +212,24 @@ test('the expanded view fits the canvas to the window, refits on resize, and Esc
   const first = await fit();
   check(first);
   assert.equal(first.resizer, 'none', 'the resizer is hidden while the view is open');
+  // The drawing list panel takes its width: the fit moves into what is left, and back.
+  const rightGap = () => innerWidth - currentEditingSVG.container.getBoundingClientRect().right;
+  await page.evaluate(() => toggleSvgList(true));
+  await page.waitForFunction(`(${rightGap})() > ${first.right + 100}`, null, { polling: 20 });
+  await page.evaluate(() => toggleSvgList(false));
+  await page.waitForFunction(`Math.abs((${rightGap})() - ${first.right}) < 1`, null, { polling: 20 });
   const size = page.viewportSize();
   await page.setViewportSize({ width: Math.round(size.width * 0.7), height: size.height });
   try {
-    await page.waitForFunction((w) => innerWidth === w, Math.round(size.width * 0.7), { polling: 20 });
+    await page.waitForFunction((w) => innerWidth === w && currentEditingSVG.container.getBoundingClientRect().right <= w + 1,
+      Math.round(size.width * 0.7), { polling: 20 });
     const second = await fit();
     check(second);
     assert.notEqual(second.right + second.left, first.right + first.left);
   } finally {
     await page.setViewportSize(size);
   }
+
   await page.keyboard.press('Escape');
   await page.waitForFunction(() => !document.getElementById('svg-expanded-dialog'), null, { polling: 20 });
   const back = await page.evaluate(() => {
@@ -224,5 +239,30 @@ test('the expanded view fits the canvas to the window, refits on resize, and Esc
   });
   assert.deepEqual(back, { inPreview: true, transform: '', active: false, close: 0 });
   assert.ok(place.parent !== undefined);
+  assert.deepEqual(errors, []);
+});
+
+test('the action table: present operations, Reset Layout puts a moved colour toolbar back, the clipboard state', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="a" data-tool-id="rect" x="40" y="40" width="60" height="40" fill="#ccc"/>']);
+  const names = await page.evaluate(() => Object.entries(getSVGContextMenuActions()).filter(([, v]) => typeof v === 'function').map(([k]) => k).sort());
+  for (const name of ['bringToFront', 'copy', 'delete', 'group', 'hasClipboard', 'paste', 'resetLayout', 'showProperties', 'ungroup']) {
+    assert.ok(names.includes(name), name);
+  }
+  const bar = () => page.evaluate(() => { const r = colorToolbar.toolbarElement.getBoundingClientRect(); return [Math.round(r.left), Math.round(r.top)]; });
+  const home = await bar();
+  const handle = await page.locator('.svg-color-toolbar .svg-toolbar-drag-handle').boundingBox();
+  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+  await page.mouse.down();
+  for (const d of [20, 60, 120]) await page.mouse.move(handle.x + handle.width / 2 + d, handle.y + handle.height / 2 + d);
+  await page.mouse.up();
+  assert.notDeepEqual(await bar(), home, 'the bar moved');
+  await page.evaluate(() => getSVGContextMenuActions().resetLayout());
+  assert.deepEqual(await bar(), home);
+  assert.equal(await page.evaluate(() => getSVGContextMenuActions().hasClipboard()), false);
+  await clickAt(page, [70, 60]);
+  await page.evaluate(() => getSVGContextMenuActions().copy());
+  assert.equal(await page.evaluate(() => getSVGContextMenuActions().hasClipboard()), true);
+  await page.evaluate(() => { SVGClipboard.elements.length = 0; });
   assert.deepEqual(errors, []);
 });
