@@ -105,6 +105,19 @@ async function clickAt(page, [x, y], shift = false) {
   if (shift) await page.keyboard.up('Shift');
 }
 
+// Types a colour into the fill picker of the open dialog and closes the picker
+// with a press outside it.
+async function pickFill(page, hex) {
+  await page.click('#fill-picker-trigger');
+  const field = page.locator('.cp-wrapper.cp-visible .cp-hex-input');
+  await field.click({ clickCount: 3 });
+  await page.keyboard.type(hex);
+  await page.keyboard.press('Enter');
+  const dlg = await page.locator('.svg-property-dialog').boundingBox();
+  await page.mouse.click(dlg.x + 4, dlg.y + 4);
+  await page.waitForFunction(() => !document.querySelector('.cp-wrapper.cp-visible'), null, { polling: 20 });
+}
+
 test('the property dialog saves over the whole selection in one step, only what changed; alpha 0 is "none"', { skip }, async () => {
   const { page, errors } = ctx;
   await openWith(page, ['<rect id="a" data-tool-id="rect" x="40" y="40" width="60" height="40" fill="#cccccc"/>',
@@ -114,18 +127,8 @@ test('the property dialog saves over the whole selection in one step, only what 
   assert.equal(await page.evaluate(() => currentEditingSVG.selectedElements.size), 2);
   await page.evaluate(() => getSVGContextMenuActions().showProperties(document.getElementById('a')));
   assert.equal(await page.locator('.svg-property-dialog label').first().textContent(), await page.evaluate(() => t('svgEditor.properties.fillColor')));
-  await page.click('#fill-picker-trigger');
-  const hex = page.locator('.cp-wrapper.cp-visible input').first();
-  await hex.waitFor();
   const depth = await undoDepth(page);
-  await page.locator('.cp-wrapper.cp-visible .cp-hex-input').click({ clickCount: 3 });
-  await page.keyboard.type('#12345600');
-  await page.keyboard.press('Enter');
-  // A press outside the picker closes it.
-  const dlg = await page.locator('.svg-property-dialog').boundingBox();
-  await page.mouse.click(dlg.x + 4, dlg.y + 4);
-  await page.locator('.cp-wrapper.cp-visible').waitFor({ state: 'detached' }).catch(() => {});
-  await page.waitForFunction(() => !document.querySelector('.cp-wrapper.cp-visible'), null, { polling: 20 });
+  await pickFill(page, '#12345600');
   await page.locator('#svg-stroke-width').fill('3');
   await page.click('#svg-prop-ok');
   await untilUnlocked(page);
@@ -144,6 +147,11 @@ test('the property dialog of the paper sets the background; it closes with the e
   await openWith(page, ['<rect id="a" data-tool-id="rect" x="40" y="40" width="60" height="40" fill="#cccccc"/>']);
   await page.evaluate(() => showPropertyEditor(currentEditingSVG.draw.node));
   assert.equal(await page.locator('.svg-property-dialog label').first().textContent(), await page.evaluate(() => t('svgEditor.properties.bgColor')));
+  await pickFill(page, '#FFEECCFF');
+  await page.click('#svg-prop-ok');
+  await untilUnlocked(page);
+  assert.match((await sourceText(page)).split('\n').find((l) => l.startsWith('<svg')), /background(-color)?: ?(#ffeecc|rgb\(255, 238, 204\))/i);
+  await page.evaluate(() => showPropertyEditor(currentEditingSVG.draw.node));
   await page.click('#svg-prop-cancel');
   await page.evaluate(() => showPropertyEditor(document.getElementById('a')));
   const before = await sourceText(page);

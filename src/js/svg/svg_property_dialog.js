@@ -22,7 +22,7 @@ const STYLE_TEXT = `
 .svg-property-dialog .svg-prop-row label { font-size: 13px; }
 .svg-property-dialog .svg-prop-trigger { width: 24px; height: 24px; border: 1px solid #999; border-radius: 4px; cursor: pointer; padding: 0; }
 .svg-property-dialog .svg-prop-buttons { display: flex; justify-content: flex-end; gap: 8px; }
-.cp-wrapper.cp-popup.svg-prop-picker { z-index: 15000 !important; }
+.cp-wrapper.svg-prop-picker { z-index: 15000 !important; }
 `;
 
 let open = null;
@@ -143,7 +143,11 @@ function applyText(node, value) {
 function applyTo(state, rec, node) {
   const { values, changed } = state;
   if (node.classList && node.classList.contains(SvgKit.CLASS.canvasProxy)) {
-    if (changed.has('fill')) rec.draw.node.style.backgroundColor = values.fill === 'none' ? 'transparent' : values.fill;
+    if (!changed.has('fill')) return;
+    // The quick write leaves the root's style alone: the background goes by the full one.
+    if (rec.syncQueue) rec.syncQueue.requiresFullSync = true;
+    if (values.fill === 'none') rec.draw.node.style.removeProperty('background-color');
+    else rec.draw.node.style.backgroundColor = values.fill;
     return;
   }
   const targets = tagOf(node) === 'g' ? SvgKit.styleTargets({ selectedElements: [node] }) : [node];
