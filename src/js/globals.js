@@ -72,6 +72,7 @@ const FEATURE_NAMES = [
   'groupSelectedElements', 'ungroupSelectedElements', 'updateSVGFloatingToolbar', 'getSVGValidChildren', 'isSVGInternalElement',
   'moveSelectedToFront', 'moveSelectedToBack', 'moveSelectedForward', 'moveSelectedBackward', 'cleanUpUnusedMarkers',
   'addToToolbar', 'clearSelection',
+  'getSVGContextMenuActions', 'showSVGContextMenu', 'showPropertyEditor', 'updateSVGHeight', 'updateExpandedViewScale',
   // drawing editor: its namespace, the edit lifecycle, block text and write-back, and what the edit calls of its other parts
   'SvgEditor', 'isSVGInternalElement', 'getSVGValidChildren', 'getSvgBlockInfo', 'serializeLiveSvgNode', 'formatSVGCode',
   '_svgImageBackups', 'syncChanges', 'schedulePartialSync', 'startSVGUndoTracking',

@@ -1102,7 +1102,8 @@ I18n.register('en', 'English', {
       "polygonSides": "Polygon Sides",
       "cancel": "Cancel",
       "save": "Save",
-      "dragToResize": "Drag to change height"
+      "dragToResize": "Drag to change height",
+      "editEnded": "The drawing is no longer being edited; nothing was saved"
     },
     "shadow": {
       "toggleTitle": "Shadow Effect ON/OFF",

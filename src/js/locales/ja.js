@@ -1103,7 +1103,8 @@ I18n.register('ja', '日本語', {
       "polygonSides": "多角形の辺の数",
       "cancel": "キャンセル",
       "save": "保存",
-      "dragToResize": "ドラッグして高さを変更"
+      "dragToResize": "ドラッグして高さを変更",
+      "editEnded": "図の編集は終了しています。何も保存されませんでした"
     },
     "shadow": {
       "toggleTitle": "影効果 ON/OFF",

@@ -267,11 +267,26 @@ function rootTagWithoutOwn(el, options) {
   return serializedOpeningTag(el, true, options, drop);
 }
 
+const BACKGROUND = /^\s*background-color\s*:/i;
+
+// The stored root style with its background colour taken from the written one.
+function withBackground(storedStyle, writtenStyle) {
+  const decls = (text) => String(text || '').split(';').map((d) => d.trim()).filter(Boolean);
+  const kept = decls(storedStyle).filter((d) => !BACKGROUND.test(d));
+  const background = decls(writtenStyle).filter((d) => BACKGROUND.test(d)).pop();
+  const next = background ? [...kept, background] : kept;
+  if (decls(storedStyle).join(';') === next.join(';')) return storedStyle || null;
+  return next.length ? next.join('; ') + ';' : null;
+}
+
 // The root's new tag: the write's attributes and paper record, with the
 // stored root's own style, version, XLink declaration and (missing) namespace.
 function rootTag(stored, fresh, storedTag, options) {
   const extra = {};
   for (const name of ['style', 'version', 'xmlns:xlink']) if (stored.hasAttribute(name)) extra[name] = stored.getAttribute(name);
+  // The paper's background is the canvas's: the written one replaces the stored one.
+  const style = withBackground(stored.getAttribute('style'), fresh.getAttribute('style'));
+  if (style !== (stored.getAttribute('style') || null)) extra.style = style;
   if (!/\sxmlns\s*=/.test(storedTag)) extra.xmlns = null;
   return serializedOpeningTag(fresh, true, options, extra);
 }
@@ -302,7 +317,8 @@ function mergedBlockBody(body, written, options = {}) {
   const storedTag = body.slice(raw.start, raw.openEnd);
   const rootChanged = edits.length > 0
     || paperChanged(storedPaperRoot(stored.parsed, storedTag, options.previewWidth), fresh)
-    || rootTagWithoutOwn(stored.root, options) !== rootTagWithoutOwn(fresh, options);
+    || rootTagWithoutOwn(stored.root, options) !== rootTagWithoutOwn(fresh, options)
+    || withBackground(stored.parsed.getAttribute('style'), fresh.getAttribute('style')) !== (stored.parsed.getAttribute('style') || null);
   if (!rootChanged) return body;
   if (raw.selfClosing && fresh.childNodes.length) return null;
   const tag = rootTag(stored.parsed, fresh, storedTag, options);

@@ -271,6 +271,7 @@ function stopSVGEdit(skipRender = false) {
   stopObservers(edit);
   Features.call('SVGConnectorManager.detach', edit);
   if (edit.expandedViewData) Features.call('closeSVGExpandedView');
+  hook('closePropertyDialog');
   if (Features.value('SvgTextEditor.activeEditor')) Features.call('SvgTextEditor.cancelAndClose');
   if (edit.draw) {
     edit.draw.off();

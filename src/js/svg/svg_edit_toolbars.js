@@ -104,6 +104,14 @@ function destroyEditToolbars(record) {
   Features.call('svgFloatingToolbar.hide');
 }
 
+// Every toolbar the edit made that is still there: the palette first, then the
+// rows of the table (the colour toolbar included).
+function editToolbars(record) {
+  const out = [Features.get('SVGToolbar')];
+  for (const row of TOOLBARS) out.push((row.field && record[row.field]) || (row.globals.length ? window[row.globals[0]] : null));
+  return out.filter((toolbar, i) => toolbar && out.indexOf(toolbar) === i);
+}
+
 // The palette, the custom toolbar and every leftover bar of the page.
 function removeToolbarElements(record) {
   try {
@@ -122,5 +130,5 @@ function removeToolbarElements(record) {
   }
 }
 
-Features.extend('SvgEditor', { createEditToolbars, destroyEditToolbars, removeToolbarElements, TOOLBARS });
+Features.extend('SvgEditor', { createEditToolbars, destroyEditToolbars, removeToolbarElements, editToolbars, TOOLBARS });
 })();

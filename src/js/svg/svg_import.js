@@ -23,6 +23,23 @@ function parsedRoot(text) {
   return root && root.localName === 'svg' && root.namespaceURI === SVG_NS && !doc.querySelector('parsererror') ? root : null;
 }
 
+// An imported file brings nothing from outside the drawing: addresses other
+// than the file's own `#id` links and inline raster images are taken out, as
+// are `url()` values and style rules that point elsewhere.
+const INTERNAL_HREF = /^\s*(#|data:image\/(png|jpe?g|gif|webp);)/i;
+const EXTERNAL_URL = /url\(\s*(['"]?)(?!#)|@import/i;
+
+function dropExternalReferences(root) {
+  for (const node of [root, ...root.querySelectorAll('*')]) {
+    for (const a of Array.from(node.attributes)) {
+      const isHref = a.localName === 'href';
+      if ((isHref && !INTERNAL_HREF.test(a.value)) || (!isHref && EXTERNAL_URL.test(a.value))) node.removeAttributeNode(a);
+    }
+    if (node.localName === 'style' && EXTERNAL_URL.test(node.textContent)) node.remove();
+  }
+  return root;
+}
+
 function importSVGContent(svgString, dropPoint = null) {
   const rec = window.currentEditingSVG;
   const root = rec && nodeOf(rec.draw);
@@ -30,6 +47,7 @@ function importSVGContent(svgString, dropPoint = null) {
   try {
     const parsed = parsedRoot(svgString);
     const clean = parsed && sanitizeDrawing(parsed);
+    if (clean) dropExternalReferences(clean);
     if (!clean) { console.warn('[SVG Import] No svg root in the imported text'); return; }
     const children = Array.from(clean.children, (c) => document.importNode(c, true));
     const { copies } = SvgKit.copyWithFreshIds(children, { prefixOf: (n) => 'import-' + n.localName });

@@ -91,6 +91,14 @@ function isDroppedAttribute(name, tag, isRoot) {
   return KEPT_ON_ROOT_AND_GROUPS.has(name) && !isRoot && tag !== 'g';
 }
 
+// The root's style is the preview's and the edit's display state, but for the
+// paper's background colour (the property dialog sets it): that declaration
+// alone, or null.
+function paperBackground(value) {
+  const found = String(value || '').split(';').map((d) => d.trim()).filter((d) => /^background-color\s*:/i.test(d)).pop();
+  return found ? found.replace(/\s*:\s*/, ': ') + ';' : null;
+}
+
 // A style value without the canvas's transient properties (as it stands when
 // it has none); null when nothing is left.
 function cleanStyle(value) {
@@ -233,6 +241,11 @@ function writtenAttributes(el, tag, isRoot, options, ctx) {
   }
   const out = [];
   for (const a of attrs) {
+    if (isRoot && a.name === 'style') {
+      const background = paperBackground(a.value);
+      if (background) out.push({ name: 'style', value: background });
+      continue;
+    }
     if (isDroppedAttribute(a.name, tag, isRoot)) continue;
     let value = a.value;
     if (a.name === 'class') {
