@@ -3,7 +3,8 @@
 // row (filled with 360 and 1.2) written once and playing in the preview; a
 // type change as one undo step whose undo gives the whole former animation
 // back; two selected shapes keeping their own animations of the types the
-// rows do not show; the rows' limits and duplicates; the cross-hair dragged
+// rows do not show; the rows' limits and duplicates; a colour typed into a
+// row's picker (one step) and a slide direction from the 3 × 3 pop-up; the cross-hair dragged
 // (one write, at release) and a typed origin taken by the next spin; a
 // negative delay on a colour change; and a rail picked on the canvas.
 import { test, before, after } from 'node:test';
@@ -46,6 +47,15 @@ async function press(page, bar, selector) {
   const box = await (await control(page, bar, selector)).first().boundingBox();
   await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
   await untilUnlocked(page);
+}
+
+// Double-clicks the pinned palette's handle: unpinned, it no longer covers the
+// animation bars' first rows in this window (a second call pins it again).
+async function togglePalettePin(page) {
+  const pin = await page.locator('#svg-main-toolbar .svg-toolbar-drag-handle').boundingBox();
+  const was = await page.evaluate(() => document.getElementById('svg-main-toolbar').classList.contains('is-pinned'));
+  await page.mouse.dblclick(pin.x + pin.width / 2, pin.y + pin.height / 2);
+  await settle(page, (w) => document.getElementById('svg-main-toolbar').classList.contains('is-pinned') !== w, was);
 }
 
 async function choose(page, bar, selector, value) {
@@ -183,6 +193,29 @@ test('rows: the upper of two rows of a type wins, a single row has no remove but
   assert.deepEqual(errors, []);
 });
 
+test('a slide direction chosen in the 3 × 3 pop-up is applied at once and closes the pop-up', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [RECT_A]);
+  await select(page, [[70, 60]]);
+  await choose(page, STYLE, '.svg-anim-type', 'slide-in');
+  assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelector('.anim-wrapper-slide-in')
+    .getAttribute('data-anim-amount')), 'left', 'the default direction');
+  await togglePalettePin(page);
+  await press(page, STYLE, '.svg-anim-direction-btn');
+  assert.deepEqual(await page.evaluate(() => Array.from(document.querySelectorAll('.svg-anim-direction-popup button'),
+    (b) => b.textContent + (b.classList.contains('active') ? '*' : '')).join('')), '↖↑↗←*・→↙↓↘');
+  const depth = await undoDepth(page);
+  const cell = await page.locator('.svg-anim-direction-popup [data-direction="bottom-right"]').boundingBox();
+  await page.mouse.click(cell.x + cell.width / 2, cell.y + cell.height / 2);
+  await untilUnlocked(page);
+  assert.deepEqual(await page.evaluate(() => [currentEditingSVG.draw.node.querySelector('.anim-wrapper-slide-in')
+    .getAttribute('data-anim-amount'), document.querySelector('.svg-anim-direction-btn').textContent,
+  !!document.querySelector('.svg-anim-direction-popup')]), ['bottom-right', '↘', false]);
+  assert.equal(await undoDepth(page), depth + 1);
+  await togglePalettePin(page);
+  assert.deepEqual(errors, []);
+});
+
 test('dragging the cross-hair sets the spin\'s origin as it goes and writes once, at release', { skip }, async () => {
   const { page, errors } = ctx;
   await openWith(page, [RECT_A]);
@@ -212,6 +245,8 @@ test('dragging the cross-hair sets the spin\'s origin as it goes and writes once
       el.getAttribute('data-origin-y'), document.querySelector('.svg-anim-origin-x').value];
   });
   assert.deepEqual(got.map((v) => Math.round(Number(v))), [100, 40, 100, 40, 100]);
+  assert.deepEqual(await page.evaluate(() => Array.from(currentEditingSVG.selectedElements, (e) => e.node.id)), ['a'],
+    'the drag selects nothing else');
   assert.equal(await undoDepth(page), depth + 1, 'one step for the drag');
   const text = await sourceText(page);
   assert.match(text, /transform-origin: 100(\.\d)?px 40(\.\d)?px/);
@@ -229,6 +264,24 @@ test('a typed origin is used by the next spin; a negative delay of a colour chan
   assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelector('.anim-wrapper-spin').style.transformOrigin),
     '10px 20px');
   await choose(page, STYLE, '.svg-anim-type', 'color-fill');
+  // a colour typed into the swatch's picker: shown live, written once (the
+  // pinned palette, which covers the swatch here, is unpinned by its handle first)
+  await togglePalettePin(page);
+  const picked = await undoDepth(page);
+  await press(page, STYLE, '.svg-anim-swatch');
+  const hex = page.locator('.cp-visible .cp-hex-input');
+  const hexBox = await hex.boundingBox();
+  await page.mouse.click(hexBox.x + 8, hexBox.y + hexBox.height / 2);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('#0000ff');
+  await page.keyboard.press('Enter');
+  assert.ok(await settle(page, (d) => CM6.undoDepth(editorInstance.state) === d + 1, picked), 'one step for the picked colour');
+  await untilUnlocked(page);
+  assert.equal(await undoDepth(page), picked + 1);
+  assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelector('.anim-wrapper-color-fill')
+    .getAttribute('data-anim-amount').toLowerCase()), '#0000ff');
+  await page.keyboard.press('Escape');
+  await togglePalettePin(page);
   const depth = await undoDepth(page);
   await typeInto(page, TIMING, '.svg-anim-delay', '-0.5');
   const got = await page.evaluate(() => {
