@@ -324,3 +324,34 @@ test('a rail picked on the canvas gets an id and carries the shape; an empty sel
     && !document.querySelector('.svg-anim-path-link').classList.contains('active')));
   assert.deepEqual(errors, []);
 });
+
+test('with two shapes on their own rails, the rotation switch keeps each rail and unlink unwraps both, each one step', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [RECT_A, RECT_B, '<path id="r1" d="M20 200 L380 200" fill="none" stroke="#999"/>',
+    '<path id="r2" d="M20 250 L380 250" fill="none" stroke="#999"/>']);
+  await page.evaluate(() => {
+    const root = currentEditingSVG.draw.node;
+    SvgAnimationManager.batch(() => [['#a', '#r1'], ['#b', '#r2']].forEach(([el, rail]) =>
+      SvgAnimationManager.applyMotionPathAnimation(root.querySelector(el), { pathId: rail, dur: 4, autoRotate: true })));
+  });
+  await untilUnlocked(page);
+  const rails = () => page.evaluate(() => ['a', 'b'].map((id) => {
+    const w = currentEditingSVG.draw.node.querySelector('#' + id).closest('.anim-wrapper-motion');
+    return w ? [w.getAttribute('data-motion-path'), w.querySelector('animateMotion').getAttribute('rotate')] : null;
+  }));
+  // (the shapes ride their rails on the canvas: selected through the editor, not by a press)
+  await page.evaluate(() => ['a', 'b'].forEach((id, i) => selectElement(currentEditingSVG.draw.node.querySelector('#' + id), i > 0)));
+  await settle(page, () => currentEditingSVG.selectedElements.size === 2);
+  assert.ok(await settle(page, () => document.querySelector('.svg-anim-path-rail').textContent === '#r1'), 'the first one\'s rail');
+  let depth = await undoDepth(page);
+  await press(page, PATH, '.svg-anim-path-rotate');
+  assert.deepEqual(await rails(page), [['#r1', '0'], ['#r2', '0']]);
+  assert.equal(await undoDepth(page), depth + 1);
+  depth = await undoDepth(page);
+  await press(page, PATH, '.svg-anim-path-remove');
+  assert.deepEqual(await rails(page), [null, null]);
+  assert.deepEqual(await page.evaluate(() => ['a', 'b'].map((id) => currentEditingSVG.draw.node.querySelector('#' + id)
+    .closest('.anim-motion-shift'))), [null, null], 'no shift left');
+  assert.equal(await undoDepth(page), depth + 1);
+  assert.deepEqual(errors, []);
+});
