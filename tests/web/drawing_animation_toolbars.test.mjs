@@ -6,7 +6,8 @@
 // rows do not show; the rows' limits and duplicates; a colour typed into a
 // row's picker (one step) and a slide direction from the 3 × 3 pop-up; the cross-hair dragged
 // (one write, at release) and a typed origin taken by the next spin; a
-// negative delay on a colour change; and a rail picked on the canvas.
+// negative delay on a colour change; a rail picked on the canvas; and two
+// shapes on their own rails changed and unlinked together, one step each.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, openWith, screenOf }
@@ -345,11 +346,11 @@ test('with two shapes on their own rails, the rotation switch keeps each rail an
   assert.ok(await settle(page, () => document.querySelector('.svg-anim-path-rail').textContent === '#r1'), 'the first one\'s rail');
   let depth = await undoDepth(page);
   await press(page, PATH, '.svg-anim-path-rotate');
-  assert.deepEqual(await rails(page), [['#r1', '0'], ['#r2', '0']]);
+  assert.deepEqual(await rails(), [['#r1', '0'], ['#r2', '0']]);
   assert.equal(await undoDepth(page), depth + 1);
   depth = await undoDepth(page);
   await press(page, PATH, '.svg-anim-path-remove');
-  assert.deepEqual(await rails(page), [null, null]);
+  assert.deepEqual(await rails(), [null, null]);
   assert.deepEqual(await page.evaluate(() => ['a', 'b'].map((id) => currentEditingSVG.draw.node.querySelector('#' + id)
     .closest('.anim-motion-shift'))), [null, null], 'no shift left');
   assert.equal(await undoDepth(page), depth + 1);
