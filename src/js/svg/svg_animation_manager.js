@@ -1,7 +1,8 @@
 // `SvgAnimationManager`: static operations only, the one writer of a
 // drawing's animation wrappers, keyframes blocks and trigger rules. The
 // animation toolbars call apply and remove on the elements of the open drawing
-// edit; each ends with one write-back (`syncChanges`). The shape model calls
+// edit; each ends with one write-back (`syncChanges`), or, inside `batch(run)`,
+// the whole run ends with one (one toolbar change, one undo step). The shape model calls
 // the origin follow-up when a move or resize ends; the step players start
 // play-list entries through `startPlayListEntry`. The format, keyframes, rules,
 // motion and play list are in the other svg_animation_*.js files (`AnimKit`).
@@ -15,7 +16,12 @@ const { SVG_NS, WRAPPER_PREFIX, TRIGGER_PREFIX, CHILD_TARGET_TYPES } = K;
 const round1 = (n) => Math.round(n * 10) / 10;
 const isNum = (v) => typeof v === 'number' && Number.isFinite(v);
 
+// Writes asked for inside a batch wait for its end.
+let batchDepth = 0;
+let batchWrite = false;
+
 function writeBack() {
+  if (batchDepth > 0) { batchWrite = true; return; }
   Features.call('syncChanges');
 }
 
@@ -176,6 +182,22 @@ class SvgAnimationManager {
     }
     K.unwrap(wrapper);
     writeBack();
+  }
+
+  // Runs `run()` with the write-backs held; the run's changes are written back
+  // together at its end (one undo step), or not at all with `write` false
+  // (the caller writes them itself). A nested batch joins the outer one.
+  static batch(run, { write = true } = {}) {
+    batchDepth += 1;
+    try {
+      return run();
+    } finally {
+      batchDepth -= 1;
+      if (batchDepth === 0 && batchWrite) {
+        batchWrite = false;
+        if (write) writeBack();
+      }
+    }
   }
 
   static getAnimationData(element) {
