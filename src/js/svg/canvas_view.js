@@ -202,9 +202,12 @@ function onPanMove(record, e) {
   });
 }
 
-function onPanUp(record) {
+// The release of a middle-button pan is taken, so that the engine does not
+// paste the primary selection onto the canvas on it.
+function onPanUp(record, e) {
   if (!record.isPanning) return;
   record.isPanning = false;
+  if (e && e.button === 1) e.preventDefault();
   record.container.style.cursor = record.isSpacePressed ? 'grab' : '';
 }
 
