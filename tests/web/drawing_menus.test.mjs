@@ -276,3 +276,133 @@ test('Add CSS turns the look into a class rule of the drawing; a value that coul
   await page.locator('.svg-css-dialog button', { hasText: 'Cancel' }).click();
   await page.evaluate(() => { delete window.SVGCSSToolbar; });
 });
+
+// ---- the floating toolbar ----
+
+const barState = (page) => page.evaluate(() => {
+  const bar = svgFloatingToolbar.el;
+  const r = bar.getBoundingClientRect();
+  const union = Array.from(currentEditingSVG.selectedElements, (w) => w.node)
+    .filter((n) => !n.classList.contains('svg-canvas-proxy'))
+    .map((n) => n.getBoundingClientRect())
+    .reduce((u, b) => (u ? { left: Math.min(u.left, b.left), top: Math.min(u.top, b.top), right: Math.max(u.right, b.right),
+      bottom: Math.max(u.bottom, b.bottom) } : { left: b.left, top: b.top, right: b.right, bottom: b.bottom }), null);
+  return { visible: svgFloatingToolbar.isVisible, display: bar.style.display, opacity: bar.style.opacity,
+    bar: { left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width }, union, W: innerWidth,
+    actions: Array.from(bar.querySelectorAll('.svg-float-btn'), (b) => b.dataset.action) };
+});
+const untilBarShown = (page) => settle(page, () => svgFloatingToolbar.isVisible && svgFloatingToolbar.el.style.opacity === '1');
+const close = (a, b) => Math.abs(a - b) < 1.5;
+
+test('the floating bar stands 16 px above the selection, below it near the top, 10 px inside the right edge, and follows a zoom', { skip }, async () => {
+  const { page } = ctx;
+  await openWith(page, [rect('m', 150, 150), rect('tp', 60, 0), rect('r', 370, 150)]);
+  await page.evaluate(() => deselectAll());
+  await clickOn(page, 'm');
+  await untilBarShown(page);
+  let s = await barState(page);
+  assert.ok(close(s.bar.bottom, s.union.top - 16), 'above: ' + JSON.stringify(s));
+  assert.ok(close((s.bar.left + s.bar.right) / 2, (s.union.left + s.union.right) / 2), 'centred');
+  assert.deepEqual(s.actions, ['duplicate', 'delete', 'forward', 'backward', 'more']);
+
+  // Zoomed in with Ctrl and the wheel: the selection moves, the bar with it.
+  const before = s.union;
+  await page.mouse.move(...(await screenOf(page, 200, 200)));
+  await page.keyboard.down('Control');
+  await page.mouse.wheel(0, -300);
+  await page.keyboard.up('Control');
+  assert.ok(await settle(page, (b) => Math.abs(canvasNode('m').getBoundingClientRect().top - b.top) > 5, before), 'the view zoomed');
+  assert.ok(await settle(page, () => {
+    const bar = svgFloatingToolbar.el.getBoundingClientRect();
+    const sel = canvasNode('m').getBoundingClientRect();
+    return Math.abs(bar.bottom - (sel.top - 16)) < 1.5 || (sel.top - bar.height - 16 < 10 && Math.abs(bar.top - (sel.bottom + 16)) < 1.5);
+  }), 'the bar followed the zoom');
+  await page.evaluate(() => currentEditingSVG.setZoom(100));
+
+  // Near the top of the window: below the selection.
+  await page.evaluate(() => {
+    const c = currentEditingSVG.container;
+    c.style.position = 'relative';
+    c.style.top = (20 - canvasNode('tp').getBoundingClientRect().top) + 'px';
+  });
+  await page.evaluate(() => deselectAll());
+  await clickOn(page, 'tp');
+  await untilBarShown(page);
+  s = await barState(page);
+  assert.ok(s.union.top - (s.bar.bottom - s.bar.top) - 16 < 10, 'no room above: ' + JSON.stringify(s));
+  assert.ok(close(s.bar.top, s.union.bottom + 16), 'below: ' + JSON.stringify(s));
+
+  // At the right edge of the window: 10 px inside it.
+  await page.evaluate(() => {
+    const c = currentEditingSVG.container;
+    c.style.top = '';
+    c.style.left = (innerWidth - canvasNode('r').getBoundingClientRect().right + 5) + 'px';
+  });
+  await page.evaluate(() => deselectAll());
+  await clickOn(page, 'r');
+  await untilBarShown(page);
+  s = await barState(page);
+  assert.ok((s.union.left + s.union.right) / 2 + s.bar.width / 2 > s.W - 10, 'the centred bar would stick out');
+  assert.ok(close(s.bar.right, s.W - 10), 'inside the right edge: ' + JSON.stringify(s));
+  await page.evaluate(() => { const c = currentEditingSVG.container; c.style.position = ''; c.style.left = ''; });
+});
+
+test('the floating bar\'s panels: the paper alone hides it, one stroke shows the arrows, two the order buttons', { skip }, async () => {
+  const { page } = ctx;
+  const stroke = (id, y, extra = '') => line(id, `M 100 ${y} L 200 ${y}`, 'freehand', ` data-poly-points="100,${y} 200,${y}"` + extra);
+  await openWith(page, [stroke('f1', 100), stroke('f2', 160)]);
+  await page.evaluate(() => { deselectAll(); selectElement(SVG(canvasNode('f1'))); });
+  await untilBarShown(page);
+  assert.deepEqual((await barState(page)).actions, ['duplicate', 'delete', 'startArrow', 'endArrow', 'more']);
+  await page.evaluate(() => selectElement(SVG(canvasNode('f2')), true));
+  assert.ok(await settle(page, () => currentEditingSVG.selectedElements.size === 2
+    && Array.from(svgFloatingToolbar.el.querySelectorAll('.svg-float-btn'), (b) => b.dataset.action).includes('forward')));
+  // The paper alone: no bar.
+  await page.mouse.click(...(await screenOf(page, 380, 280)));
+  assert.ok(await settle(page, () => Array.from(currentEditingSVG.selectedElements).every((w) => w.node.classList.contains('svg-canvas-proxy'))
+    && !svgFloatingToolbar.isVisible && svgFloatingToolbar.el.style.display === 'none'));
+  // Hidden and shown again within the fade: it stays displayed.
+  await page.evaluate(() => {
+    const r = currentEditingSVG;
+    svgFloatingToolbar.show(r, new Set([SVG(canvasNode('f1'))]), __actions(), r.container, 0);
+    svgFloatingToolbar.hide();
+    svgFloatingToolbar.show(r, new Set([SVG(canvasNode('f1'))]), __actions(), r.container, 0);
+    window.__t0 = performance.now();
+  });
+  await settle(page, () => performance.now() - window.__t0 > 250);
+  assert.equal(await page.evaluate(() => svgFloatingToolbar.el.style.display), 'flex');
+  await page.evaluate(() => svgFloatingToolbar.hide());
+});
+
+test('the floating bar\'s buttons: the end arrow off removes its marker, duplicate copies and pastes, more opens the menu under it', { skip }, async () => {
+  const { page } = ctx;
+  await openWith(page, [line('ln', 'M 100 100 L 200 100', 'line', ' data-poly-points="100,100 200,100"')]);
+  await page.evaluate(() => { deselectAll(); selectElement(SVG(canvasNode('ln'))); });
+  await untilBarShown(page);
+  const button = (action) => page.locator(`.svg-floating-toolbar .svg-float-btn[data-action="${action}"]`);
+  const markers = () => page.evaluate(() => Array.from(currentEditingSVG.draw.node.querySelectorAll('defs marker'), (m) => m.id));
+  await button('endArrow').click();
+  await untilUnlocked(page);
+  assert.ok(await settle(page, () => canvasNode('ln').getAttribute('data-arrow-end') === 'true'));
+  assert.equal((await markers()).length, 1, 'an end marker');
+  const depth = await undoDepth(page);
+  await button('endArrow').click();
+  await untilUnlocked(page);
+  assert.ok(await settle(page, () => canvasNode('ln').getAttribute('data-arrow-end') === 'false'));
+  assert.deepEqual(await markers(), [], 'the marker left the drawing');
+  assert.ok(await settle(page, () => !/<marker/.test(getEditorText())), 'and its text');
+  assert.equal(await undoDepth(page), depth + 1, 'one undo step');
+
+  await page.evaluate(() => { window.__log = []; });
+  await button('duplicate').click();
+  assert.deepEqual(await page.evaluate(() => window.__log), ['copy', 'paste']);
+  await button('more').click();
+  const placed = await page.evaluate(() => {
+    const b = document.querySelector('.svg-float-btn[data-action="more"]').getBoundingClientRect();
+    const m = document.querySelector('.svg-context-menu').getBoundingClientRect();
+    return { left: m.left - b.left, gap: m.top - b.bottom, fits: b.bottom + 4 + m.height <= innerHeight - 10,
+      inside: m.top >= 10 && m.bottom <= innerHeight };
+  });
+  assert.ok(close(placed.left, 0) && placed.inside && (!placed.fits || close(placed.gap, 4)), 'under the button: ' + JSON.stringify(placed));
+  await page.evaluate(() => { hideSVGContextMenu(); svgFloatingToolbar.hide(); });
+});
