@@ -141,7 +141,8 @@ test('the placement keeps a pop-up 10 px inside the window, above or left of the
   }, [x, y, below]);
   const cases = [
     ['room everywhere', 300, 200, false, [300, 200]],
-    ['bottom right corner: above and left', W - 3, H - 3, false, [W - 3 - 150, H - 3 - 200]],
+    ['near the bottom right corner: above and left', W - 50, H - 50, false, [W - 50 - 150, H - 50 - 200]],
+    ['within 10 px of the corner: still 10 px inside', W - 3, H - 3, false, [W - 10 - 150, H - 10 - 200]],
     ['no room below nor above: 10 px from the bottom', 300, 150, false, H - 150 < 210 ? [300, H - 210] : [300, 150]],
     ['right edge, no room left: 10 px from the right', 100, 200, false, W - 100 < 160 ? [W - 160, 200] : [100, 200]],
     ['past the top left: 10 px in', -40, -40, false, [10, 10]],

@@ -42,6 +42,9 @@ function adjustMenuPosition(menu, x, y, preferBelow = false) {
   }
   let left = x;
   if (vw - x < w + MARGIN) left = x > w + MARGIN ? x - w : vw - w - MARGIN;
+  // A point closer than the margin to the far edge still leaves the margin.
+  top = Math.min(top, vh - h - MARGIN);
+  left = Math.min(left, vw - w - MARGIN);
   menu.style.top = Math.max(MARGIN, top) + 'px';
   menu.style.left = Math.max(MARGIN, left) + 'px';
   menu.style.visibility = 'visible';
