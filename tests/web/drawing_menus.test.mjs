@@ -407,3 +407,29 @@ test('the floating bar\'s buttons: the end arrow off removes its marker, duplica
   assert.ok(close(placed.left, 0) && placed.inside && (!placed.fits || close(placed.gap, 4)), 'under the button: ' + JSON.stringify(placed));
   await page.evaluate(() => { hideSVGContextMenu(); svgFloatingToolbar.hide(); });
 });
+
+test('the custom-tool menu: removal asks by the tool\'s label and only a yes removes it; Save hands over the record', { skip }, async () => {
+  const { page } = ctx;
+  await page.evaluate(() => {
+    window.__tool = [];
+    const btn = document.createElement('button');
+    btn.id = 'fake-tool-button';
+    btn.textContent = 'tool';
+    btn.style.cssText = 'position:fixed;left:300px;top:300px;z-index:30000';
+    btn.addEventListener('contextmenu', (e) => showCustomToolContextMenu(e, { id: 'custom_1', label: 'Star' },
+      (id) => __tool.push('delete:' + id), (tool) => __tool.push('save:' + tool.id)));
+    document.body.appendChild(btn);
+  });
+  const messages = [];
+  for (const [answer, entry, want] of [[false, 'Remove from Toolbar', []], [true, 'Remove from Toolbar', ['delete:custom_1']],
+    [true, 'Save to File', ['save:custom_1']]]) {
+    const onDialog = (d) => { messages.push(d.message()); return answer ? d.accept() : d.dismiss(); };
+    page.once('dialog', onDialog);
+    await page.click('#fake-tool-button', { button: 'right' });
+    await page.locator('.svg-context-menu-item', { hasText: entry }).click();
+    assert.deepEqual(await page.evaluate(() => window.__tool.splice(0)), want, entry + ' ' + answer);
+    page.off('dialog', onDialog);
+  }
+  assert.deepEqual(messages, ['Delete the custom tool "Star"?', 'Delete the custom tool "Star"?']);
+  await page.evaluate(() => document.getElementById('fake-tool-button').remove());
+});
