@@ -241,7 +241,8 @@ test('Add CSS turns the look into a class rule of the drawing; a value that coul
   assert.equal(await offers('a'), true);
   const depth = await undoDepth(page);
   const alerts = [];
-  page.on('dialog', (d) => { alerts.push(d.message()); d.accept(); });
+  const onAlert = (d) => { alerts.push(d.message()); d.accept(); };
+  page.on('dialog', onAlert);
   await chooseEntry(page, 'Add CSS');
   const field = page.locator('.svg-css-dialog input');
   await field.fill('1bad');
@@ -276,6 +277,7 @@ test('Add CSS turns the look into a class rule of the drawing; a value that coul
   assert.deepEqual(after, { styles: 0, body: bodyDisplay, cls: false });
   await page.locator('.svg-css-dialog button', { hasText: 'Cancel' }).click();
   await page.evaluate(() => { delete window.SVGCSSToolbar; });
+  page.off('dialog', onAlert);
 });
 
 // ---- the floating toolbar ----
@@ -358,6 +360,23 @@ test('the floating bar\'s panels: the paper alone hides it, one stroke shows the
   await page.evaluate(() => selectElement(SVG(canvasNode('f2')), true));
   assert.ok(await settle(page, () => currentEditingSVG.selectedElements.size === 2
     && Array.from(svgFloatingToolbar.el.querySelectorAll('.svg-float-btn'), (b) => b.dataset.action).includes('forward')));
+  // The annotation panel: a bubble grouped with its text offers the comment button.
+  const panels = await page.evaluate(() => {
+    const r = currentEditingSVG;
+    const g = document.createElementNS('http://www.w3.org/2000/svg', 'g');
+    g.innerHTML = '<path data-tool-id="bubble" d="M0 0h10v10z"/><text>x</text>';
+    r.draw.node.appendChild(g);
+    const seen = (record, nodes) => {
+      svgFloatingToolbar.show(record, new Set(nodes), __actions(), r.container, 0);
+      return Array.from(svgFloatingToolbar.el.querySelectorAll('.svg-float-btn'), (b) => b.dataset.action);
+    };
+    const out = [seen({ ...r, _isAnnotationLayerMock: true }, [g]), seen({ ...r, _isAnnotationLayerMock: true }, [canvasNode('f1')])];
+    g.setAttribute('data-annotation', 'true');
+    out.push(seen(r, [g]));
+    g.remove();
+    return out;
+  });
+  assert.deepEqual(panels, [['comment', 'duplicate', 'delete'], ['duplicate', 'delete'], ['comment', 'duplicate', 'delete']]);
   // The paper alone: no bar.
   await page.mouse.click(...(await screenOf(page, 380, 280)));
   assert.ok(await settle(page, () => Array.from(currentEditingSVG.selectedElements).every((w) => w.node.classList.contains('svg-canvas-proxy'))
@@ -432,4 +451,33 @@ test('the custom-tool menu: removal asks by the tool\'s label and only a yes rem
   }
   assert.deepEqual(messages, ['Delete the custom tool "Star"?', 'Delete the custom tool "Star"?']);
   await page.evaluate(() => document.getElementById('fake-tool-button').remove());
+});
+
+test('the rotate handle starts a turn of the first selected element from its press, the panel hidden until the release', { skip }, async () => {
+  const { page } = ctx;
+  await openWith(page, [rect('a', 150, 150)]);
+  await page.evaluate(() => deselectAll());
+  await clickOn(page, 'a');
+  await untilBarShown(page);
+  // The shape's rotation handle object, as the selection's handles make it.
+  await page.evaluate(() => {
+    window.__turns = [];
+    const shape = SvgEditor.shapeOfNode(canvasNode('a'));
+    shape._rotationHandler = { activeElement: null, handleRotationStart(e) { __turns.push([this.activeElement.id, e.type]); } };
+  });
+  const h = await page.locator('.svg-float-rotate-handle').boundingBox();
+  await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+  await page.mouse.down();
+  const during = await page.evaluate(() => [window.__turns, getComputedStyle(svgFloatingToolbar.el.querySelector('.svg-floating-toolbar-main')).visibility,
+    Array.from(currentEditingSVG.selectedElements, (w) => w.node.id)]);
+  await page.mouse.up();
+  const afterUp = await page.evaluate(() => getComputedStyle(svgFloatingToolbar.el.querySelector('.svg-floating-toolbar-main')).visibility);
+  assert.deepEqual(during, [[['a', 'pointerdown']], 'hidden', ['a']], 'the turn started, the selection kept');
+  assert.equal(afterUp, 'visible');
+  // Without a rotation handle object a press does nothing.
+  await page.evaluate(() => { delete SvgEditor.shapeOfNode(canvasNode('a'))._rotationHandler; });
+  await page.mouse.down();
+  assert.equal(await page.evaluate(() => getComputedStyle(svgFloatingToolbar.el.querySelector('.svg-floating-toolbar-main')).visibility), 'visible');
+  await page.mouse.up();
+  await page.evaluate(() => svgFloatingToolbar.hide());
 });

@@ -13,7 +13,6 @@ const { shapeOfNode } = Features.lazy('SvgEditor', ['shapeOfNode']);
 const ATTR = () => Features.value('SvgKit.ATTR');
 
 const MARGIN = 10;
-const PROXY_CLASS = 'svg-canvas-proxy';
 const VERTEX_TOOLS = new Set(['line', 'arrow', 'polyline', 'freehand', 'airbrush']);
 
 let activeSVGContextMenu = null;
@@ -144,8 +143,8 @@ function menuEntries(container, svgIndex, record, actions) {
   // The canvas proxy stands for the paper: it opens the properties of the
   // drawing but counts as no element for the element operations.
   const selected = Array.from(record.selectedElements || [], nodeOf).filter(Boolean);
-  const paper = selected.length > 0 && selected[0].classList.contains(PROXY_CLASS);
-  const nodes = selected.filter((n) => !n.classList.contains(PROXY_CLASS));
+  const paper = selected.length > 0 && selected[0].classList.contains(Features.value('SvgKit.CLASS').canvasProxy);
+  const nodes = selected.filter((n) => !n.classList.contains(Features.value('SvgKit.CLASS').canvasProxy));
   const s = nodes.length;
   const root = record.draw && record.draw.node;
   const sep = { separator: true };

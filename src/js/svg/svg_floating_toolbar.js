@@ -14,7 +14,6 @@ const GAP = 16;
 const MARGIN = 10;
 const FADE_MS = 150;
 const OPEN_LINE_TOOLS = new Set(['line', 'arrow', 'polyline', 'freehand', 'airbrush', 'orthogonal', 'orthogonal_line', 'curve']);
-const PROXY_CLASS = 'svg-canvas-proxy';
 const HOVER_BG = 'rgba(0,0,0,0.05)';
 
 const ICON = {
@@ -169,7 +168,7 @@ class SVGFloatingToolbar {
     let box = null;
     for (const el of this.selectedElements) {
       const node = nodeOf(el);
-      if (!node || !node.isConnected || (node.classList && node.classList.contains(PROXY_CLASS))) continue;
+      if (!node || !node.isConnected || (node.classList && node.classList.contains(Features.value('SvgKit.CLASS').canvasProxy))) continue;
       const r = node.getBoundingClientRect();
       box = box ? { left: Math.min(box.left, r.left), top: Math.min(box.top, r.top), right: Math.max(box.right, r.right),
         bottom: Math.max(box.bottom, r.bottom) } : { left: r.left, top: r.top, right: r.right, bottom: r.bottom };
