@@ -1,5 +1,6 @@
 // The one context menu of the diagram editors (`#mermaid-context-menu`): its
-// shell, placement inside the window and closing. Each diagram editor opens it
+// shell and closing; it is placed inside the window by the page's one pop-up
+// placement rule (`adjustMenuPosition`). Each diagram editor opens it
 // on a right click in its diagram in edit mode with its own entries; a chosen
 // entry runs on that diagram's `_mermaidAPI`. One menu at a time for every
 // diagram kind; a click outside it, Escape or another menu closes it.
@@ -10,7 +11,6 @@
 const { placeSubmenu } = Features.lazy('Workspace', ['placeSubmenu']);
 
 const MENU_ID = 'mermaid-context-menu';
-const EDGE_PX = 10;
 const Z_ORDER = '100002'; // above the expanded diagram view and its backdrop
 const MODE_SELECTOR = '.mermaid-edit-mode, .mermaid-sequence-edit-mode, .mermaid-class-edit-mode, .mermaid-er-edit-mode';
 
@@ -59,10 +59,6 @@ function buildItem(entry, wrapper, level) {
   return item;
 }
 
-// The left (or top) of a box of `size` opened at `at` in a window of `room`:
-// moved back to keep 10 px to the far edge, never past the near one.
-const placed = (at, size, room) => Math.max(0, at + size > room - EDGE_PX ? room - size - EDGE_PX : at);
-
 // Opens the menu at the client position (x, y) for the diagram `wrapper`;
 // entries: { label, shortcut, action, args } | { label, submenu: [...] } |
 // { separator: true }. Gives the menu element.
@@ -72,13 +68,10 @@ function showContextMenu(x, y, entries, wrapper) {
   menu.id = MENU_ID;
   menu.style.position = 'fixed';
   menu.style.zIndex = Z_ORDER;
-  menu.style.left = x + 'px';
-  menu.style.top = y + 'px';
+  menu.style.visibility = 'hidden';
   (entries || []).forEach((entry) => menu.appendChild(buildItem(entry, wrapper, 0)));
   document.body.appendChild(menu);
-  const box = menu.getBoundingClientRect();
-  menu.style.left = placed(x, box.width, window.innerWidth) + 'px';
-  menu.style.top = placed(y, box.height, window.innerHeight) + 'px';
+  Features.call('adjustMenuPosition', menu, x, y);
   return menu;
 }
 

@@ -729,6 +729,7 @@ I18n.register('en', 'English', {
     "noHeadingFound": "No matching heading found"
   },
   "alert": {
+    "unsafeCssValue": "This shape's style holds characters that cannot go into CSS; no class was made.",
     "imageNotFoundDownload": "Original image data not found in Markdown. Downloading instead.",
     "mdSaveFailed": "Failed to save to Markdown.",
     "newWindowApiMissing": "API to open a new window not found.",

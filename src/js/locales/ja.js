@@ -726,6 +726,7 @@ I18n.register('ja', '日本語', {
     "noHeadingFound": "該当する見出しが見つかりませんでした"
   },
   "alert": {
+    "unsafeCssValue": "この図形のスタイル値は CSS に使えない文字を含むため、クラスにできません。",
     "imageNotFoundDownload": "Markdown内に元の画像データが見つからないため、ダウンロードします。",
     "mdSaveFailed": "Markdownへの保存に失敗しました。",
     "newWindowApiMissing": "新しいウィンドウを開くAPIが見つかりません。",
