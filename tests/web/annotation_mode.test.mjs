@@ -91,7 +91,8 @@ test('the annotation button switches the mode; a rectangle drawn is one undo ste
   await settle(page, (t) => getEditorText() === t, before);
   assert.equal(await text(), before, 'one undo step takes the whole shape back');
   await settle(page, () => !document.querySelector('#annotation-svg-layer rect[data-annotation]'));
-  assert.equal((await shapes()).length, 0);
+  assert.deepEqual(await page.evaluate(() => Array.from(AnnotationLayer.layer.children, (c) => c.outerHTML)), [],
+    'the shape left with its hit area and handles');
   await page.keyboard.press('Control+y');
   await settle(page, (t) => getEditorText() === t, drawn);
   assert.equal(await text(), drawn);
@@ -208,6 +209,8 @@ test('a marker over three lines gives three boxes, dragged either way; a click s
   assert.equal((await markers()).length, 2, 'a click marks nothing');
   assert.equal(await text(), before);
   assert.equal(await page.evaluate(() => AnnotationLayer.layer.style.pointerEvents), '');
+  const cleared = await page.evaluate(() => { AnnotationLayer.clearAll(); return Array.from(AnnotationLayer.layer.children, (c) => c.outerHTML); });
+  assert.deepEqual(cleared, [], 'clear all leaves no hit area or handle behind');
   await page.evaluate(() => AnnotationLayer.disable());
 });
 
