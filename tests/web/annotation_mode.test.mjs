@@ -6,7 +6,7 @@
 // bubbles through a drag and a re-position.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { startBrowser, untilStarted, settle } from './harness.mjs';
+import { startBrowser, untilStarted, settle, onPausedClock } from './harness.mjs';
 
 const A = '<!-- ANNOTATION_DATA:';
 const LONG = 'This paragraph is long enough to wrap over several lines of the preview, so that a marker dragged ' +
@@ -211,6 +211,30 @@ test('a marker over three lines gives three boxes, dragged either way; a click s
   assert.equal(await page.evaluate(() => AnnotationLayer.layer.style.pointerEvents), '');
   const cleared = await page.evaluate(() => { AnnotationLayer.clearAll(); return Array.from(AnnotationLayer.layer.children, (c) => c.outerHTML); });
   assert.deepEqual(cleared, [], 'clear all leaves no hit area or handle behind');
+  await page.evaluate(() => AnnotationLayer.disable());
+});
+
+test('a marker gesture whose release never comes gives the layer the pointer back after 10 s, storing nothing', async () => {
+  await openText(BODY);
+  await page.evaluate(() => AnnotationLayer.enable());
+  const p = await blockRect(5);
+  const before = await text();
+  await onPausedClock(page, async () => {
+    await page.evaluate(() => AnnotationLayer.setTool('marker'));
+    await page.mouse.move(p.left + 5, p.top + 5);
+    await page.mouse.down();
+    await page.mouse.move(p.left + 200, p.top + 30, { steps: 3 });
+    assert.equal(await page.evaluate(() => AnnotationLayer.layer.style.pointerEvents), 'none');
+    await page.clock.runFor(9900);
+    assert.equal(await page.evaluate(() => AnnotationLayer.layer.style.pointerEvents), 'none', 'still marking before 10 s');
+    await page.clock.runFor(200);
+    const got = await page.evaluate(() => ({ events: AnnotationLayer.layer.style.pointerEvents, tool: AnnotationLayer._state.tool,
+      markers: document.querySelectorAll('#annotation-svg-layer g[data-tool-id="marker"]').length,
+      marking: AnnotationLayer.layer.classList.contains('annotation-layer--marking') }));
+    assert.deepEqual(got, { events: '', tool: 'select', markers: 0, marking: false });
+  });
+  await page.mouse.up();
+  assert.equal(await text(), before);
   await page.evaluate(() => AnnotationLayer.disable());
 });
 
