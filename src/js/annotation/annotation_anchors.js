@@ -212,5 +212,6 @@ function anchoredOfSelection(nodes) {
   return out;
 }
 
-Features.extend('AnnotationKit', { anchorEntry, shiftAnchorLines, attachNearestAnchor, updateAllAnchors, anchoredOfSelection, translationOf, untransformedBox });
+Features.extend('AnnotationKit', { anchorEntry, shiftAnchorLines, attachNearestAnchor, updateAllAnchors, anchoredOfSelection, translationOf,
+  untransformedBox, unitsPerPixel });
 })();

@@ -3,8 +3,9 @@
 // "&", '"', "<" and ">" as references, text with "&", "<" and ">" as
 // references, no other entity, so a no-break space stays a character and
 // "-->" can never occur), and read back by the XML parser, the same rules.
-// The layer's helpers (status icons, selection handles, hit areas) are left
-// out; comments and processing instructions, which the serializer would write
+// The layer's helpers (status icons, selection handles, hit areas), the
+// drawing editor's marks on the shapes and annotation mode's state of the
+// layer are left out; comments and processing instructions, which the serializer would write
 // as they are, are dropped. Several drawings merge into one.
 
 (function () {
@@ -16,6 +17,37 @@ const HELPER_SELECTOR = '[data-status-icon="true"], .svg_select_handle, .svg_sel
 
 function removeHelpers(root) {
   root.querySelectorAll(HELPER_SELECTOR).forEach((el) => el.remove());
+}
+
+// The drawing editor's marks on the shapes it works on (selection classes,
+// hit-test and drag state) are left out by the editor's own serializer rules.
+function removeEditorMarks(root) {
+  const editor = Features.get('SvgEditor');
+  if (!editor || typeof editor.cleanClass !== 'function') return;
+  for (const el of Array.from(root.querySelectorAll('*'))) {
+    if (!root.contains(el)) continue;
+    if (editor.isOmittedElement(el)) { el.remove(); continue; }
+    for (const attr of Array.from(el.attributes)) {
+      if (editor.isDroppedAttribute(attr.name, el.localName, false)) el.removeAttribute(attr.name);
+    }
+    if (el.hasAttribute('class')) {
+      const kept = editor.cleanClass(el.getAttribute('class'));
+      if (kept === null) el.removeAttribute('class');
+      else el.setAttribute('class', kept);
+    }
+    if (el.hasAttribute('style')) {
+      const kept = editor.cleanStyle(el.getAttribute('style'));
+      if (kept === null) el.removeAttribute('style');
+      else el.setAttribute('style', kept);
+    }
+  }
+}
+
+// What annotation mode puts on the layer itself: its mark and the tool's cursor.
+function removeModeState(clone) {
+  clone.classList.remove('annotation-layer--active', 'annotation-layer--marking');
+  clone.style.removeProperty('cursor');
+  if (clone.getAttribute('style') === '') clone.removeAttribute('style');
 }
 
 // Comments, processing instructions and character-data sections inside the clone.
@@ -33,8 +65,10 @@ function dropUnwrittenNodes(root) {
 function serializeLayer(layer, mapJson) {
   const clone = layer.cloneNode(true);
   clone.style.removeProperty('transform'); // the scale the preview is shown at is the view's, not the drawing's
+  removeModeState(clone);
   clone.setAttribute(ANCHOR_MAP_ATTR, mapJson);
   removeHelpers(clone);
+  removeEditorMarks(clone);
   dropUnwrittenNodes(clone);
   return new XMLSerializer().serializeToString(clone);
 }

@@ -16,6 +16,7 @@
 const K = Features.lazy('AnnotationKit', ['serializeLayer', 'parseDrawing', 'admitShapes', 'isAnnotationShape', 'isBubble',
   'bubbleOf', 'anchorEntry', 'shiftAnchorLines', 'attachNearestAnchor', 'updateAllAnchors', 'anchoredOfSelection',
   'trailingAnnotationBlocks', 'annotationBlockText', 'untransformedBox', 'translationOf']);
+const { releaseShape } = Features.lazy('SvgEditor', ['releaseShape']);
 
 const LAYER_ID = 'annotation-svg-layer';
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -29,8 +30,8 @@ const state = {
   draw: null,
   active: false,
   tool: 'select',
-  color: '#FF0000',
-  strokeWidth: 3,
+  color: '#e74c3c',
+  strokeWidth: 2,
   map: new Map(),
   unanchored: [], // shapes loaded without an entry, anchored at the next re-position
   lastLoaded: null,
@@ -130,10 +131,7 @@ function statusIcons() {
 
 // A shape leaves with its handlers and hit areas (while annotating it is interactive).
 function release(el) {
-  const shape = el._shapeInstance;
-  if (shape && typeof shape.destroy === 'function') {
-    try { shape.destroy(); } catch (e) { console.warn(WARN, 'a shape did not let go:', e && e.message); }
-  }
+  try { releaseShape(el); } catch (e) { console.warn(WARN, 'a shape did not let go:', e && e.message); }
   el.remove();
 }
 
@@ -150,7 +148,7 @@ function emptyLayer() {
 
 // Draws a bubble's status icons again, once the bubbles' own file is there.
 function drawIcons(bubble) {
-  Features.call('AnnotationLayer._drawStatusIcons', bubble);
+  Features.call('AnnotationLayer._renderStatusIcons', bubble);
 }
 
 function wrapShape(el) {

@@ -70,7 +70,7 @@ function getBubblePath(width, height, options = {}) {
 }
 
 // The outline moved so its box corner lies at (x, y): only the leading "M"
-// is absolute.
+// is absolute (the annotation layer's bubbles are placed the same way).
 function placedBubblePath(w, h, x, y, options) {
   const d = getBubblePath(w, h, options);
   return d.replace(/^M (\S+) (\S+)/, (_, mx, my) => 'M ' + num(Number(mx) + x) + ' ' + num(Number(my) + y));
@@ -111,5 +111,5 @@ class BubbleTool extends BaseTool {
   }
 }
 
-Features.extend('SvgTools', { BubbleTool, getBubblePath });
+Features.extend('SvgTools', { BubbleTool, getBubblePath, placedBubblePath });
 })();
