@@ -266,3 +266,25 @@ test('the bin clears the list after the question, in one undo step', { skip }, a
   assert.equal((await stored(page)).list, '[{"id":"a","step":1},{"id":"b","step":1}]', 'one undo brings the list back');
   assert.deepEqual(errors, []);
 });
+
+test('the canvas menu\'s "Add to Sequence" puts the one selected element on the list in one undo step', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, SHAPES);
+  await animate(page);
+  const at = await page.evaluate(() => {
+    const r = currentEditingSVG.draw.node.querySelector('#b').getBoundingClientRect();
+    return [r.left + r.width / 2, r.top + r.height / 2];
+  });
+  await page.mouse.click(...at);
+  await settle(page, () => currentEditingSVG.selectedElements.size === 1);
+  const depth0 = await undoDepth(page);
+  await page.mouse.click(...at, { button: 'right' });
+  await settle(page, () => document.querySelectorAll('.svg-context-menu').length === 1);
+  const label = await page.evaluate(() => t('svgContextMenu.addToAnimList'));
+  await page.locator('.svg-context-menu .svg-context-menu-item', { hasText: label }).click();
+  await untilUnlocked(page);
+  assert.deepEqual(await items(page), ['No 1: rect (b) [1]']);
+  assert.equal((await stored(page)).list, '[{"id":"b","step":1}]');
+  assert.equal(await undoDepth(page), depth0 + 1);
+  assert.deepEqual(errors, []);
+});
