@@ -105,7 +105,12 @@ test('a spin chosen in an empty row is filled with 360 and 1.2, written once, an
   assert.ok((await sourceText(page)).includes('@keyframes ' + name), 'the keyframes are stored');
   await pressDone(page);
   assert.ok(await settle(page, () => !window.currentEditingSVG && !!DOM.preview.querySelector('.svg-view-wrapper .anim-wrapper-spin')));
-  const box = await page.locator('#preview .svg-view-wrapper svg').boundingBox();
+  // read once the rendered drawing stands (a render may still replace it)
+  const box = await (await page.waitForFunction(() => {
+    const svg = document.querySelector('#preview .svg-view-wrapper svg');
+    const r = svg && svg.getBoundingClientRect();
+    return r && r.width > 0 ? { x: r.x, y: r.y, width: r.width, height: r.height } : null;
+  })).jsonValue();
   await page.mouse.click(box.x + box.width - 10, box.y + box.height - 10);
   assert.ok(await settle(page, (n) => {
     const wrapper = DOM.preview.querySelector('.svg-view-wrapper .anim-wrapper-spin');
