@@ -99,16 +99,20 @@ test('the display waits 4 s after the last call, longer while the preview scroll
     await p.evaluate(() => schedulePageBreakDisplay()); // a key typed
     await p.clock.runFor(3900);
     assert.equal(await p.evaluate(() => window.__runs), 0, 'typing postpones the display');
-    // The scroll lock held, with no release of an earlier editor scroll still pending.
+    // The scroll lock held throughout: a release that an earlier scroll sync
+    // still has pending cannot drop it.
     await p.evaluate(() => {
       clearTimeout(window.editorScrollTimer);
       clearTimeout(window.editorScrollWatchdog);
-      window.isScrolling = true;
+      Object.defineProperty(window, 'isScrolling', { configurable: true, get: () => true, set: () => {} });
     });
     await p.clock.runFor(200);
     await p.clock.runFor(4000);
     assert.equal(await p.evaluate(() => window.__runs), 0, 'no run while the preview scrolls');
-    await p.evaluate(() => { window.isScrolling = false; });
+    await p.evaluate(() => {
+      delete window.isScrolling;
+      window.isScrolling = false;
+    });
     await p.clock.runFor(4100);
   });
   assert.ok(await settle(page(), () => window.__runs === 1 && DOM.preview.querySelectorAll('.preview-page-break-line').length > 0));
