@@ -73,12 +73,6 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
     if (this.container) this.container.appendChild(toolbar);
   }
 
-  separator() {
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
-    return sep;
-  }
-
   trigger(kind) {
     const btn = document.createElement('button');
     btn.type = 'button';

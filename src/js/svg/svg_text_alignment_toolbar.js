@@ -104,12 +104,6 @@ class SVGTextAlignToolbar extends Features.get('SVGToolbarBase') {
     if (this.container) this.container.appendChild(toolbar);
   }
 
-  separator() {
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
-    return sep;
-  }
-
   button(entry) {
     const btn = document.createElement('button');
     btn.type = 'button';
