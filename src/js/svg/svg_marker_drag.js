@@ -1,6 +1,6 @@
-// What the drags of the selection's markers share (the bubble tail, corner
-// radius, block-arrow parameter and rotate handles): while one runs, the open
-// drawing's record is marked busy with its change observer paused
+// What the drags of the selection's markers share (the vertex, bubble tail,
+// corner radius, block-arrow parameter and rotate handles): while one runs,
+// the open drawing's record is marked busy with its change observer paused
 // (`holdRecord`, undone by `releaseRecord`), and its move and release
 // listeners sit on the window or the document (`listenDrag`, which gives back
 // the function that takes them off again). The record is the one each
