@@ -11,7 +11,7 @@
 (function () {
 'use strict';
 
-const { ATTR, layoutText, textTarget, textAlignmentOf, DEFAULTS } = SvgKit;
+const { ATTR, layoutText, textTarget, textAlignmentOf, DEFAULTS, el } = SvgKit;
 const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -126,9 +126,7 @@ class SVGTextAlignToolbar extends Features.get('SVGToolbarBase') {
   }
 
   spacingControls() {
-    const label = document.createElement('span');
-    label.className = 'svg-text-align-spacing-label';
-    label.textContent = text('spacingLabel');
+    const label = el('span', 'svg-text-align-spacing-label', text('spacingLabel'));
     const input = document.createElement('input');
     input.type = 'number';
     input.step = '0.1';
