@@ -13,7 +13,7 @@
 (function () {
 'use strict';
 
-const { ATTR, KIND, TRUE, round3 } = SvgKit;
+const { ATTR, KIND, TRUE, round3, holdRecord, releaseRecord, listenDrag } = SvgKit;
 const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -69,13 +69,8 @@ class TailDrag {
   }
 
   enter() {
-    const rec = this.rec;
-    if (rec) {
-      rec._isOperationInProgress = true;
-      if (typeof rec.suspendObserver === 'function') rec.suspendObserver();
-    }
-    window.addEventListener('mousemove', this.onMove, true);
-    window.addEventListener('mouseup', this.onUp, true);
+    holdRecord(this.rec);
+    this.unlisten = listenDrag(window, { mousemove: this.onMove, mouseup: this.onUp }, true);
   }
 
   move(e) {
@@ -110,13 +105,8 @@ class TailDrag {
 
   stop() {
     this.h.drag = null;
-    window.removeEventListener('mousemove', this.onMove, true);
-    window.removeEventListener('mouseup', this.onUp, true);
-    const rec = this.rec;
-    if (rec) {
-      rec._isOperationInProgress = false;
-      if (typeof rec.resumeObserver === 'function') rec.resumeObserver();
-    }
+    if (this.unlisten) this.unlisten();
+    releaseRecord(this.rec);
   }
 
   up() {

@@ -11,7 +11,7 @@
 (function () {
 'use strict';
 
-const { ATTR, TRUE, arrowAttr, readArrowParams, clampArrowMarkers } = SvgKit;
+const { ATTR, TRUE, arrowAttr, readArrowParams, clampArrowMarkers, holdRecord, releaseRecord, listenDrag } = SvgKit;
 const { queueChange, shapeOfNode } = Features.lazy('SvgEditor', ['queueChange', 'shapeOfNode']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -69,13 +69,8 @@ class MarkerDrag {
   }
 
   enter() {
-    const rec = this.rec;
-    if (rec) {
-      rec._isOperationInProgress = true;
-      if (typeof rec.suspendObserver === 'function') rec.suspendObserver();
-    }
-    window.addEventListener('mousemove', this.onMove, true);
-    window.addEventListener('mouseup', this.onUp, true);
+    holdRecord(this.rec);
+    this.unlisten = listenDrag(window, { mousemove: this.onMove, mouseup: this.onUp }, true);
   }
 
   move(e) {
@@ -102,13 +97,8 @@ class MarkerDrag {
 
   stop() {
     this.m.drag = null;
-    window.removeEventListener('mousemove', this.onMove, true);
-    window.removeEventListener('mouseup', this.onUp, true);
-    const rec = this.rec;
-    if (rec) {
-      rec._isOperationInProgress = false;
-      if (typeof rec.resumeObserver === 'function') rec.resumeObserver();
-    }
+    if (this.unlisten) this.unlisten();
+    releaseRecord(this.rec);
   }
 
   up() {

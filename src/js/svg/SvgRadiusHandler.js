@@ -10,7 +10,7 @@
 (function () {
 'use strict';
 
-const { ATTR, CLASS, TRUE } = SvgKit;
+const { ATTR, CLASS, TRUE, holdRecord, releaseRecord, listenDrag } = SvgKit;
 const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -67,15 +67,9 @@ class RadiusDrag {
   }
 
   enter() {
-    const rec = this.rec;
-    if (rec) {
-      rec._isOperationInProgress = true;
-      if (typeof rec.suspendObserver === 'function') rec.suspendObserver();
-    }
+    holdRecord(this.rec);
     try { if (this.h.container && this.pointerId !== undefined) this.h.container.setPointerCapture(this.pointerId); } catch (_) { /* no capture */ }
-    document.addEventListener('pointermove', this.onMove);
-    document.addEventListener('pointerup', this.onUp);
-    document.addEventListener('pointercancel', this.onUp);
+    this.unlisten = listenDrag(document, { pointermove: this.onMove, pointerup: this.onUp, pointercancel: this.onUp });
   }
 
   move(e) {
@@ -91,15 +85,9 @@ class RadiusDrag {
   stop() {
     const h = this.h;
     h.drag = null;
-    document.removeEventListener('pointermove', this.onMove);
-    document.removeEventListener('pointerup', this.onUp);
-    document.removeEventListener('pointercancel', this.onUp);
+    if (this.unlisten) this.unlisten();
     try { if (h.container && h.container.hasPointerCapture(this.pointerId)) h.container.releasePointerCapture(this.pointerId); } catch (_) { /* gone */ }
-    const rec = this.rec;
-    if (rec) {
-      rec._isOperationInProgress = false;
-      if (typeof rec.resumeObserver === 'function') rec.resumeObserver();
-    }
+    releaseRecord(this.rec);
   }
 
   up() {

@@ -15,7 +15,7 @@
 (function () {
 'use strict';
 
-const { ATTR, CLASS, KIND, TRUE, round3 } = SvgKit;
+const { ATTR, CLASS, KIND, TRUE, round3, holdRecord, releaseRecord, listenDrag } = SvgKit;
 const { queueChange, shapeOfNode } = Features.lazy('SvgEditor', ['queueChange', 'shapeOfNode']);
 
 const LABEL_CLASS = 'rotation-angle-display';
@@ -124,10 +124,7 @@ class Turn {
     const node = this.node;
     const rec = this.rec;
     this.startText = node.getAttribute('transform');
-    if (rec) {
-      rec._isOperationInProgress = true;
-      if (typeof rec.suspendObserver === 'function') rec.suspendObserver();
-    }
+    holdRecord(rec);
     h.isRotating = true;
     try { if (this.target && this.pointerId !== undefined) this.target.setPointerCapture(this.pointerId); } catch (_) { /* no capture */ }
     Features.call('SVGUtils.startHandleScaleLoop', this.root, 'rotate');
@@ -148,9 +145,7 @@ class Turn {
     h.startLineMatrix = SvgKit.ownMatrix(node);
     const g = new DOMPoint(c.x, c.y).matrixTransform(h.startLineMatrix);
     h.globalCenter = { x: g.x, y: g.y };
-    window.addEventListener('pointermove', this.onMove);
-    window.addEventListener('pointerup', this.onEnd);
-    window.addEventListener('pointercancel', this.onEnd);
+    this.unlisten = listenDrag(window, { pointermove: this.onMove, pointerup: this.onEnd, pointercancel: this.onEnd });
   }
 
   // The angle the pointer asks for, stepped, and the change it applies.
@@ -200,16 +195,10 @@ class Turn {
     Features.call('SVGUtils.stopHandleScaleLoop', this.root);
     if (this.frame) cancelAnimationFrame(this.frame);
     this.frame = 0;
-    window.removeEventListener('pointermove', this.onMove);
-    window.removeEventListener('pointerup', this.onEnd);
-    window.removeEventListener('pointercancel', this.onEnd);
+    if (this.unlisten) this.unlisten();
     try { if (this.target && this.target.hasPointerCapture(this.pointerId)) this.target.releasePointerCapture(this.pointerId); } catch (_) { /* gone */ }
     h.removeAngleDisplay();
-    const rec = this.rec;
-    if (rec) {
-      rec._isOperationInProgress = false;
-      if (typeof rec.resumeObserver === 'function') rec.resumeObserver();
-    }
+    releaseRecord(this.rec);
   }
 
   up() {

@@ -73,8 +73,7 @@ class SVGAnimationListToolbar extends Features.get('SVGToolbarBase') {
     this.playButton = this.button('svg-anim-list-play-btn', '', text('playBtnTitle'), () => this.togglePlay());
     this.nextButton = this.button('svg-anim-list-next-btn', '⏭ 次へ', text('nextBtnTitle'), () => this.advance());
     const clear = this.button('svg-anim-list-clear-btn', '🗑', text('clearBtnTitle'), () => this.clearAll());
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
+    const sep = this.separator();
     this.listElement = document.createElement('div');
     this.listElement.className = 'svg-anim-list-items';
     this.listElement.style.cssText = 'display: flex; gap: 2px; align-items: center;';

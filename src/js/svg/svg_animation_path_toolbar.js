@@ -52,20 +52,9 @@ class SVGAnimationPathToolbar extends Features.get('SVGToolbarBase') {
     this.toolbarElement = toolbar;
     this.contentArea = contentArea;
     toolbar.classList.add('svg-animation-path-toolbar');
-    const label = (content, title) => {
-      const span = document.createElement('span');
-      span.className = 'svg-toolbar-label';
-      span.textContent = content;
-      if (title) span.title = title;
-      return span;
-    };
+    const label = (content, title) => this.label(content, title);
     const field = (className, value, step, min) => {
-      const input = document.createElement('input');
-      input.type = 'number';
-      input.className = className;
-      Object.assign(input, { value, step, min });
-      input.style.width = '44px';
-      input.addEventListener('keydown', (e) => e.stopPropagation());
+      const input = this.numberInput(className, { value, step, min, width: '44px' });
       input.addEventListener('change', () => this.handleParamsChange());
       return input;
     };

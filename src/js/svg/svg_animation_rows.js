@@ -25,12 +25,7 @@ function selectedElements() {
   return edit && edit.selectedElements ? Array.from(edit.selectedElements) : [];
 }
 
-function make(tag, className, content) {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (content !== undefined) el.textContent = content;
-  return el;
-}
+const make = SvgKit.el;
 
 function choice(className, options, value) {
   const select = make('select', className);

@@ -169,23 +169,8 @@ class SVGAnimationTimingToolbar extends Features.get('SVGToolbarBase') {
     this.toolbarElement = toolbar;
     this.contentArea = contentArea;
     toolbar.classList.add('svg-animation-timing-toolbar');
-    const label = (content, title) => {
-      const span = document.createElement('span');
-      span.className = 'svg-toolbar-label';
-      span.textContent = content;
-      if (title) span.title = title;
-      return span;
-    };
-    const field = (className, value, step) => {
-      const input = document.createElement('input');
-      input.type = 'number';
-      input.className = className;
-      input.value = value;
-      if (step) input.step = step;
-      input.style.width = '52px';
-      input.addEventListener('keydown', (e) => e.stopPropagation());
-      return input;
-    };
+    const label = (content, title) => this.label(content, title);
+    const field = (className, value, step) => this.numberInput(className, { value, step, width: '52px' });
     const origin = document.createElement('button');
     origin.type = 'button';
     origin.className = 'svg-anim-origin-btn';
@@ -198,8 +183,7 @@ class SVGAnimationTimingToolbar extends Features.get('SVGToolbarBase') {
     x.addEventListener('change', () => this.handleOriginCoordsChange());
     y.addEventListener('change', () => this.handleOriginCoordsChange());
     delay.addEventListener('change', () => this.handleDelayChange());
-    const separator = document.createElement('div');
-    separator.className = 'svg-toolbar-separator';
+    const separator = this.separator();
     contentArea.append(label(text('label', 'Timing/Origin:')), origin, label('X:'), x, label('Y:'), y, separator,
       label(text('delay', 'Delay:'), text('delayTitle', 'Delay before animation starts (negative values offset phase)')), delay);
     this.inputs = { origin, x, y, delay };

@@ -9,7 +9,7 @@
 (function () {
 'use strict';
 
-const { liveCommit, styleTargets, readingTarget, inlineStyleValue, setInlineStyle, refreshMarkers } = SvgKit;
+const { liveCommit, styleTargets, readingTarget, inlineStyleValue, setInlineStyle, refreshMarkers, el } = SvgKit;
 
 const DEFAULT_OPTIONS = { id: 'svg-color-toolbar', borderColor: '#A8E74B', position: { top: '140px', left: '-37px' } };
 const FALLBACK = { line: 'ライン色', fill: '塗り色', opacity: '不透明', opacityTitle: '不透明度 (%)' };
@@ -73,12 +73,6 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
     if (this.container) this.container.appendChild(toolbar);
   }
 
-  separator() {
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
-    return sep;
-  }
-
   trigger(kind) {
     const btn = document.createElement('button');
     btn.type = 'button';
@@ -107,9 +101,7 @@ class SVGColorToolbar extends Features.get('SVGToolbarBase') {
   }
 
   opacityControls() {
-    const label = document.createElement('span');
-    label.className = 'svg-color-opacity-label';
-    label.textContent = text('opacity');
+    const label = el('span', 'svg-color-opacity-label', text('opacity'));
     const input = document.createElement('input');
     Object.assign(input, { type: 'number', min: '1', max: '100', step: '1', value: '100', title: text('opacityTitle') });
     input.className = 'svg-color-opacity-input';

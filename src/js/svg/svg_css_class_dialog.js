@@ -8,6 +8,7 @@
 (function () {
 'use strict';
 
+const { el } = SvgKit;
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const PROPERTIES = ['fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'opacity', 'font-size', 'font-family',
   'font-weight', 'font-style', 'text-anchor'];
@@ -82,28 +83,19 @@ function addClass(node, root, name) {
 
 function openCssClassDialog(node, root) {
   if (!node || !root) return;
-  const overlay = document.createElement('div');
-  overlay.className = 'svg-css-dialog-overlay';
-  const dialog = document.createElement('div');
-  dialog.className = 'svg-css-dialog';
-  const title = document.createElement('div');
-  title.className = 'svg-css-dialog-title';
-  title.textContent = text('svgContextMenu.cssClassPrompt', 'CSSに追加するクラス名を入力してください');
-  const field = document.createElement('input');
+  const overlay = el('div', 'svg-css-dialog-overlay');
+  const dialog = el('div', 'svg-css-dialog');
+  const title = el('div', 'svg-css-dialog-title', text('svgContextMenu.cssClassPrompt', 'CSSに追加するクラス名を入力してください'));
+  const field = el('input');
   field.type = 'text';
   field.placeholder = 'my-style';
-  const note = document.createElement('div');
-  note.className = 'svg-css-dialog-note';
-  note.textContent = text('svgContextMenu.cssClassPatternDesc', '使用可能: 英数字、ハイフン、アンダースコア（先頭は英字）');
-  const buttons = document.createElement('div');
-  buttons.className = 'svg-css-dialog-buttons';
-  const cancel = document.createElement('button');
+  const note = el('div', 'svg-css-dialog-note',
+    text('svgContextMenu.cssClassPatternDesc', '使用可能: 英数字、ハイフン、アンダースコア（先頭は英字）'));
+  const buttons = el('div', 'svg-css-dialog-buttons');
+  const cancel = el('button', '', text('dialog.cancel', 'キャンセル'));
   cancel.type = 'button';
-  cancel.textContent = text('dialog.cancel', 'キャンセル');
-  const save = document.createElement('button');
+  const save = el('button', 'svg-css-dialog-save', text('settings.save', '保存'));
   save.type = 'button';
-  save.className = 'svg-css-dialog-save';
-  save.textContent = text('settings.save', '保存');
   buttons.append(cancel, save);
   dialog.append(title, field, note, buttons);
   overlay.appendChild(dialog);

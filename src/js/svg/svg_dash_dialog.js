@@ -10,7 +10,7 @@
 (function () {
 'use strict';
 
-const { lineValues: V, readingTarget } = SvgKit;
+const { lineValues: V, readingTarget, el } = SvgKit;
 
 const FALLBACK = {
   customDashTitle: 'カスタム点線の作成', resolution: '解像度:', helpText: '(クリックまたはドラッグで描画)',
@@ -20,13 +20,6 @@ const text = (key) => Page.text('svgEditor.line.' + key, FALLBACK[key]);
 const SVG_NS = 'http://www.w3.org/2000/svg';
 
 let open = null;
-
-function el(tag, className, content) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (content !== undefined) node.textContent = content;
-  return node;
-}
 
 function closeCustomDashDialog() {
   if (!open) return;

@@ -13,7 +13,7 @@
 'use strict';
 
 const { fontStyles, fontColorMethods, FontFamilyList, liveCommit, localFontsOffered, listLocalFonts,
-  listGrantedLocalFonts, newLocalFamilies, setInlineStyle } = SvgKit;
+  listGrantedLocalFonts, newLocalFamilies, setInlineStyle, el } = SvgKit;
 const { findFontText, fontTextTargets, currentValue, familyEntryOf, writeFontProperty, refitText, nextToggle,
   nextDecoration, backgroundOf, isShapeTextGroup, SIZED } = fontStyles;
 const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
@@ -89,22 +89,12 @@ class SVGFontToolbar extends Features.get('SVGToolbarBase') {
     if (this.container) this.container.appendChild(toolbar);
   }
 
-  separator() {
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
-    return sep;
-  }
-
   familyButton() {
-    const btn = document.createElement('button');
+    const btn = el('button', 'svg-font-family-button');
     btn.type = 'button';
-    btn.className = 'svg-font-family-button';
     btn.title = text('familyTitle', 'フォントファミリー');
-    const name = document.createElement('span');
-    name.className = 'svg-font-family-name';
-    name.textContent = 'Inter';
-    const arrow = document.createElement('span');
-    arrow.textContent = '▼';
+    const name = el('span', 'svg-font-family-name', 'Inter');
+    const arrow = el('span', '', '▼');
     btn.append(name, arrow);
     this.familyName = name;
     this.familyList = new FontFamilyList(btn, {

@@ -106,19 +106,6 @@ class SVGGridToolbar extends Features.get('SVGToolbarBase') {
     if (this.container) this.container.appendChild(toolbar);
   }
 
-  label(content) {
-    const span = document.createElement('span');
-    span.className = 'svg-toolbar-label';
-    span.textContent = content;
-    return span;
-  }
-
-  separator() {
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
-    return sep;
-  }
-
   numberField(field, width, title, value, onChange) {
     const input = document.createElement('input');
     input.type = 'number';

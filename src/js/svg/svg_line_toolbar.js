@@ -111,12 +111,6 @@ class SVGLineToolbar extends Features.get('SVGToolbarBase') {
     if (this.container) this.container.appendChild(toolbar);
   }
 
-  separator() {
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
-    return sep;
-  }
-
   button(key, markup, onClick) {
     const btn = document.createElement('button');
     btn.type = 'button';

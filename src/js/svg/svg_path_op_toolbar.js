@@ -54,12 +54,6 @@ class SVGPathOpToolbar extends Features.get('SVGToolbarBase') {
     return btn;
   }
 
-  createSeparator() {
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
-    return sep;
-  }
-
   getSelected() {
     const edit = Features.get('currentEditingSVG');
     if (!edit || !edit.selectedElements) return [];

@@ -11,7 +11,7 @@
 (function () {
 'use strict';
 
-const { ATTR, layoutText, textTarget, textAlignmentOf, DEFAULTS } = SvgKit;
+const { ATTR, layoutText, textTarget, textAlignmentOf, DEFAULTS, el } = SvgKit;
 const { queueChange } = Features.lazy('SvgEditor', ['queueChange']);
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -104,12 +104,6 @@ class SVGTextAlignToolbar extends Features.get('SVGToolbarBase') {
     if (this.container) this.container.appendChild(toolbar);
   }
 
-  separator() {
-    const sep = document.createElement('div');
-    sep.className = 'svg-toolbar-separator';
-    return sep;
-  }
-
   button(entry) {
     const btn = document.createElement('button');
     btn.type = 'button';
@@ -132,9 +126,7 @@ class SVGTextAlignToolbar extends Features.get('SVGToolbarBase') {
   }
 
   spacingControls() {
-    const label = document.createElement('span');
-    label.className = 'svg-text-align-spacing-label';
-    label.textContent = text('spacingLabel');
+    const label = el('span', 'svg-text-align-spacing-label', text('spacingLabel'));
     const input = document.createElement('input');
     input.type = 'number';
     input.step = '0.1';

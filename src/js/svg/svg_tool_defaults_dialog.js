@@ -45,12 +45,7 @@ function ensureStyle() {
   document.head.appendChild(style);
 }
 
-function el(tag, className, text) {
-  const node = document.createElement(tag);
-  if (className) node.className = className;
-  if (text !== undefined) node.textContent = text;
-  return node;
-}
+const { el } = SvgKit;
 
 function labelled(text, control) {
   const row = el('div', 'svg-prop-row');

@@ -8,6 +8,7 @@
 // "-pos", "-width", "-is-swapped" and "-is-pinned"; a subclass that keeps
 // per-tool defaults stores them under its `toolDefaultsKey` or id + "-defaults"
 // (the dialog that edits them is js/svg/svg_tool_defaults_dialog.js).
+// The bars' common controls: `label`, `separator` and `numberInput`.
 
 (function () {
 'use strict';
@@ -256,6 +257,36 @@ class SVGToolbarBase {
       bar.style.transform = 'none';
     }
     this.resetLayoutState(bar);
+  }
+
+  // ---- common controls -----------------------------------------------------
+
+  // A caption of the bar, with a tooltip when `title` is given.
+  label(content, title) {
+    const span = document.createElement('span');
+    span.className = 'svg-toolbar-label';
+    span.textContent = content;
+    if (title) span.title = title;
+    return span;
+  }
+
+  separator() {
+    const sep = document.createElement('div');
+    sep.className = 'svg-toolbar-separator';
+    return sep;
+  }
+
+  // A number box `width` wide whose keys stay with it; `step` and `min` only when given.
+  numberInput(className, { value, step, min, width }) {
+    const input = document.createElement('input');
+    input.type = 'number';
+    input.className = className;
+    input.value = value;
+    if (step !== undefined) input.step = step;
+    if (min !== undefined) input.min = min;
+    input.style.width = width;
+    input.addEventListener('keydown', (e) => e.stopPropagation());
+    return input;
   }
 
   // ---- per-tool default properties ----------------------------------------

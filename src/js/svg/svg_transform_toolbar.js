@@ -30,9 +30,7 @@ class SVGTransformToolbar extends Features.get('SVGToolbarBase') {
     toolbar.classList.add('svg-transform-toolbar');
     for (const entry of FIELDS) {
       if (!entry) {
-        const sep = document.createElement('div');
-        sep.className = 'svg-toolbar-separator';
-        contentArea.appendChild(sep);
+        contentArea.appendChild(this.separator());
         continue;
       }
       const [caption, id] = entry;

@@ -11,7 +11,7 @@
 (function () {
 'use strict';
 
-const { ATTR, TRUE, FALSE = 'false', formatVertexList } = SvgKit;
+const { ATTR, TRUE, FALSE = 'false', formatVertexList, holdRecord, releaseRecord, listenDrag } = SvgKit;
 
 const BIND_PX = 20;
 const CLOSE_PX = 15;
@@ -84,14 +84,9 @@ class HandleGesture {
   }
 
   enter() {
-    const rec = this.rec;
-    if (rec) {
-      if (typeof rec.suspendObserver === 'function') rec.suspendObserver();
-      rec._isOperationInProgress = true;
-    }
+    holdRecord(this.rec);
     this.handler._gesture = this;
-    window.addEventListener('mousemove', this.onMove, true);
-    window.addEventListener('mouseup', this.onUp, true);
+    this.unlisten = listenDrag(window, { mousemove: this.onMove, mouseup: this.onUp }, true);
     this.begin(this.pressEvent);
   }
 
@@ -141,8 +136,7 @@ class HandleGesture {
 
   // Undoes the gesture's state; the element keeps what the drag made of it.
   finishGesture() {
-    window.removeEventListener('mousemove', this.onMove, true);
-    window.removeEventListener('mouseup', this.onUp, true);
+    if (this.unlisten) this.unlisten();
     if (this.raf) cancelAnimationFrame(this.raf);
     this.raf = 0;
     const h = this.handler;
@@ -150,11 +144,7 @@ class HandleGesture {
     h.dragPoints = null;
     h.dragBez = null;
     h._drag = null;
-    const rec = this.rec;
-    if (rec) {
-      rec._isOperationInProgress = false;
-      if (typeof rec.resumeObserver === 'function') rec.resumeObserver();
-    }
+    releaseRecord(this.rec);
   }
 
   // The edit closes under a running drag: the element goes back as it was.
