@@ -1,0 +1,89 @@
+// The selection edits shared by the diagram editors that select nodes and
+// relations (class and ER diagrams): `nodeRelationEditor(kit)` gives the
+// selection kept on the wrapper as `_selectedNodes` / `_selectedRelations`,
+// the context menu's entries, the delete of the selection and the operations
+// the page's key handler and menu call through the wrapper's `_mermaidAPI`
+// (copy, paste, direction), and the delayed hit area refresh while the
+// wrapper carries the edit mode. The editor hands in what is its own: its
+// one write and block range, its toast, its clipboard, its source kit (the
+// kit's `deleteSelection` takes the node names under `nodesKey`), its marks
+// and its hit areas.
+
+(function () {
+'use strict';
+
+const HITBOX_DELAY_MS = 150;
+
+const menuText = (key, fallback) => Page.text('mermaid.flowchartMenu.' + key, fallback);
+
+function selectionOf(wrapper) {
+  if (!(wrapper._selectedNodes instanceof Set)) wrapper._selectedNodes = new Set();
+  if (!(wrapper._selectedRelations instanceof Set)) wrapper._selectedRelations = new Set();
+  return { nodes: wrapper._selectedNodes, relations: wrapper._selectedRelations };
+}
+
+// kit: { inMode(wrapper), write(wrapper, make, options), range(wrapper), toast(result), clipboard(), source (the
+// source kit: deleteSelection, copySelection, pasteSelection, setDirection), nodesKey, updateSelectionUI(wrapper),
+// clearSelection(wrapper), enhanceHitboxes(wrapper) }
+function nodeRelationEditor(kit) {
+  function menuEntries(wrapper) {
+    const sel = selectionOf(wrapper);
+    const entries = [];
+    if (sel.nodes.size) entries.push({ label: menuText('copy', 'コピー'), shortcut: 'Ctrl+C', action: 'copySelection' });
+    if (kit.clipboard().read().length) entries.push({ label: menuText('paste', '貼り付け'), shortcut: 'Ctrl+V', action: 'pasteSelection' });
+    if (entries.length) entries.push({ separator: true });
+    if (sel.nodes.size || sel.relations.size) entries.push({ label: menuText('delete', '削除'), shortcut: 'Delete', action: 'deleteSelection' });
+    return entries;
+  }
+
+  function deleteSelection(wrapper) {
+    const sel = selectionOf(wrapper);
+    if (!sel.nodes.size && !sel.relations.size) return null;
+    const picked = { [kit.nodesKey]: [...sel.nodes], relations: [...sel.relations] };
+    return kit.write(wrapper, (range) => kit.source.deleteSelection(range, picked), {
+      beforeWrite: () => { sel.nodes.clear(); sel.relations.clear(); kit.clearSelection(wrapper); },
+    });
+  }
+
+  function operations(wrapper) {
+    return {
+      updateSelectionUI: () => kit.updateSelectionUI(wrapper),
+      deleteSelection: () => deleteSelection(wrapper),
+      copySelection() {
+        const sel = selectionOf(wrapper);
+        const range = sel.nodes.size ? kit.range(wrapper) : null;
+        if (!range) return;
+        const result = kit.source.copySelection(range, [...sel.nodes]);
+        if (result && Array.isArray(result.entries)) kit.clipboard().write(result.entries);
+        kit.toast(result);
+      },
+      pasteSelection() {
+        const entries = kit.clipboard().read();
+        if (!entries.length) return null;
+        return kit.write(wrapper, (range) => kit.source.pasteSelection(range, entries), { beforeWrite: () => kit.clipboard().take() });
+      },
+      toggleDirection: () => kit.write(wrapper, (range) => kit.source.setDirection(range), {
+        onAfterRestore: () => {
+          const view = Features.get('MermaidExpandedManager');
+          if (view && (view.activeCodeIndex != null || view.activeWrapperLine != null)) Features.call('MermaidExpandedManager.resetView');
+        },
+      }),
+    };
+  }
+
+  // The hit areas again a moment after the edit mode comes on (the drawing
+  // settles first), and at once if it is on already.
+  function watchHitboxes(wrapper) {
+    const later = () => setTimeout(() => { if (kit.inMode(wrapper)) kit.enhanceHitboxes(wrapper); }, HITBOX_DELAY_MS);
+    if (!wrapper._classHitboxObserver && typeof MutationObserver === 'function') {
+      wrapper._classHitboxObserver = new MutationObserver(() => { if (kit.inMode(wrapper)) later(); });
+      wrapper._classHitboxObserver.observe(wrapper, { attributes: true, attributeFilter: ['class'] });
+    }
+    if (kit.inMode(wrapper)) later();
+  }
+
+  return { selectionOf, menuEntries, deleteSelection, operations, watchHitboxes };
+}
+
+Features.extend('DiagramKit', { nodeRelationEditor });
+})();
