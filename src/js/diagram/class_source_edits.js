@@ -13,6 +13,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['placeBlock']);
+
 const C = ClassKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
 const { toastOf, result } = Features.lazy('SequenceKit', ['toastOf', 'result']);
@@ -108,18 +110,7 @@ function rewriteMembers(range, name, members, annotation) {
   if (anno) block.push(C.INNER + '<<' + anno + '>>');
   for (const m of list) block.push(C.INNER + m);
   block.push(C.INDENT + '}');
-  let at;
-  if (dropped.size) at = Math.min(...dropped);
-  else {
-    const header = C.headerIndex(range);
-    at = header === -1 ? range.startIdx + 1 : header + 1;
-  }
-  const lines = [];
-  range.lines.forEach((line, i) => {
-    if (i === at) lines.push(...block);
-    if (!dropped.has(i)) lines.push(line);
-  });
-  return result(lines);
+  return result(B.placeBlock(range, dropped, block, () => C.headerIndex(range)));
 }
 
 // The lines of X that a rewrite replaces.

@@ -15,6 +15,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['placeBlock']);
+
 const E = ErKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
 const { toastOf, result } = Features.lazy('SequenceKit', ['toastOf', 'result']);
@@ -208,18 +210,7 @@ function rewriteEntity(range, oldName, next) {
   const rows = ((next && next.rows) || []).map(E.rowText).filter(Boolean);
   const opening = E.INDENT + to + alias + ' {';
   const written = [opening, ...rows.map((r) => E.INNER + r), E.INDENT + '}'];
-  let at;
-  if (dropped.size) at = Math.min(...dropped);
-  else {
-    const header = E.headerIndex(renamed);
-    at = header === -1 ? renamed.startIdx + 1 : header + 1;
-  }
-  const lines = [];
-  renamed.lines.forEach((line, i) => {
-    if (i === at) lines.push(...written);
-    if (!dropped.has(i)) lines.push(line);
-  });
-  return result(lines);
+  return result(B.placeBlock(renamed, dropped, written, () => E.headerIndex(renamed)));
 }
 
 // ---- direction ----
