@@ -30,22 +30,16 @@ const toolbar = () => Features.get('activeMermaidClassToolbar') || null;
 // other node and relation editor (diagram_selection_edits.js).
 let shared = null;
 const editor = () => shared || (shared = D.nodeRelationEditor({
+  prefix: 'mermaid-class', emptyOverlay: D.emptyClassOverlay,
   inMode, write: D.writeClassEdit, range: D.classRange, toast: D.showClassToast, clipboard: () => clipboard(), source: K,
   nodesKey: 'classes', updateSelectionUI: (w) => _updateSelectionUI(w), clearSelection: (w) => _clearSelection(w),
   enhanceHitboxes: (w) => _enhanceRelationHitboxes(w),
 }));
 const selectionOf = (wrapper) => editor().selectionOf(wrapper);
 
-const toggle = (set, value) => { if (set.has(value)) set.delete(value); else set.add(value); };
-
 // ---- marks ----
 
-function _clearSelection(wrapper) {
-  if (!wrapper) return;
-  wrapper.querySelectorAll('.mermaid-class-selected').forEach((el) => el.classList.remove('mermaid-class-selected'));
-  wrapper.querySelectorAll('.mermaid-class-arrow-selected').forEach((el) => el.classList.remove('mermaid-class-arrow-selected'));
-  D.emptyClassOverlay(wrapper);
-}
+const _clearSelection = (wrapper) => editor().clearMarks(wrapper);
 
 // The document line to show for the selection, or -1.
 function highlightLine(wrapper, sel) {
@@ -87,15 +81,7 @@ function _updateSelectionUI(wrapper) {
 
 // ---- pointer ----
 
-function select(wrapper, set, value, additive) {
-  const sel = selectionOf(wrapper);
-  if (additive) toggle(set === 'nodes' ? sel.nodes : sel.relations, value);
-  else {
-    sel.nodes.clear();
-    sel.relations.clear();
-    (set === 'nodes' ? sel.nodes : sel.relations).add(value);
-  }
-}
+const select = (wrapper, kind, value, additive) => editor().select(wrapper, kind, value, additive);
 
 function _onClick(wrapper, svg, e) {
   if (!inMode(wrapper)) return;
@@ -160,10 +146,7 @@ function _onContextMenu(wrapper, svg, e) {
 
 // ---- edits ----
 
-const singleRelation = (wrapper) => {
-  const sel = selectionOf(wrapper);
-  return inMode(wrapper) && sel.relations.size === 1 ? [...sel.relations][0] : null;
-};
+const singleRelation = (wrapper) => editor().singleRelation(wrapper);
 
 // The toolbar's type or multiplicity changed: the one selected relation takes
 // it; otherwise only the type of the next connection changed.

@@ -22,10 +22,38 @@ function selectionOf(wrapper) {
   return { nodes: wrapper._selectedNodes, relations: wrapper._selectedRelations };
 }
 
-// kit: { inMode(wrapper), write(wrapper, make, options), range(wrapper), toast(result), clipboard(), source (the
+const toggle = (set, value) => { if (set.has(value)) set.delete(value); else set.add(value); };
+
+// kit: { prefix (the marks' class prefix, e.g. 'mermaid-class'), emptyOverlay(wrapper), inMode(wrapper), write(wrapper, make, options), range(wrapper), toast(result), clipboard(), source (the
 // source kit: deleteSelection, copySelection, pasteSelection, setDirection), nodesKey, updateSelectionUI(wrapper),
 // clearSelection(wrapper), enhanceHitboxes(wrapper) }
 function nodeRelationEditor(kit) {
+  // The marks of the selection off the drawing and the overlay emptied.
+  function clearMarks(wrapper) {
+    if (!wrapper) return;
+    wrapper.querySelectorAll(`.${kit.prefix}-selected`).forEach((el) => el.classList.remove(kit.prefix + '-selected'));
+    wrapper.querySelectorAll(`.${kit.prefix}-arrow-selected`).forEach((el) => el.classList.remove(kit.prefix + '-arrow-selected'));
+    kit.emptyOverlay(wrapper);
+  }
+
+  // kind 'nodes' or 'relations'; additive adds or removes the value, else it
+  // alone is selected.
+  function select(wrapper, kind, value, additive) {
+    const sel = selectionOf(wrapper);
+    if (additive) toggle(kind === 'nodes' ? sel.nodes : sel.relations, value);
+    else {
+      sel.nodes.clear();
+      sel.relations.clear();
+      (kind === 'nodes' ? sel.nodes : sel.relations).add(value);
+    }
+  }
+
+  // The id of the one selected relation while in the edit mode, or null.
+  const singleRelation = (wrapper) => {
+    const sel = selectionOf(wrapper);
+    return kit.inMode(wrapper) && sel.relations.size === 1 ? [...sel.relations][0] : null;
+  };
+
   function menuEntries(wrapper) {
     const sel = selectionOf(wrapper);
     const entries = [];
@@ -82,7 +110,7 @@ function nodeRelationEditor(kit) {
     if (kit.inMode(wrapper)) later();
   }
 
-  return { selectionOf, menuEntries, deleteSelection, operations, watchHitboxes };
+  return { selectionOf, clearMarks, select, singleRelation, menuEntries, deleteSelection, operations, watchHitboxes };
 }
 
 Features.extend('DiagramKit', { nodeRelationEditor });

@@ -31,22 +31,16 @@ const toolbar = () => Features.get('activeMermaidErToolbar') || null;
 // other node and relation editor (diagram_selection_edits.js).
 let shared = null;
 const editor = () => shared || (shared = D.nodeRelationEditor({
+  prefix: 'mermaid-er', emptyOverlay: D.emptyErOverlay,
   inMode, write: D.writeErEdit, range: D.erRange, toast: D.showErToast, clipboard: () => clipboard(), source: K,
   nodesKey: 'entities', updateSelectionUI: (w) => _updateSelectionUI(w), clearSelection: (w) => _clearSelection(w),
   enhanceHitboxes: (w) => _enhanceRelationHitboxes(w),
 }));
 const selectionOf = (wrapper) => editor().selectionOf(wrapper);
 
-const toggle = (set, value) => { if (set.has(value)) set.delete(value); else set.add(value); };
-
 // ---- marks ----
 
-function _clearSelection(wrapper) {
-  if (!wrapper) return;
-  wrapper.querySelectorAll('.mermaid-er-selected').forEach((el) => el.classList.remove('mermaid-er-selected'));
-  wrapper.querySelectorAll('.mermaid-er-arrow-selected').forEach((el) => el.classList.remove('mermaid-er-arrow-selected'));
-  D.emptyErOverlay(wrapper);
-}
+const _clearSelection = (wrapper) => editor().clearMarks(wrapper);
 
 function _updateSelectionUI(wrapper) {
   if (!wrapper) return;
@@ -100,15 +94,7 @@ function hitOf(svg, e) {
   return {};
 }
 
-function select(wrapper, kind, value, additive) {
-  const sel = selectionOf(wrapper);
-  if (additive) toggle(kind === 'nodes' ? sel.nodes : sel.relations, value);
-  else {
-    sel.nodes.clear();
-    sel.relations.clear();
-    (kind === 'nodes' ? sel.nodes : sel.relations).add(value);
-  }
-}
+const select = (wrapper, kind, value, additive) => editor().select(wrapper, kind, value, additive);
 
 function _onClick(wrapper, svg, e) {
   if (!inMode(wrapper)) return;
@@ -173,10 +159,7 @@ function _showContextMenu(x, y, wrapper) {
 
 // ---- edits ----
 
-const singleRelation = (wrapper) => {
-  const sel = selectionOf(wrapper);
-  return inMode(wrapper) && sel.relations.size === 1 ? [...sel.relations][0] : null;
-};
+const singleRelation = (wrapper) => editor().singleRelation(wrapper);
 
 // A change of the toolbar's selects: the one selected relation takes it;
 // otherwise it only presets the next connection. A select left without a
