@@ -13,7 +13,7 @@
 (function () {
 'use strict';
 
-const B = Features.lazy('DiagramKit', ['placeBlock']);
+const B = Features.lazy('DiagramKit', ['placeBlock', 'freeNumberedName']);
 
 const C = ClassKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
@@ -185,14 +185,7 @@ function setDirection(range, direction) {
 // "Class" and the smallest positive number not standing as a word after
 // "Class" in the block (Class01 counts as 1).
 function generateUniqueClassId(lines, startIdx, endIdx) {
-  const used = new Set();
-  const word = /(?<![\p{L}\p{N}_])Class(\d+)(?![\p{L}\p{N}_])/gu;
-  for (let i = startIdx + 1; i < endIdx && i < lines.length; i++) {
-    for (const m of String(lines[i]).matchAll(word)) used.add(Number(m[1]));
-  }
-  let n = 1;
-  while (used.has(n)) n++;
-  return 'Class' + n;
+  return B.freeNumberedName(lines, startIdx, endIdx, 'Class', /(?<![\p{L}\p{N}_])Class(\d+)(?![\p{L}\p{N}_])/gu);
 }
 
 // "    class ClassN" before the closing fence; the result names the class.

@@ -15,7 +15,7 @@
 (function () {
 'use strict';
 
-const B = Features.lazy('DiagramKit', ['placeBlock']);
+const B = Features.lazy('DiagramKit', ['placeBlock', 'freeNumberedName']);
 
 const E = ErKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
@@ -49,14 +49,7 @@ const relationText = (from, left, lineType, right, to, label) =>
 // "Entity" and the smallest positive number not standing as a word after
 // "Entity" in the block (a word such as Entity12x counts for nothing).
 function generateUniqueEntityId(lines, startIdx, endIdx) {
-  const used = new Set();
-  const word = /(?<![A-Za-z0-9_])Entity(\d+)(?![A-Za-z0-9_])/g;
-  for (let i = startIdx + 1; i < endIdx && i < lines.length; i++) {
-    for (const m of String(lines[i]).matchAll(word)) used.add(Number(m[1]));
-  }
-  let n = 1;
-  while (used.has(n)) n++;
-  return 'Entity' + n;
+  return B.freeNumberedName(lines, startIdx, endIdx, 'Entity', /(?<![A-Za-z0-9_])Entity(\d+)(?![A-Za-z0-9_])/g);
 }
 
 // The new-entity template under a fresh name before the closing fence; the

@@ -3,7 +3,8 @@
 // it was drawn from. Pure text functions over the document's lines; the
 // edit contract (mermaid_base.js) reads the wrapper and calls them. Also the
 // line rules the diagram source models share on a found block range: usable
-// for a kind, its body lines, comment lines, a block put in place of lines.
+// for a kind, its body lines, comment lines, a block put in place of lines,
+// a free numbered name.
 //
 // The block at the recorded line is taken first. Where the document moved
 // since the diagram was drawn, the opening fences within five lines either
@@ -113,5 +114,19 @@ function placeBlock(range, dropped, block, headerOf) {
   return lines;
 }
 
-Features.extend('DiagramKit', { findMermaidBlock, blockSource, isUsableRange, bodyIndexes, isCommentLine, placeBlock });
+// `base` and the smallest positive number that `word` (a global pattern
+// whose first group is the number) does not find in the body lines between
+// startIdx and endIdx.
+function freeNumberedName(lines, startIdx, endIdx, base, word) {
+  const used = new Set();
+  for (let i = startIdx + 1; i < endIdx && i < lines.length; i++) {
+    for (const m of String(lines[i]).matchAll(word)) used.add(Number(m[1]));
+  }
+  let n = 1;
+  while (used.has(n)) n++;
+  return base + n;
+}
+
+Features.extend('DiagramKit', { findMermaidBlock, blockSource, isUsableRange, bodyIndexes, isCommentLine, placeBlock,
+  freeNumberedName });
 })();
