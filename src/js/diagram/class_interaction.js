@@ -26,14 +26,18 @@ const MODE = 'mermaid-class-edit-mode';
 const inMode = (wrapper) => !!wrapper && wrapper.classList.contains(MODE);
 const toolbar = () => Features.get('activeMermaidClassToolbar') || null;
 
-// The selection, its menu, delete, copy, paste and direction, shared with the
-// other node and relation editor (diagram_selection_edits.js).
+// The selection, its menu, delete, copy, paste, direction and the set-up,
+// shared with the other node and relation editor (diagram_selection_edits.js);
+// read when first used, when every name below stands.
 let shared = null;
 const editor = () => shared || (shared = D.nodeRelationEditor({
   prefix: 'mermaid-class', emptyOverlay: D.emptyClassOverlay,
-  inMode, write: D.writeClassEdit, range: D.classRange, toast: D.showClassToast, clipboard: () => clipboard(), source: K,
-  nodesKey: 'classes', updateSelectionUI: (w) => _updateSelectionUI(w), clearSelection: (w) => _clearSelection(w),
-  enhanceHitboxes: (w) => _enhanceRelationHitboxes(w),
+  inMode, write: D.writeClassEdit, range: D.classRange, toast: D.showClassToast, clipboard, source: K,
+  nodesKey: 'classes', updateSelectionUI: _updateSelectionUI, clearSelection: _clearSelection,
+  enhanceHitboxes: _enhanceRelationHitboxes,
+  drawingOf: D.classDrawingOf, ensureStyles: D.ensureClassStyles, boundFlag: '_classInteraction', toolbar,
+  applyRelationChange: _applyRelationChange, applyRelationSwap: _applyRelationSwap,
+  onClick: _onClick, onDoubleClick: _onDoubleClick, onContextMenu: _onContextMenu,
 }));
 const selectionOf = (wrapper) => editor().selectionOf(wrapper);
 
@@ -170,27 +174,7 @@ function _enhanceRelationHitboxes(wrapper) {
   D.enhanceClassHitboxes(wrapper);
 }
 
-function bindToolbar() {
-  const bar = toolbar();
-  if (!bar) return;
-  bar.onRelationStateChange = (state) => _applyRelationChange(bar._diagramWrapper, state);
-  bar.onRelationSwap = () => _applyRelationSwap(bar._diagramWrapper);
-}
-
-function initDiagram(wrapper) {
-  const svg = D.classDrawingOf(wrapper);
-  if (!wrapper || !svg) return;
-  selectionOf(wrapper);
-  Features.call('MermaidBase.setMermaidAPI', wrapper, editor().operations(wrapper));
-  editor().watchHitboxes(wrapper);
-  bindToolbar();
-  D.ensureClassStyles();
-  if (svg._classInteraction) return;
-  svg._classInteraction = true;
-  svg.addEventListener('click', (e) => _onClick(wrapper, svg, e));
-  svg.addEventListener('dblclick', (e) => _onDoubleClick(wrapper, svg, e));
-  svg.addEventListener('contextmenu', (e) => _onContextMenu(wrapper, svg, e));
-}
+const initDiagram = (wrapper) => editor().initDiagram(wrapper);
 
 const MermaidClassInteraction = {
   initDiagram, _updateSelectionUI, _clearSelection, _enhanceRelationHitboxes, _applyRelationChange, _applyRelationSwap,

@@ -3,8 +3,8 @@
 // selection kept on the wrapper as `_selectedNodes` / `_selectedRelations`,
 // the context menu's entries, the delete of the selection and the operations
 // the page's key handler and menu call through the wrapper's `_mermaidAPI`
-// (copy, paste, direction), and the delayed hit area refresh while the
-// wrapper carries the edit mode. The editor hands in what is its own: its
+// (copy, paste, direction), the delayed hit area refresh while the
+// wrapper carries the edit mode, and the set-up of a rendered diagram. The editor hands in what is its own: its
 // one write and block range, its toast, its clipboard, its source kit (the
 // kit's `deleteSelection` takes the node names under `nodesKey`), its marks
 // and its hit areas.
@@ -26,7 +26,9 @@ const toggle = (set, value) => { if (set.has(value)) set.delete(value); else set
 
 // kit: { prefix (the marks' class prefix, e.g. 'mermaid-class'), emptyOverlay(wrapper), inMode(wrapper), write(wrapper, make, options), range(wrapper), toast(result), clipboard(), source (the
 // source kit: deleteSelection, copySelection, pasteSelection, setDirection), nodesKey, updateSelectionUI(wrapper),
-// clearSelection(wrapper), enhanceHitboxes(wrapper) }
+// clearSelection(wrapper), enhanceHitboxes(wrapper), and for the set-up: drawingOf(wrapper), ensureStyles(),
+// boundFlag (the drawing's property that says its listeners are on), toolbar(), applyRelationChange(wrapper, state),
+// applyRelationSwap(wrapper), onClick / onDoubleClick / onContextMenu(wrapper, svg, e) }
 function nodeRelationEditor(kit) {
   // The marks of the selection off the drawing and the overlay emptied.
   function clearMarks(wrapper) {
@@ -110,7 +112,32 @@ function nodeRelationEditor(kit) {
     if (kit.inMode(wrapper)) later();
   }
 
-  return { selectionOf, clearMarks, select, singleRelation, menuEntries, deleteSelection, operations, watchHitboxes };
+  // The toolbar's relation changes reach the diagram it is shown for.
+  function bindToolbar() {
+    const bar = kit.toolbar();
+    if (!bar) return;
+    bar.onRelationStateChange = (state) => kit.applyRelationChange(bar._diagramWrapper, state);
+    bar.onRelationSwap = () => kit.applyRelationSwap(bar._diagramWrapper);
+  }
+
+  // A rendered diagram made editable: its operations on the wrapper, the hit
+  // areas watched, the toolbar bound, the style sheet in, its listeners once.
+  function initDiagram(wrapper) {
+    const svg = kit.drawingOf(wrapper);
+    if (!wrapper || !svg) return;
+    selectionOf(wrapper);
+    Features.call('MermaidBase.setMermaidAPI', wrapper, operations(wrapper));
+    watchHitboxes(wrapper);
+    bindToolbar();
+    kit.ensureStyles();
+    if (svg[kit.boundFlag]) return;
+    svg[kit.boundFlag] = true;
+    svg.addEventListener('click', (e) => kit.onClick(wrapper, svg, e));
+    svg.addEventListener('dblclick', (e) => kit.onDoubleClick(wrapper, svg, e));
+    svg.addEventListener('contextmenu', (e) => kit.onContextMenu(wrapper, svg, e));
+  }
+
+  return { initDiagram, selectionOf, clearMarks, select, singleRelation, menuEntries, deleteSelection, operations, watchHitboxes };
 }
 
 Features.extend('DiagramKit', { nodeRelationEditor });

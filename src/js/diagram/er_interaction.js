@@ -27,14 +27,18 @@ const MODE = 'mermaid-er-edit-mode';
 const inMode = (wrapper) => !!wrapper && wrapper.classList.contains(MODE);
 const toolbar = () => Features.get('activeMermaidErToolbar') || null;
 
-// The selection, its menu, delete, copy, paste and direction, shared with the
-// other node and relation editor (diagram_selection_edits.js).
+// The selection, its menu, delete, copy, paste, direction and the set-up,
+// shared with the other node and relation editor (diagram_selection_edits.js);
+// read when first used, when every name below stands.
 let shared = null;
 const editor = () => shared || (shared = D.nodeRelationEditor({
   prefix: 'mermaid-er', emptyOverlay: D.emptyErOverlay,
-  inMode, write: D.writeErEdit, range: D.erRange, toast: D.showErToast, clipboard: () => clipboard(), source: K,
-  nodesKey: 'entities', updateSelectionUI: (w) => _updateSelectionUI(w), clearSelection: (w) => _clearSelection(w),
-  enhanceHitboxes: (w) => _enhanceRelationHitboxes(w),
+  inMode, write: D.writeErEdit, range: D.erRange, toast: D.showErToast, clipboard, source: K,
+  nodesKey: 'entities', updateSelectionUI: _updateSelectionUI, clearSelection: _clearSelection,
+  enhanceHitboxes: _enhanceRelationHitboxes,
+  drawingOf: D.erDrawingOf, ensureStyles: D.ensureErStyles, boundFlag: '_erInteraction', toolbar,
+  applyRelationChange: _applyRelationChange, applyRelationSwap: _applyRelationSwap,
+  onClick: _onClick, onDoubleClick: _onDoubleClick, onContextMenu: _onContextMenu,
 }));
 const selectionOf = (wrapper) => editor().selectionOf(wrapper);
 
@@ -194,27 +198,7 @@ function _enhanceRelationHitboxes(wrapper) {
   D.enhanceErHitboxes(wrapper);
 }
 
-function bindToolbar() {
-  const bar = toolbar();
-  if (!bar) return;
-  bar.onRelationStateChange = (state) => _applyRelationChange(bar._diagramWrapper, state);
-  bar.onRelationSwap = () => _applyRelationSwap(bar._diagramWrapper);
-}
-
-function initDiagram(wrapper) {
-  const svg = D.erDrawingOf(wrapper);
-  if (!wrapper || !svg) return;
-  selectionOf(wrapper);
-  Features.call('MermaidBase.setMermaidAPI', wrapper, editor().operations(wrapper));
-  editor().watchHitboxes(wrapper);
-  bindToolbar();
-  D.ensureErStyles();
-  if (svg._erInteraction) return;
-  svg._erInteraction = true;
-  svg.addEventListener('click', (e) => _onClick(wrapper, svg, e));
-  svg.addEventListener('dblclick', (e) => _onDoubleClick(wrapper, svg, e));
-  svg.addEventListener('contextmenu', (e) => _onContextMenu(wrapper, svg, e));
-}
+const initDiagram = (wrapper) => editor().initDiagram(wrapper);
 
 const MermaidErInteraction = {
   initDiagram, _updateSelectionUI, _clearSelection, _enhanceRelationHitboxes, _applyRelationChange, _applyRelationSwap,
