@@ -13,7 +13,7 @@
 (function () {
 'use strict';
 
-const B = Features.lazy('DiagramKit', ['placeBlock', 'freeNumberedName']);
+const B = Features.lazy('DiagramKit', ['linesInserted', 'linesWithLine', 'placeBlock', 'freeNumberedName']);
 
 const C = ClassKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
@@ -22,16 +22,8 @@ const { toastOf, result } = Features.lazy('SequenceKit', ['toastOf', 'result']);
 const classToast = (name, kind, params) => toastOf('mermaid.class.' + name, kind, params);
 const refused = () => result(null, null, '[ClassKit] The block is no class diagram');
 
-const inserted = (range, index, ...texts) => {
-  const lines = range.lines.slice();
-  lines.splice(index, 0, ...texts);
-  return lines;
-};
-const withLine = (range, index, text) => {
-  const lines = range.lines.slice();
-  lines[index] = text;
-  return lines;
-};
+const inserted = (range, index, ...texts) => B.linesInserted(range, index, ...texts);
+const withLine = (range, index, text) => B.linesWithLine(range, index, text);
 // A name or member is written on one line.
 const oneLine = (text) => String(text == null ? '' : text).replace(/[\r\n]+/g, ' ').trim();
 

@@ -15,7 +15,7 @@
 (function () {
 'use strict';
 
-const B = Features.lazy('DiagramKit', ['placeBlock', 'freeNumberedName']);
+const B = Features.lazy('DiagramKit', ['linesInserted', 'linesWithLine', 'placeBlock', 'freeNumberedName']);
 
 const E = ErKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
@@ -28,16 +28,8 @@ const erToast = (name, kind, params) => toastOf('mermaid.er.' + name, kind, para
 const refused = () => result(null, null, '[ErKit] The block is no ER diagram');
 const notFound = (id) => result(null, toastOf('mermaid.relationNotFound', 'error'), '[ErKit] No relation line for ' + id);
 
-const inserted = (range, index, ...texts) => {
-  const lines = range.lines.slice();
-  lines.splice(index, 0, ...texts);
-  return lines;
-};
-const withLine = (range, index, text) => {
-  const lines = range.lines.slice();
-  lines[index] = text;
-  return lines;
-};
+const inserted = (range, index, ...texts) => B.linesInserted(range, index, ...texts);
+const withLine = (range, index, text) => B.linesWithLine(range, index, text);
 
 // An end as written: a name of the name characters bare, any other in quotes.
 const endText = (name) => (E.isEntityName(name) ? name : '"' + String(name).replace(/"/g, '') + '"');

@@ -4,7 +4,8 @@
 // edit contract (mermaid_base.js) reads the wrapper and calls them. Also the
 // line rules the diagram source models share on a found block range: usable
 // for a kind, its body lines, comment lines, a block put in place of lines,
-// a free numbered name.
+// copies of the lines with lines inserted or one
+// replaced, a free numbered name.
 //
 // The block at the recorded line is taken first. Where the document moved
 // since the diagram was drawn, the opening fences within five lines either
@@ -114,6 +115,19 @@ function placeBlock(range, dropped, block, headerOf) {
   return lines;
 }
 
+// A copy of the range's lines with `texts` inserted at `index`, or with the
+// line at `index` replaced by `text`.
+const linesInserted = (range, index, ...texts) => {
+  const lines = range.lines.slice();
+  lines.splice(index, 0, ...texts);
+  return lines;
+};
+const linesWithLine = (range, index, text) => {
+  const lines = range.lines.slice();
+  lines[index] = text;
+  return lines;
+};
+
 // `base` and the smallest positive number that `word` (a global pattern
 // whose first group is the number) does not find in the body lines between
 // startIdx and endIdx.
@@ -128,5 +142,5 @@ function freeNumberedName(lines, startIdx, endIdx, base, word) {
 }
 
 Features.extend('DiagramKit', { findMermaidBlock, blockSource, isUsableRange, bodyIndexes, isCommentLine, placeBlock,
-  freeNumberedName });
+  freeNumberedName, linesInserted, linesWithLine });
 })();
