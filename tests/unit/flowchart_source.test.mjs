@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
 import { seededRandom } from '../seeded_random.mjs';
 
-const page = loadPageScripts(['translation', 'js/diagram/flowchart_lines.js', 'js/diagram/flowchart_line_edits.js',
+const page = loadPageScripts(['translation', 'js/diagram/mermaid_block_range.js', 'js/diagram/flowchart_lines.js', 'js/diagram/flowchart_line_edits.js',
   'js/diagram/flowchart_structure.js', 'js/diagram/flowchart_copy.js'],
 { console: { log() {}, warn() {}, error() {} }, document: { querySelectorAll: () => [] } });
 const F = page.FlowchartKit;

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
 import { seededRandom } from '../seeded_random.mjs';
 
-const page = loadPageScripts(['translation', 'js/diagram/flowchart_lines.js', 'js/diagram/flowchart_line_edits.js',
+const page = loadPageScripts(['translation', 'js/diagram/mermaid_block_range.js', 'js/diagram/flowchart_lines.js', 'js/diagram/flowchart_line_edits.js',
   'js/diagram/sequence_lines.js', 'js/diagram/sequence_edits.js', 'js/diagram/sequence_source_delete.js',
   'js/diagram/sequence_source_copy.js', 'js/diagram/sequence_source_order.js'],
 { console: { log() {}, warn() {}, error() {} }, document: { querySelectorAll: () => [] } });

@@ -17,32 +17,33 @@
 const D = Features.lazy('DiagramKit', ['classDrawingOf', 'classIdOf', 'classGroupOf', 'classGroups', 'relationPaths',
   'relationIdOf', 'isRelationPart', 'enhanceClassHitboxes', 'compartmentAt', 'classOverlay', 'emptyClassOverlay',
   'ensureClassStyles', 'writeClassEdit', 'classRange', 'showClassToast', 'drawClassHandles', 'editClassInline',
-  'showContextMenu']);
+  'showContextMenu', 'nodeRelationEditor']);
 const K = Features.lazy('ClassKit', ['relationLineOf', 'changeRelation', 'swapRelationEnds', 'deleteSelection',
   'copySelection', 'pasteSelection', 'setDirection', 'sourceLineOf']);
 
 const MODE = 'mermaid-class-edit-mode';
-const HITBOX_DELAY_MS = 150;
 
 const inMode = (wrapper) => !!wrapper && wrapper.classList.contains(MODE);
 const toolbar = () => Features.get('activeMermaidClassToolbar') || null;
 
-function selectionOf(wrapper) {
-  if (!(wrapper._selectedNodes instanceof Set)) wrapper._selectedNodes = new Set();
-  if (!(wrapper._selectedRelations instanceof Set)) wrapper._selectedRelations = new Set();
-  return { nodes: wrapper._selectedNodes, relations: wrapper._selectedRelations };
-}
-
-const toggle = (set, value) => { if (set.has(value)) set.delete(value); else set.add(value); };
+// The selection, its menu, delete, copy, paste, direction and the set-up,
+// shared with the other node and relation editor (diagram_selection_edits.js);
+// read when first used, when every name below stands.
+let shared = null;
+const editor = () => shared || (shared = D.nodeRelationEditor({
+  prefix: 'mermaid-class', emptyOverlay: D.emptyClassOverlay,
+  inMode, write: D.writeClassEdit, range: D.classRange, toast: D.showClassToast, clipboard, source: K,
+  nodesKey: 'classes', updateSelectionUI: _updateSelectionUI, clearSelection: _clearSelection,
+  enhanceHitboxes: _enhanceRelationHitboxes,
+  drawingOf: D.classDrawingOf, ensureStyles: D.ensureClassStyles, boundFlag: '_classInteraction', toolbar,
+  applyRelationChange: _applyRelationChange, applyRelationSwap: _applyRelationSwap,
+  onClick: _onClick, onDoubleClick: _onDoubleClick, onContextMenu: _onContextMenu,
+}));
+const selectionOf = (wrapper) => editor().selectionOf(wrapper);
 
 // ---- marks ----
 
-function _clearSelection(wrapper) {
-  if (!wrapper) return;
-  wrapper.querySelectorAll('.mermaid-class-selected').forEach((el) => el.classList.remove('mermaid-class-selected'));
-  wrapper.querySelectorAll('.mermaid-class-arrow-selected').forEach((el) => el.classList.remove('mermaid-class-arrow-selected'));
-  D.emptyClassOverlay(wrapper);
-}
+const _clearSelection = (wrapper) => editor().clearMarks(wrapper);
 
 // The document line to show for the selection, or -1.
 function highlightLine(wrapper, sel) {
@@ -84,15 +85,7 @@ function _updateSelectionUI(wrapper) {
 
 // ---- pointer ----
 
-function select(wrapper, set, value, additive) {
-  const sel = selectionOf(wrapper);
-  if (additive) toggle(set === 'nodes' ? sel.nodes : sel.relations, value);
-  else {
-    sel.nodes.clear();
-    sel.relations.clear();
-    (set === 'nodes' ? sel.nodes : sel.relations).add(value);
-  }
-}
+const select = (wrapper, kind, value, additive) => editor().select(wrapper, kind, value, additive);
 
 function _onClick(wrapper, svg, e) {
   if (!inMode(wrapper)) return;
@@ -129,17 +122,7 @@ function _onDoubleClick(wrapper, svg, e) {
 
 const clipboard = () => Features.value('ClassKit.classClipboard');
 
-const menuText = (key, fallback) => Page.text('mermaid.flowchartMenu.' + key, fallback);
-
-function menuEntries(wrapper) {
-  const sel = selectionOf(wrapper);
-  const entries = [];
-  if (sel.nodes.size) entries.push({ label: menuText('copy', 'コピー'), shortcut: 'Ctrl+C', action: 'copySelection' });
-  if (clipboard().read().length) entries.push({ label: menuText('paste', '貼り付け'), shortcut: 'Ctrl+V', action: 'pasteSelection' });
-  if (entries.length) entries.push({ separator: true });
-  if (sel.nodes.size || sel.relations.size) entries.push({ label: menuText('delete', '削除'), shortcut: 'Delete', action: 'deleteSelection' });
-  return entries;
-}
+const menuEntries = (wrapper) => editor().menuEntries(wrapper);
 
 function _onContextMenu(wrapper, svg, e) {
   if (!inMode(wrapper)) return;
@@ -167,10 +150,7 @@ function _onContextMenu(wrapper, svg, e) {
 
 // ---- edits ----
 
-const singleRelation = (wrapper) => {
-  const sel = selectionOf(wrapper);
-  return inMode(wrapper) && sel.relations.size === 1 ? [...sel.relations][0] : null;
-};
+const singleRelation = (wrapper) => editor().singleRelation(wrapper);
 
 // The toolbar's type or multiplicity changed: the one selected relation takes
 // it; otherwise only the type of the next connection changed.
@@ -186,41 +166,7 @@ function _applyRelationSwap(wrapper) {
   return D.writeClassEdit(wrapper, (range) => K.swapRelationEnds(range, id), { relationId: id });
 }
 
-function _deleteSelection(wrapper) {
-  const sel = selectionOf(wrapper);
-  if (!sel.nodes.size && !sel.relations.size) return null;
-  const classes = [...sel.nodes];
-  const relations = [...sel.relations];
-  return D.writeClassEdit(wrapper, (range) => K.deleteSelection(range, { classes, relations }), {
-    beforeWrite: () => { sel.nodes.clear(); sel.relations.clear(); _clearSelection(wrapper); },
-  });
-}
-
-function operations(wrapper) {
-  return {
-    updateSelectionUI: () => _updateSelectionUI(wrapper),
-    deleteSelection: () => _deleteSelection(wrapper),
-    copySelection() {
-      const sel = selectionOf(wrapper);
-      const range = sel.nodes.size ? D.classRange(wrapper) : null;
-      if (!range) return;
-      const result = K.copySelection(range, [...sel.nodes]);
-      if (result && Array.isArray(result.entries)) clipboard().write(result.entries);
-      D.showClassToast(result);
-    },
-    pasteSelection() {
-      const entries = clipboard().read();
-      if (!entries.length) return null;
-      return D.writeClassEdit(wrapper, (range) => K.pasteSelection(range, entries), { beforeWrite: () => clipboard().take() });
-    },
-    toggleDirection: () => D.writeClassEdit(wrapper, (range) => K.setDirection(range), {
-      onAfterRestore: () => {
-        const view = Features.get('MermaidExpandedManager');
-        if (view && (view.activeCodeIndex != null || view.activeWrapperLine != null)) Features.call('MermaidExpandedManager.resetView');
-      },
-    }),
-  };
-}
+const _deleteSelection = (wrapper) => editor().deleteSelection(wrapper);
 
 // ---- set-up ----
 
@@ -228,36 +174,7 @@ function _enhanceRelationHitboxes(wrapper) {
   D.enhanceClassHitboxes(wrapper);
 }
 
-function watchHitboxes(wrapper) {
-  const later = () => setTimeout(() => { if (inMode(wrapper)) _enhanceRelationHitboxes(wrapper); }, HITBOX_DELAY_MS);
-  if (!wrapper._classHitboxObserver && typeof MutationObserver === 'function') {
-    wrapper._classHitboxObserver = new MutationObserver(() => { if (inMode(wrapper)) later(); });
-    wrapper._classHitboxObserver.observe(wrapper, { attributes: true, attributeFilter: ['class'] });
-  }
-  if (inMode(wrapper)) later();
-}
-
-function bindToolbar() {
-  const bar = toolbar();
-  if (!bar) return;
-  bar.onRelationStateChange = (state) => _applyRelationChange(bar._diagramWrapper, state);
-  bar.onRelationSwap = () => _applyRelationSwap(bar._diagramWrapper);
-}
-
-function initDiagram(wrapper) {
-  const svg = D.classDrawingOf(wrapper);
-  if (!wrapper || !svg) return;
-  selectionOf(wrapper);
-  Features.call('MermaidBase.setMermaidAPI', wrapper, operations(wrapper));
-  watchHitboxes(wrapper);
-  bindToolbar();
-  D.ensureClassStyles();
-  if (svg._classInteraction) return;
-  svg._classInteraction = true;
-  svg.addEventListener('click', (e) => _onClick(wrapper, svg, e));
-  svg.addEventListener('dblclick', (e) => _onDoubleClick(wrapper, svg, e));
-  svg.addEventListener('contextmenu', (e) => _onContextMenu(wrapper, svg, e));
-}
+const initDiagram = (wrapper) => editor().initDiagram(wrapper);
 
 const MermaidClassInteraction = {
   initDiagram, _updateSelectionUI, _clearSelection, _enhanceRelationHitboxes, _applyRelationChange, _applyRelationSwap,

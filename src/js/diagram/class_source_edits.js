@@ -13,6 +13,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['linesInserted', 'linesWithLine', 'placeBlock', 'freeNumberedName']);
+
 const C = ClassKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
 const { toastOf, result } = Features.lazy('SequenceKit', ['toastOf', 'result']);
@@ -20,16 +22,8 @@ const { toastOf, result } = Features.lazy('SequenceKit', ['toastOf', 'result']);
 const classToast = (name, kind, params) => toastOf('mermaid.class.' + name, kind, params);
 const refused = () => result(null, null, '[ClassKit] The block is no class diagram');
 
-const inserted = (range, index, ...texts) => {
-  const lines = range.lines.slice();
-  lines.splice(index, 0, ...texts);
-  return lines;
-};
-const withLine = (range, index, text) => {
-  const lines = range.lines.slice();
-  lines[index] = text;
-  return lines;
-};
+const inserted = (range, index, ...texts) => B.linesInserted(range, index, ...texts);
+const withLine = (range, index, text) => B.linesWithLine(range, index, text);
 // A name or member is written on one line.
 const oneLine = (text) => String(text == null ? '' : text).replace(/[\r\n]+/g, ' ').trim();
 
@@ -108,18 +102,7 @@ function rewriteMembers(range, name, members, annotation) {
   if (anno) block.push(C.INNER + '<<' + anno + '>>');
   for (const m of list) block.push(C.INNER + m);
   block.push(C.INDENT + '}');
-  let at;
-  if (dropped.size) at = Math.min(...dropped);
-  else {
-    const header = C.headerIndex(range);
-    at = header === -1 ? range.startIdx + 1 : header + 1;
-  }
-  const lines = [];
-  range.lines.forEach((line, i) => {
-    if (i === at) lines.push(...block);
-    if (!dropped.has(i)) lines.push(line);
-  });
-  return result(lines);
+  return result(B.placeBlock(range, dropped, block, () => C.headerIndex(range)));
 }
 
 // The lines of X that a rewrite replaces.
@@ -194,14 +177,7 @@ function setDirection(range, direction) {
 // "Class" and the smallest positive number not standing as a word after
 // "Class" in the block (Class01 counts as 1).
 function generateUniqueClassId(lines, startIdx, endIdx) {
-  const used = new Set();
-  const word = /(?<![\p{L}\p{N}_])Class(\d+)(?![\p{L}\p{N}_])/gu;
-  for (let i = startIdx + 1; i < endIdx && i < lines.length; i++) {
-    for (const m of String(lines[i]).matchAll(word)) used.add(Number(m[1]));
-  }
-  let n = 1;
-  while (used.has(n)) n++;
-  return 'Class' + n;
+  return B.freeNumberedName(lines, startIdx, endIdx, 'Class', /(?<![\p{L}\p{N}_])Class(\d+)(?![\p{L}\p{N}_])/gu);
 }
 
 // "    class ClassN" before the closing fence; the result names the class.

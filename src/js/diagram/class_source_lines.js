@@ -10,6 +10,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['isUsableRange', 'bodyIndexes', 'isCommentLine']);
+
 const INDENT = '    ';
 const INNER = '        ';
 
@@ -26,17 +28,9 @@ const wordRegExp = (name, flags = '') => new RegExp(wordPattern(name), 'u' + fla
 const hasWord = (line, name) => wordRegExp(name).test(String(line));
 const replaceWord = (line, from, to) => String(line).replace(wordRegExp(from, 'g'), () => to);
 
-const isUsable = (range) => !!range && Array.isArray(range.lines) && range.kind === 'class' &&
-  Number.isInteger(range.startIdx) && Number.isInteger(range.endIdx) &&
-  range.startIdx >= 0 && range.endIdx > range.startIdx && range.endIdx < range.lines.length;
-
-const bodyIndexes = (range) => {
-  const out = [];
-  for (let i = range.startIdx + 1; i < range.endIdx; i++) out.push(i);
-  return out;
-};
-
-const isComment = (line) => String(line).trim().startsWith('%%');
+const isUsable = (range) => B.isUsableRange(range, 'class');
+const bodyIndexes = (range) => B.bodyIndexes(range);
+const isComment = (line) => B.isCommentLine(line);
 const isHeaderLine = (line) => /^\s*classDiagram(?![\p{L}\p{N}_])/iu.test(String(line));
 
 // The direction a direction line sets ("TD" as written), or null.

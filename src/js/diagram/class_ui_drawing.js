@@ -8,7 +8,8 @@
 (function () {
 'use strict';
 
-const NS = 'http://www.w3.org/2000/svg';
+const D = Features.lazy('DiagramKit', ['diagramSvgEl', 'markOverlay', 'emptyMarkOverlay', 'ensureStyleSheet']);
+
 const OVERLAY_CLASS = 'mermaid-class-overlay-svg';
 const ARROW_HITBOX = 'mermaid-class-arrow-hitbox';
 const COMPARTMENTS = ['title', 'attributes', 'methods'];
@@ -18,11 +19,7 @@ const STYLE_ID = 'mermaid-class-styles';
 const HITBOX_WIDTH = '15px';
 const PURPLE = '#7c3aed';
 
-function svgEl(tag, attrs) {
-  const el = document.createElementNS(NS, tag);
-  for (const [name, value] of Object.entries(attrs || {})) el.setAttribute(name, String(value));
-  return el;
-}
+const svgEl = (tag, attrs) => D.diagramSvgEl(tag, attrs);
 
 const ownClass = (el, name) => !!(el && el.classList && el.classList.contains(name));
 // The wrapper's own drawing (not the overlay).
@@ -160,27 +157,9 @@ function compartmentAt(group, target, clientY) {
 
 // ---- overlay and style sheet ----
 
-function classOverlay(wrapper) {
-  let overlay = wrapper.querySelector(':scope > .' + OVERLAY_CLASS);
-  if (overlay) return overlay;
-  if (getComputedStyle(wrapper).position === 'static') wrapper.style.position = 'relative';
-  overlay = svgEl('svg', { class: OVERLAY_CLASS });
-  Object.assign(overlay.style, { position: 'absolute', left: '0', top: '0', width: '100%', height: '100%',
-    pointerEvents: 'none', zIndex: '100', overflow: 'visible' });
-  const defs = svgEl('defs');
-  const marker = svgEl('marker', { id: 'mi-class-arrow', markerWidth: 8, markerHeight: 8, refX: 6, refY: 3, orient: 'auto' });
-  marker.appendChild(svgEl('polygon', { points: '0,0 0,6 8,3', fill: PURPLE }));
-  defs.appendChild(marker);
-  overlay.appendChild(defs);
-  wrapper.appendChild(overlay);
-  return overlay;
-}
+const classOverlay = (wrapper) => D.markOverlay(wrapper, OVERLAY_CLASS, 'mi-class-arrow', ['polygon', { points: '0,0 0,6 8,3' }]);
 
-function emptyClassOverlay(wrapper) {
-  const overlay = wrapper && wrapper.querySelector(':scope > .' + OVERLAY_CLASS);
-  if (!overlay) return;
-  Array.from(overlay.children).forEach((child) => { if (child.tagName.toLowerCase() !== 'defs') child.remove(); });
-}
+const emptyClassOverlay = (wrapper) => D.emptyMarkOverlay(wrapper, OVERLAY_CLASS);
 
 const EDIT = '.mermaid-class-edit-mode';
 const HIT = COMPARTMENT_CLASSES.map((c) => '.' + c);
@@ -200,13 +179,7 @@ const STYLE = [
   `${EDIT} .mermaid-class-hitbox-methods:hover { fill: rgba(239, 68, 68, 0.15) !important; }`,
 ].join('\n');
 
-function ensureClassStyles() {
-  if (document.getElementById(STYLE_ID)) return;
-  const style = document.createElement('style');
-  style.id = STYLE_ID;
-  style.textContent = STYLE;
-  document.head.appendChild(style);
-}
+const ensureClassStyles = () => D.ensureStyleSheet(STYLE_ID, STYLE);
 
 Features.extend('DiagramKit', {
   classDrawingOf, classIdOf, classGroupOf, classGroups, relationPaths, relationIdOf, isArrowHitbox, isRelationPart,

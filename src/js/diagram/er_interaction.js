@@ -18,32 +18,33 @@
 const D = Features.lazy('DiagramKit', ['erDrawingOf', 'erEntityNameOf', 'entityNodeOf', 'entityNodes', 'entityBoxOf',
   'erRelationPaths', 'erRelationIdOf', 'isErArrowHitbox', 'erRelationPartOf', 'erLabelOf', 'closestRelation',
   'enhanceErHitboxes', 'erOverlay', 'emptyErOverlay', 'ensureErStyles', 'writeErEdit', 'erRange', 'showErToast',
-  'drawErHandles', 'editErEntityInline', 'editErRelationInline', 'showContextMenu']);
+  'drawErHandles', 'editErEntityInline', 'editErRelationInline', 'showContextMenu', 'nodeRelationEditor']);
 const K = Features.lazy('ErKit', ['relationLineOf', 'changeCardinalities', 'swapRelation', 'deleteSelection',
   'copySelection', 'pasteSelection', 'setDirection', 'sourceLineOf']);
 
 const MODE = 'mermaid-er-edit-mode';
-const HITBOX_DELAY_MS = 150;
 
 const inMode = (wrapper) => !!wrapper && wrapper.classList.contains(MODE);
 const toolbar = () => Features.get('activeMermaidErToolbar') || null;
 
-function selectionOf(wrapper) {
-  if (!(wrapper._selectedNodes instanceof Set)) wrapper._selectedNodes = new Set();
-  if (!(wrapper._selectedRelations instanceof Set)) wrapper._selectedRelations = new Set();
-  return { nodes: wrapper._selectedNodes, relations: wrapper._selectedRelations };
-}
-
-const toggle = (set, value) => { if (set.has(value)) set.delete(value); else set.add(value); };
+// The selection, its menu, delete, copy, paste, direction and the set-up,
+// shared with the other node and relation editor (diagram_selection_edits.js);
+// read when first used, when every name below stands.
+let shared = null;
+const editor = () => shared || (shared = D.nodeRelationEditor({
+  prefix: 'mermaid-er', emptyOverlay: D.emptyErOverlay,
+  inMode, write: D.writeErEdit, range: D.erRange, toast: D.showErToast, clipboard, source: K,
+  nodesKey: 'entities', updateSelectionUI: _updateSelectionUI, clearSelection: _clearSelection,
+  enhanceHitboxes: _enhanceRelationHitboxes,
+  drawingOf: D.erDrawingOf, ensureStyles: D.ensureErStyles, boundFlag: '_erInteraction', toolbar,
+  applyRelationChange: _applyRelationChange, applyRelationSwap: _applyRelationSwap,
+  onClick: _onClick, onDoubleClick: _onDoubleClick, onContextMenu: _onContextMenu,
+}));
+const selectionOf = (wrapper) => editor().selectionOf(wrapper);
 
 // ---- marks ----
 
-function _clearSelection(wrapper) {
-  if (!wrapper) return;
-  wrapper.querySelectorAll('.mermaid-er-selected').forEach((el) => el.classList.remove('mermaid-er-selected'));
-  wrapper.querySelectorAll('.mermaid-er-arrow-selected').forEach((el) => el.classList.remove('mermaid-er-arrow-selected'));
-  D.emptyErOverlay(wrapper);
-}
+const _clearSelection = (wrapper) => editor().clearMarks(wrapper);
 
 function _updateSelectionUI(wrapper) {
   if (!wrapper) return;
@@ -97,15 +98,7 @@ function hitOf(svg, e) {
   return {};
 }
 
-function select(wrapper, kind, value, additive) {
-  const sel = selectionOf(wrapper);
-  if (additive) toggle(kind === 'nodes' ? sel.nodes : sel.relations, value);
-  else {
-    sel.nodes.clear();
-    sel.relations.clear();
-    (kind === 'nodes' ? sel.nodes : sel.relations).add(value);
-  }
-}
+const select = (wrapper, kind, value, additive) => editor().select(wrapper, kind, value, additive);
 
 function _onClick(wrapper, svg, e) {
   if (!inMode(wrapper)) return;
@@ -139,17 +132,7 @@ function _onDoubleClick(wrapper, svg, e) {
 }
 
 const clipboard = () => Features.value('ErKit.erClipboard');
-const menuText = (key, fallback) => Page.text('mermaid.flowchartMenu.' + key, fallback);
-
-function menuEntries(wrapper) {
-  const sel = selectionOf(wrapper);
-  const entries = [];
-  if (sel.nodes.size) entries.push({ label: menuText('copy', 'コピー'), shortcut: 'Ctrl+C', action: 'copySelection' });
-  if (clipboard().read().length) entries.push({ label: menuText('paste', '貼り付け'), shortcut: 'Ctrl+V', action: 'pasteSelection' });
-  if (entries.length) entries.push({ separator: true });
-  if (sel.nodes.size || sel.relations.size) entries.push({ label: menuText('delete', '削除'), shortcut: 'Delete', action: 'deleteSelection' });
-  return entries;
-}
+const menuEntries = (wrapper) => editor().menuEntries(wrapper);
 
 function _onContextMenu(wrapper, svg, e) {
   if (!inMode(wrapper)) return;
@@ -180,10 +163,7 @@ function _showContextMenu(x, y, wrapper) {
 
 // ---- edits ----
 
-const singleRelation = (wrapper) => {
-  const sel = selectionOf(wrapper);
-  return inMode(wrapper) && sel.relations.size === 1 ? [...sel.relations][0] : null;
-};
+const singleRelation = (wrapper) => editor().singleRelation(wrapper);
 
 // A change of the toolbar's selects: the one selected relation takes it;
 // otherwise it only presets the next connection. A select left without a
@@ -210,41 +190,7 @@ function _applyRelationSwap(wrapper) {
   return D.writeErEdit(wrapper, (range) => K.swapRelation(range, id), { relationId: id });
 }
 
-function _deleteSelection(wrapper) {
-  const sel = selectionOf(wrapper);
-  if (!sel.nodes.size && !sel.relations.size) return null;
-  const entities = [...sel.nodes];
-  const relations = [...sel.relations];
-  return D.writeErEdit(wrapper, (range) => K.deleteSelection(range, { entities, relations }), {
-    beforeWrite: () => { sel.nodes.clear(); sel.relations.clear(); _clearSelection(wrapper); },
-  });
-}
-
-function operations(wrapper) {
-  return {
-    updateSelectionUI: () => _updateSelectionUI(wrapper),
-    deleteSelection: () => _deleteSelection(wrapper),
-    copySelection() {
-      const sel = selectionOf(wrapper);
-      const range = sel.nodes.size ? D.erRange(wrapper) : null;
-      if (!range) return;
-      const result = K.copySelection(range, [...sel.nodes]);
-      if (result && Array.isArray(result.entries)) clipboard().write(result.entries);
-      D.showErToast(result);
-    },
-    pasteSelection() {
-      const entries = clipboard().read();
-      if (!entries.length) return null;
-      return D.writeErEdit(wrapper, (range) => K.pasteSelection(range, entries), { beforeWrite: () => clipboard().take() });
-    },
-    toggleDirection: () => D.writeErEdit(wrapper, (range) => K.setDirection(range), {
-      onAfterRestore: () => {
-        const view = Features.get('MermaidExpandedManager');
-        if (view && (view.activeCodeIndex != null || view.activeWrapperLine != null)) Features.call('MermaidExpandedManager.resetView');
-      },
-    }),
-  };
-}
+const _deleteSelection = (wrapper) => editor().deleteSelection(wrapper);
 
 // ---- set-up ----
 
@@ -252,36 +198,7 @@ function _enhanceRelationHitboxes(wrapper) {
   D.enhanceErHitboxes(wrapper);
 }
 
-function watchHitboxes(wrapper) {
-  const later = () => setTimeout(() => { if (inMode(wrapper)) _enhanceRelationHitboxes(wrapper); }, HITBOX_DELAY_MS);
-  if (!wrapper._classHitboxObserver && typeof MutationObserver === 'function') {
-    wrapper._classHitboxObserver = new MutationObserver(() => { if (inMode(wrapper)) later(); });
-    wrapper._classHitboxObserver.observe(wrapper, { attributes: true, attributeFilter: ['class'] });
-  }
-  if (inMode(wrapper)) later();
-}
-
-function bindToolbar() {
-  const bar = toolbar();
-  if (!bar) return;
-  bar.onRelationStateChange = (state) => _applyRelationChange(bar._diagramWrapper, state);
-  bar.onRelationSwap = () => _applyRelationSwap(bar._diagramWrapper);
-}
-
-function initDiagram(wrapper) {
-  const svg = D.erDrawingOf(wrapper);
-  if (!wrapper || !svg) return;
-  selectionOf(wrapper);
-  Features.call('MermaidBase.setMermaidAPI', wrapper, operations(wrapper));
-  watchHitboxes(wrapper);
-  bindToolbar();
-  D.ensureErStyles();
-  if (svg._erInteraction) return;
-  svg._erInteraction = true;
-  svg.addEventListener('click', (e) => _onClick(wrapper, svg, e));
-  svg.addEventListener('dblclick', (e) => _onDoubleClick(wrapper, svg, e));
-  svg.addEventListener('contextmenu', (e) => _onContextMenu(wrapper, svg, e));
-}
+const initDiagram = (wrapper) => editor().initDiagram(wrapper);
 
 const MermaidErInteraction = {
   initDiagram, _updateSelectionUI, _clearSelection, _enhanceRelationHitboxes, _applyRelationChange, _applyRelationSwap,

@@ -15,6 +15,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['linesInserted', 'linesWithLine', 'placeBlock', 'freeNumberedName']);
+
 const E = ErKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
 const { toastOf, result } = Features.lazy('SequenceKit', ['toastOf', 'result']);
@@ -26,16 +28,8 @@ const erToast = (name, kind, params) => toastOf('mermaid.er.' + name, kind, para
 const refused = () => result(null, null, '[ErKit] The block is no ER diagram');
 const notFound = (id) => result(null, toastOf('mermaid.relationNotFound', 'error'), '[ErKit] No relation line for ' + id);
 
-const inserted = (range, index, ...texts) => {
-  const lines = range.lines.slice();
-  lines.splice(index, 0, ...texts);
-  return lines;
-};
-const withLine = (range, index, text) => {
-  const lines = range.lines.slice();
-  lines[index] = text;
-  return lines;
-};
+const inserted = (range, index, ...texts) => B.linesInserted(range, index, ...texts);
+const withLine = (range, index, text) => B.linesWithLine(range, index, text);
 
 // An end as written: a name of the name characters bare, any other in quotes.
 const endText = (name) => (E.isEntityName(name) ? name : '"' + String(name).replace(/"/g, '') + '"');
@@ -47,14 +41,7 @@ const relationText = (from, left, lineType, right, to, label) =>
 // "Entity" and the smallest positive number not standing as a word after
 // "Entity" in the block (a word such as Entity12x counts for nothing).
 function generateUniqueEntityId(lines, startIdx, endIdx) {
-  const used = new Set();
-  const word = /(?<![A-Za-z0-9_])Entity(\d+)(?![A-Za-z0-9_])/g;
-  for (let i = startIdx + 1; i < endIdx && i < lines.length; i++) {
-    for (const m of String(lines[i]).matchAll(word)) used.add(Number(m[1]));
-  }
-  let n = 1;
-  while (used.has(n)) n++;
-  return 'Entity' + n;
+  return B.freeNumberedName(lines, startIdx, endIdx, 'Entity', /(?<![A-Za-z0-9_])Entity(\d+)(?![A-Za-z0-9_])/g);
 }
 
 // The new-entity template under a fresh name before the closing fence; the
@@ -208,18 +195,7 @@ function rewriteEntity(range, oldName, next) {
   const rows = ((next && next.rows) || []).map(E.rowText).filter(Boolean);
   const opening = E.INDENT + to + alias + ' {';
   const written = [opening, ...rows.map((r) => E.INNER + r), E.INDENT + '}'];
-  let at;
-  if (dropped.size) at = Math.min(...dropped);
-  else {
-    const header = E.headerIndex(renamed);
-    at = header === -1 ? renamed.startIdx + 1 : header + 1;
-  }
-  const lines = [];
-  renamed.lines.forEach((line, i) => {
-    if (i === at) lines.push(...written);
-    if (!dropped.has(i)) lines.push(line);
-  });
-  return result(lines);
+  return result(B.placeBlock(renamed, dropped, written, () => E.headerIndex(renamed)));
 }
 
 // ---- direction ----

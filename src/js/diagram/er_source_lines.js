@@ -10,6 +10,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['isUsableRange', 'bodyIndexes', 'isCommentLine']);
+
 const { escapeRegExp, directionOf } = Features.lazy('ClassKit', ['escapeRegExp', 'directionOf']);
 
 const INDENT = '    ';
@@ -23,17 +25,9 @@ const LINE_TYPES = ['--', '..'];
 const NAME_CHARS = 'A-Za-z0-9_\\-';
 const isEntityName = (name) => new RegExp('^[' + NAME_CHARS + ']+$').test(String(name));
 
-const isUsable = (range) => !!range && Array.isArray(range.lines) && range.kind === 'er' &&
-  Number.isInteger(range.startIdx) && Number.isInteger(range.endIdx) &&
-  range.startIdx >= 0 && range.endIdx > range.startIdx && range.endIdx < range.lines.length;
-
-const bodyIndexes = (range) => {
-  const out = [];
-  for (let i = range.startIdx + 1; i < range.endIdx; i++) out.push(i);
-  return out;
-};
-
-const isComment = (line) => String(line).trim().startsWith('%%');
+const isUsable = (range) => B.isUsableRange(range, 'er');
+const bodyIndexes = (range) => B.bodyIndexes(range);
+const isComment = (line) => B.isCommentLine(line);
 const isHeaderLine = (line) => /^\s*erDiagram(?![A-Za-z0-9_])/.test(String(line));
 const isBlockEnd = (line) => String(line).trim().startsWith('}');
 

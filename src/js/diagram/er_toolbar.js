@@ -10,7 +10,8 @@
 (function () {
 'use strict';
 
-const D = Features.lazy('DiagramKit', ['writeErEdit', 'codeWrapperOf']);
+const D = Features.lazy('DiagramKit', ['writeErEdit', 'restoreErSelection', 'showCornerToolbar', 'hideCornerToolbar',
+  'placeCornerToolbar', 'restoreCornerEditMode']);
 const K = Features.lazy('ErKit', ['addEntity', 'generateUniqueEntityId']);
 
 const ID = 'mermaid-er-toolbar';
@@ -18,7 +19,6 @@ const BORDER = '#f59e0b';
 const MODE = 'mermaid-er-edit-mode';
 const NS = 'http://www.w3.org/2000/svg';
 const EXPAND_PATH = 'M15 3h6v6M9 21H3v-6M21 3l-7 7M3 21l7-7';
-const COLLAPSE_PATH = 'M4 14h6v6M20 10h-6V4M14 10l7-7M3 21l7-7';
 const msg = (key, fallback) => Page.text('mermaid.erToolbar.' + key, fallback);
 
 // [field, class, [[value, label]...], default]; the labels read the same in every language.
@@ -151,47 +151,13 @@ class MermaidErToolbar extends SVGToolbarBase {
       rightMulti: this.getRightMultiplicity() });
   }
 
-  show(diagramWrapper) {
-    if (!diagramWrapper) return;
-    this._diagramWrapper = diagramWrapper;
-    const bar = this.toolbarElement;
-    if (!bar.isConnected) document.body.appendChild(bar);
-    bar.style.setProperty('display', 'flex', 'important');
-    if (diagramWrapper.classList.contains('mermaid-fixed-expanded')) bar.style.zIndex = '100001';
-    else bar.style.removeProperty('z-index');
-    this.updatePosition();
-    if (!this._resizeHandler) {
-      this._resizeHandler = () => this.updatePosition();
-      window.addEventListener('resize', this._resizeHandler);
-      const pane = Page.element('previewPane');
-      this._scrollPane = pane || null;
-      if (pane) pane.addEventListener('scroll', this._resizeHandler, { passive: true });
-    }
-  }
+  show(diagramWrapper) { D.showCornerToolbar(this, diagramWrapper); }
 
-  hide() {
-    if (this.toolbarElement) this.toolbarElement.style.setProperty('display', 'none', 'important');
-    this._diagramWrapper = null;
-    if (this._resizeHandler) {
-      window.removeEventListener('resize', this._resizeHandler);
-      if (this._scrollPane) this._scrollPane.removeEventListener('scroll', this._resizeHandler);
-      this._resizeHandler = null;
-      this._scrollPane = null;
-    }
-  }
+  hide() { D.hideCornerToolbar(this); }
 
   updatePosition() {
-    const wrapper = this._diagramWrapper;
-    const bar = this.toolbarElement;
-    if (!wrapper || !bar || getComputedStyle(bar).display === 'none') return;
-    const expanded = wrapper.classList.contains('mermaid-fixed-expanded');
-    const path = this.expandBtn.querySelector('.mermaid-er-expand-path');
-    if (path) path.setAttribute('d', expanded ? COLLAPSE_PATH : EXPAND_PATH);
-    this.expandBtn.title = expanded ? msg('collapse', '縮小表示（元のサイズに戻す）') : msg('expand', '拡大表示（パン・ズーム対応）');
-    const r = wrapper.getBoundingClientRect();
-    Object.assign(bar.style, { position: 'fixed', top: (r.top + 10) + 'px', left: (r.left + 10) + 'px', right: 'auto' });
-    if (expanded) bar.style.setProperty('z-index', '100001', 'important');
-    else bar.style.removeProperty('z-index');
+    D.placeCornerToolbar(this, this.expandBtn, 'mermaid-er-expand-path',
+      (expanded) => (expanded ? msg('collapse', '縮小表示（元のサイズに戻す）') : msg('expand', '拡大表示（パン・ズーム対応）')));
   }
 
   _generateUniqueEntityId(lines, start, end) {
@@ -208,26 +174,8 @@ class MermaidErToolbar extends SVGToolbarBase {
   // Puts the edit mode on the diagram drawn anew for the block with that code
   // index (else that first line), with the relation `savedEdgeId` selected.
   _restoreEditMode(savedCodeIndex, savedDataLine, savedEdgeId = null) {
-    if (!document.getElementById('preview')) return;
-    let code = savedCodeIndex != null
-      ? document.querySelector(`.code-block-wrapper[data-code-index="${CSS.escape(String(savedCodeIndex))}"]`) : null;
-    let diagram = code ? code.querySelector('.mermaid-diagram-wrapper') : null;
-    if (!diagram && savedDataLine != null) {
-      diagram = document.querySelector(`.mermaid-diagram-wrapper[data-line="${CSS.escape(String(savedDataLine))}"]`);
-      code = diagram ? D.codeWrapperOf(diagram) : null;
-    }
-    if (!diagram) return;
-    const inline = Features.get('InlineCodeEditor');
-    if (inline && !inline.activeMermaidWrapper) return;
-    diagram.classList.add(MODE);
-    this._diagramWrapper = diagram;
-    if (inline) {
-      inline._activeMermaidDiagram = diagram;
-      if (code) inline.activeMermaidWrapper = code;
-    }
-    if (code) Features.call('MermaidBase.updateEditButtonToDoneMode', code);
-    this.show(diagram);
-    D.restoreErSelection(diagram, savedEdgeId);
+    const diagram = D.restoreCornerEditMode(this, MODE, savedCodeIndex, savedDataLine);
+    if (diagram) D.restoreErSelection(diagram, savedEdgeId);
   }
 }
 

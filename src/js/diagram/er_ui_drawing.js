@@ -9,7 +9,8 @@
 (function () {
 'use strict';
 
-const NS = 'http://www.w3.org/2000/svg';
+const D = Features.lazy('DiagramKit', ['diagramSvgEl', 'markOverlay', 'emptyMarkOverlay', 'ensureStyleSheet']);
+
 const OVERLAY_CLASS = 'mermaid-er-overlay-svg';
 const ARROW_HITBOX = 'mermaid-er-arrow-hitbox';
 const AREAS = ['title', 'attributes', 'methods'];
@@ -19,11 +20,7 @@ const LABEL_SELECTOR = '.er.relationshipLabel, .er.relationshipLabelBox, text[cl
 const STYLE_ID = 'mermaid-er-styles';
 const PURPLE = '#7c3aed';
 
-function svgEl(tag, attrs) {
-  const el = document.createElementNS(NS, tag);
-  for (const [name, value] of Object.entries(attrs || {})) el.setAttribute(name, String(value));
-  return el;
-}
+const svgEl = (tag, attrs) => D.diagramSvgEl(tag, attrs);
 
 const ownClass = (el, name) => !!(el && el.classList && el.classList.contains(name));
 // The wrapper's own drawing (not the overlay).
@@ -189,27 +186,9 @@ function enhanceErHitboxes(wrapper) {
 
 // ---- overlay and style sheet ----
 
-function erOverlay(wrapper) {
-  let overlay = wrapper.querySelector(':scope > .' + OVERLAY_CLASS);
-  if (overlay) return overlay;
-  if (getComputedStyle(wrapper).position === 'static') wrapper.style.position = 'relative';
-  overlay = svgEl('svg', { class: OVERLAY_CLASS });
-  Object.assign(overlay.style, { position: 'absolute', left: '0', top: '0', width: '100%', height: '100%',
-    pointerEvents: 'none', zIndex: '100', overflow: 'visible' });
-  const defs = svgEl('defs');
-  const marker = svgEl('marker', { id: 'mi-er-arrow', markerWidth: 8, markerHeight: 8, refX: 6, refY: 3, orient: 'auto' });
-  marker.appendChild(svgEl('path', { d: 'M0,0 L0,6 L8,3 z', fill: PURPLE }));
-  defs.appendChild(marker);
-  overlay.appendChild(defs);
-  wrapper.appendChild(overlay);
-  return overlay;
-}
+const erOverlay = (wrapper) => D.markOverlay(wrapper, OVERLAY_CLASS, 'mi-er-arrow', ['path', { d: 'M0,0 L0,6 L8,3 z' }]);
 
-function emptyErOverlay(wrapper) {
-  const overlay = wrapper && wrapper.querySelector(':scope > .' + OVERLAY_CLASS);
-  if (!overlay) return;
-  Array.from(overlay.children).forEach((child) => { if (child.tagName.toLowerCase() !== 'defs') child.remove(); });
-}
+const emptyErOverlay = (wrapper) => D.emptyMarkOverlay(wrapper, OVERLAY_CLASS);
 
 const EDIT = '.mermaid-er-edit-mode';
 const HIT = AREA_CLASSES.map((c) => '.' + c);
@@ -230,13 +209,7 @@ const STYLE = [
   `${LABELS.filter((l) => !l.includes('Box')).map((l) => `${EDIT} ${l}:hover`).join(', ')} { fill: #3b82f6 !important; }`,
 ].join('\n');
 
-function ensureErStyles() {
-  if (document.getElementById(STYLE_ID)) return;
-  const style = document.createElement('style');
-  style.id = STYLE_ID;
-  style.textContent = STYLE;
-  document.head.appendChild(style);
-}
+const ensureErStyles = () => D.ensureStyleSheet(STYLE_ID, STYLE);
 
 Features.extend('DiagramKit', {
   erDrawingOf, erEntityNameOf, entityNodeOf, entityNodes, entityBoxOf, erRelationPaths, erRelationIdOf,

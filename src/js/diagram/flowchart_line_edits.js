@@ -12,6 +12,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['linesWithLine']);
+
 const K = FlowchartKit;
 
 const TOAST_BASE = 'mermaid.flowchart.';
@@ -22,11 +24,7 @@ const EDIT_FAILED = () => toastOf('editFailed', 'error');
 // The toast's text in the current language.
 const toastText = (toast) => Page.text(toast.key, '', toast.params);
 
-const withLine = (range, index, text) => {
-  const lines = range.lines.slice();
-  lines[index] = text;
-  return lines;
-};
+const withLine = (range, index, text) => B.linesWithLine(range, index, text);
 const splice = (line, start, end, text) => line.slice(0, start) + text + line.slice(end);
 
 // ---- connect ----

@@ -1,7 +1,11 @@
 // Which fenced block of the document a rendered diagram stands for, from the
 // lines the diagram recorded (its `data-line`, `data-line-end`) and the source
 // it was drawn from. Pure text functions over the document's lines; the
-// edit contract (mermaid_base.js) reads the wrapper and calls them.
+// edit contract (mermaid_base.js) reads the wrapper and calls them. Also the
+// line rules the diagram source models share on a found block range: usable
+// for a kind, its body lines, comment lines, a block put in place of lines,
+// copies of the lines with lines inserted or one
+// replaced, a free numbered name.
 //
 // The block at the recorded line is taken first. Where the document moved
 // since the diagram was drawn, the opening fences within five lines either
@@ -75,5 +79,68 @@ function findMermaidBlock(lines, recorded) {
 // The text between the fences of a found block.
 const blockSource = (lines, range) => lines.slice(range.startIdx + 1, range.endIdx).join('\n');
 
-Features.extend('DiagramKit', { findMermaidBlock, blockSource });
+// ---- the line rules the diagram source models share ----
+
+// A block range { lines, startIdx, endIdx, kind } a source model of `kind`
+// may edit.
+const isUsableRange = (range, kind) => !!range && Array.isArray(range.lines) && range.kind === kind &&
+  Number.isInteger(range.startIdx) && Number.isInteger(range.endIdx) &&
+  range.startIdx >= 0 && range.endIdx > range.startIdx && range.endIdx < range.lines.length;
+
+// The indexes of the lines between the fences.
+const bodyIndexes = (range) => {
+  const out = [];
+  for (let i = range.startIdx + 1; i < range.endIdx; i++) out.push(i);
+  return out;
+};
+
+const isCommentLine = (line) => String(line).trim().startsWith('%%');
+
+// The range's lines with the lines `dropped` (a Set of indexes) gone and
+// `block` standing where the first of them stood; with none dropped, after
+// the header line (`headerOf()` gives its index, or -1: after the opening
+// fence).
+function placeBlock(range, dropped, block, headerOf) {
+  let at;
+  if (dropped.size) at = Math.min(...dropped);
+  else {
+    const header = headerOf();
+    at = header === -1 ? range.startIdx + 1 : header + 1;
+  }
+  const lines = [];
+  range.lines.forEach((line, i) => {
+    if (i === at) lines.push(...block);
+    if (!dropped.has(i)) lines.push(line);
+  });
+  return lines;
+}
+
+// A copy of the range's lines with `texts` inserted at `index`, or with the
+// line at `index` replaced by `text`.
+const linesInserted = (range, index, ...texts) => {
+  const lines = range.lines.slice();
+  lines.splice(index, 0, ...texts);
+  return lines;
+};
+const linesWithLine = (range, index, text) => {
+  const lines = range.lines.slice();
+  lines[index] = text;
+  return lines;
+};
+
+// `base` and the smallest positive number that `word` (a global pattern
+// whose first group is the number) does not find in the body lines between
+// startIdx and endIdx.
+function freeNumberedName(lines, startIdx, endIdx, base, word) {
+  const used = new Set();
+  for (let i = startIdx + 1; i < endIdx && i < lines.length; i++) {
+    for (const m of String(lines[i]).matchAll(word)) used.add(Number(m[1]));
+  }
+  let n = 1;
+  while (used.has(n)) n++;
+  return base + n;
+}
+
+Features.extend('DiagramKit', { findMermaidBlock, blockSource, isUsableRange, bodyIndexes, isCommentLine, placeBlock,
+  freeNumberedName, linesInserted, linesWithLine });
 })();

@@ -11,6 +11,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['linesInserted', 'linesWithLine']);
+
 const S = SequenceKit;
 const { toastText } = Features.lazy('FlowchartKit', ['toastText']);
 
@@ -23,16 +25,8 @@ const EDIT_FAILED = () => seqToast('editFailed', 'error');
 // A label is written on one line.
 const oneLine = (text) => String(text == null ? '' : text).replace(/[\r\n]+/g, ' ');
 
-const withLine = (range, index, text) => {
-  const lines = range.lines.slice();
-  lines[index] = text;
-  return lines;
-};
-const inserted = (range, index, ...texts) => {
-  const lines = range.lines.slice();
-  lines.splice(index, 0, ...texts);
-  return lines;
-};
+const withLine = (range, index, text) => B.linesWithLine(range, index, text);
+const inserted = (range, index, ...texts) => B.linesInserted(range, index, ...texts);
 
 // ---- rename ----
 

@@ -10,6 +10,8 @@
 (function () {
 'use strict';
 
+const B = Features.lazy('DiagramKit', ['isUsableRange', 'bodyIndexes', 'isCommentLine']);
+
 // Longest first, so that at one place "-->>" wins over "-->" and "->>" over "->".
 const ARROWS = ['-->>', '->>', '--)', '--x', '-->', '-)', '-x', '->'];
 const ARROW_ORDER = ['->>', '-->>', '-)', '--)', '-x', '--x', '->', '-->'];
@@ -30,17 +32,9 @@ const BLOCK_END = /^\s*end\s*$/i;
 
 const INDENT = '    ';
 
-const isUsable = (range) => !!range && Array.isArray(range.lines) && range.kind === 'sequence' &&
-  Number.isInteger(range.startIdx) && Number.isInteger(range.endIdx) &&
-  range.startIdx >= 0 && range.endIdx > range.startIdx && range.endIdx < range.lines.length;
-
-const bodyIndexes = (range) => {
-  const out = [];
-  for (let i = range.startIdx + 1; i < range.endIdx; i++) out.push(i);
-  return out;
-};
-
-const isComment = (line) => String(line).trim().startsWith('%%');
+const isUsable = (range) => B.isUsableRange(range, 'sequence');
+const bodyIndexes = (range) => B.bodyIndexes(range);
+const isComment = (line) => B.isCommentLine(line);
 const isKeywordLine = (line) => KEYWORD_LINE.test(line);
 const isHeaderLine = (line) => HEADER.test(line);
 

@@ -10,14 +10,13 @@
 (function () {
 'use strict';
 
-const D = Features.lazy('DiagramKit', ['writeSequenceEdit']);
+const D = Features.lazy('DiagramKit', ['writeSequenceEdit', 'showCornerToolbar', 'hideCornerToolbar', 'placeCornerToolbar']);
 const K = Features.lazy('SequenceKit', ['addParticipant', 'changeArrow']);
 
 const ID = 'mermaid-sequence-toolbar';
 const BORDER = '#3b82f6';
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const EXPAND_PATH = 'M15 3h6v6M9 21H3v-6M21 3l-7 7M3 21l7-7';
-const COLLAPSE_PATH = 'M4 14h6v6M20 10h-6V4M14 10l7-7M3 21l7-7';
 const ARROWS = ['->>', '-->>', '-)', '--)', '-x', '--x', '->', '-->'];
 const PLACEHOLDER = '矢印を選択...';
 const ICONS = {
@@ -179,51 +178,13 @@ class MermaidSequenceToolbar extends SVGToolbarBase {
     }
   }
 
-  show(diagramWrapper) {
-    if (!diagramWrapper) return;
-    this._diagramWrapper = diagramWrapper;
-    const bar = this.toolbarElement;
-    if (!bar.isConnected) document.body.appendChild(bar);
-    bar.style.setProperty('display', 'flex', 'important');
-    if (diagramWrapper.classList.contains('mermaid-fixed-expanded')) bar.style.zIndex = '100001';
-    else bar.style.removeProperty('z-index');
-    this.updatePosition();
-    if (!this._resizeHandler) {
-      this._resizeHandler = () => this.updatePosition();
-      window.addEventListener('resize', this._resizeHandler);
-      const pane = Page.element('previewPane');
-      this._scrollPane = pane || null;
-      if (pane) pane.addEventListener('scroll', this._resizeHandler, { passive: true });
-    }
-  }
+  show(diagramWrapper) { D.showCornerToolbar(this, diagramWrapper); }
 
-  hide() {
-    if (this.toolbarElement) this.toolbarElement.style.setProperty('display', 'none', 'important');
-    this._closeMenu();
-    this._diagramWrapper = null;
-    if (this._resizeHandler) {
-      window.removeEventListener('resize', this._resizeHandler);
-      if (this._scrollPane) this._scrollPane.removeEventListener('scroll', this._resizeHandler);
-      this._resizeHandler = null;
-      this._scrollPane = null;
-    }
-  }
+  hide() { D.hideCornerToolbar(this); }
 
   updatePosition() {
-    const wrapper = this._diagramWrapper;
-    const bar = this.toolbarElement;
-    if (!wrapper || !bar || getComputedStyle(bar).display === 'none') return;
-    const expanded = wrapper.classList.contains('mermaid-fixed-expanded');
-    const button = this.contentArea.querySelector('button[data-tool="expand"]');
-    if (button) {
-      const path = button.querySelector('.mermaid-seq-expand-path');
-      if (path) path.setAttribute('d', expanded ? COLLAPSE_PATH : EXPAND_PATH);
-      button.title = expanded ? '縮小表示（元のサイズに戻す）' : '拡大表示（パン・ズーム対応）';
-    }
-    const r = wrapper.getBoundingClientRect();
-    Object.assign(bar.style, { position: 'fixed', top: (r.top + 10) + 'px', left: (r.left + 10) + 'px', right: 'auto' });
-    if (expanded) bar.style.setProperty('z-index', '100001', 'important');
-    else bar.style.removeProperty('z-index');
+    D.placeCornerToolbar(this, this.contentArea.querySelector('button[data-tool="expand"]'), 'mermaid-seq-expand-path',
+      (expanded) => (expanded ? '縮小表示（元のサイズに戻す）' : '拡大表示（パン・ズーム対応）'));
   }
 
   _onToolClick(toolId) {
