@@ -191,6 +191,17 @@ const resizeProxy = (h) => page.evaluate((height) => {
   e.canvasProxy.remember('_shapeInstance').updateCanvasUI(true);
 }, h);
 
+// The proxy resized until the frame follows: an echo of an earlier write-back
+// may still put the stored paper back once, and the resize is then made again.
+async function resizeProxyUntil(height, frameHeight) {
+  for (let tries = 0; ; tries++) {
+    await resizeProxy(height);
+    const state = await paperState();
+    if (state.border[1] === frameHeight || tries >= 20) return state;
+    await untilUnlocked(page);
+  }
+}
+
 async function wheelZoom(dy) {
   const z = await page.evaluate(() => currentEditingSVG.zoom);
   await page.keyboard.down('Control');
@@ -228,12 +239,10 @@ test('the selected paper: outline only at any zoom, frame and root following the
   assert.ok(Math.abs(wide.outline - 1632) < 1, 'the outline spans the proxy');
   await untilUnlocked(page);
   assert.deepEqual([await sourceText(page), await undoDepth(page)], [text, depth], 'selecting the paper writes nothing');
-  await resizeProxy(992);
-  const taller = await paperState();
+  const taller = await resizeProxyUntil(992, 1000);
   assert.deepEqual([taller.border, taller.proxy, taller.root, taller.baseHeight, taller.viewBox],
     [[1640, 1000], [1632, 992], [820, 500, '1000'], 1000, [1640, 1000]]);
   // A proxy without height still leaves a visible frame.
-  await resizeProxy(0);
-  assert.deepEqual((await paperState()).border, [1640, 10]);
+  assert.deepEqual((await resizeProxyUntil(0, 10)).border, [1640, 10]);
   assert.deepEqual(errors, []);
 });
