@@ -66,9 +66,12 @@ const menuEntries = (page) => page.evaluate(() => {
   return Array.from(menus[0].querySelectorAll('.svg-context-menu-item'), (i) => [i.textContent, !i.classList.contains('disabled')]);
 });
 
+// The menu listens for outside presses from the page's next turn on: a
+// zero-delay timer queued after the opening runs once that listener is there.
 async function rightClickAt(page, [x, y]) {
   await page.mouse.click(x, y, { button: 'right' });
   await settle(page, () => document.querySelectorAll('.svg-context-menu').length === 1);
+  await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
 }
 
 async function chooseEntry(page, label) {
