@@ -39,11 +39,20 @@ const stored = (page) => page.evaluate(() => {
 });
 
 // Wakes the bar by its handle (a faded bar lets the pointer through), then gives the centre of `selector` in it.
+// (A write-back may rebuild the bar: its boxes are read again until they stand.)
+async function boxOf(locator) {
+  for (let tries = 0; ; tries++) {
+    await locator.waitFor({ state: 'visible' });
+    const box = await locator.boundingBox();
+    if (box || tries >= 20) return box;
+  }
+}
+
 async function pointOf(page, selector) {
-  const handle = await page.locator(`#${BAR} .svg-toolbar-drag-handle`).boundingBox();
+  const handle = await boxOf(page.locator(`#${BAR} .svg-toolbar-drag-handle`));
   await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
   await settle(page, (id) => document.getElementById(id).matches('.is-active, .is-pinned, :hover'), BAR);
-  const box = await page.locator(`#${BAR} ${selector}`).first().boundingBox();
+  const box = await boxOf(page.locator(`#${BAR} ${selector}`).first());
   if (!box) throw new Error('no ' + selector);
   return [box.x + box.width / 2, box.y + box.height / 2];
 }
