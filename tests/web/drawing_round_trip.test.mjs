@@ -53,10 +53,16 @@ const center = (page, selector) => page.evaluate((sel) => {
   return [r.x + r.width / 2, r.y + r.height / 2];
 }, selector);
 
+// A double click that a render of the preview swallowed (the drawing was
+// replaced between its two clicks) is made again on the new drawing.
 async function open(page, n) {
-  const [x, y] = await center(page, `#preview .svg-view-wrapper[data-svg-index="${n}"] svg`);
-  await page.mouse.dblclick(x, y);
-  await page.waitForFunction((k) => window.currentEditingSVG?.svgIndex === k && !!currentEditingSVG.draw, n, { polling: 20 });
+  for (let tries = 0; ; tries++) {
+    const [x, y] = await center(page, `#preview .svg-view-wrapper[data-svg-index="${n}"] svg`);
+    await page.mouse.dblclick(x, y);
+    const opened = await page.waitForFunction((k) => window.currentEditingSVG?.svgIndex === k && !!currentEditingSVG.draw, n,
+      { polling: 20, timeout: tries < 5 ? 15000 : 90000 }).then(() => true, (e) => { if (tries >= 5) throw e; return false; });
+    if (opened) break;
+  }
   await untilInitialised(page);
 }
 
