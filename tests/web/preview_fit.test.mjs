@@ -202,9 +202,18 @@ test('an image handle dragged on the scaled preview sizes the image in the previ
   });
   await page.mouse.click(img.x, img.y);
   assert.ok(await settle(page, () => document.querySelector('#preview .img-resize-handle.se')), 'the image is selected');
-  const handle = await page.evaluate(() => {
-    const r = document.querySelector('#preview .img-resize-handle.se').getBoundingClientRect();
-    return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+  // the handle's place once it stands still from one frame to the next
+  const handle = await page.evaluate(async () => {
+    const read = () => {
+      const r = document.querySelector('#preview .img-resize-handle.se').getBoundingClientRect();
+      return { x: r.left + r.width / 2, y: r.top + r.height / 2 };
+    };
+    for (let was = read(); ;) {
+      await new Promise((resolve) => requestAnimationFrame(resolve));
+      const now = read();
+      if (now.x === was.x && now.y === was.y) return now;
+      was = now;
+    }
   });
   const scale = await page.evaluate(() => Page.previewScale());
   await page.mouse.move(handle.x, handle.y);
