@@ -405,3 +405,19 @@ test('the label of a bubble wraps to its body, not to its box with the tail', { 
   assert.ok(got.spans[0].text.endsWith('...'));
   assert.deepEqual(errors, []);
 });
+
+test('a save with the overlay still open takes the typed text into the source, and the overlay counts as unsaved work', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="a" data-tool-id="rect" x="40" y="40" width="200" height="120" fill="#ccc"/>']);
+  await dblclickAt(page, 140, 100);
+  await overlayOpen(page);
+  await untilUnlocked(page);
+  await page.evaluate(() => { AppState.isModified = false; });
+  assert.equal(await page.evaluate(() => Page.hasUnsavedWork()), false, 'an overlay without a change is no unsaved work');
+  await page.keyboard.type('Zed');
+  assert.equal(await page.evaluate(() => Page.hasUnsavedWork()), true, 'typed text in the overlay is unsaved work');
+  await page.evaluate(() => Page.takeOpenEdits());
+  assert.equal(await page.evaluate(() => !SvgTextEditor.activeEditor), true, 'the overlay is closed');
+  assert.match(await sourceText(page), />Zed</, 'the typed text is in the source when the save reads it');
+  assert.deepEqual(errors, []);
+});

@@ -1,5 +1,5 @@
 // The edits open in the preview's editors (a block edited in place, a table
-// cell, the inline code editor, the formula field, a diagram's label field) count as the document's
+// cell, the inline code editor, the formula field, a diagram's label field, the drawing's canvas text editor) count as the document's
 // work: a save takes them into the source first (`Page.takeOpenEdits`), and
 // the close question, the tab guard and the discarding commands count an open
 // edit that holds a change as a modification (`Page.hasUnsavedWork`). The
@@ -53,6 +53,12 @@ const EDITORS = [
     open: () => !!Features.value('MathInlineEditor.activeMathField'),
     changed: () => (Features.fn('MathInlineEditor.hasChanges') ? !!Features.call('MathInlineEditor.hasChanges') : true),
     take: () => Features.call('MathInlineEditor.saveAndExit'),
+  },
+  // the drawing's canvas text editor
+  {
+    open: () => !!Features.value('SvgTextEditor.activeEditor'),
+    changed: () => !!Features.call('SvgTextEditor.hasChanges'),
+    take: () => Features.call('SvgTextEditor.saveAndClose', true, true),
   },
   // the diagram editors' label fields
   ...['DiagramKit.flowLabelField', 'DiagramKit.sequenceLabelField', 'DiagramKit.classLabelField', 'DiagramKit.erLabelField', 'DiagramKit.erEntityForm'].map((name) => ({

@@ -272,7 +272,9 @@ const SvgTextEditor = {
     if (found) this.startEditing(window.SVG(found));
   },
 
-  saveAndClose(skipSelect = false) {
+  // Commits the typed text; the layout and the write-back follow in the next
+  // frame, or at once with `now` (a save takes an open overlay in this way).
+  saveAndClose(skipSelect = false, now = false) {
     const div = this.activeEditor;
     const el = this.targetElement;
     if (!div || !el) return;
@@ -286,14 +288,20 @@ const SvgTextEditor = {
     showText(node);
     const placed = SvgKit.writeTypedText(node, typed);
     this.cleanup();
-    requestAnimationFrame(() => {
+    const finish = () => {
       if (!node.isConnected) return;
       Features.call('SVGTextAlignmentToolbar.updateTextPosition', window.SVG(placed), true);
       if (!skipSelect) this._select(node);
       Features.call('SvgEditor.queueChange', record(), placed, true);
       Features.call('syncChanges');
       Features.call('AnnotationCommentPanel.refresh');
-    });
+    };
+    if (now) finish(); else requestAnimationFrame(finish);
+  },
+
+  // Whether the overlay holds other text than it opened with.
+  hasChanges() {
+    return !!this.activeEditor && overlayText(this.activeEditor) !== this._originalText;
   },
 
   cancelAndClose() {
