@@ -19,23 +19,8 @@ before(async () => {
   await ctx.page.evaluate(() => {
     I18n.setLang('en');
     window.canvasNode = (id) => currentEditingSVG.draw.node.querySelector('#' + CSS.escape(id));
-    window.__log = [];
-    window.__actions = () => ({
-      resetLayout: () => __log.push('resetLayout'),
-      group: () => groupSelectedElements(), ungroup: () => ungroupSelectedElements(),
-      bringToFront: () => moveSelectedToFront(), sendToBack: () => moveSelectedToBack(),
-      bringForward: () => moveSelectedForward(), sendBackward: () => moveSelectedBackward(),
-      copy: () => __log.push('copy'), paste: () => __log.push('paste'), delete: () => deleteSelectedElements(),
-      showProperties: (node) => __log.push('properties:' + (node.id || node.localName)),
-      addToToolbar: () => __log.push('addToToolbar'), addToAnimList: () => __log.push('addToAnimList'),
-      hasClipboard: () => !!window.__clipboard,
-    });
-    window.handleContextMenu = (e, container, index) => showSVGContextMenu(e, container, index, currentEditingSVG, __actions());
-    window.updateSVGFloatingToolbar = () => {
-      const r = currentEditingSVG;
-      if (!r || !r.selectedElements.size) svgFloatingToolbar.hide();
-      else svgFloatingToolbar.show(r, r.selectedElements, __actions(), r.container, r.svgIndex);
-    };
+    // the page's own clipboard filled or emptied, as a copy would leave it
+    window.setClipboard = (full) => { SVGClipboard.elements = full ? [document.createElementNS('http://www.w3.org/2000/svg', 'rect')] : []; };
   });
 });
 after(async () => { await ctx?.b.close(); });
@@ -103,7 +88,7 @@ test('the context menu: its entries enabled by the selection, on a shape, a line
   ];
   await openWith(page, body);
   for (const [name, selection, on, clipboard, want, extra] of cases) {
-    await page.evaluate((c) => { window.__clipboard = c; deselectAll(); }, clipboard);
+    await page.evaluate((c) => { setClipboard(c); deselectAll(); }, clipboard);
     for (const [i, id] of selection.entries()) await clickOn(page, id === 'g' ? 'c' : id, i > 0);
     const at = on === 'empty' ? await screenOf(page, 200, 20) : await centreOf(page, on);
     await rightClickAt(page, at);
@@ -120,12 +105,16 @@ test('the context menu: its entries enabled by the selection, on a shape, a line
   }
   // A disabled entry does nothing and leaves the menu open; an enabled one runs once and closes it;
   // the paper's properties are the drawing's own.
-  await page.evaluate(() => { window.__log = []; deselectAll(); });
+  await page.evaluate(() => { setClipboard(false); deselectAll(); });
   await rightClickAt(page, await screenOf(page, 380, 20));
   await page.locator('.svg-context-menu-item', { hasText: /^Copy$/ }).click();
   assert.equal(await page.evaluate(() => document.querySelectorAll('.svg-context-menu').length), 1);
+  assert.equal(await page.evaluate(() => SVGClipboard.elements.length), 0, 'the disabled Copy copied nothing');
   await page.locator('.svg-context-menu-item', { hasText: /^Show Properties$/ }).click();
-  assert.deepEqual(await page.evaluate(() => [window.__log, document.querySelectorAll('.svg-context-menu').length]), [['properties:svg'], 0]);
+  assert.deepEqual(await page.evaluate(() => [document.querySelectorAll('.svg-property-dialog').length,
+    document.querySelectorAll('.svg-context-menu').length]), [1, 0], 'the property dialog opened, the menu closed');
+  await page.keyboard.press('Escape');
+  await page.evaluate(() => document.querySelectorAll('.svg-property-dialog').forEach((d) => d.remove()));
 });
 
 test('the placement keeps a pop-up 10 px inside the window, above or left of the point where there is no room', { skip }, async () => {
@@ -370,7 +359,7 @@ test('the floating bar\'s panels: the paper alone hides it, one stroke shows the
     g.innerHTML = '<path data-tool-id="bubble" d="M0 0h10v10z"/><text>x</text>';
     r.draw.node.appendChild(g);
     const seen = (record, nodes) => {
-      svgFloatingToolbar.show(record, new Set(nodes), __actions(), r.container, 0);
+      svgFloatingToolbar.show(record, new Set(nodes), getSVGContextMenuActions(), r.container, 0);
       return Array.from(svgFloatingToolbar.el.querySelectorAll('.svg-float-btn'), (b) => b.dataset.action);
     };
     const out = [seen({ ...r, _isAnnotationLayerMock: true }, [g]), seen({ ...r, _isAnnotationLayerMock: true }, [canvasNode('f1')])];
@@ -387,9 +376,9 @@ test('the floating bar\'s panels: the paper alone hides it, one stroke shows the
   // Hidden and shown again within the fade: it stays displayed.
   await page.evaluate(() => {
     const r = currentEditingSVG;
-    svgFloatingToolbar.show(r, new Set([SVG(canvasNode('f1'))]), __actions(), r.container, 0);
+    svgFloatingToolbar.show(r, new Set([SVG(canvasNode('f1'))]), getSVGContextMenuActions(), r.container, 0);
     svgFloatingToolbar.hide();
-    svgFloatingToolbar.show(r, new Set([SVG(canvasNode('f1'))]), __actions(), r.container, 0);
+    svgFloatingToolbar.show(r, new Set([SVG(canvasNode('f1'))]), getSVGContextMenuActions(), r.container, 0);
     window.__t0 = performance.now();
   });
   await settle(page, () => performance.now() - window.__t0 > 250);
@@ -416,9 +405,13 @@ test('the floating bar\'s buttons: the end arrow off removes its marker, duplica
   assert.ok(await settle(page, () => !/<marker/.test(getEditorText())), 'and its text');
   assert.equal(await undoDepth(page), depth + 1, 'one undo step');
 
-  await page.evaluate(() => { window.__log = []; });
+  const lines = () => page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('[data-tool-id="line"]').length);
+  const before = await lines();
   await button('duplicate').click();
-  assert.deepEqual(await page.evaluate(() => window.__log), ['copy', 'paste']);
+  await untilUnlocked(page);
+  assert.ok(await settle(page, (n) => currentEditingSVG.draw.node.querySelectorAll('[data-tool-id="line"]').length === n + 1, before),
+    'duplicate copies and pastes a second line');
+  await untilBarShown(page);
   await button('more').click();
   const placed = await page.evaluate(() => {
     const b = document.querySelector('.svg-float-btn[data-action="more"]').getBoundingClientRect();
@@ -462,21 +455,29 @@ test('the rotate handle starts a turn of the first selected element from its pre
   await page.evaluate(() => deselectAll());
   await clickOn(page, 'a');
   await untilBarShown(page);
-  // The shape's rotation handle object, as the selection's handles make it.
-  await page.evaluate(() => {
-    window.__turns = [];
-    const shape = SvgEditor.shapeOfNode(canvasNode('a'));
-    shape._rotationHandler = { activeElement: null, handleRotationStart(e) { __turns.push([this.activeElement.id, e.type]); } };
-  });
+  // The shape's own rotation handler, as the selection's handles make it, turns it.
+  assert.ok(await settle(page, () => !!SvgEditor.shapeOfNode(canvasNode('a'))._rotationHandler), 'the selection made its rotation handler');
+  const depth = await undoDepth(page);
   const h = await page.locator('.svg-float-rotate-handle').boundingBox();
-  await page.mouse.move(h.x + h.width / 2, h.y + h.height / 2);
+  const [hx, hy] = [h.x + h.width / 2, h.y + h.height / 2];
+  const [cx, cy] = await centreOf(page, 'a');
+  await page.mouse.move(hx, hy);
   await page.mouse.down();
-  const during = await page.evaluate(() => [window.__turns, getComputedStyle(svgFloatingToolbar.el.querySelector('.svg-floating-toolbar-main')).visibility,
+  // a quarter turn about the shape's centre
+  const r = Math.hypot(hx - cx, hy - cy);
+  const a0 = Math.atan2(hy - cy, hx - cx);
+  for (let k = 1; k <= 6; k++) {
+    const a = a0 + (Math.PI / 2) * (k / 6);
+    await page.mouse.move(cx + r * Math.cos(a), cy + r * Math.sin(a));
+  }
+  const during = await page.evaluate(() => [getComputedStyle(svgFloatingToolbar.el.querySelector('.svg-floating-toolbar-main')).visibility,
     Array.from(currentEditingSVG.selectedElements, (w) => w.node.id)]);
   await page.mouse.up();
-  const afterUp = await page.evaluate(() => getComputedStyle(svgFloatingToolbar.el.querySelector('.svg-floating-toolbar-main')).visibility);
-  assert.deepEqual(during, [[['a', 'pointerdown']], 'hidden', ['a']], 'the turn started, the selection kept');
-  assert.equal(afterUp, 'visible');
+  await untilUnlocked(page);
+  assert.deepEqual(during, ['hidden', ['a']], 'the panel hidden during the turn, the selection kept');
+  assert.ok(await settle(page, () => getComputedStyle(svgFloatingToolbar.el.querySelector('.svg-floating-toolbar-main')).visibility === 'visible'));
+  assert.match(await page.evaluate(() => canvasNode('a').getAttribute('transform') || ''), /rotate\(/, 'the shape turned');
+  assert.equal(await undoDepth(page), depth + 1, 'the turn is one undo step');
   // Without a rotation handle object a press does nothing.
   await page.evaluate(() => { delete SvgEditor.shapeOfNode(canvasNode('a'))._rotationHandler; });
   await page.mouse.down();
