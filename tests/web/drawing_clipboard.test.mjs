@@ -252,20 +252,6 @@ test('text pastes within 5 s cascade 10 units apart from the paper\'s corner; af
   assert.deepEqual(errors, []);
 });
 
-// Until the path geometry is on the page, a converter of rectangles and
-// circles (three loops) of the same interface.
-function pathOpsUntilBuilt() {
-  if (Features.fn('SVGPathOps.convertToPathData')) return;
-  const n = (el, k) => Number(el.getAttribute(k));
-  window.SVGPathOps = { convertToPathData(el, matrix, loops) {
-    if (el.localName === 'rect') return `M ${n(el, 'x')} ${n(el, 'y')} H ${n(el, 'x') + n(el, 'width')} V ${n(el, 'y') + n(el, 'height')} H ${n(el, 'x')} Z`;
-    if (el.localName !== 'circle') return '';
-    const [cx, cy, r] = [n(el, 'cx'), n(el, 'cy'), n(el, 'r')];
-    const loop = `A ${r} ${r} 0 1 1 ${cx + r} ${cy} A ${r} ${r} 0 1 1 ${cx - r} ${cy}`;
-    return `M ${cx - r} ${cy} ` + Array(loops ? 3 : 1).fill(loop).join(' ');
-  } };
-}
-
 test('text pasted onto one selected shape runs along it; the shape becomes a path that keeps its id, styles, links and bindings', { skip }, async () => {
   const KEPT = 'class="kept" style="opacity: 0.5" filter="url(#soft)" marker-start="url(#dot)" data-note="n" stroke="#333" fill="none"';
   const BODY = ['<defs><filter id="soft"><feGaussianBlur stdDeviation="1"/></filter><marker id="dot"><circle r="1"/></marker></defs>',
@@ -282,7 +268,6 @@ test('text pasted onto one selected shape runs along it; the shape becomes a pat
   ];
   for (const [name, point, id, want] of CASES) {
     await openWith(page, BODY);
-    await page.evaluate(pathOpsUntilBuilt);
     await clipboardHolds(page, 'along <b>the</b> edge');
     await selectAt(page, [point]);
     await pressed(page, 'Control+v');
