@@ -121,9 +121,11 @@ test('scroll sync lines up the host\'s editor and its scaled preview, either way
     await host.execute(`
       const view = window.editorInstance;
       view.scrollDOM.scrollTop = view.lineBlockAt(view.state.doc.line(arguments[0]).from).top + EditorKit.editorDocumentOffset(view);
-      window.isScrolling = false;
-      syncPreviewFromEditor();
       return true;`, [line]);
+    // The editor measures the lines it now shows and its own scroll event
+    // syncs once on its own: let both stand still before the sync measured here.
+    await settled('return true;');
+    await host.execute(`window.isScrolling = false; syncPreviewFromEditor(); return true;`);
     const t = await settled(TOPS);
     assert.ok(Math.abs(t.previewLine - t.editorLine) <= 2, `editor at ${t.editorLine}, preview at ${t.previewLine}`);
   }
@@ -131,9 +133,9 @@ test('scroll sync lines up the host\'s editor and its scaled preview, either way
     await host.execute(`
       const pane = document.getElementById('preview-pane');
       pane.scrollTop = (pane.scrollHeight - pane.clientHeight) * arguments[0];
-      window.isScrolling = false;
-      syncEditorFromPreview();
       return true;`, [shown]);
+    await settled('return true;');
+    await host.execute(`window.isScrolling = false; syncEditorFromPreview(); return true;`);
     const t = await settled(TOPS);
     assert.ok(Math.abs(t.previewLine - t.editorLine) <= 2, `preview at ${t.previewLine}, editor at ${t.editorLine}`);
   }
