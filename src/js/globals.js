@@ -93,7 +93,7 @@ const FEATURE_NAMES = [
   'FlowchartKit', 'SequenceKit', 'ClassKit', 'ErKit', 'MermaidToolbar', 'MermaidSequenceToolbar', 'MermaidClassToolbar', 'MermaidErToolbar', 'MermaidExpandedManager', 'activeMermaidToolbar', 'activeMermaidSequenceToolbar', 'activeMermaidClassToolbar', 'activeMermaidErToolbar',
   'restoreMermaidExpandedView', 'showMermaidExpandedView', 'PageSplitter', 'Pages', 'getSlidePageHeightPx',
   'getPageBreakTopPositions', 'enterPrintingMode', 'leavePrintingMode', 'SlideManager', 'openSlideshow', 'closeSlideshow', 'AnnotationLayer', 'AnnotationKit',
-  'CollabManager', 'CollabUI', 'CollabKit', 'hostPeerConnectionClass', 'AnnotationCommentPanel', 'activeAnnotationToolbar', 'exportPDFAsImage', 'exportPDF', 'exportHTMLFile', 'ExportStandalone',
+  'CollabManager', 'CollabUI', 'CollabKit', 'hostPeerConnectionClass', 'AnnotationCommentPanel', 'AnnotationToolbar', 'activeAnnotationToolbar', 'exportPDFAsImage', 'exportPDF', 'exportHTMLFile', 'ExportStandalone',
   'exportDOCX', 'exportTextToFile', 'exportTextToClipboard', 'getPreviewText', 'formatTable',
   // exports (Exports: the static copy's removal list, the image rules the exports share, the DOCX conversion's parts,
   // the file name rule, the PDF export's preview hold and drawing pictures)

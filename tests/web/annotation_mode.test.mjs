@@ -78,7 +78,7 @@ test('the annotation button switches the mode; a rectangle drawn is one undo ste
   const [rect] = await shapes();
   assert.equal(rect.tag, 'rect');
   assert.match(rect.id, /^anno-/);
-  assert.deepEqual([rect.attrs.fill, rect.attrs.stroke, rect.attrs['stroke-width']], ['none', '#e74c3c', '2']);
+  assert.deepEqual([rect.attrs.fill, rect.attrs.stroke, rect.attrs['stroke-width']], ['none', '#E74C3C', '2']); // the toolbar's picker gives the colour in upper case
   const state = await page.evaluate((id) => ({ tool: AnnotationLayer._state.tool, entry: AnnotationLayer._state.map.get(id),
     selected: Array.from(currentEditingSVG.selectedElements, (w) => w.node.id) }), rect.id);
   assert.equal(state.tool, 'select', 'the select tool is current again');
@@ -195,7 +195,7 @@ test('a marker over three lines gives three boxes, dragged either way; a click s
     const [, y] = /^\s*M[-\d.]+,([-\d.]+)/.exec(box);
     assert.ok(Math.abs(Number(y) - (lines[i].top - top) * k) < 1, `box ${i} on line ${i}: ${box}`);
   });
-  assert.deepEqual([got[0].style, got[0].fill, got[0].children, got[0].events], ['mix-blend-mode: multiply', '#e74c3c', 1, '']);
+  assert.deepEqual([got[0].style, got[0].fill, got[0].children, got[0].events], ['mix-blend-mode: multiply', '#E74C3C', 1, '']);
   assert.match(blockOf(await text()), /data-tool-id="marker"/);
 
   await drawWith('marker', third, first);
