@@ -217,6 +217,13 @@ test('the panel counts unread and pending bubbles, labels and previews them cut 
   assert.match(block, /id="anno-2"[^>]*data-read-status="read"|data-read-status="read"[^>]*id="anno-2"/);
   assert.equal((await text()).slice(0, (await text()).indexOf(A)), before.slice(0, before.indexOf(A)), 'only the block changes');
 
+  await page.evaluate(() => toggleSvgList(true));
+  await settle(page, () => !document.getElementById('comment-panel').classList.contains('visible'));
+  assert.deepEqual(await page.evaluate(() => [document.getElementById('comment-panel').classList.contains('visible'),
+    document.body.classList.contains('comment-panel-visible')]), [false, false], 'the drawing list opened closes the panel');
+  await page.evaluate(() => toggleSvgList(false));
+  await panelOpen(true);
+
   await page.evaluate(() => AnnotationLayer.clearAll());
   await page.evaluate(() => AnnotationCommentPanel.refresh());
   now = await panel();
@@ -252,6 +259,13 @@ test('a comment typed in the panel is saved 500 ms after the last key, as one un
   assert.deepEqual(back, { live: typed, stored: typed }, 'the block holds the comment as typed');
   assert.equal(await page.locator(toggle).textContent(), '▲ コメントを閉じる', 'the open body keeps its caption');
 
+  // typed and taken back within the pause: nothing to save, no step of its own
+  await onPausedClock(page, async () => {
+    await page.keyboard.type('x');
+    await page.keyboard.press('Backspace');
+    await page.clock.runFor(600);
+  });
+  assert.equal(await text(), saved);
   // undone with the keys outside any field: the text as it was opened, in one step
   await click('#comment-panel .outline-header');
   await page.keyboard.press('Control+z');

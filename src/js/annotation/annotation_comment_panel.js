@@ -3,7 +3,7 @@
 // states, the text it is anchored to and its comment, and counts the unread
 // and pending ones. Opened and closed by `toggle` (the annotation toolbar, the
 // outline menu, the floating toolbar's comment button); it takes the place of
-// the drawing list, which it closes. The list is built from
+// the drawing list: the one closes the other. The list is built from
 // `AnnotationLayer.getBubbleList()` on every opening and `refresh`; its
 // entries are annotation_comment_items.js. A click on a label scrolls the
 // preview pane to the bubble and selects it for a moment.
@@ -65,17 +65,34 @@ function closeDrawingList() {
   document.body.classList.remove('svg-list-visible');
 }
 
+function close() {
+  el.panel.classList.remove('visible');
+  document.body.classList.remove('comment-panel-visible');
+  afterLayout();
+}
+
+// ... and the drawing list, opened while this panel is open, closes it.
+let listWatch = null;
+function watchDrawingList() {
+  const list = document.getElementById('svg-list-panel');
+  if (listWatch || !list || typeof MutationObserver !== 'function') return;
+  listWatch = new MutationObserver(() => {
+    if (list.classList.contains('visible') && isOpen()) close();
+  });
+  listWatch.observe(list, { attributes: true, attributeFilter: ['class'] });
+}
+
 function toggle() {
   if (!ready()) return;
   if (el.panel.classList.contains('visible')) {
-    el.panel.classList.remove('visible');
-    document.body.classList.remove('comment-panel-visible');
-  } else {
-    closeDrawingList();
-    el.panel.classList.add('visible');
-    document.body.classList.add('comment-panel-visible');
-    refresh();
+    close();
+    return;
   }
+  closeDrawingList();
+  watchDrawingList();
+  el.panel.classList.add('visible');
+  document.body.classList.add('comment-panel-visible');
+  refresh();
   afterLayout();
 }
 
@@ -103,7 +120,10 @@ function refresh() {
     jump: jumpToBubble,
     setRead: (id, value) => { Layer.setReadStatus(id, value); refresh(); },
     setAction: (id, value) => { Layer.setActionStatus(id, value); refresh(); },
-    saveComment: (id, text) => Layer.setComment(id, text),
+    saveComment: (id, text) => {
+      const bubble = Layer.getBubbleList().find((b) => b.id === id);
+      if (bubble && bubble.comment !== text) Layer.setComment(id, text);
+    },
   };
   bubbles.forEach((bubble, i) => el.content.appendChild(K.commentItem(bubble, i + 1, on)));
 }
