@@ -293,6 +293,27 @@ test('a comment typed in the panel is saved 500 ms after the last key, as one un
   await panelOpen(false);
 });
 
+test('the outline menu\'s comment entry, the bar\'s comments button and a bubble\'s floating comment button open and close the panel', async () => {
+  await openWithBubbles(BODY, [{ id: 'anno-1', x: 60, y: 40 }]);
+  await panelOpen(false);
+  const open = () => page.evaluate(() => [document.getElementById('comment-panel').classList.contains('visible'),
+    document.body.classList.contains('comment-panel-visible')]);
+  await click('#btn-outline');
+  await click('.file-menu-item[data-action="comment"]');
+  assert.deepEqual(await open(), [true, true], 'the outline menu opens it');
+  await click('#btn-annotation');
+  await click(barButton('comments'));
+  assert.deepEqual(await open(), [false, false], 'the bar closes it');
+  const box = await page.evaluate(() => document.getElementById('anno-1').getBoundingClientRect().toJSON());
+  await page.mouse.click(box.left + 30, box.top + 25);
+  await settle(page, () => !!document.querySelector('.svg-floating-toolbar .svg-float-btn[data-action="comment"]')?.offsetParent);
+  await click('.svg-floating-toolbar .svg-float-btn[data-action="comment"]');
+  assert.deepEqual(await open(), [true, true], 'the floating bar opens it');
+  assert.deepEqual((await panel()).items.map((i) => i.id), ['anno-1']);
+  await panelOpen(false);
+  await page.evaluate(() => AnnotationLayer.disable());
+});
+
 test('a click on a label scrolls the bubble 80 px below the pane\'s top and selects it for a moment', async () => {
   const body = '# Title\n\n' + Array.from({ length: 60 }, (_, i) => `Paragraph number ${i + 1} of a long document.`).join('\n\n') + '\n';
   await openWithBubbles(body, [{ id: 'anno-far', x: 200, y: 0, line: 61 }]);
