@@ -116,6 +116,17 @@ test('the toolbar\'s buttons switch the annotation tools; a shape drawn puts the
     assert.deepEqual(got, { tool, cursor: tool === 'select' ? 'default' : 'crosshair', active: [tool] }, tool);
   }
 
+  // a colour chosen in the swatch's picker paints the swatch and the next shape
+  await click(bar + ' .annotation-color-swatch');
+  const hex = page.locator('.cp-hex-input').last();
+  await settle(page, () => Array.from(document.querySelectorAll('.cp-hex-input')).some((i) => i.offsetParent && document.activeElement === i));
+  await page.keyboard.press('Control+a');
+  await page.keyboard.type('#1a8f3c');
+  assert.equal(await hex.isVisible(), true);
+  await page.keyboard.press('Escape');
+  const chosen = await page.evaluate((s) => [AnnotationLayer._state.color, getComputedStyle(document.querySelector(s + ' .annotation-color-swatch')).backgroundColor], bar);
+  assert.deepEqual(chosen, ['#1A8F3C', 'rgb(26, 143, 60)']);
+
   await click(barButton('rect'));
   const p = await page.evaluate(() => document.querySelector('#preview [data-line="5"]').getBoundingClientRect().toJSON());
   await page.mouse.move(p.left + 40, p.top);
@@ -125,7 +136,7 @@ test('the toolbar\'s buttons switch the annotation tools; a shape drawn puts the
   await settle(page, () => getEditorText().includes('<rect'));
   const after = await page.evaluate((s) => ({ tool: AnnotationLayer._state.tool, stroke: document.querySelector("#annotation-svg-layer rect[data-annotation]:not(.svg-interaction-hitarea)")?.getAttribute("stroke"),
     active: Array.from(document.querySelectorAll(s + ' .annotation-tool-btn.active'), (n) => n.dataset.tool) }), bar);
-  assert.deepEqual(after, { tool: 'select', stroke: '#E74C3C', active: ['select'] });
+  assert.deepEqual(after, { tool: 'select', stroke: '#1A8F3C', active: ['select'] });
   await page.evaluate(() => AnnotationLayer.disable());
 });
 
