@@ -4,8 +4,11 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { loadPageScripts } from './page_scripts.mjs';
+import { group } from '../page_manifest.mjs';
 
-const page = loadPageScripts(['js/annotation/annotation_block_text.js', 'annotation']);
+// The layer's own files; its toolbar and comment panel are built on the drawing editor's toolbar base.
+const LAYER = group('annotation').filter((f) => !/annotation_(toolbar|comment_)/.test(f));
+const page = loadPageScripts(['js/annotation/annotation_block_text.js', ...LAYER]);
 const A = '<!-- ANNOTATION_DATA:';
 const K = page.AnnotationKit;
 
