@@ -177,16 +177,30 @@ function filterIdOf(node) {
   return refs.length === 1 && value.replace(URL_REF, '').trim() === '' ? refs[0] : null;
 }
 
+// Whether an element is the editor's own (a hit area copies its shape's
+// attributes, its filter too): the write-back leaves it and all inside it out.
+function isEditorOnly(el) {
+  const omitted = Features.fn('SvgEditor.isOmittedElement');
+  if (omitted) return omitted(el);
+  return el.getAttribute('data-internal') === 'true' || !!(el.classList && el.classList.contains('svg-interaction-hitarea'));
+}
+
 // Every id the drawing's elements refer to as a filter: the `filter`
 // attribute and the inline `filter` property (a filter in use never goes).
 function referencedFilterIds(root) {
   const ids = new Set();
-  for (const el of root.querySelectorAll('*')) {
-    if (FILTER_TAGS.has(String(el.localName).toLowerCase())) continue;
-    for (const id of filterReferences(el.getAttribute('filter'))) ids.add(id);
-    const inline = el.style && el.style.getPropertyValue ? el.style.getPropertyValue('filter') : '';
-    for (const id of filterReferences(inline)) ids.add(id);
-  }
+  const visit = (parent) => {
+    for (const el of parent.children) {
+      if (isEditorOnly(el)) continue;
+      if (!FILTER_TAGS.has(String(el.localName).toLowerCase())) {
+        for (const id of filterReferences(el.getAttribute('filter'))) ids.add(id);
+        const inline = el.style && el.style.getPropertyValue ? el.style.getPropertyValue('filter') : '';
+        for (const id of filterReferences(inline)) ids.add(id);
+      }
+      visit(el);
+    }
+  };
+  visit(root);
   return ids;
 }
 

@@ -40,7 +40,7 @@ const edit = () => window.currentEditingSVG || null;
 const nodeOf = (w) => (w && w.node && w.node.nodeType === 1 ? w.node : (w && w.nodeType === 1 ? w : null));
 const tagOf = (node) => String((node && node.localName) || '').toLowerCase();
 const isProxy = (node) => !!(node && node.classList && node.classList.contains(CLASS.canvasProxy));
-const rootOf = (record) => (record && record.draw && record.draw.node) || null;
+const rootOf = (record) => nodeOf(record && record.draw);
 
 function selected(record) {
   return record && record.selectedElements ? Array.from(record.selectedElements, nodeOf).filter(Boolean) : [];
@@ -294,6 +294,9 @@ class SVGShadowToolbar extends Features.get('SVGToolbarBase') {
       const result = writeShadow(root, node, params);
       if (result.foreign) refused = true;
       if (result.replaced) this.replaced.add(result.replaced);
+      // A hit area copies its shape's attributes: it keeps no reference to a shadow that may go.
+      const hit = result.changed ? node.previousElementSibling : null;
+      if (hit && hit.classList.contains(CLASS.hitArea)) hit.removeAttribute('filter');
     }
     this.refused = refused;
     cleanupShadowFilters(root, { keep: this.keepIds });
