@@ -9,7 +9,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, openWith, screenOf }
   from './drawing_gesture_page.mjs';
-import { untilUnlocked, sourceUndo, pressDone } from './drawing_editor_page.mjs';
+import { untilUnlocked, untilInitialised, sourceUndo, pressDone, openDrawing } from './drawing_editor_page.mjs';
 
 const BAR = 'svg-shadow-toolbar';
 const INITIAL_ID = 'svg-shadow-b4-c000000-o0_5-s0-i0-a135-d6-mnormal';
@@ -262,5 +262,39 @@ test('switching a shadow on and off leaves an airbrush blur and an imported filt
   const text = await sourceText(page);
   for (const id of DEFS) assert.ok(filtersIn(text).includes(id), id + ' kept in the source');
   assert.ok(lineOf(text, 'stroke').includes('filter="url(#airbrush-blur-15)"'), lineOf(text, 'stroke'));
+  assert.deepEqual(errors, []);
+});
+
+test('a shadow colour with alpha from the picker is written with eight digits and read back the same, in one step', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, ['<rect id="a" x="40" y="40" width="60" height="40" fill="#ccc"/>',
+    '<rect id="b" x="160" y="40" width="60" height="40" fill="#ccc"/>']);
+  await select(page, [[70, 60]]);
+  await press(page, '.svg-shadow-toggle');
+  const depth = await undoDepth(page);
+  await press(page, '.svg-shadow-color');
+  const hex = page.locator('.cp-visible .cp-hex-input');
+  await hex.waitFor();
+  const box = await hex.boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.keyboard.press('ControlOrMeta+A');
+  await page.keyboard.type('#FF000080');
+  await page.keyboard.press('Enter');
+  const id = INITIAL_ID.replace('-c000000-', '-cFF000080-');
+  await settle(page, (f) => getEditorText().includes(`filter="url(#${f})"`), id);
+  await untilUnlocked(page);
+  assert.equal(await undoDepth(page), depth + 1, 'the picked colour: one undo step');
+  assert.deepEqual(await canvas(page), { filters: { a: url(id) }, defs: [id] });
+  assert.equal(await page.evaluate((f) => currentEditingSVG.draw.node.querySelector(`filter[id="${f}"] feFlood`)
+    .getAttribute('flood-color'), id), '#FF000080');
+  await page.keyboard.press('Escape');
+  // Closed and opened again: a new toolbar reads the colour from the id alone.
+  await pressDone(page);
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  await untilUnlocked(page);
+  await select(page, [[70, 60]]);
+  await settle(page, () => window.shadowToolbar.params.enabled === true);
+  assert.equal(await page.evaluate(() => window.shadowToolbar.params.color), '#FF000080');
   assert.deepEqual(errors, []);
 });
