@@ -238,8 +238,12 @@ function buildFilter(doc, id, params, region) {
   return filter;
 }
 
+// The drawing's own `defs` (the root's, else the first further in), never
+// one of the editor's overlays.
 function firstDefs(root) {
-  let defs = root.getElementsByTagNameNS(SVG_NS, 'defs')[0];
+  const own = (d) => !isEditorOnly(d) && !d.closest('[data-internal="true"]');
+  let defs = Array.from(root.children).find((c) => c.localName === 'defs' && own(c))
+    || Array.from(root.getElementsByTagNameNS(SVG_NS, 'defs')).find(own);
   if (!defs) {
     defs = root.ownerDocument.createElementNS(SVG_NS, 'defs');
     root.insertBefore(defs, root.firstChild);
