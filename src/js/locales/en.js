@@ -1121,7 +1121,8 @@ I18n.register('en', 'English', {
       "blendNormal": "Normal",
       "blendMultiply": "Multiply",
       "blendScreen": "Screen",
-      "blendOverlay": "Overlay"
+      "blendOverlay": "Overlay",
+      "ownFilter": "An element with a filter of its own gets no shadow (its filter stays as it is)"
     },
     "style": {
       "palette1": "Palette 1",

@@ -1122,7 +1122,8 @@ I18n.register('ja', '日本語', {
       "blendNormal": "通常",
       "blendMultiply": "乗算",
       "blendScreen": "スクリーン",
-      "blendOverlay": "オーバーレイ"
+      "blendOverlay": "オーバーレイ",
+      "ownFilter": "独自のフィルターを持つ要素には影を付けません（そのフィルターはそのまま残ります）"
     },
     "style": {
       "palette1": "パレット1",
