@@ -159,9 +159,10 @@ test('intersect of two shapes that do not meet changes nothing and writes nothin
   await open(['<circle id="a" cx="150" cy="200" r="40" fill="#ff0000"/>', '<circle id="b" cx="400" cy="200" r="40" fill="#0000ff"/>']);
   await select([[150, 200], [400, 200]]);
   const [text, depth] = [await sourceText(page), await undoDepth(page)];
+  // The operation says on the console that it found nothing.
+  const said = page.waitForEvent('console', (m) => m.text().includes('intersect gave no result'));
   await press('intersect');
-  // The operation has run once its library is on the page and the record is idle again.
-  await settle(page, () => !!window.paper);
+  await said;
   await untilUnlocked(page);
   assert.deepEqual([await sourceText(page), await undoDepth(page)], [text, depth]);
   assert.deepEqual(await page.evaluate(() => ['a', 'b'].map((id) => !!document.getElementById(id))), [true, true]);
@@ -220,37 +221,44 @@ test('an image is clipped by a star in its own coordinates, and clipped again th
 
 test('the toolbar: its buttons in order; with nothing selected none adds an undo step; a press never reaches the canvas',
   { skip: skipWithoutEditor }, async () => {
-    await open(['<rect id="r" data-tool-id="rect" x="100" y="100" width="80" height="80" fill="#cccccc"/>']);
+    await open(['<rect id="r" data-tool-id="rect" x="600" y="280" width="80" height="80" fill="#cccccc"/>']);
     const titles = await page.evaluate((keys) => keys.map((k) => t('svgEditor.pathOps.' + k)), TITLES);
     assert.deepEqual(await page.locator('#svg-pathop-toolbar .svg-toolbar-content button').evaluateAll((bs) => bs.map((x) => x.title)),
       titles);
     assert.deepEqual(await page.locator('#svg-pathop-toolbar .svg-toolbar-content button svg').count(), 5, 'five inline icons');
 
     const [text, depth] = [await sourceText(page), await undoDepth(page)];
+    // The scissors twice: their mode on and off again.
     for (const key of [...TITLES, 'cut']) {
       await press(key);
       await untilUnlocked(page);
     }
-    await settle(page, () => !!window.paper || true);
     assert.deepEqual([await sourceText(page), await undoDepth(page)], [text, depth], 'nothing written');
 
-    // One shape selected and the rectangle tool chosen: a press of a button
-    // over the paper neither deselects nor draws.
-    await click(140, 140);
+    // The bar dragged over the empty paper: with a shape selected a press of
+    // a button does not deselect it, and with the rectangle tool it draws nothing.
+    const bar = page.locator('#svg-pathop-toolbar');
+    const handle = await bar.locator('.svg-toolbar-drag-handle').boundingBox();
+    const [tx, ty] = await screenOf(200, 250);
+    await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(tx, ty, { steps: 8 });
+    await page.mouse.up();
+    const onPaper = await bar.boundingBox();
+    const [px, py] = await screenOf(820, 400);
+    assert.ok(onPaper.x > handle.x + 100 && onPaper.x + onPaper.width < px && onPaper.y + onPaper.height < py, 'the bar lies over the paper');
+    await click(640, 320);
     await settle(page, () => currentEditingSVG.selectedElements.size === 1);
-    await page.evaluate(() => {
-      const bar = document.getElementById('svg-pathop-toolbar');
-      const m = currentEditingSVG.draw.node.getScreenCTM();
-      // the bar over an empty part of the paper
-      bar.style.left = (m.e + 400 - bar.parentNode.getBoundingClientRect().left) + 'px';
-      bar.style.top = (m.f + 250 - bar.parentNode.getBoundingClientRect().top) + 'px';
-    });
-    await page.evaluate(() => { if (window.SVGToolbar && typeof activeToolbar !== 'undefined') { /* chosen below */ } });
     for (const key of ['combine', 'divide', 'exclude']) await press(key);
     await untilUnlocked(page);
     assert.deepEqual(await page.evaluate(() => Array.from(currentEditingSVG.selectedElements, (w) => w.node.id)), ['r']);
-    assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('rect:not(.svg-interaction-hitarea)').length
-      - currentEditingSVG.draw.node.querySelectorAll('.svg-canvas-proxy, .svg-canvas-border, [data-internal="true"]').length >= 1), true);
+
+    await page.click('#svg-main-toolbar [data-tool="rect"]');
+    const shapes = () => page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('[data-tool-id]').length);
+    const count = await shapes();
+    for (const key of ['combine', 'intersect']) await press(key);
+    await untilUnlocked(page);
+    assert.deepEqual([await shapes(), await page.evaluate(() => SVGToolbar.currentTool)], [count, 'rect'], 'nothing drawn');
     assert.deepEqual([await sourceText(page), await undoDepth(page)], [text, depth], 'still nothing written');
     assert.deepEqual(errors, []);
   });
