@@ -104,6 +104,7 @@ test('combine: two circles become one closed path in the back circle\'s place wi
       '<rect id="over" x="700" y="20" width="40" height="40" fill="#ccc"/>',
     ]);
     const before = await sourceText(page);
+    assert.equal(await page.evaluate(() => typeof window.paper), 'undefined', 'the geometry library waits for its first use');
     await select([[160, 200], [320, 200]]);
     await pressAndWrite('combine');
     const els = drawn(await stored([[160, 200], [320, 200], [240, 200], [240, 140], [400, 200]]));
@@ -216,6 +217,32 @@ test('an image is clipped by a star in its own coordinates, and clipped again th
     assert.notEqual(again[0], clips[0]);
     assert.equal(els.find((e) => e.tag === 'image').attrs['clip-path'], `url(#${again[0]})`);
     assert.deepEqual(await imageHits([[340, 140], [400, 200]]), [true, false]);
+    assert.deepEqual(errors, []);
+  });
+
+test('images: subtract cuts the shapes out; divide and exclude refuse them with a toast and change nothing',
+  { skip: skipWithoutEditor }, async () => {
+    const shapes = [
+      `<image id="img" x="300" y="100" width="200" height="200" preserveAspectRatio="none" href="${IMAGE}"/>`,
+      '<circle id="hole" cx="400" cy="200" r="40" fill="#000000"/>',
+    ];
+    for (const [key, message] of [['divide', 'divideNotSupportedImage'], ['exclude', 'excludeNotSupportedImage']]) {
+      await open(shapes);
+      await select([[320, 120], [400, 200]]);
+      const [text, depth] = [await sourceText(page), await undoDepth(page)];
+      await press(key);
+      const expected = await page.evaluate((k) => t('svgEditor.pathOps.' + k), message);
+      await settle(page, (m) => document.getElementById('toast').textContent === m, expected);
+      await untilUnlocked(page);
+      assert.deepEqual([await sourceText(page), await undoDepth(page)], [text, depth], key + ': nothing changes');
+    }
+    await open(shapes);
+    await select([[320, 120], [400, 200]]);
+    await pressAndWrite('subtract');
+    const els = await stored();
+    assert.deepEqual(els.filter((e) => e.tag !== 'defs').map((e) => e.attrs.id), ['img'], 'the circle is gone');
+    await settle(page, () => document.getElementById('img').getBoundingClientRect().width > 0);
+    assert.deepEqual(await imageHits([[400, 200], [320, 120], [470, 270]]), [false, true, true], 'a hole where the circle was');
     assert.deepEqual(errors, []);
   });
 
