@@ -288,7 +288,9 @@ function _getPathDataInParentSpace(el, space = null) {
 function imageClipData(image, shapes) {
   const img = nodeOf(image);
   const nodes = Array.from(shapes || [], nodeOf).filter(Boolean);
-  if (!img || !nodes.length || !_initPaper()) return '';
+  if (!img || !nodes.length) return '';
+  if (nodes.length === 1) return _getPathDataInParentSpace(nodes[0], img);
+  if (!_initPaper()) return '';
   try {
     const items = nodes.map((n) => importElement(n, img)).filter(Boolean);
     if (!items.length) return '';

@@ -70,8 +70,8 @@ async function prepare(elements, name) {
   } catch (_) {
     return null;
   }
-  // The edit may have ended or the drawing changed while the library loaded.
-  if (openRecord() !== rec || nodes.some((n) => !n.isConnected)) return null;
+  // The edit may have ended, a gesture begun or the drawing changed while the library loaded.
+  if (openRecord() !== rec || rec._isOperationInProgress || nodes.some((n) => !n.isConnected)) return null;
   return { rec, nodes };
 }
 
@@ -145,7 +145,8 @@ const CLIP_REF = /^\s*url\(\s*(['"]?)#([^'")]+)\1\s*\)\s*$/;
 // the drawing still uses it.
 function _applyClipPathToImage(image, d) {
   const node = nodeOf(image);
-  const root = node && node.ownerSVGElement && (openRecord() ? nodeOf(openRecord().draw) : node.ownerSVGElement);
+  const rec = openRecord();
+  const root = node && rec && nodeOf(rec.draw).contains(node) ? nodeOf(rec.draw) : node && node.ownerSVGElement;
   if (!node || !root || !d) return;
   const old = CLIP_REF.exec(node.getAttribute('clip-path') || '');
   if (old) {
