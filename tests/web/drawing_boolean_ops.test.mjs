@@ -126,6 +126,27 @@ test('combine: two circles become one closed path in the back circle\'s place wi
     assert.deepEqual(errors, []);
   });
 
+// [operation, shapes, clicks, probe points, fill rule, probes covered]
+const FOLDS = [
+  ['subtract', ['<rect id="s" x="100" y="100" width="300" height="100" fill="#00ff00"/>',
+    '<rect x="120" y="120" width="40" height="40" fill="#000"/>', '<rect x="300" y="120" width="40" height="40" fill="#000"/>'],
+  [[110, 110], [140, 140], [320, 140]], [[110, 110], [140, 140], [320, 140], [230, 150]], 'evenodd', [true, false, false, true]],
+  ['exclude', ['<rect id="s" x="100" y="100" width="100" height="100" fill="#00ff00"/>',
+    '<rect x="150" y="150" width="100" height="100" fill="#000"/>'],
+  [[110, 110], [240, 240]], [[110, 110], [175, 175], [240, 240]], 'evenodd', [true, false, true]],
+];
+
+test('subtract and exclude fold back to front with the even-odd rule', { skip: skipWithoutEditor }, async () => {
+  for (const [op, shapes, clicks, probes, rule, covered] of FOLDS) {
+    await open(shapes);
+    await select(clicks);
+    await pressAndWrite(op);
+    const els = drawn(await stored(probes));
+    assert.deepEqual(els.map((e) => [e.tag, e.attrs.fill, e.attrs['fill-rule'], e.fills]), [['path', '#00ff00', rule, covered]], op);
+  }
+  assert.deepEqual(errors, []);
+});
+
 // [name, shapes, clicks, probe points, per piece: [id prefix, fill, covered probes]]
 const DIVIDES = [
   ['two overlapping circles: the back crescent, then the lens and the front crescent with the front\'s look',
