@@ -42,6 +42,8 @@ export const VENDOR = [
   // the PDF writer and the page capture, loaded on the PDF export's first use
   ['jspdf/dist/jspdf.umd.min.js', 'jspdf/jspdf.umd.min.js'],
   ['html2canvas/dist/html2canvas.min.js', 'html2canvas/html2canvas.min.js'],
+  // the vector geometry of the boolean path operations, loaded on their first use
+  ['paper/dist/paper-core.min.js', 'paper/paper-core.min.js'],
   ['@svgdotjs/svg.js/dist/svg.min.js', 'svgjs/svg.min.js'],
 ];
 

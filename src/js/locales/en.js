@@ -717,6 +717,7 @@ I18n.register('en', 'English', {
     "docxSaveCancelled": "The save was cancelled",
     "docxLibraryFailed": "The Word document library could not be loaded; choose the export again to retry",
     "pdfLibraryFailed": "The PDF libraries could not be loaded; choose the export again to retry",
+    "vectorPathsLibraryFailed": "The path geometry library could not be loaded; choose the operation again to retry",
     "editorInitFailed": "Failed to initialize editor",
     "noFolderApi": "Your browser does not support folder access API",
     "imageReadSaveFailed": "Failed to read/save image",

@@ -52,6 +52,14 @@ const LIBRARIES = {
     },
     message: ['error.pdfLibraryFailed', 'The PDF libraries could not be loaded; choose the export again to retry'],
   },
+  // the vector geometry of the drawing editor's boolean path operations
+  vectorPaths: {
+    scripts: ['lib/paper/paper-core.min.js'],
+    ready: () => (window.paper && typeof window.paper.setup === 'function' && !(window.paper instanceof Element)
+      ? window.paper : null),
+    message: ['error.vectorPathsLibraryFailed',
+      'The path geometry library could not be loaded; choose the operation again to retry'],
+  },
 };
 
 const loads = new Map();
