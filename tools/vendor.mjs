@@ -43,6 +43,10 @@ export const VENDOR = [
   ['jspdf/dist/jspdf.umd.min.js', 'jspdf/jspdf.umd.min.js'],
   ['html2canvas/dist/html2canvas.min.js', 'html2canvas/html2canvas.min.js'],
   ['@svgdotjs/svg.js/dist/svg.min.js', 'svgjs/svg.min.js'],
+  // the font reader of the drawing's outline conversion, loaded on its first use
+  ['opentype.js/dist/opentype.min.js', 'opentype/opentype.min.js'],
+  // the vector geometry of the drawing's path operations, loaded on first use
+  ['paper/dist/paper-core.min.js', 'paper/paper-core.min.js'],
 ];
 
 function copyRow([from, to, ...alternatives]) {

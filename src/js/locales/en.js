@@ -717,6 +717,8 @@ I18n.register('en', 'English', {
     "docxSaveCancelled": "The save was cancelled",
     "docxLibraryFailed": "The Word document library could not be loaded; choose the export again to retry",
     "pdfLibraryFailed": "The PDF libraries could not be loaded; choose the export again to retry",
+    "fontLibraryFailed": "The font library could not be loaded; choose the outline conversion again to retry",
+    "vectorLibraryFailed": "The vector geometry library could not be loaded; choose the path operation again to retry",
     "editorInitFailed": "Failed to initialize editor",
     "noFolderApi": "Your browser does not support folder access API",
     "imageReadSaveFailed": "Failed to read/save image",

@@ -714,6 +714,8 @@ I18n.register('ja', '日本語', {
     "docxSaveCancelled": "保存がキャンセルされました",
     "docxLibraryFailed": "Word文書のライブラリを読み込めませんでした。もう一度エクスポートを選ぶと再試行します",
     "pdfLibraryFailed": "PDFのライブラリを読み込めませんでした。もう一度エクスポートを選ぶと再試行します",
+    "fontLibraryFailed": "フォントのライブラリを読み込めませんでした。もう一度アウトライン化を選ぶと再試行します",
+    "vectorLibraryFailed": "図形演算のライブラリを読み込めませんでした。もう一度パス操作を選ぶと再試行します",
     "editorInitFailed": "エディタの初期化に失敗しました",
     "noFolderApi": "このブラウザはフォルダアクセスAPIに対応していません",
     "imageReadSaveFailed": "画像の読み込み・保存に失敗しました",

@@ -52,6 +52,20 @@ const LIBRARIES = {
     },
     message: ['error.pdfLibraryFailed', 'The PDF libraries could not be loaded; choose the export again to retry'],
   },
+  // the font reader of the drawing's outline conversion
+  opentype: {
+    scripts: ['lib/opentype/opentype.min.js'],
+    ready: () => (window.opentype && typeof window.opentype.parse === 'function' && !(window.opentype instanceof Element)
+      ? window.opentype : null),
+    message: ['error.fontLibraryFailed', 'The font library could not be loaded; choose the outline conversion again to retry'],
+  },
+  // the vector geometry of the drawing's path operations
+  paper: {
+    scripts: ['lib/paper/paper-core.min.js'],
+    ready: () => (window.paper && typeof window.paper.PaperScope === 'function' && !(window.paper instanceof Element)
+      ? window.paper : null),
+    message: ['error.vectorLibraryFailed', 'The vector geometry library could not be loaded; choose the path operation again to retry'],
+  },
 };
 
 const loads = new Map();
