@@ -104,6 +104,39 @@ function textLines(text, size) {
   return lines;
 }
 
+function kerning(font, left, right) {
+  try {
+    const tables = font.position && font.position.getKerningTables(font.position.getDefaultScriptName());
+    if (tables) return font.position.getKerningValue(tables, left.index, right.index) || 0;
+    return font.getKerningValue(left, right) || 0;
+  } catch (_) {
+    return 0;
+  }
+}
+
+// One line in the font: { width, pathData(x, baseline) }. The font library
+// shapes the line; where a font's substitution tables are beyond it, the line
+// is set glyph by glyph with its kerning.
+function layLine(font, text, size) {
+  try {
+    const width = font.getAdvanceWidth(text, size);
+    font.getPath(text, 0, 0, size);
+    return { width, pathData: (x, y) => font.getPath(text, x, y, size).toPathData(3) };
+  } catch (_) { /* set glyph by glyph below */ }
+  const scale = size / font.unitsPerEm;
+  const placed = [];
+  let pen = 0;
+  let prev = null;
+  for (const ch of text) {
+    const glyph = font.charToGlyph(ch);
+    if (prev) pen += kerning(font, prev, glyph) * scale;
+    placed.push([glyph, pen]);
+    pen += (glyph.advanceWidth || 0) * scale;
+    prev = glyph;
+  }
+  return { width: pen, pathData: (x, y) => placed.map(([g, at]) => g.getPath(x + at, y, size).toPathData(3)).filter(Boolean).join(' ') };
+}
+
 // The glyph outlines of a text as segments in the text's own coordinates.
 function textSegments(text, font) {
   const size = numberOr(styleValue(text, 'font-size'), DEFAULT_SIZE) || DEFAULT_SIZE;
@@ -118,9 +151,9 @@ function textSegments(text, font) {
       const c = top - (baseline - ascent);
       if (Math.abs(c) < 2 * size) baseline += c;
     }
-    const width = font.getAdvanceWidth(line.text, size);
-    const x = anchor === 'end' ? line.x - width : anchor === 'middle' ? line.x - width / 2 : line.x;
-    const d = font.getPath(line.text, x, baseline, size).toPathData(3);
+    const laid = layLine(font, line.text, size);
+    const x = anchor === 'end' ? line.x - laid.width : anchor === 'middle' ? line.x - laid.width / 2 : line.x;
+    const d = laid.pathData(x, baseline);
     if (d) segs.push(...rawPathSegments(d));
   }
   return segs;
