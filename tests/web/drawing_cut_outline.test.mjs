@@ -31,9 +31,11 @@ after(async () => { await b?.close(); });
 const PAPER = 'width="820" height="400" viewBox="0 0 820 400" data-paper-width="820" data-paper-height="400"';
 
 let runs = 0;
-async function open(body) {
+// Opens the first drawing of the document: `body` and, after it, `others`.
+async function open(body, others = []) {
   runs += 1;
-  await loadDocument(page, markdown('# A', '', [`<svg ${PAPER} data-run="${runs}">`, ...body, '</svg>'], ''));
+  await loadDocument(page, markdown('# A', '', [`<svg ${PAPER} data-run="${runs}">`, ...body, '</svg>'], '',
+    ...others.map((o) => [`<svg ${PAPER}>`, ...o, '</svg>'])));
   await openDrawing(page, 0);
   await untilInitialised(page);
   await untilUnlocked(page);
@@ -177,13 +179,18 @@ test('a click too near an end keeps the mode on; a circle opens into one path; o
     assert.deepEqual(errors, []);
   });
 
-test('a piece inside a transformed group keeps the group\'s coordinates; a drawing\'s id="preview" removes nothing of the page; the mode ends with the edit',
+test('a piece inside a transformed group keeps the group\'s coordinates; the old id is removed only inside the drawing; the mode ends with the edit',
   { skip: skipWithoutEditor }, async () => {
     await open([
       '<g id="g" transform="translate(300,0)"><line id="gl" x1="100" y1="300" x2="200" y2="300" stroke="#000"/></g>',
       '<line id="preview" x1="100" y1="100" x2="200" y2="100" stroke="#000"/>',
-    ]);
+      '<line id="svg-pathop-toolbar" x1="100" y1="200" x2="200" y2="200" stroke="#000"/>',
+    ], [['<line id="preview" x1="10" y1="10" x2="90" y2="10" stroke="#000"/>']]);
     await page.evaluate(() => { document.getElementById('preview').dataset.appPreview = 'yes'; });
+    const ownAndOther = () => page.evaluate(() => [document.querySelectorAll('[data-app-preview="yes"]').length,
+      document.querySelectorAll('#preview .svg-view-wrapper[data-svg-index="1"] line').length,
+      document.querySelectorAll('.svg-toolbar#svg-pathop-toolbar').length].join());
+    assert.equal(await ownAndOther(), '1,1,1');
     await startCut();
     const inGroup = await cutAt(440, 300);
     assert.match(inGroup, /<g id="g" transform="translate\(300,0\)"><path id="gl_split\d+_A" d="M 100 300 L 140 300"[^>]*\/>\s*<path id="gl_split\d+_B" d="M 140 300 L 200 300"/);
@@ -192,8 +199,9 @@ test('a piece inside a transformed group keeps the group\'s coordinates; a drawi
     const text = await cutAt(150, 100);
     assert.deepEqual(pieces(text).filter((p) => p.id.startsWith('preview')).map((p) => p.id.replace(/\d+/, 'N')),
       ['preview_splitN_A', 'preview_splitN_B']);
-    assert.equal(await page.evaluate(() => document.querySelectorAll('[data-app-preview="yes"]').length), 1,
-      'the page\'s own preview is still there');
+    await startCut();
+    await cutAt(150, 200);
+    assert.equal(await ownAndOther(), '1,1,1', 'the page\'s preview and toolbar, and the other drawing\'s line, stay');
 
     await startCut();
     await pressDone(page);
