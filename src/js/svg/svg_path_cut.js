@@ -74,7 +74,7 @@ function buildCache(root, scope) {
 
 async function vectorScope() {
   if (mode.scope) return mode.scope;
-  const paper = await Features.library('paper');
+  const paper = await Features.library('vectorPaths');
   const scope = new paper.PaperScope();
   scope.setup(new scope.Size(1, 1));
   mode.scope = scope;

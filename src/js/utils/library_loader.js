@@ -35,6 +35,13 @@ const LIBRARIES = {
     message: ['error.formulaEditorLibraryFailed',
       'The formula editor could not be loaded; click the formula again to retry'],
   },
+  // the font reader of the drawing's outline conversion
+  opentype: {
+    scripts: ['lib/opentype/opentype.min.js'],
+    ready: () => (window.opentype && typeof window.opentype.parse === 'function' && !(window.opentype instanceof Element)
+      ? window.opentype : null),
+    message: ['error.fontLibraryFailed', 'The font library could not be loaded; choose the outline conversion again to retry'],
+  },
   docx: {
     scripts: ['lib/docx/docx.js'],
     ready: () => (window.docx && typeof window.docx.Packer === 'function' && !(window.docx instanceof Element)
@@ -52,19 +59,13 @@ const LIBRARIES = {
     },
     message: ['error.pdfLibraryFailed', 'The PDF libraries could not be loaded; choose the export again to retry'],
   },
-  // the font reader of the drawing's outline conversion
-  opentype: {
-    scripts: ['lib/opentype/opentype.min.js'],
-    ready: () => (window.opentype && typeof window.opentype.parse === 'function' && !(window.opentype instanceof Element)
-      ? window.opentype : null),
-    message: ['error.fontLibraryFailed', 'The font library could not be loaded; choose the outline conversion again to retry'],
-  },
-  // the vector geometry of the drawing's path operations
-  paper: {
+  // the vector geometry of the drawing editor's boolean path operations
+  vectorPaths: {
     scripts: ['lib/paper/paper-core.min.js'],
-    ready: () => (window.paper && typeof window.paper.PaperScope === 'function' && !(window.paper instanceof Element)
+    ready: () => (window.paper && typeof window.paper.setup === 'function' && !(window.paper instanceof Element)
       ? window.paper : null),
-    message: ['error.vectorLibraryFailed', 'The vector geometry library could not be loaded; choose the path operation again to retry'],
+    message: ['error.vectorPathsLibraryFailed',
+      'The path geometry library could not be loaded; choose the operation again to retry'],
   },
 };
 
