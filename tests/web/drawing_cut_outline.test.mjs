@@ -8,8 +8,10 @@
 // mode ends with the drawing edit. The outline conversion: a group of a
 // rectangle and a two-line text becomes two paths where they stood (the
 // group's transform applied once), bold and italic texts outline in their own
-// faces, and a text without a font of the computer asks for a font file,
-// a cancelled choice leaving it with the skipped-text toast.
+// faces, a Japanese text passes over a font without its glyphs for the first
+// font of a collection file, and a text without a font of the computer asks
+// for a font file, a cancelled choice leaving it with the skipped-text toast.
+// The texts use the computer's own DejaVu and Noto CJK fonts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { writeFileSync, mkdtempSync } from 'node:fs';
@@ -332,6 +334,32 @@ test('bold and italic texts outline in their own faces', { skip: skipWithoutEdit
   assert.ok(face.bi.x - face.bo.x > 2, seen);
   assert.deepEqual(errors, []);
 });
+
+test('a Japanese text passes over a font without its glyphs and takes the first font of a font collection',
+  { skip: skipWithoutEditor }, async () => {
+    await page.context().grantPermissions(['local-fonts']);
+    // DejaVu Sans draws no Japanese; Noto Sans CJK JP is the first font of a collection file.
+    await open(['<text id="jp" x="100" y="250" font-family="DejaVu Sans, Noto Sans CJK JP" font-size="40">日本語</text>']);
+    await addOutlineButton();
+    const [drawn] = await boxes(['jp']);
+    await clickAt(160, 235);
+    assert.deepEqual(await selectedIds(), ['jp']);
+    let asked = false;
+    page.once('filechooser', () => { asked = true; });
+    assert.ok(await outlineDone(await pressOutline()), 'converted');
+    await untilUnlocked(page);
+    assert.doesNotMatch(await sourceText(page), /<text/);
+    const [ink] = await boxes([await page.evaluate(() => {
+      const n = currentEditingSVG.draw.node.querySelector(':scope > path');
+      n.id = n.id || 'jp-outline';
+      return n.id;
+    })]);
+    // Three full-width glyphs (1 em each) where the engine drew them; the
+    // fallback boxes of a font without them would be half as wide.
+    near([ink[0], ink[2]], [drawn[0], drawn[2]], 10, 'the outline');
+    assert.equal(asked, false, 'no font file asked for');
+    assert.deepEqual(errors, []);
+  });
 
 // A font file drawing only "H" and "i" (squares), written for the file dialog.
 function stubFontFile() {
