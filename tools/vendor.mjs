@@ -39,6 +39,8 @@ export const VENDOR = [
   ['mermaid/dist/mermaid.min.js', 'mermaid/mermaid.min.js'],
   // the Word document writer, loaded on the DOCX export's first use
   ['docx/dist/index.iife.js', 'docx/docx.js'],
+  // the font reader of the drawing's outline conversion, loaded on its first use
+  ['opentype.js/dist/opentype.min.js', 'opentype/opentype.min.js'],
   // the PDF writer and the page capture, loaded on the PDF export's first use
   ['jspdf/dist/jspdf.umd.min.js', 'jspdf/jspdf.umd.min.js'],
   ['html2canvas/dist/html2canvas.min.js', 'html2canvas/html2canvas.min.js'],

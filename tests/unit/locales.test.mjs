@@ -30,7 +30,7 @@ const SECTIONS = ['app', 'image', 'editor', 'mermaid', 'paint', 'toolbar', 'outl
 
 // [record path, texts in English, texts in Japanese]
 const COUNTS = [
-  ['', 988, 989],
+  ['', 989, 990],
   ['app', 8, 8], ['image', 5, 5], ['image.toast', 1, 1], ['editor', 19, 19], ['mermaid', 97, 97], ['mermaid.flowchart', 13, 13], ['mermaid.sequence', 6, 6], ['mermaid.class', 4, 4], ['mermaid.classToolbar', 13, 13], ['mermaid.classEditor', 4, 4], ['mermaid.er', 5, 5], ['mermaid.erToolbar', 3, 3], ['mermaid.erEditor', 18, 18],
   ['paint', 43, 43], ['paint.tool', 25, 25], ['paint.status', 5, 5], ['paint.toast', 11, 11],
   ['paint.confirm', 2, 2], ['toolbar', 27, 27], ['outlineMenu', 3, 3], ['fileMenu', 6, 6],
@@ -38,7 +38,7 @@ const COUNTS = [
   ['outline', 1, 1], ['svgList', 14, 16], ['help', 23, 23], ['dialog', 21, 21],
   ['svgToolbar', 15, 16], ['toast', 83, 77], ['pdf', 3, 3], ['confirm', 6, 6],
   ['contextMenuEditor', 42, 42], ['svgContextMenu', 19, 19], ['code', 3, 3], ['contextMenu', 9, 9],
-  ['search', 41, 41], ['slideMenu', 2, 2], ['languageSelect', 10, 10], ['error', 38, 38],
+  ['search', 41, 41], ['slideMenu', 2, 2], ['languageSelect', 10, 10], ['error', 39, 39],
   ['alert', 21, 21], ['collab', 74, 74], ['collab.status', 5, 5], ['collab.editorLock', 2, 2],
   ['collab.scan', 13, 13], ['collab.toast', 10, 10], ['collab.confirm', 4, 4],
   ['commentPanel', 14, 14], ['annotationToolbar', 16, 16], ['svgEditor', 227, 231],

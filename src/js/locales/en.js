@@ -707,6 +707,7 @@ I18n.register('en', 'English', {
     "formulaNotFound": "The formula could not be found in the source; nothing was written",
     "diagramLibraryFailed": "The diagram library could not be loaded; diagrams stay as text until a later render loads it",
     "formulaEditorLibraryFailed": "The formula editor could not be loaded; click the formula again to retry",
+    "fontLibraryFailed": "The font library could not be loaded; choose the outline conversion again to retry",
     "deleteTargetNotFound": "Failed to identify deletion location",
     "svgBlockNotFound": "SVG code block not found. Save cancelled.",
     "svgSaveFailed": "Failed to save SVG",

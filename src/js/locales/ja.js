@@ -704,6 +704,7 @@ I18n.register('ja', '日本語', {
     "formulaNotFound": "ソース内で数式を特定できなかったため、何も書き込みませんでした",
     "diagramLibraryFailed": "図表ライブラリを読み込めませんでした。次の描画で読み込めるまで、図表はテキストのまま表示します",
     "formulaEditorLibraryFailed": "数式エディタを読み込めませんでした。もう一度数式をクリックすると再試行します",
+    "fontLibraryFailed": "フォントのライブラリを読み込めませんでした。もう一度アウトライン化を選ぶと再試行します",
     "deleteTargetNotFound": "削除箇所の特定に失敗しました",
     "svgBlockNotFound": "SVGコードブロックが見つからないため、保存を中止しました。",
     "svgSaveFailed": "SVGの保存に失敗しました",

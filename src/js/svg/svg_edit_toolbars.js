@@ -94,6 +94,8 @@ function destroyOne(toolbar) {
 // Takes down every toolbar of the edit (the palette and the custom toolbar are
 // removed with the page's leftover bars, `removeToolbarElements`).
 function destroyEditToolbars(record) {
+  // A scissors mode still on ends with its toolbar.
+  Features.call('SVGPathOps.stopPathCutMode');
   for (const row of TOOLBARS) {
     if (row.factory === 'createCustomToolbar') continue;
     const toolbar = (row.field && record[row.field]) || (row.globals.length ? window[row.globals[0]] : null);

@@ -35,6 +35,13 @@ const LIBRARIES = {
     message: ['error.formulaEditorLibraryFailed',
       'The formula editor could not be loaded; click the formula again to retry'],
   },
+  // the font reader of the drawing's outline conversion
+  opentype: {
+    scripts: ['lib/opentype/opentype.min.js'],
+    ready: () => (window.opentype && typeof window.opentype.parse === 'function' && !(window.opentype instanceof Element)
+      ? window.opentype : null),
+    message: ['error.fontLibraryFailed', 'The font library could not be loaded; choose the outline conversion again to retry'],
+  },
   docx: {
     scripts: ['lib/docx/docx.js'],
     ready: () => (window.docx && typeof window.docx.Packer === 'function' && !(window.docx instanceof Element)
