@@ -233,8 +233,6 @@ test('the thickness slider sets the stroke and the blur and region of the filter
   const slider = await control(page, '.svg-grad-thickness');
   // Onto the thumb (value 30 of 10 to 250) to focus it, then keys from 10 (Home).
   await page.mouse.click(slider.x + slider.width * (20 / 240), slider.y + slider.height / 2);
-  await page.keyboard.press('Home');
-  await untilUnlocked(page);
   let now = 10;
   const filterOf = async () => {
     const { root } = await storedDrawing(page);
@@ -242,10 +240,11 @@ test('the thickness slider sets the stroke and the blur and region of the filter
     return [f.kids[0].attrs.stdDeviation, f.attrs.x, f.attrs.y, f.attrs.width, f.attrs.height];
   };
   // [thickness, stdDeviation, region x and y, width and height]: the others stay 30.
-  const ROWS = [[10, '15', '-50%', '200%'], [60, '24', '-100%', '300%'], [38, '15', '-63%', '226%'], [39, '16', '-65%', '230%'],
-    [250, '100', '-417%', '934%'], [30, '15', '-50%', '200%']];
+  const ROWS = [[10, '15', '-50%', '200%'], [38, '15', '-63%', '226%'], [39, '16', '-65%', '230%'], [60, '24', '-100%', '300%'],
+    [250, '100', '-417%', '934%'], [10, '15', '-50%', '200%'], [30, '15', '-50%', '200%']];
   for (const [value, std, x, w] of ROWS) {
     if (value === 250) await page.keyboard.press('End');
+    else if (value === 10) await page.keyboard.press('Home');
     else for (; now !== value; now += Math.sign(value - now)) await page.keyboard.press(value > now ? 'ArrowRight' : 'ArrowLeft');
     now = value;
     await settle(page, (v) => /filter_G/.test(getEditorText()) && document.querySelector('#m1').getAttribute('data-thickness') === v,
@@ -314,5 +313,100 @@ test('the edit mode blurs and locks the rest without a mark in the source; leavi
     // The other shape takes the pointer again.
     await clickAt(page, 50, 270);
     await settle(page, () => Array.from(currentEditingSVG.selectedElements, (w) => w.node.id).join() === 'other');
+    assert.deepEqual(errors, []);
+  });
+
+test('an older one-layer gradient group is rebuilt when selected, its strokes redrawn from the meta paths', { skip }, async () => {
+  const { page, errors } = ctx;
+  await open(page, [
+    '<defs><clipPath id="clip_G"><rect id="G_clip" x="40" y="30" width="300" height="200" fill="none"/></clipPath>',
+    '<filter id="filter_G"><feGaussianBlur stdDeviation="15" result="blur"/></filter></defs>',
+    '<g id="G" data-tool-id="rect" data-has-gradient="true" clip-path="url(#clip_G)" filter="url(#filter_G)">',
+    '<rect x="-260" y="-170" width="900" height="600" fill="#cccccc"/>',
+    '<path d="M 0 0 L 1 1" fill="none" stroke="#123456" stroke-width="5"/>',
+    '<path d="M 0 0 L 1 1" fill="none" stroke="#123456" stroke-width="5"/>',
+    '<rect id="G_stroke" data-tool-id="rect" x="40" y="30" width="300" height="200" fill="none" class="svg-gradient-stroke"/>',
+    '<g class="svg-gradient-meta" style="display: none;" data-target-shape="G_base">',
+    '<path id="m1" d="M 80 60 L 120 100" data-color="#00FF00" data-thickness="40"/>', '<path id="m2" d="M 180 60 L 220 100"/>',
+    '</g></g>']);
+  await select(page, 160, 200);
+  assert.ok(await settle(page, () => /<g clip-path="url\(#clip_G\)">\s*<g filter="url\(#filter_G\)">/.test(getEditorText())));
+  await untilUnlocked(page);
+  const { root } = await storedDrawing(page);
+  const group = root.kids.find((k) => k.attrs.id === 'G');
+  assert.deepEqual(group.attrs, { id: 'G', 'data-tool-id': 'rect', 'data-has-gradient': 'true' });
+  assert.deepEqual(group.kids.map((k) => k.attrs.class || k.attrs['clip-path']), ['url(#clip_G)', 'svg-gradient-stroke', 'svg-gradient-meta']);
+  const { metas, strokes } = await storedPairs(page);
+  assert.equal(metas.length, 2);
+  // Missing colour and thickness count as red and 30.
+  assert.deepEqual(strokes, [['M 80 60 L 120 100', '#00FF00', '40'], ['M 180 60 L 220 100', '#FF0000', '30']]);
+  const clipRect = root.kids.find((k) => k.tag === 'defs').kids[0].kids[0];
+  assert.equal(clipRect.attrs.fill, '#ffffff');
+  assert.deepEqual(errors, []);
+});
+
+test('a stroke\'s vertex and skeleton drags and a picked colour each write the meta path and its stroke in one undo step',
+  { skip }, async () => {
+    const { page, errors } = ctx;
+    await enterGradient(page);
+    const [sx, sy] = await screenOf(page, 80, 60);
+    const scale = await page.evaluate(() => currentEditingSVG.draw.node.getScreenCTM().a);
+    const step = async (run, check) => {
+      const depth = await undoDepth(page);
+      await run();
+      await settle(page, (d) => CM6.undoDepth(editorInstance.state) > d, depth);
+      await untilUnlocked(page);
+      const { metas, strokes } = await storedPairs(page);
+      check(metas[0], strokes[0]);
+      assert.equal(await undoDepth(page), depth + 1);
+      assert.deepEqual(strokes.slice(1), THREE.slice(1).map(([, d, c, w]) => [d, c, String(w)]), 'the others stay');
+    };
+    // The start vertex dragged by 20 units right and down.
+    await step(async () => {
+      await page.mouse.move(sx, sy);
+      await page.mouse.down();
+      for (let i = 1; i <= 4; i++) await page.mouse.move(sx + 5 * i * scale, sy + 5 * i * scale);
+      await page.mouse.up();
+    }, (meta, stroke) => {
+      const pts = meta[1].match(/-?[\d.]+/g).map(Number);
+      assert.ok(Math.abs(pts[0] - 100) < 0.5 && Math.abs(pts[1] - 80) < 0.5 && pts[2] === 120 && pts[3] === 100, meta[1]);
+      assert.equal(stroke[0], meta[1], 'the stroke follows');
+    });
+    // Selected (a click on its vertex), its skeleton moves the whole stroke.
+    await clickAt(page, 120, 100);
+    await settle(page, () => gradientToolbar.selectedPathId === 'm1');
+    await settle(page, () => !!document.querySelector('.svg-grad-control-ui .svg-grad-skeleton-hitarea[style*="stroke"]'));
+    const before = await page.evaluate(() => document.getElementById('m1').getAttribute('d').match(/-?[\d.]+/g).map(Number));
+    // A press on the skeleton between a vertex and the midpoint handle.
+    const [kx, ky] = await screenOf(page, before[0] * 0.7 + before[2] * 0.3, before[1] * 0.7 + before[3] * 0.3);
+    await step(async () => {
+      await page.mouse.move(kx, ky);
+      await page.mouse.down();
+      for (let i = 1; i <= 4; i++) await page.mouse.move(kx + 10 * i, ky - 5 * i);
+      await page.mouse.up();
+    }, (meta, stroke) => {
+      assert.match(meta[1], /^M \S+ \S+ L \S+ \S+$/, JSON.stringify([meta, stroke, before]));
+      const pts = meta[1].match(/-?[\d.]+/g).map(Number);
+      const [dx, dy] = [40 / scale, -20 / scale];
+      pts.forEach((v, i) => assert.ok(Math.abs(v - before[i] - (i % 2 ? dy : dx)) < 0.01, meta[1]));
+      assert.equal(stroke[0], meta[1]);
+    });
+    // A colour typed into the indicator's picker.
+    await step(async () => {
+      await press(page, '.svg-grad-indicator', { nth: 0 });
+      const hex = page.locator('.cp-visible .cp-hex-input');
+      await hex.waitFor();
+      const box = await hex.boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await page.keyboard.press('ControlOrMeta+A');
+      await page.keyboard.type('#12ab34');
+      await page.keyboard.press('Enter');
+    }, (meta, stroke) => {
+      assert.equal(meta[2], '#12AB34');
+      assert.equal(stroke[1], '#12AB34');
+    });
+    await page.keyboard.press('Escape');
+    assert.equal(await page.evaluate(() => document.querySelector('#svg-gradient-toolbar .svg-grad-indicator').style.background),
+      'rgb(18, 171, 52)');
     assert.deepEqual(errors, []);
   });

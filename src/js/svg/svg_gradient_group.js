@@ -250,7 +250,8 @@ function migrateStructure(group, root) {
       filterGroup.appendChild(child);
     }
     clip.appendChild(filterGroup);
-    group.appendChild(clip);
+    // First, where the current form has it: the outline copy stays on top.
+    group.insertBefore(clip, group.firstChild);
     changed = true;
   }
   const withClip = group.querySelector('[clip-path]');

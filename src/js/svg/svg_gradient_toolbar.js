@@ -188,7 +188,8 @@ class SVGGradientToolbar extends Features.get('SVGToolbarBase') {
   migrateGradientGroup(group) {
     const root = rootOf(edit());
     if (!root || !isGradient(group)) return group;
-    migrateStructure(group, root);
+    // A changed form is written back at once, as its own step.
+    if (migrateStructure(group, root)) this.commit();
     return group;
   }
 
