@@ -10,7 +10,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, openWith, screenOf }
   from './drawing_gesture_page.mjs';
-import { untilUnlocked } from './drawing_editor_page.mjs';
+import { untilUnlocked, pressDone } from './drawing_editor_page.mjs';
 
 let ctx;
 before(async () => {
@@ -312,7 +312,17 @@ test('the edit mode blurs and locks the rest without a mark in the source; leavi
     assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.classList.contains('svg-grad-editing')), false);
     // The other shape takes the pointer again.
     await clickAt(page, 50, 270);
-    await settle(page, () => Array.from(currentEditingSVG.selectedElements, (w) => w.node.id).join() === 'other');
+    assert.ok(await settle(page, () => Array.from(currentEditingSVG.selectedElements, (w) => w.node.id).join() === 'other'));
+    // The edit closed while the mode is on leaves neither the mode nor its rule behind.
+    await select(page, 160, 200);
+    await press(page, '.svg-grad-toggle');
+    assert.equal(await editing(page), true);
+    const closing = await sourceText(page);
+    await pressDone(page);
+    assert.ok(await settle(page, () => !window.currentEditingSVG));
+    assert.equal(await sourceText(page), closing);
+    assert.equal(await page.evaluate(() => !!document.getElementById('svg-grad-edit-rule')
+      || !!document.querySelector('svg.svg-grad-editing')), false);
     assert.deepEqual(errors, []);
   });
 
