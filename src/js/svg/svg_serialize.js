@@ -281,7 +281,7 @@ function writeElement(el, isRoot, options, ctx) {
   const tag = name.toLowerCase();
   const children = Array.from(el.childNodes || []);
   // An empty group goes, but a gradient's meta group, which holds its strokes to come.
-  if (tag === 'g' && !children.length && !el.classList.contains('svg-gradient-meta')) return '';
+  if (tag === 'g' && !children.length && !classTokens(el).includes('svg-gradient-meta')) return '';
   const attrs = writtenAttributes(el, tag, isRoot, options, ctx);
   if (!children.length && SELF_CLOSING.has(tag)) return openingTag(name, attrs) + ' />';
   const inner = children.map((child) => writeNode(child, false, options, ctx)).join('');
