@@ -293,6 +293,11 @@ test('the edit mode blurs and locks the rest without a mark in the source; leavi
     await clickAt(page, 50, 270);
     assert.deepEqual((await page.evaluate(() => [Array.from(currentEditingSVG.selectedElements, (w) => w.node.id).join(),
       gradientToolbar.targetGroup.id])).map(own), ['G', 'G']);
+    // Delete leaves the group being edited alone.
+    const kept = await sourceText(page);
+    await page.keyboard.press('Delete');
+    assert.equal(await page.evaluate(() => gradientToolbar.targetGroup.isConnected), true);
+    assert.equal(await sourceText(page), kept);
     // A change written while the mode is on carries none of it.
     const depth = await undoDepth(page);
     await press(page, '.svg-grad-indicator', { nth: 2, button: 'right' });

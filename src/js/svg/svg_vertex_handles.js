@@ -5,7 +5,8 @@
 // selection's handles are synchronised) rebuilds them when the structure
 // changed and otherwise only moves them; `hide` drops them. Also here: the
 // pointer in local units, the Shift snap of a dragged vertex and the vertex
-// kind cycle. The drags themselves are in svg_vertex_handle_drag.js.
+// kind cycle. The drags themselves are in svg_vertex_handle_drag.js; the
+// skeleton that an owner may ask for is svg_vertex_skeleton.js.
 
 (function () {
 'use strict';
