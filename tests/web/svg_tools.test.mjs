@@ -93,7 +93,8 @@ test('the palette: seventeen buttons in order, later tools chosen without drawin
   assert.equal(got.container, 'コンテナ');
   assert.equal(got.pinned, true);
   // the palette's tools and the six block arrows their toolbar puts into the map
-  assert.deepEqual(got.map, ['arrow', 'bubble', 'capsule', 'circle', 'container', 'curved_arrow', 'curved_both_arrow', 'freehand', 'lasso',
+  assert.deepEqual(got.map, ['arrow', 'bubble', 'capsule', 'circle', 'container', 'curved_arrow', 'curved_both_arrow', 'freehand',
+    'gradient_add', 'lasso',
     'line', 'orthogonal_line', 'polygon', 'polyline_arrow', 'rect', 'rounded', 'select', 'star', 'straight_arrow', 'straight_both_arrow',
     'text', 'triangle', 'uturn_arrow', 'uturn_both_arrow']);
   assert.equal(got.key, 'orvane_svgToolDefaults');
@@ -101,10 +102,10 @@ test('the palette: seventeen buttons in order, later tools chosen without drawin
 
   await page.click('#svg-main-toolbar [data-tool="line"]');
   assert.equal((await state(page)).tool, 'line');
-  // The gradient colour tool comes with its toolbar, later.
+  // The gradient colour tool places strokes only inside the gradient edit mode.
   await pick(page, 'gradient_add');
   await stroke(page, [100, 200], [200, 250]);
-  assert.deepEqual(await drawn(page), [], 'a tool not on the page yet draws nothing');
+  assert.deepEqual(await drawn(page), [], 'outside the gradient edit mode it draws nothing');
   assert.deepEqual(await state(page), { tool: 'gradient_add', selected: 0, busy: false }, 'and leaves no operation running');
   for (const id of ['select', 'lasso', 'orthogonal_line']) {
     await page.click(`#svg-main-toolbar [data-tool="${id}"]`, { button: 'right' });

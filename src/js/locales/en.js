@@ -1051,7 +1051,8 @@ I18n.register('en', 'English', {
     "gradient": {
       "toggleTitle": "Gradient Edit ON/OFF",
       "addColorTitle": "Add Color (Path) to Gradient",
-      "blurLabel": "Blur amount:"
+      "blurLabel": "Blur amount:",
+      "refused": "Groups and images cannot get a freeform gradient"
     },
     "line": {
       "solid": "Solid",

@@ -1052,7 +1052,8 @@ I18n.register('ja', '日本語', {
     "gradient": {
       "toggleTitle": "グラデーション編集 ON/OFF",
       "addColorTitle": "グラデーションに色（パス）を追加",
-      "blurLabel": "ぼかし量:"
+      "blurLabel": "ぼかし量:",
+      "refused": "グループや画像にはフリーグラデーションを適用できません"
     },
     "line": {
       "solid": "実線",

@@ -349,7 +349,7 @@ class MoveGesture {
 // ---- the wiring ------------------------------------------------------------------
 
 function refused(rec, node) {
-  return !rec || !!window._inGradientEditMode || node.getAttribute(ATTR.locked) === 'true';
+  return !rec || !!rec._inGradientEditMode || node.getAttribute(ATTR.locked) === 'true';
 }
 
 Object.assign(StandardShape.prototype, {

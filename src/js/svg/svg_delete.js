@@ -17,7 +17,8 @@ function deletable(rec, node) {
 
 function deleteSelectedElements() {
   const rec = operationRecord();
-  if (!rec) return;
+  // The gradient edit mode holds its group as the locked selection.
+  if (!rec || rec._inGradientEditMode) return;
   const nodes = selectedNodes(rec).filter((n) => deletable(rec, n));
   Features.call('clearSelection');
   for (const node of nodes) {

@@ -34,7 +34,7 @@ const IGNORE_CLASS_PARTS = ['svg-select', 'svg_select', 'select-handle', 'select
 // Class tokens dropped from kept elements: selection and hover marks.
 const DROPPED_CLASS_PARTS = ['svg_select', 'svg-interaction'];
 const DROPPED_CLASSES = new Set(['svg-editable', 'isSelected', 'svg-edit-selected', 'svg-list-hover-highlight',
-  'svg-block-focused']);
+  'svg-block-focused', 'svg-grad-editing']);
 
 // The stamps the page-break positions write on every element of the preview
 // (a drawing being edited included): its ordinal, its top and its size.
@@ -280,7 +280,8 @@ function writeElement(el, isRoot, options, ctx) {
   const name = el.nodeName;
   const tag = name.toLowerCase();
   const children = Array.from(el.childNodes || []);
-  if (tag === 'g' && !children.length) return '';
+  // An empty group goes, but a gradient's meta group, which holds its strokes to come.
+  if (tag === 'g' && !children.length && !classTokens(el).includes('svg-gradient-meta')) return '';
   const attrs = writtenAttributes(el, tag, isRoot, options, ctx);
   if (!children.length && SELF_CLOSING.has(tag)) return openingTag(name, attrs) + ' />';
   const inner = children.map((child) => writeNode(child, false, options, ctx)).join('');

@@ -16,8 +16,8 @@ const OBSERVED_ATTRIBUTES = ['transform', 'd', 'points', 'cx', 'cy', 'r', 'rx', 
 const OBSERVER_OPTIONS = { childList: true, subtree: true, characterData: true, attributes: true,
   attributeOldValue: true, attributeFilter: OBSERVED_ATTRIBUTES };
 // Marks the preview and the edit put on the canvas root (the focused block's
-// class, the editable mark): no change of the drawing.
-const ROOT_MARKS = new Set(['svg-block-focused', 'svg-editable']);
+// class, the editable mark, the gradient edit mode): no change of the drawing.
+const ROOT_MARKS = new Set(['svg-block-focused', 'svg-editable', 'svg-grad-editing']);
 const PARTIAL_SYNC_DELAY_MS = 50;
 const ROOT_ID = '__root__';
 

@@ -5,7 +5,8 @@
 // selection's handles are synchronised) rebuilds them when the structure
 // changed and otherwise only moves them; `hide` drops them. Also here: the
 // pointer in local units, the Shift snap of a dragged vertex and the vertex
-// kind cycle. The drags themselves are in svg_vertex_handle_drag.js.
+// kind cycle. The drags themselves are in svg_vertex_handle_drag.js; the
+// skeleton that an owner may ask for is svg_vertex_skeleton.js.
 
 (function () {
 'use strict';
@@ -107,7 +108,8 @@ Object.assign(SvgPolylineHandler.prototype, {
     const group = this.handleGroup;
     group.replaceChildren();
     if (!isClosed(node) && node.getAttribute('fill') && node.getAttribute('fill') !== 'none') node.setAttribute('fill', 'none');
-    const cache = { key, vertices: [], midpoints: [], controls: [], arrow: null };
+    const cache = { key, vertices: [], midpoints: [], controls: [], arrow: null, skeleton: null };
+    if (opt.enableSkeleton && typeof this._buildSkeleton === 'function') cache.skeleton = this._buildSkeleton(group);
     for (const seg of segments(node, points)) {
       const m = circle({ r: 3, fill: opt.customColor || COLOR.handle, 'fill-opacity': 0.5, stroke: COLOR.stroke,
         'stroke-width': 1, class: CLASS.midpointHandle, 'data-type': 'midpoint', 'data-vertex-index': seg[0] });
@@ -188,6 +190,10 @@ Object.assign(SvgPolylineHandler.prototype, {
       line.style.display = inView(points[index]) || inView(at) ? '' : 'none';
     }
     if (cache.arrow && points.length) put(cache.arrow, arrowPoint(node, points));
+    if (cache.skeleton) {
+      const at = points.map((p) => Object.assign(this.getHandlePoint(p, node, overlay, ctmCache), { start: p.start }));
+      this._placeSkeleton(cache.skeleton, at, isClosed(node));
+    }
   },
 
   // Past 50 vertices: whether a local point lies in the view box widened by
