@@ -39,7 +39,8 @@ test('a paragraph edited in the preview with real keys is saved to disk with Ctr
     execFileSync('xdotool', ['key', 'ctrl+s']);
     await until(() => fs.readFileSync(doc, 'utf8') !== '# Note\n\nA **bold** line\n\nlast\n', 'the file to be saved');
     assert.equal(fs.readFileSync(doc, 'utf8'), '# Note\n\nA **bold** line more\n\nlast\n');
-    assert.equal(await run(host, 'return AppState.isModified'), false);
+    // The file is on disk before the host's answer reaches the page and clears the mark.
+    await until(() => run(host, 'return AppState.isModified === false'), 'the saved document no longer marked as modified');
   } finally {
     await host.close();
   }
