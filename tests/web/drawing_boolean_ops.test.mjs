@@ -8,6 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, sourceText, undoDepth,
   sourceUndo, markdown, settle, skipWithoutEditor } from './drawing_editor_page.mjs';
+import { PATH_OP_KEYS, pressPathOp, pathOpBar, untilPathOpDone } from './drawing_pathop_toolbar.mjs';
 
 let b; let page; let errors;
 before(async () => {
@@ -47,21 +48,7 @@ async function select(points, count = points.length) {
   await settle(page, (n) => currentEditingSVG.selectedElements.size === n, count);
 }
 
-const TITLES = ['flipHorizontal', 'flipVertical', 'combine', 'divide', 'subtract', 'intersect', 'exclude', 'cut',
-  'convertToOutline'];
-const button = (key) => TITLES.indexOf(key);
-
-// A press of a button of the path-operation toolbar as a user makes it: an
-// idle toolbar lets the pointer through except on its handle, so the pointer
-// comes in over the handle first.
-async function press(key) {
-  const bar = page.locator('#svg-pathop-toolbar');
-  const handle = await bar.locator('.svg-toolbar-drag-handle').boundingBox();
-  const box = await bar.locator('.svg-toolbar-content button').nth(button(key)).boundingBox({ timeout: 2000 });
-  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
-  await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2, { steps: 3 });
-  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
-}
+const press = (key) => pressPathOp(page, key);
 
 // Presses the button and waits for the write-back of its one undo step.
 async function pressAndWrite(key) {
@@ -270,22 +257,23 @@ test('images: subtract cuts the shapes out; divide and exclude refuse them with 
 test('the toolbar: its buttons in order; with nothing selected none adds an undo step; a press never reaches the canvas',
   { skip: skipWithoutEditor }, async () => {
     await open(['<rect id="r" data-tool-id="rect" x="600" y="280" width="80" height="80" fill="#cccccc"/>']);
-    const titles = await page.evaluate((keys) => keys.map((k) => t('svgEditor.pathOps.' + k)), TITLES);
-    assert.deepEqual(await page.locator('#svg-pathop-toolbar .svg-toolbar-content button').evaluateAll((bs) => bs.map((x) => x.title)),
+    const titles = await page.evaluate((keys) => keys.map((k) => t('svgEditor.pathOps.' + k)), PATH_OP_KEYS);
+    assert.deepEqual(await pathOpBar(page).locator('.svg-toolbar-content button').evaluateAll((bs) => bs.map((x) => x.title)),
       titles);
     assert.deepEqual(await page.locator('#svg-pathop-toolbar .svg-toolbar-content button svg').count(), 5, 'five inline icons');
 
     const [text, depth] = [await sourceText(page), await undoDepth(page)];
     // The scissors twice: their mode on and off again.
-    for (const key of [...TITLES, 'cut']) {
+    for (const key of [...PATH_OP_KEYS, 'cut']) {
       await press(key);
+      await untilPathOpDone(page, key);
       await untilUnlocked(page);
     }
     assert.deepEqual([await sourceText(page), await undoDepth(page)], [text, depth], 'nothing written');
 
     // The bar dragged over the empty paper: with a shape selected a press of
     // a button does not deselect it, and with the rectangle tool it draws nothing.
-    const bar = page.locator('#svg-pathop-toolbar');
+    const bar = pathOpBar(page);
     const handle = await bar.locator('.svg-toolbar-drag-handle').boundingBox();
     const [tx, ty] = await screenOf(200, 250);
     await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);

@@ -1,5 +1,6 @@
 // The scissors and the outline conversion on an open drawing of the
-// application page, with the real pointer. The scissors: a line cut at its
+// application page, started from their buttons of the path-operation toolbar
+// with the real pointer. The scissors: a line cut at its
 // middle falls into two pieces (bindings split between them, piece A
 // selected, one undo step); a click too near an end keeps the mode on; a
 // circle opens into one path; outlines inside definitions are never offered;
@@ -10,7 +11,8 @@
 // group's transform applied once), bold and italic texts outline in their own
 // faces, a Japanese text passes over a font without its glyphs for the first
 // font of a collection file, and a text without a font of the computer asks
-// for a font file, a cancelled choice leaving it with the skipped-text toast.
+// for a font file (the button busy meanwhile), a cancelled choice leaving it
+// with the skipped-text toast.
 // The texts use the computer's own DejaVu and Noto CJK fonts.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -20,6 +22,7 @@ import { join } from 'node:path';
 import opentype from 'opentype.js';
 import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, sourceText, undoDepth,
   markdown, settle, pressDone, skipWithoutEditor } from './drawing_editor_page.mjs';
+import { pressPathOp, pathOpButton, untilPathOpDone } from './drawing_pathop_toolbar.mjs';
 
 let b; let page; let errors;
 before(async () => {
@@ -66,13 +69,10 @@ async function clickAt(x, y) {
   await page.mouse.click(sx, sy);
 }
 
-// The scissors switched on as its toolbar button does; resolves once the mode
-// has read the drawing (its marker is in the root).
+// The scissors switched on by a press of their toolbar button; resolves once
+// the mode has read the drawing (its marker is in the root).
 async function startCut() {
-  await page.evaluate(() => {
-    window._scissors = document.createElement('button');
-    SVGPathOps.togglePathCutMode(window._scissors);
-  });
+  await pressPathOp(page, 'cut');
   assert.ok(await settle(page, () => !!currentEditingSVG.draw.node.querySelector('.svg-cut-marker'), null, { timeout: 60000 }),
     'the mode started');
 }
@@ -82,7 +82,8 @@ const markerAt = () => page.evaluate(() => {
   if (!m || m.style.display === 'none') return null;
   return ['cx', 'cy', 'r'].map((k) => Math.round(Number(m.getAttribute(k)) * 100) / 100);
 });
-const modeOn = () => page.evaluate(() => window._scissors.classList.contains('active') && SVGPathOps.isPathCutMode());
+// The scissors button marked active and the mode on.
+const modeOn = () => pathOpButton(page, 'cut').evaluate((b) => b.classList.contains('active') && SVGPathOps.isPathCutMode());
 // The toast shows the message of the key (in the page's language).
 const toastShows = (key) => page.evaluate((k) => document.getElementById('toast').textContent === t(k), key);
 const selectedIds = () => page.evaluate(() => Array.from(currentEditingSVG.selectedElements, (w) => w.node.id));
@@ -206,40 +207,22 @@ test('a piece inside a transformed group keeps the group\'s coordinates; the old
     assert.equal(await ownAndOther(), '1,1,1', 'the page\'s preview and toolbar, and the other drawing\'s line, stay');
 
     await startCut();
+    const scissors = await pathOpButton(page, 'cut').elementHandle();
     await pressDone(page);
     assert.ok(await settle(page, () => !window.currentEditingSVG), 'the edit ended');
-    assert.equal(await page.evaluate(() => [SVGPathOps.isPathCutMode(), window._scissors.classList.contains('active')].join()),
-      'false,false');
+    assert.equal(await scissors.evaluate((b) => [SVGPathOps.isPathCutMode(), b.classList.contains('active'), b.isConnected].join()),
+      'false,false,false', 'the mode off, the button no longer active, its toolbar gone');
     assert.deepEqual(errors, []);
   });
 
 // ---- outlines ---------------------------------------------------------------
 
-// The outline button as the path-operation toolbar has it: the conversion of
-// the selection, awaited, then one write-back. It sits in the edit's frame.
-async function addOutlineButton() {
-  await page.evaluate(() => {
-    const e = currentEditingSVG;
-    const btn = document.createElement('button');
-    btn.id = 'outline-test-button';
-    btn.textContent = 'O';
-    Object.assign(btn.style, { position: 'absolute', right: '4px', bottom: '4px', zIndex: 100000 });
-    btn.addEventListener('click', async (ev) => {
-      ev.stopPropagation();
-      await SVGPathOps.convertToOutline(Array.from(currentEditingSVG.selectedElements));
-      syncChanges();
-      btn.dataset.done = String(Number(btn.dataset.done || 0) + 1);
-    });
-    e.container.appendChild(btn);
-  });
+// Presses the outline button and resolves once its conversion has finished
+// and been written back.
+async function outline() {
+  await pressPathOp(page, 'convertToOutline');
+  await untilPathOpDone(page, 'convertToOutline');
 }
-async function pressOutline() {
-  const before = await page.evaluate(() => Number(document.getElementById('outline-test-button').dataset.done || 0));
-  await page.locator('#outline-test-button').click();
-  return before;
-}
-const outlineDone = (before) => settle(page, (n) => Number(document.getElementById('outline-test-button').dataset.done || 0) > n,
-  before, { timeout: 90000 });
 
 // The rendered box of each element (in its parent's coordinates), by id.
 const boxes = (ids) => page.evaluate((list) => list.map((id) => {
@@ -259,12 +242,11 @@ test('a group of a rectangle and a two-line text becomes two paths in their plac
         + '<tspan x="20" dy="0">Ab</tspan><tspan x="20" dy="1.2em">Cd</tspan></text>',
       '</g>',
     ]);
-    await addOutlineButton();
     const [rectBox, textBox] = await boxes(['r', 'tx']);
     await clickAt(230, 180);
     assert.deepEqual(await selectedIds(), ['grp']);
     const depth = await undoDepth(page);
-    assert.ok(await outlineDone(await pressOutline()), 'converted');
+    await outline();
     await untilUnlocked(page);
     assert.equal(await undoDepth(page), depth + 1, 'one undo step');
     const text = await sourceText(page);
@@ -307,14 +289,13 @@ test('bold and italic texts outline in their own faces', { skip: skipWithoutEdit
   const FACES = [['n', 'normal', 'normal'], ['bo', 'bold', 'normal'], ['it', 'normal', 'italic'], ['bi', '700', 'italic']];
   await open(FACES.map(([id, weight, style], i) => `<text id="${id}" x="300" y="${80 + 80 * i}" font-family="DejaVu Sans"`
     + ` font-size="48" style="font-weight: ${weight}; font-style: ${style}">Wide Mix</text>`));
-  await addOutlineButton();
   const rendered = await boxes(FACES.map((f) => f[0]));
   await page.evaluate((ids) => {
     const e = currentEditingSVG;
     for (const id of ids) selectElement(document.getElementById(id), true);
     return e.selectedElements.size;
   }, FACES.map((f) => f[0]));
-  assert.ok(await outlineDone(await pressOutline()));
+  await outline();
   await untilUnlocked(page);
   const ids = await page.evaluate(() => Array.from(currentEditingSVG.draw.node.querySelectorAll(':scope > path'), (n, i) => {
     n.id = n.id || 'face' + i;
@@ -340,13 +321,12 @@ test('a Japanese text passes over a font without its glyphs and takes the first 
     await page.context().grantPermissions(['local-fonts']);
     // DejaVu Sans draws no Japanese; Noto Sans CJK JP is the first font of a collection file.
     await open(['<text id="jp" x="100" y="250" font-family="DejaVu Sans, Noto Sans CJK JP" font-size="40">日本語</text>']);
-    await addOutlineButton();
     const [drawn] = await boxes(['jp']);
     await clickAt(160, 235);
     assert.deepEqual(await selectedIds(), ['jp']);
     let asked = false;
     page.once('filechooser', () => { asked = true; });
-    assert.ok(await outlineDone(await pressOutline()), 'converted');
+    await outline();
     await untilUnlocked(page);
     assert.doesNotMatch(await sourceText(page), /<text/);
     const [ink] = await boxes([await page.evaluate(() => {
@@ -378,21 +358,23 @@ test('a text without a font of the computer asks for a font file: cancelled it s
   { skip: skipWithoutEditor }, async () => {
     await page.context().grantPermissions(['local-fonts']);
     await open(['<text id="q" x="100" y="250" font-family="No Such Family, sans-serif" font-size="50">Hi</text>']);
-    await addOutlineButton();
     await clickAt(120, 235);
     assert.deepEqual(await selectedIds(), ['q']);
     let chooser = page.waitForEvent('filechooser', { timeout: 90000 });
-    let before = await pressOutline();
-    await (await chooser).setFiles([]);
-    assert.ok(await outlineDone(before), 'finished');
+    await pressPathOp(page, 'convertToOutline');
+    const asking = await chooser;
+    assert.equal(await pathOpButton(page, 'convertToOutline').getAttribute('aria-busy'), 'true',
+      'the button is busy while the font file is asked for');
+    await asking.setFiles([]);
+    await untilPathOpDone(page, 'convertToOutline');
     assert.ok(await toastShows('svgEditor.pathOps.fontSelectionSkipped'));
     assert.match(await sourceText(page), /<text id="q"/);
 
     await clickAt(120, 235);
     chooser = page.waitForEvent('filechooser', { timeout: 90000 });
-    before = await pressOutline();
+    await pressPathOp(page, 'convertToOutline');
     await (await chooser).setFiles(stubFontFile());
-    assert.ok(await outlineDone(before), 'finished');
+    await untilPathOpDone(page, 'convertToOutline');
     await untilUnlocked(page);
     const text = await sourceText(page);
     assert.doesNotMatch(text, /<text/);

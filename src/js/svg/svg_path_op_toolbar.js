@@ -4,7 +4,8 @@
 // conversion. A button runs its operation of `SVGPathOps` on the selection
 // (in selection order, without the paper's proxy), waits for it where it is
 // asynchronous and then writes the drawing back once, so every press is one
-// undo step (the scissors only switch their mode and write nothing). The
+// undo step (the scissors only switch their mode and write nothing); the
+// pressed button carries aria-busy="true" while its operation runs. The
 // drawing edit makes one per edit in its slot and destroys it at the end.
 
 (function () {
@@ -95,13 +96,19 @@ class SVGPathOpToolbar extends Features.get('SVGToolbarBase') {
 
   // Runs an operation on the selection; once it has finished (the
   // asynchronous ones awaited), one write-back, also when nothing changed.
+  // The button says it is busy (aria-busy) until the write-back is done.
   async run(action, button, writes) {
+    button.setAttribute('aria-busy', 'true');
     try {
-      await action(this.getSelected(), button);
-    } catch (err) {
-      console.error('[SVGPathOpToolbar] the operation failed:', err);
+      try {
+        await action(this.getSelected(), button);
+      } catch (err) {
+        console.error('[SVGPathOpToolbar] the operation failed:', err);
+      }
+      if (writes && this.toolbarElement) Features.call('syncChanges');
+    } finally {
+      button.removeAttribute('aria-busy');
     }
-    if (writes && this.toolbarElement) Features.call('syncChanges');
   }
 
   createPathOpButton(label, title, action) {
