@@ -7,6 +7,7 @@
 // the paper's own width.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { pressPathOp } from './drawing_pathop_toolbar.mjs';
 import { openDrawingEditorPage, loadDocument, openDrawing, untilInitialised, untilUnlocked, sourceText, undoDepth,
   sourceUndo, markdown, settle, skipWithoutEditor } from './drawing_editor_page.mjs';
 
@@ -50,18 +51,6 @@ async function click(x, y, keys = []) {
   for (const k of keys) await page.keyboard.up(k);
 }
 
-// A press of button n of the path-operation toolbar as a user makes it: an
-// idle toolbar lets the pointer through except on its handle, so the pointer
-// comes in over the handle first.
-async function pressPathOp(n) {
-  const bar = page.locator('#svg-pathop-toolbar');
-  const handle = await bar.locator('.svg-toolbar-drag-handle').boundingBox();
-  const button = await bar.locator('.svg-toolbar-content button').nth(n).boundingBox();
-  await page.mouse.move(handle.x + handle.width / 2, handle.y + handle.height / 2);
-  await page.mouse.move(button.x + button.width / 2, button.y + button.height / 2, { steps: 3 });
-  await page.mouse.click(button.x + button.width / 2, button.y + button.height / 2);
-}
-
 const selectedIds = () => page.evaluate(() => Array.from(currentEditingSVG.selectedElements, (w) => w.node.id).sort());
 
 test('a flip from the path-operation toolbar is one undo step; tool shapes keep a mirror, plain paths are rewritten',
@@ -73,7 +62,7 @@ test('a flip from the path-operation toolbar is one undo step; tool shapes keep 
     assert.deepEqual(await selectedIds(), ['p', 'r']);
     const before = await sourceText(page);
     const depth = await undoDepth(page);
-    await pressPathOp(0);
+    await pressPathOp(page, 'flipHorizontal');
     await settle(page, (d) => CM6.undoDepth(editorInstance.state) > d, depth);
     await untilUnlocked(page);
     const text = await sourceText(page);
@@ -90,7 +79,7 @@ test('a flip from the path-operation toolbar is one undo step; tool shapes keep 
     await open(paperOf(820, 400), ['<rect id="r" data-tool-id="rect" x="140" y="140" width="60" height="40" transform="rotate(30 170 160)"/>']);
     await click(170, 160);
     const depth2 = await undoDepth(page);
-    await pressPathOp(1);
+    await pressPathOp(page, 'flipVertical');
     await settle(page, (d) => CM6.undoDepth(editorInstance.state) > d, depth2);
     const centre = await page.evaluate(() => {
       const n = document.getElementById('r');
