@@ -70,6 +70,18 @@ function ensureAirbrushFilter(root, blur) {
   return id;
 }
 
+// Removes the airbrush filters no element of the drawing refers to any more
+// (a blur slid through many amounts leaves only the last one); other filters stay.
+function pruneAirbrushFilters(root) {
+  if (!root) return;
+  const used = new Set();
+  for (const el of root.querySelectorAll(`[filter], [style*="${FILTER_PREFIX}"]`)) {
+    const text = (el.getAttribute('filter') || '') + ' ' + (el.getAttribute('style') || '');
+    for (const m of text.matchAll(/url\(\s*['"]?#([^'")\s]+)/g)) used.add(m[1]);
+  }
+  for (const f of root.querySelectorAll(`filter[id^="${FILTER_PREFIX}"]`)) if (!used.has(f.id)) f.remove();
+}
+
 // The look of an airbrush stroke on `node`: stroke, caps and joins, opacity,
 // the blur filter (`filter` the id or null) and the blend mode.
 function paintStroke(node, params, filter) {
@@ -169,6 +181,6 @@ class AirbrushTool extends BaseTool {
   }
 }
 
-Features.extend('SvgTools', { AirbrushTool, ensureAirbrushFilter, paintAirbrushStroke: paintStroke,
+Features.extend('SvgTools', { AirbrushTool, ensureAirbrushFilter, pruneAirbrushFilters, paintAirbrushStroke: paintStroke,
   AIRBRUSH_DEFAULTS: DEFAULT_PARAMS, AIRBRUSH_FILTER_PREFIX: FILTER_PREFIX });
 })();

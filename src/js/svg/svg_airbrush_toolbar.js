@@ -10,7 +10,8 @@
 (function () {
 'use strict';
 
-const { AirbrushTool, ensureAirbrushFilter, paintAirbrushStroke, AIRBRUSH_DEFAULTS, AIRBRUSH_FILTER_PREFIX } = Features.get('SvgTools');
+const { AirbrushTool, ensureAirbrushFilter, pruneAirbrushFilters, paintAirbrushStroke, AIRBRUSH_DEFAULTS,
+  AIRBRUSH_FILTER_PREFIX } = Features.get('SvgTools');
 const { liveCommit, ATTR } = SvgKit;
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -52,9 +53,18 @@ class SVGAirbrushToolbar extends Features.get('SVGToolbarBase') {
       targets: strokeTargets,
       apply: (params, nodes) => this.paint(nodes, params),
       snapshot: (nodes) => nodes.map((n) => PAINTED.map((a) => n.getAttribute(a))),
-      restore: (saved, nodes) => nodes.forEach((n, i) => PAINTED.forEach((a, k) => {
-        if (saved[i][k] === null) n.removeAttribute(a); else n.setAttribute(a, saved[i][k]);
-      })),
+      restore: (saved, nodes) => {
+        nodes.forEach((n, i) => PAINTED.forEach((a, k) => {
+          if (saved[i][k] === null) n.removeAttribute(a); else n.setAttribute(a, saved[i][k]);
+        }));
+        // The filters the strokes had before may have been pruned meanwhile.
+        const root = edit() && nodeOf(edit().draw);
+        for (const n of nodes) {
+          const own = AIRBRUSH_FILTER.exec((n.getAttribute('filter') || '').trim());
+          if (own) ensureAirbrushFilter(root, Number(own[1]));
+        }
+        pruneAirbrushFilters(root);
+      },
     });
     this.register();
     this.build();
@@ -187,6 +197,7 @@ class SVGAirbrushToolbar extends Features.get('SVGToolbarBase') {
     const root = edit() && nodeOf(edit().draw);
     const filter = params.blur > 0 ? ensureAirbrushFilter(root, params.blur) : null;
     for (const node of nodes) paintAirbrushStroke(node, params, filter);
+    pruneAirbrushFilters(root);
   }
 
   // The parameters applied to the selected airbrush strokes, written back once.
