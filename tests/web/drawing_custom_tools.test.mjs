@@ -8,6 +8,8 @@ import { test, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, undoDepth, settle, skipWithoutEditor as skip, screenOf } from './drawing_gesture_page.mjs';
 import { loadDocument, openDrawing, untilInitialised, untilUnlocked, markdown } from './drawing_editor_page.mjs';
+import { openSplitAppPage } from './workspace_page.mjs';
+import { hostDouble } from './host_double.mjs';
 
 const KEY = 'orvane_svgCustomTools';
 
@@ -246,4 +248,31 @@ test('a tool deleted from its menu leaves the bar; the last one hides it; saved 
   assert.deepEqual(await page.evaluate((k) => [JSON.parse(localStorage.getItem(k)), SVGToolbar.customTools.length, SVGToolbar.currentTool], KEY),
     [[], 0, 'select']);
   assert.deepEqual(errors, []);
+});
+
+test('on the host a tool is saved through the host\'s save dialog and file write, its markup sanitised', { skip }, async () => {
+  const { page, context, errors } = await openSplitAppPage(ctx.b, {
+    initScript: hostDouble({ dirs: ['/out'], dialogAnswers: { save: ['/out/chosen.svg'] } }),
+  });
+  try {
+    await page.setViewportSize({ width: 2000, height: 800 });
+    await page.evaluate((k) => localStorage.setItem(k, JSON.stringify([{ id: 'custom_5', label: 'logo', viewBox: '0 0 20 20',
+      isCustom: true, icon: '<rect width="10" height="10"/>',
+      content: '<rect width="10" height="10" fill="#123456" onclick="alert(1)"/><script>alert(2)</script>' }])), KEY);
+    await openWith(page, []);
+    await page.evaluate(() => { __HOST_DOUBLE__.calls.length = 0; });
+    await pressTool(page, 'custom_5', 'right');
+    const label = await page.evaluate(() => Page.text('svgContextMenu.saveToFile'));
+    await page.locator('.svg-context-menu-item', { hasText: label }).first().click();
+    await page.waitForFunction(() => __HOST_DOUBLE__.readText('/out/chosen.svg') !== undefined, null, { polling: 20 });
+    const got = await page.evaluate(() => ({ text: __HOST_DOUBLE__.readText('/out/chosen.svg'),
+      save: __HOST_DOUBLE__.calls.find((c) => c.cmd === 'dialog.save')?.args }));
+    assert.equal(got.save.defaultPath, 'logo.svg');
+    assert.deepEqual(got.save.filters, [{ name: 'SVG', extensions: ['svg'] }]);
+    assert.match(got.text, /^<\?xml version="1\.0" encoding="UTF-8"\?>\n<svg [^>]*viewBox="0 0 20 20"[^>]*><rect [^>]*fill="#123456"/);
+    assert.doesNotMatch(got.text, /onclick|<script/);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
 });
