@@ -149,19 +149,25 @@ test('two blur-15 strokes share one filter, blur 0 sets none; a tap is dropped a
 
 const STROKE = '<path id="s1" data-tool-id="airbrush" d="M 100 150 L 300 150" data-poly-points="100,150 300,150" fill="none" stroke="#ff007f" stroke-width="20" stroke-linecap="round" stroke-linejoin="round" opacity="0.4" filter="url(#airbrush-blur-7)"/>';
 const DEFS = '<defs><filter id="airbrush-blur-7" filterUnits="userSpaceOnUse"><feGaussianBlur stdDeviation="7" result="blur"/></filter></defs>';
-const RECT = '<rect id="r1" data-tool-id="rect" x="400" y="120" width="80" height="60" fill="#ccc" stroke="#000000" stroke-width="1"/>';
+const RECT = '<rect id="r1" data-tool-id="rect" x="400" y="120" width="80" height="60" fill="#ccc" stroke="#000000" stroke-width="3"/>';
 
 test('the width slider restyles only the selected airbrush strokes, once per change; a selection is read back', { skip }, async () => {
   const { page, errors } = ctx;
   await openWith(page, [DEFS, STROKE, RECT]);
+  const values = () => page.$$eval(`${BAR} .airbrush-slider-value`, (els) => els.map((e) => e.textContent));
+  // A rectangle selected alone is no airbrush stroke: the settings stay.
+  const [rx, ry] = await screenOf(page, 440, 150);
+  await page.mouse.click(rx, ry);
+  await page.waitForFunction(() => currentEditingSVG.selectedElements.size === 1, null, { polling: 20 });
+  // (The selection refresh shows the rectangle's width in the line bar, then refreshes this bar.)
+  await settle(page, () => document.querySelector('.svg-line-width-input').value === '3');
+  assert.deepEqual(await values(), ['20px', '15px', '0.50']);
   // Select the stroke with the pointer: the bar reads it back.
   const [sx, sy] = await screenOf(page, 200, 150);
   await page.mouse.click(sx, sy);
   await settle(page, () => document.querySelector('#svg-airbrush-toolbar .airbrush-blur').value === '7');
-  const shown = await page.$$eval(`${BAR} .airbrush-slider-value`, (els) => els.map((e) => e.textContent));
-  assert.deepEqual(shown, ['20px', '7px', '0.40']);
+  assert.deepEqual(await values(), ['20px', '7px', '0.40']);
   // Shift adds the rectangle.
-  const [rx, ry] = await screenOf(page, 440, 150);
   await page.keyboard.down('Shift');
   await page.mouse.click(rx, ry);
   await page.keyboard.up('Shift');
@@ -175,7 +181,7 @@ test('the width slider restyles only the selected airbrush strokes, once per cha
   assert.equal(strokes.length, 1, 'the rectangle did not become a stroke');
   assert.equal(strokes[0]['stroke-width'], width);
   assert.notEqual(width, '20');
-  assert.deepEqual([rect['data-tool-id'], rect['stroke-width'], rect.stroke, rect.opacity, rect.filter], ['rect', '1', '#000000', undefined, undefined]);
+  assert.deepEqual([rect['data-tool-id'], rect['stroke-width'], rect.stroke, rect.opacity, rect.filter], ['rect', '3', '#000000', undefined, undefined]);
   assert.equal(await undoDepth(page), depth + 1, 'still one undo step after the slider');
   assert.deepEqual(errors, []);
 });

@@ -150,7 +150,7 @@ test('a stamp of a group keeps the group\'s transform on one group, and its inne
   // A stored stamp of one group, its gradient linked from inside.
   const record = { id: 'custom_1', label: 'G', viewBox: '0 0 40 40', isCustom: true,
     icon: '<g/>',
-    content: '<g id="s-g" transform="rotate(0)" opacity="0.5"><defs><linearGradient id="s-grad"><stop offset="0" stop-color="red"/></linearGradient></defs>'
+    content: '<g id="s-g" transform="rotate(90)" opacity="0.5"><defs><linearGradient id="s-grad"><stop offset="0" stop-color="red"/></linearGradient></defs>'
       + '<rect id="s-r" x="5" y="5" width="30" height="30" fill="url(#s-grad)"/></g>' };
   await page.evaluate(([k, r]) => { localStorage.setItem(k, JSON.stringify([r])); SVGToolbar.loadCustomTools(); customToolbar.refresh(); }, [KEY, record]);
   await pressTool(page, 'custom_1');
@@ -163,11 +163,14 @@ test('a stamp of a group keeps the group\'s transform on one group, and its inne
   const got = await page.evaluate(() => [...currentEditingSVG.draw.node.querySelectorAll('g[data-tool-id="custom_1"]')].map((g) => {
     const rect = g.querySelector('rect');
     const grad = g.querySelector('linearGradient');
-    return { opacity: g.getAttribute('opacity'), kids: [...g.children].map((c) => c.localName), link: rect.getAttribute('fill') === `url(#${grad.id})`,
+    const m = g.transform.baseVal.consolidate().matrix;
+    const r = (v) => Math.round(v * 1000) / 1000 + 0;
+    return { linear: [m.a, m.b, m.c, m.d].map(r), opacity: g.getAttribute('opacity'), kids: [...g.children].map((c) => c.localName), link: rect.getAttribute('fill') === `url(#${grad.id})`,
       ids: [g.id, rect.id, grad.id] };
   }));
   assert.equal(got.length, 2);
-  for (const g of got) assert.deepEqual([g.opacity, g.kids, g.link], ['0.5', ['defs', 'rect'], true]);
+  // The group's quarter turn stays, scaled so that the 30-unit square becomes 100.
+  for (const g of got) assert.deepEqual([g.linear, g.opacity, g.kids, g.link], [[0, 3.333, -3.333, 0], '0.5', ['defs', 'rect'], true]);
   const ids = got.flatMap((g) => g.ids);
   assert.equal(new Set(ids).size, 6, 'no id shared between the placements');
   assert.ok(!ids.some((id) => ['s-g', 's-r', 's-grad'].includes(id)));

@@ -207,10 +207,12 @@ class SVGAirbrushToolbar extends Features.get('SVGToolbarBase') {
     this.session.commit();
   }
 
+  // The controls show the first selected airbrush stroke (other shapes are no
+  // airbrush strokes: selecting one leaves the settings for the next stroke).
   updateFromSelection() {
-    const first = selectedNodes()[0];
-    if (!first) return;
     this.session.commitUnless(strokeTargets());
+    const first = strokeTargets()[0];
+    if (!first) return;
     const stroke = (first.style && first.style.getPropertyValue('stroke')) || first.getAttribute('stroke');
     if (stroke && stroke !== 'none') this.params.color = stroke;
     const width = parseFloat(first.getAttribute('stroke-width'));
