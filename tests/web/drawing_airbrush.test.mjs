@@ -1,8 +1,9 @@
 // The airbrush on an open drawing of the application page, with the real
 // pointer: strokes of one blur share one filter and blur 0 sets none; a tap
 // is dropped and the airbrush stays current; the switch twice returns to
-// select; the toolbar's slider restyles only airbrush strokes of the
-// selection, as one undo step per change; a selection is read back.
+// select; the toolbar's slider and colour picker restyle only airbrush
+// strokes of the selection, as one undo step per change; a selected stroke
+// is read back.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, undoDepth, settle, skipWithoutEditor as skip, screenOf } from './drawing_gesture_page.mjs';
@@ -183,5 +184,36 @@ test('the width slider restyles only the selected airbrush strokes, once per cha
   assert.notEqual(width, '20');
   assert.deepEqual([rect['data-tool-id'], rect['stroke-width'], rect.stroke, rect.opacity, rect.filter], ['rect', '3', '#000000', undefined, undefined]);
   assert.equal(await undoDepth(page), depth + 1, 'still one undo step after the slider');
+  assert.deepEqual(errors, []);
+});
+
+test('the colour picker dragged across its opacity is one undo step; the stroke takes the picker\'s colour', { skip }, async () => {
+  const { page, errors } = ctx;
+  await openWith(page, [DEFS, STROKE, RECT]);
+  const [sx, sy] = await screenOf(page, 200, 150);
+  await page.mouse.click(sx, sy);
+  await settle(page, () => document.querySelector('#svg-airbrush-toolbar .airbrush-blur').value === '7');
+  const depth = await undoDepth(page);
+  const before = await page.evaluate(() => getEditorText());
+  const swatch = await wake(page, '.airbrush-color-swatch');
+  await page.mouse.move(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2, { steps: 2 });
+  await page.mouse.click(swatch.x + swatch.width / 2, swatch.y + swatch.height / 2);
+  const alpha = page.locator('.cp-visible .cp-opacity-track input');
+  await alpha.waitFor();
+  const a = await alpha.boundingBox();
+  await page.mouse.move(a.x + a.width - 4, a.y + a.height / 2);
+  await page.mouse.down();
+  const seen = new Set();
+  for (const k of [0.8, 0.6, 0.4]) {
+    await page.mouse.move(a.x + a.width * k, a.y + a.height / 2, { steps: 2 });
+    seen.add(await page.evaluate(() => document.getElementById('s1').getAttribute('stroke')));
+  }
+  assert.equal(await page.evaluate(() => getEditorText()), before, 'nothing written while the picker moves');
+  await page.mouse.up();
+  await oneStep(page, depth);
+  assert.ok(seen.size >= 2, 'the stroke followed the picker: ' + [...seen]);
+  const { strokes, rect } = await stored(page);
+  assert.match(strokes[0].stroke, /^#FF007F[0-9A-F]{2}$/);
+  assert.equal(rect.stroke, '#000000');
   assert.deepEqual(errors, []);
 });
