@@ -129,13 +129,24 @@ test('two blur-15 strokes share one filter, blur 0 sets none; a tap is dropped a
   assert.deepEqual(strokes.map((s) => s.filter), ['url(#airbrush-blur-15)', undefined, undefined]);
   assert.deepEqual(filters.map((f) => f.id), ['airbrush-blur-15']);
 
-  // A tap leaves nothing and no undo step; the airbrush stays.
+  // A tap with a blur no stroke has leaves nothing, no filter and no undo step; the airbrush stays.
+  // (First nothing selected: select, a click on the empty paper, the airbrush again.)
+  await pressSwitch(page);
+  const [ex, ey] = await screenOf(page, 700, 350);
+  await page.mouse.click(ex, ey);
+  await page.waitForFunction(() => ![...currentEditingSVG.selectedElements].some((w) => (w.node || w).getAttribute('data-tool-id') === 'airbrush'),
+    null, { polling: 20 });
+  await pressSwitch(page);
+  await slide(page, '.airbrush-blur', 30);
+  await page.waitForFunction(() => airbrushToolbar.getParams().blur > 15, null, { polling: 20 });
+  await untilUnlocked(page);
   depth = await undoDepth(page);
   const [x, y] = await screenOf(page, 500, 320);
   await page.mouse.click(x, y);
   await page.waitForFunction(() => !currentEditingSVG._isOperationInProgress, null, { polling: 20 });
   assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelectorAll('polyline, [data-tool-id="airbrush"]').length), 3);
   assert.equal(await undoDepth(page), depth);
+  assert.deepEqual(await page.evaluate(() => [...currentEditingSVG.draw.node.querySelectorAll('filter')].map((f) => f.id)), ['airbrush-blur-15']);
   assert.equal(await tool(page), 'airbrush');
 
   // The switch twice: off to select, on again, off again.

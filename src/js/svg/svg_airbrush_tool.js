@@ -163,7 +163,9 @@ class AirbrushTool extends BaseTool {
     if (!el) { setInProgress(false); return; }
     const box = el.node.getBBox();
     if (box.width < MIN_UNITS && box.height < MIN_UNITS) {
+      const root = el.node.ownerSVGElement;
       el.remove();
+      pruneAirbrushFilters(root); // the filter ensured for a tap alone goes with it
       setInProgress(false);
       return;
     }
@@ -174,7 +176,12 @@ class AirbrushTool extends BaseTool {
   }
 
   cancel() {
-    if (this.activeElement) this.activeElement.remove();
+    const el = this.activeElement;
+    if (el) {
+      const root = el.node.ownerSVGElement;
+      el.remove();
+      pruneAirbrushFilters(root);
+    }
     this.activeElement = null;
     this.points = null;
     setInProgress(false);
