@@ -107,6 +107,7 @@ const FEATURE_NAMES = [
   // drawing toolbars and tools (SvgTools: their shared helpers), and the drawing editor's names they call
   'SVGToolbarBase', 'SVGToolbar', 'SvgTools', 'SVGContainerManager', 'syncChanges', 'selectElement', 'deselectAll', 'makeInteractive', 'isSVGInternalElement',
   'customToolbar', 'arrowToolbar', 'airbrushToolbar', 'hideSVGContextMenu', 'adjustMenuPosition',
+  'SVGCustomToolbar', 'debugSvgTools', 'SVGAirbrushToolbar',
   // block arrows: their outlines, tools and toolbar, and the parameter markers the block-arrow shape makes
   'ArrowPaths', 'SVGArrowToolbar', 'ArrowBaseTool', 'StraightArrowTool', 'CurvedArrowTool', 'UTurnArrowTool',
   'SVGConnectorManager', 'SVGToolbar', 'SvgPolylineHandler',

@@ -92,8 +92,8 @@ test('the palette: seventeen buttons in order, later tools chosen without drawin
   assert.equal(got.capsule, 'カプセル', 'the Japanese table has a capsule entry');
   assert.equal(got.container, 'コンテナ');
   assert.equal(got.pinned, true);
-  // the palette's tools and the six block arrows their toolbar puts into the map
-  assert.deepEqual(got.map, ['arrow', 'bubble', 'capsule', 'circle', 'container', 'curved_arrow', 'curved_both_arrow', 'freehand',
+  // the palette's tools, the six block arrows their toolbar puts into the map, and the airbrush of its toolbar
+  assert.deepEqual(got.map, ['airbrush', 'arrow', 'bubble', 'capsule', 'circle', 'container', 'curved_arrow', 'curved_both_arrow', 'freehand',
     'gradient_add', 'lasso',
     'line', 'orthogonal_line', 'polygon', 'polyline_arrow', 'rect', 'rounded', 'select', 'star', 'straight_arrow', 'straight_both_arrow',
     'text', 'triangle', 'uturn_arrow', 'uturn_both_arrow']);
@@ -337,7 +337,9 @@ test('an edit ended with another tool current starts the next on select', { skip
   await pick(page, 'airbrush');
   assert.equal((await state(page)).tool, 'airbrush');
   await stroke(page, [100, 150], [150, 200]);
-  assert.deepEqual(await drawn(page), []);
+  // The airbrush stays current after its stroke.
+  assert.deepEqual((await drawn(page, ['data-tool-id'])).map((n) => n['data-tool-id']), [null, 'airbrush']);
+  assert.equal((await state(page)).tool, 'airbrush');
   await openWith(page);
   await page.evaluate(() => SVGToolbar.init(currentEditingSVG.container, currentEditingSVG.draw));
   const got = await page.evaluate(() => ({ tool: SVGToolbar.currentTool,

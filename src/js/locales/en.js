@@ -1028,7 +1028,9 @@ I18n.register('en', 'English', {
       "none": "(None)"
     },
     "custom": {
-      "rightClickToDelete": " (Right-click to delete)"
+      "rightClickToDelete": " (Right-click to delete)",
+      "nothingToAdd": "The selection holds nothing that can be kept as a custom tool.",
+      "saveFailed": "The custom tool could not be saved."
     },
     "font": {
       "gothic": "Gothic (Standard)",

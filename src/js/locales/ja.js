@@ -1029,7 +1029,9 @@ I18n.register('ja', '日本語', {
       "none": "（なし）"
     },
     "custom": {
-      "rightClickToDelete": " (右クリックで削除)"
+      "rightClickToDelete": " (右クリックで削除)",
+      "nothingToAdd": "選択範囲にカスタムツールとして保存できる要素がありません。",
+      "saveFailed": "カスタムツールを保存できませんでした。"
     },
     "font": {
       "gothic": "ゴシック (標準)",
