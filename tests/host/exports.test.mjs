@@ -128,3 +128,22 @@ test('the PDF, saved through the host save dialog: its pictures hold the images 
     await host.close();
   }
 });
+
+test('a custom drawing tool saved as SVG goes through the host save dialog, its markup sanitised', async () => {
+  const host = await startHost();
+  try {
+    await host.untilStarted();
+    const target = path.join(dir, 'logo.svg');
+    await run(host, `window.__stamp = SVGCustomToolbar.prototype.saveToolToFile({ id: 'custom_5', label: 'logo', viewBox: '0 0 20 20',
+      content: '<rect width="10" height="10" fill="#123456" onclick="alert(1)"/><script>alert(2)</script>' }).then(() => true);
+      return null;`);
+    await answerSaveDialog(target, { ms: 60000 });
+    await waitForFile(target);
+    assert.equal(await run(host, 'return await window.__stamp;'), true);
+    const text = fs.readFileSync(target, 'utf8');
+    assert.match(text, /^<\?xml version="1\.0" encoding="UTF-8"\?>\n<svg [^>]*viewBox="0 0 20 20"[^>]*><rect [^>]*fill="#123456"/);
+    assert.doesNotMatch(text, /onclick|<script/);
+  } finally {
+    await host.close();
+  }
+});
