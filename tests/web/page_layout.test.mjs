@@ -155,7 +155,8 @@ test('English page: marked elements relabelled, fixed titles stay Japanese', asy
   assert.ok(state.labels.every((l) => /^[\x20-\x7e]+$/.test(l)), `labels not English: ${state.labels}`);
   assert.ok(/^[\x20-\x7e]+$/.test(state.fileTitle), state.fileTitle);
   assert.equal(state.undoTitle, '元に戻す (Ctrl+Z) - 履歴なし');
-  assert.match(state.unread, /\{\{count\}\}/);
+  // the comment panel's fixed summary, its count filled in (the raw text's placeholder never shows)
+  assert.equal(state.unread, '未読 0件');
   assert.ok(state.markup > 0, 'markup texts are applied as markup');
 
   const m = await page.evaluate(marks);
