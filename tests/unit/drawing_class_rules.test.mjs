@@ -19,23 +19,23 @@ test('class names: a letter first, then letters, digits, hyphens and underscores
 test('a style text keeps only class rules over the ten properties, without anything that leaves a rule', () => {
   // [text, kept text]
   const CASES = [
-    ['.a { fill: red !important; stroke: blue }', '.a { fill: red !important; stroke: blue }\n'],
-    ['.card {\n  fill: red !important;\n  stroke-width: 2 !important;\n}', '.card {\n  fill: red !important;\n  stroke-width: 2 !important;\n}\n'],
-    ['@import url(x.css); .a { fill: red }', '.a { fill: red }\n'],
-    ['@media screen { .a { fill: red } } .b { fill: blue }', '.b { fill: blue }\n'],
+    ['.a { fill: red !important; stroke: blue }', '.a { fill: red !important; stroke: blue }'],
+    ['.card {\n  fill: red !important;\n  stroke-width: 2 !important;\n}', '.card {\n  fill: red !important;\n  stroke-width: 2 !important;\n}'],
+    ['@import url(x.css); .a { fill: red }', '.a { fill: red }'],
+    ['@media screen { .a { fill: red } } .b { fill: blue }', '.b { fill: blue }'],
     ['@font-face { font-family: x; src: url(y) }', ''],
     ['body { display: none } :root { color: red } * { fill: red }', ''],
     ['.a, body { fill: red }', ''],
     ['.a .b { fill: red }', ''],
     ['div.a { fill: red }', ''],
-    ['.a { fill: url(#g); stroke: red }', '.a { stroke: red }\n'],
+    ['.a { fill: url(#g); stroke: red }', '.a { stroke: red }'],
     ['.a { fill: URL( "http://x/y" ) }', ''],
-    ['.a { background: red; position: fixed; fill: red }', '.a { fill: red }\n'],
-    ['.a { font-family: "Noto Sans", serif }', '.a { font-family: "Noto Sans", serif }\n'],
-    ['.a { font-family: "x}"; fill: red } body { display: none }', '.a { fill: red }\n'],
+    ['.a { background: red; position: fixed; fill: red }', '.a { fill: red }'],
+    ['.a { font-family: "Noto Sans", serif }', '.a { font-family: "Noto Sans", serif }'],
+    ['.a { font-family: "x}"; fill: red } body { display: none }', '.a { fill: red }'],
     ['.a { fill: red /* } body { */ }', ''],
     ['.a { fill: \\72 ed }', ''],
-    ['.a { fill: red; } }} body { display: none }', '.a { fill: red; }\n'],
+    ['.a { fill: red; } }} body { display: none }', '.a { fill: red; }'],
     ['.a { fill: red', ''],
     ['.a { & .b { fill: red } }', ''],
     ['', ''],
@@ -49,8 +49,8 @@ test('on the page a kept rule stands under its style element; the plain text com
   const text = '.a { fill: red !important }\n.b {\n  opacity: .5;\n}\nbody { color: red }';
   const scoped = D.scopedClassRules(text, 'c1-x');
   assert.equal(scoped, 'svg:has(style[data-class-scope="c1-x"]) .a { fill: red !important }\n'
-    + 'svg:has(style[data-class-scope="c1-x"]) .b {\n  opacity: .5;\n}\n');
-  assert.equal(D.unscopedClassRules(scoped), '.a { fill: red !important }\n.b {\n  opacity: .5;\n}\n');
+    + 'svg:has(style[data-class-scope="c1-x"]) .b {\n  opacity: .5;\n}');
+  assert.equal(D.unscopedClassRules(scoped), '.a { fill: red !important }\n.b {\n  opacity: .5;\n}');
   // a scope written into a stored text is no class rule
   assert.equal(D.keptClassRules('svg:has(style[data-class-scope="c9"]) .a { fill: red }'), '');
 });

@@ -225,7 +225,7 @@ test('an imported sheet keeps only its class rules, under its own drawing: the p
   const pageLook = await look();
   assert.notEqual(pageLook.display, 'none', 'a stored body rule never reaches the page');
   assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelector('style').textContent.replace(/svg:has\([^)]*\) /g, '')),
-    '.pic { stroke: #f00 }\n', 'the stored sheet is read through the same filter');
+    '.pic { stroke: #f00 }', 'the stored sheet is read through the same filter');
 
   let notes = [];
   const onDialog = (d) => { notes.push(d.type()); d.accept(); };

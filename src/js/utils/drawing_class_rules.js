@@ -123,7 +123,7 @@ function filterClassRules(text) {
   return { rules: kept, text: joined(kept), dropped };
 }
 
-const joined = (rules) => (rules.length ? rules.join('\n') + '\n' : '');
+const joined = (rules) => rules.join('\n');
 
 const keptClassRules = (text) => filterClassRules(text).text;
 
