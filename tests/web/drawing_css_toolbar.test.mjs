@@ -5,7 +5,8 @@
 // to the selection clearing only each element's own look; the outline of a
 // class's elements and the redraw nudge kept out of the source; an imported
 // style sheet keeping only its class rules, which stand under their own
-// drawing and never restyle the page or another drawing.
+// drawing and never restyle the page or another drawing; the animation
+// model's style element left alone; the export downloaded as "style.css".
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, openWith, screenOf, drag }
@@ -261,5 +262,42 @@ test('an imported sheet keeps only its class rules, under its own drawing: the p
   assert.equal(classRules(await sourceText(page)), '.ok { fill: #0000ff !important; }\n.pic { stroke-width: 4 !important }\n.more { opacity: 0.5 }');
   page.off('dialog', dismiss);
   assert.deepEqual(notes, ['confirm']);
+  assert.deepEqual(errors, []);
+});
+
+test('class rules keep out of the animation model\'s style element; the export offers them as style.css', { skip }, async () => {
+  const { page, errors } = ctx;
+  const ANIMATION = '.anim-paused { animation-play-state: paused !important; }';
+  await openWith(page, [`<defs><style id="svg-animations">${ANIMATION}</style></defs>`, rect('a', 40)]);
+  const animationText = () => page.evaluate(() => currentEditingSVG.draw.node.querySelector('style#svg-animations').textContent);
+  assert.equal(await animationText(), ANIMATION);
+  const options = () => page.evaluate((b) => Array.from(document.querySelectorAll(`#${b} .svg-css-class-select option`), (o) => o.value), BAR);
+  assert.deepEqual(await options(), [''], 'the animation classes are no class rules');
+
+  const notes = [];
+  const onDialog = (d) => { notes.push(d.type() + ': ' + d.message()); d.accept(); };
+  page.on('dialog', onDialog);
+  await press(page, BAR, '.svg-css-export-btn');
+  assert.deepEqual(notes, ['alert: No style to save.']);
+
+  const chooser = page.waitForEvent('filechooser');
+  await press(page, BAR, '.svg-css-import-btn');
+  await (await chooser).setFiles({ name: 'k.css', mimeType: 'text/css', buffer: Buffer.from('.k { fill: #f00 !important }') });
+  await settle(page, () => /\.k \{/.test(getEditorText()));
+  await untilUnlocked(page);
+  assert.equal(notes.length, 1, 'no question: the drawing had no class rules');
+  assert.equal(await animationText(), ANIMATION, 'the animation rules stay as they were');
+  const stored = await sourceText(page);
+  assert.match(stored, /<style id="svg-animations">\s*\.anim-paused \{ animation-play-state: paused !important; \}\s*<\/style>\s*<style type="text\/css">\s*\.k \{ fill: #f00 !important \}\s*<\/style>/);
+  assert.deepEqual(await options(), ['', 'k']);
+
+  const download = page.waitForEvent('download');
+  await press(page, BAR, '.svg-css-export-btn');
+  const file = await download;
+  assert.equal(file.suggestedFilename(), 'style.css');
+  const chunks = [];
+  for await (const chunk of await file.createReadStream()) chunks.push(chunk);
+  assert.equal(Buffer.concat(chunks).toString('utf8'), '.k { fill: #f00 !important }');
+  page.off('dialog', onDialog);
   assert.deepEqual(errors, []);
 });
