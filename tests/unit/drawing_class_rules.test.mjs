@@ -45,11 +45,12 @@ test('a style text keeps only class rules over the ten properties, without anyth
   assert.equal(D.filterClassRules('.a { fill: red } @import "x";').dropped, true);
 });
 
-test('on the page a kept rule stands under its style element; the plain text comes back whole', () => {
+test('on the page a kept rule stands under its style element, off the hit areas; the plain text comes back whole', () => {
   const text = '.a { fill: red !important }\n.b {\n  opacity: .5;\n}\nbody { color: red }';
   const scoped = D.scopedClassRules(text, 'c1-x');
-  assert.equal(scoped, 'svg:has(style[data-class-scope="c1-x"]) .a { fill: red !important }\n'
-    + 'svg:has(style[data-class-scope="c1-x"]) .b {\n  opacity: .5;\n}');
+  const under = 'svg:has(style[data-class-scope="c1-x"]) ';
+  const notHit = ':not(.svg-interaction-hitarea)';
+  assert.equal(scoped, under + '.a' + notHit + ' { fill: red !important }\n' + under + '.b' + notHit + ' {\n  opacity: .5;\n}');
   assert.equal(D.unscopedClassRules(scoped), '.a { fill: red !important }\n.b {\n  opacity: .5;\n}');
   // a scope written into a stored text is no class rule
   assert.equal(D.keptClassRules('svg:has(style[data-class-scope="c9"]) .a { fill: red }'), '');

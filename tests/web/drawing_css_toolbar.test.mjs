@@ -165,7 +165,14 @@ test('a class on the selection clears only each element\'s own look; the outline
     '<g id="grp" data-tool-id="shape-text-group" fill="#123456">',
     '<rect id="bg" data-tool-id="rect" x="140" y="40" width="60" height="40" fill="#abcdef" data-associated-text-id="lbl"/>',
     '<text id="lbl" x="170" y="60" fill="#654321" style="pointer-events: none" data-associated-shape-id="bg">Hi</text>', '</g>',
-    rect('c', 240, ' fill="#ddd" class="warn"'), rect('d', 320)]);
+    rect('c', 240, ' fill="#ddd" class="warn"'), rect('d', 320), '<rect id="e" x="40" y="150" width="40" height="30" class="warn calm"/>']);
+  // The list shows the first selected element's class when it is exactly one listed class.
+  const listed = () => page.locator(`#${BAR} .svg-css-class-select`).inputValue();
+  for (const [x, y, want] of [[260, 55, 'warn'], [60, 165, ''], [260, 55, 'warn']]) {
+    await clickCanvas(page, x, y);
+    assert.ok(await settle(page, ([b, w]) => document.querySelector(`#${b} .svg-css-class-select`).value === w, [BAR, want]),
+      `${x},${y}: ${await listed()}`);
+  }
   await clickCanvas(page, 60, 55);
   await clickCanvas(page, 150, 45, true);
   await settle(page, () => currentEditingSVG.selectedElements.size === 2);
@@ -195,8 +202,12 @@ test('a class on the selection clears only each element\'s own look; the outline
   const steps = await undoDepth(page);
   await chooseClass(page, 'warn');
   const outlined = () => page.evaluate(() => Array.from(currentEditingSVG.draw.node.querySelectorAll('[data-css-highlight-orig]'), (n) => n.id));
-  assert.deepEqual(await outlined(), ['c']);
+  assert.deepEqual(await outlined(), ['c', 'e'], 'the elements of the class, not their hit areas');
   assert.equal(await page.evaluate(() => getComputedStyle(canvasNode('c')).outlineStyle), 'solid');
+  assert.deepEqual(await page.evaluate(() => {
+    const hit = canvasNode('c').previousElementSibling;
+    return [hit.classList.contains('svg-interaction-hitarea'), hit.classList.contains('warn'), getComputedStyle(hit).fill];
+  }), [true, true, 'rgba(0, 0, 0, 0)'], 'the hit area copies the class, which never paints it');
   assert.equal(await undoDepth(page), steps, 'an outline is no change of the drawing');
   await drag(page, [340, 55], [[10, 0], [30, 0]]);
   await settle(page, () => /id="d"[^>]*x="3[5-9]\d/.test(getEditorText()));
@@ -204,7 +215,7 @@ test('a class on the selection clears only each element\'s own look; the outline
   await clickCanvas(page, 380, 280);
   await settle(page, nothing);
   await chooseClass(page, 'calm');
-  assert.deepEqual(await outlined(), [], 'choosing again moves the outline');
+  assert.deepEqual(await outlined(), ['e'], 'choosing again moves the outline');
   assert.deepEqual(errors, []);
 });
 
@@ -225,7 +236,7 @@ test('an imported sheet keeps only its class rules, under its own drawing: the p
   });
   const pageLook = await look();
   assert.notEqual(pageLook.display, 'none', 'a stored body rule never reaches the page');
-  assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelector('style').textContent.replace(/svg:has\([^)]*\) /g, '')),
+  assert.equal(await page.evaluate(() => currentEditingSVG.draw.node.querySelector('style').textContent.replace(/svg:has\([^)]*\) |:not\([^)]*\)/g, '')),
     '.pic { stroke: #f00 }', 'the stored sheet is read through the same filter');
 
   let notes = [];

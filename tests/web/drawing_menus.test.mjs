@@ -247,7 +247,7 @@ test('Add CSS turns the look into a class rule of the drawing; a value that coul
     cls: canvasNode('a').getAttribute('class'), fill: canvasNode('a').getAttribute('fill'), sw: canvasNode('a').getAttribute('stroke-width') }));
   const scope = await page.evaluate(() => currentEditingSVG.draw.node.querySelector('style').getAttribute('data-class-scope'));
   const under = 'svg:has(style[data-class-scope="' + scope + '"]) ';
-  assert.equal(made.style, under + '.box { fill: blue; }\n' + under + '.card {\n  fill: red !important;\n  stroke-width: 2 !important;\n}',
+  assert.equal(made.style, under + '.box:not(.svg-interaction-hitarea) { fill: blue; }\n' + under + '.card:not(.svg-interaction-hitarea) {\n  fill: red !important;\n  stroke-width: 2 !important;\n}',
     'the rules stand under the drawing\'s own root on the canvas');
   assert.ok(await settle(page, () => getEditorText().replace(/^[ \t]+/gm, '')
     .includes('.box { fill: blue; }\n.card {\nfill: red !important;\nstroke-width: 2 !important;\n}')),

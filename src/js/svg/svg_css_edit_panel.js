@@ -12,7 +12,8 @@
 (function () {
 'use strict';
 
-const { elementNode: nodeOf, wrapNode } = Features.lazy('SvgEditor', ['elementNode', 'wrapNode']);
+const { elementNode: nodeOf, wrapNode, isOmittedElement } = Features.lazy('SvgEditor',
+  ['elementNode', 'wrapNode', 'isOmittedElement']);
 const { inlineStyleValue } = Features.lazy('SvgKit', ['inlineStyleValue']);
 const { isClassName, isSafeClassValue, classStyleOf, ensureClassStyle, classRulesText, writeClassRules, rulesOfClass, classRuleText,
   withClassRule } = Features.lazy('Drawings', ['isClassName', 'isSafeClassValue', 'classStyleOf', 'ensureClassStyle', 'classRulesText',
@@ -222,7 +223,7 @@ const cssEditPanelMethods = {
     const style = ensureClassStyle(root);
     writeClassRules(style, withClassRule(classRulesText(style), name, classRuleText(name, declarations)));
     nudgeRedraw(root);
-    for (const el of root.querySelectorAll('.' + CSS.escape(name))) this._clearInlineStyles(el);
+    for (const el of root.querySelectorAll('.' + CSS.escape(name))) if (!isOmittedElement(el)) this._clearInlineStyles(el);
     this._selectedClass = name;
     this.refreshClassList();
     this.classSelect.value = name;

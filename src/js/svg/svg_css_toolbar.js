@@ -12,7 +12,8 @@
 (function () {
 'use strict';
 
-const { elementNode: nodeOf, cleanClass } = Features.lazy('SvgEditor', ['elementNode', 'cleanClass']);
+const { elementNode: nodeOf, cleanClass, isOmittedElement } = Features.lazy('SvgEditor',
+  ['elementNode', 'cleanClass', 'isOmittedElement']);
 const { classStyleOf, ensureClassStyle, classRulesText, writeClassRules, classNames } = Features.lazy('Drawings',
   ['classStyleOf', 'ensureClassStyle', 'classRulesText', 'writeClassRules', 'classNames']);
 const { CLASS_PROPERTIES } = Drawings;
@@ -197,6 +198,7 @@ class SVGCSSToolbar extends Features.get('SVGToolbarBase') {
     const root = this.rootNode();
     if (!name || !root) return;
     for (const el of root.querySelectorAll('.' + CSS.escape(name))) {
+      if (isOmittedElement(el)) continue; // a hit area copies its shape's class
       el.setAttribute(HIGHLIGHT_ATTR, el.getAttribute('opacity') || '1');
       this._highlightedEls.push(el);
     }

@@ -5,10 +5,10 @@
 // any value that could leave its rule or load something (braces, semicolons,
 // "@", "<", ">", a backslash, a comment, url() and the other loading
 // functions) are dropped. On the page every kept rule stands under its own
-// drawing's root, `svg:has(style[data-class-scope="k"]) .name`, k being the
-// token of the style element that holds it, so that a drawing's classes never
-// restyle the application or another drawing; the stored text keeps the plain
-// ".name". The sanitiser puts a drawing's style elements through
+// drawing's root, `svg:has(style[data-class-scope="k"]) .name:not(...)`, k
+// being the token of the style element that holds it (and the drawing
+// editor's hit areas left out), so that a drawing's classes never restyle the
+// application or another drawing; the stored text keeps the plain ".name". The sanitiser puts a drawing's style elements through
 // `guardClassStyles`; the class dialog and the CSS toolbar read the plain text
 // with `classRulesText` and write it with `writeClassRules`, which filters and
 // scopes again. The pure text rules need no page and are read by the tests.
@@ -27,6 +27,9 @@ const NAME = /^[a-zA-Z][a-zA-Z0-9_-]*$/;
 const VALUE = /^(?:[^{};<>@\\"'!\r\n]|"[^"{};<>@\\\r\n]*"|'[^'{};<>@\\\r\n]*')+$/;
 const LOADING = /(?:url|src|image|image-set|element|cross-fade)\s*\(|\/\*|\*\//i;
 const SCOPE_PREFIX = /svg:has\(style\[data-class-scope="[a-z0-9-]*"\]\)\s+/g;
+// The drawing editor's hit areas copy their shape's class: a rule never paints them.
+const NOT_HIT_AREA = ':not(.svg-interaction-hitarea)';
+const HIT_AREA_SUFFIX = /:not\(\.svg-interaction-hitarea\)(?=\s*\{)/g;
 
 const isClassName = (name) => typeof name === 'string' && NAME.test(name);
 
@@ -129,12 +132,14 @@ const keptClassRules = (text) => filterClassRules(text).text;
 
 const scopeOf = (token) => 'svg:has(style[' + SCOPE_ATTR + '="' + token + '"]) ';
 
-// The kept rules with every selector under the style element of token `token`.
+// The kept rules with every selector under the style element of token `token`
+// (and never on a hit area of the drawing editor).
 function scopedClassRules(text, token) {
-  return joined(filterClassRules(text).rules.map((rule) => scopeOf(token) + rule));
+  return joined(filterClassRules(text).rules.map((rule) => scopeOf(token) + rule.replace(/^\.[a-zA-Z][a-zA-Z0-9_-]*/,
+    (name) => name + NOT_HIT_AREA)));
 }
 
-const unscopedClassRules = (text) => String(text == null ? '' : text).replace(SCOPE_PREFIX, '');
+const unscopedClassRules = (text) => String(text == null ? '' : text).replace(SCOPE_PREFIX, '').replace(HIT_AREA_SUFFIX, '');
 
 // ---- the rules of a class ----
 
