@@ -108,6 +108,17 @@ test('the edit panel saves the sample\'s look as one rule of ten important decla
   await typeName(page, 'box-red');
   await pickFill(page, '#FF0000');
   assert.equal(await page.evaluate(() => document.querySelector('.svg-css-edit-panel rect').style.fill), 'rgb(255, 0, 0)');
+  // The canvas keys leave the sample alone.
+  const shapes = () => page.evaluate(() => [document.querySelectorAll('.svg-css-edit-panel rect').length,
+    document.querySelector('.svg-css-edit-panel rect').getAttribute('x'), currentEditingSVG.draw.node.querySelectorAll('*').length]);
+  const kept = await shapes();
+  const area = await page.locator(`#${BAR} .svg-css-preview`).boundingBox();
+  await page.mouse.click(area.x + 4, area.y + 4);
+  for (const key of ['Delete', 'ArrowRight', 'ControlOrMeta+D']) await page.keyboard.press(key);
+  assert.deepEqual(await shapes(), kept);
+  assert.deepEqual(kept.slice(0, 2), [1, '10%']);
+  state = await stateOf(page);
+  assert.deepEqual([state.mode, state.selected], [true, ['rect']]);
   assert.equal(await sourceText(page), before, 'nothing is written while the panel edits');
   assert.equal(await undoDepth(page), depth);
 

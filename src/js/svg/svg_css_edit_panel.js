@@ -6,7 +6,8 @@
 // selection change away, and the drawing is locked (no pointer, half
 // opacity). Save turns the sample's look into the class's rule of the
 // drawing's class rules (utils/drawing_class_rules.js) and writes the drawing
-// back once; Cancel puts the selection back and writes nothing. The sample's
+// back once; Cancel puts the selection back and writes nothing. The canvas
+// keys (delete, nudge, clipboard) are held back meanwhile. The sample's
 // own rules stand under the sample's drawing, never the page.
 
 (function () {
@@ -25,7 +26,23 @@ const SAMPLE_PREFIX = 'preview_';
 const NUDGE_DELAY_MS = 50;
 const NUDGE_LENGTH_MS = 500;
 
+// The canvas keys that would act on the selection (the sample) or the locked
+// drawing: delete, nudge, copy, cut, paste, duplicate, select all, group.
+const CANVAS_KEYS = new Set(['Delete', 'Backspace', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight']);
+const CANVAS_CHORDS = new Set(['c', 'x', 'v', 'd', 'a', 'g']);
+
 const text = (key, fallback) => Page.text(key, fallback);
+
+function isTyping(target) {
+  return !!(target && target.closest && target.closest('input, textarea, select, [contenteditable=""], [contenteditable="true"]'));
+}
+
+// Keeps the canvas keys away while the panel edits (typing in a field stays).
+function guardCanvasKeys(e) {
+  if (isTyping(e.target)) return;
+  const chord = (e.ctrlKey || e.metaKey) && CANVAS_CHORDS.has(String(e.key).toLowerCase());
+  if (CANVAS_KEYS.has(e.key) || chord) e.stopPropagation();
+}
 const openEdit = () => Features.get('currentEditingSVG') || null;
 let panels = 0;
 
@@ -143,6 +160,7 @@ const cssEditPanelMethods = {
     this._isEditing = true;
     record._inCSSEditMode = true;
     document.body.classList.add('svg-css-editing');
+    window.addEventListener('keydown', guardCanvasKeys, true);
     this.selectSample();
     Features.call('svgFloatingToolbar.hide');
     this._lockedRoot = root;
@@ -245,6 +263,7 @@ const cssEditPanelMethods = {
       }
       this._origSelection = [];
       document.body.classList.remove('svg-css-editing');
+      window.removeEventListener('keydown', guardCanvasKeys, true);
     }
     const root = this._lockedRoot;
     if (root) {
