@@ -16,9 +16,9 @@
 const { elementNode: nodeOf, wrapNode, isOmittedElement } = Features.lazy('SvgEditor',
   ['elementNode', 'wrapNode', 'isOmittedElement']);
 const { inlineStyleValue } = Features.lazy('SvgKit', ['inlineStyleValue']);
-const { isClassName, isSafeClassValue, classStyleOf, ensureClassStyle, classRulesText, writeClassRules, rulesOfClass, classRuleText,
-  withClassRule } = Features.lazy('Drawings', ['isClassName', 'isSafeClassValue', 'classStyleOf', 'ensureClassStyle', 'classRulesText',
-  'writeClassRules', 'rulesOfClass', 'classRuleText', 'withClassRule']);
+const { isClassName, isSafeClassValue, classStyleOf, ensureClassStyle, classRulesText, writeClassRules, rulesOfClass,
+  classRuleText, withClassRule } = Features.lazy('Drawings', ['isClassName', 'isSafeClassValue', 'classStyleOf',
+  'ensureClassStyle', 'classRulesText', 'writeClassRules', 'rulesOfClass', 'classRuleText', 'withClassRule']);
 const { CLASS_PROPERTIES } = Drawings;
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
@@ -32,9 +32,20 @@ const CANVAS_KEYS = new Set(['Delete', 'Backspace', 'ArrowUp', 'ArrowDown', 'Arr
 const CANVAS_CHORDS = new Set(['c', 'x', 'v', 'd', 'a', 'g']);
 
 const text = (key, fallback) => Page.text(key, fallback);
+// The alerts' texts where no message table holds them.
+const ALERTS = {
+  'alert.enterClassName': 'クラス名を入力してください。',
+  'alert.invalidClassName': '無効なクラス名です。\n使用可能: 半角英数字・ハイフン・アンダースコア（先頭は英字）',
+  'alert.svgNotLoaded': 'SVGが読み込まれていません。',
+  'alert.styleFetchFailed': 'スタイルを取得できませんでした。',
+  'alert.unsafeCssValue': 'この図形のスタイル値は CSS に使えない文字を含むため、クラスにできません。',
+  'alert.noStyleSet': 'スタイルが設定されていません。',
+};
+const warn = (key) => window.alert(text(key, ALERTS[key]));
 
 function isTyping(target) {
-  return !!(target && target.closest && target.closest('input, textarea, select, [contenteditable=""], [contenteditable="true"]'));
+  const typing = 'input, textarea, select, [contenteditable=""], [contenteditable="true"]';
+  return !!(target && target.closest && target.closest(typing));
 }
 
 // Keeps the canvas keys away while the panel edits (typing in a field stays).
@@ -211,7 +222,8 @@ const cssEditPanelMethods = {
     const computed = getComputedStyle(sample);
     const out = [];
     for (const p of CLASS_PROPERTIES) {
-      const value = String(inlineStyleValue(sample, p) || sample.getAttribute(p) || computed.getPropertyValue(p) || '').trim();
+      const own = inlineStyleValue(sample, p) || sample.getAttribute(p);
+      const value = String(own || computed.getPropertyValue(p) || '').trim();
       if (!value) continue;
       if (!isSafeClassValue(value)) return null;
       out.push([p, value]);
@@ -221,27 +233,22 @@ const cssEditPanelMethods = {
 
   saveClass() {
     const name = this.nameInput.value.trim();
-    if (!name) { window.alert(text('alert.enterClassName', 'クラス名を入力してください。')); return; }
-    if (!isClassName(name)) {
-      window.alert(text('alert.invalidClassName',
-        '無効なクラス名です。\n使用可能: 半角英数字・ハイフン・アンダースコア（先頭は英字）'));
-      return;
-    }
+    if (!name) { warn('alert.enterClassName'); return; }
+    if (!isClassName(name)) { warn('alert.invalidClassName'); return; }
     const root = this.rootNode();
-    if (!root) { window.alert(text('alert.svgNotLoaded', 'SVGが読み込まれていません。')); return; }
+    if (!root) { warn('alert.svgNotLoaded'); return; }
     const sample = this.sample && this.shownSample();
-    if (!sample) { window.alert(text('alert.styleFetchFailed', 'スタイルを取得できませんでした。')); return; }
+    if (!sample) { warn('alert.styleFetchFailed'); return; }
     const declarations = this.sampleDeclarations(sample);
-    if (declarations === null) {
-      window.alert(text('alert.unsafeCssValue', 'この図形のスタイル値は CSS に使えない文字を含むため、クラスにできません。'));
-      return;
-    }
-    if (!declarations.length) { window.alert(text('alert.noStyleSet', 'スタイルが設定されていません。')); return; }
+    if (declarations === null) { warn('alert.unsafeCssValue'); return; }
+    if (!declarations.length) { warn('alert.noStyleSet'); return; }
 
     const style = ensureClassStyle(root);
     writeClassRules(style, withClassRule(classRulesText(style), name, classRuleText(name, declarations)));
     nudgeRedraw(root);
-    for (const el of root.querySelectorAll('.' + CSS.escape(name))) if (!isOmittedElement(el)) this._clearInlineStyles(el);
+    for (const el of root.querySelectorAll('.' + CSS.escape(name))) {
+      if (!isOmittedElement(el)) this._clearInlineStyles(el);
+    }
     this._selectedClass = name;
     this.refreshClassList();
     this.classSelect.value = name;

@@ -25,6 +25,16 @@ const STYLE_FILE = 'style.css';
 const REFRESHED_TOOLBARS = ['styleToolbar', 'SVGFontToolbar', 'SVGLineToolbar', 'SVGTextAlignmentToolbar'];
 
 const text = (key, fallback) => Page.text(key, fallback);
+// Texts where no message table holds them.
+const FALLBACK = {
+  'alert.svgNotLoaded': 'SVGが読み込まれていません。',
+  'alert.noStyleToSave': '保存するスタイルがありません。',
+  'confirm.overwriteStyle': '<style>タグが既に存在します。上書きしますか？\n「キャンセル」を選ぶと追記します。',
+  'svgEditor.css.saveFailed': 'CSSファイルを保存できませんでした。',
+  'svgEditor.css.readFailed': 'CSSファイルを読み込めませんでした。',
+  'svgEditor.css.rulesDropped': 'クラスのルール以外（@ルール、url()、他のセレクターやプロパティ）は読み込みませんでした。',
+};
+const message = (key) => text(key, FALLBACK[key]);
 const openEdit = () => Features.get('currentEditingSVG') || null;
 
 function button(glyph, className, title) {
@@ -213,13 +223,13 @@ class SVGCSSToolbar extends Features.get('SVGToolbarBase') {
 
   exportStyles() {
     const root = this.rootNode();
-    if (!root) { window.alert(text('alert.svgNotLoaded', 'SVGが読み込まれていません。')); return Promise.resolve(false); }
+    if (!root) { window.alert(message('alert.svgNotLoaded')); return Promise.resolve(false); }
     const style = classStyleOf(root);
     const css = classRulesText(style);
-    if (!style || !css.trim()) { window.alert(text('alert.noStyleToSave', '保存するスタイルがありません。')); return Promise.resolve(false); }
+    if (!style || !css.trim()) { window.alert(message('alert.noStyleToSave')); return Promise.resolve(false); }
     return this.saveStyleText(css).catch((err) => {
       console.error('[SVGCSSToolbar] export failed:', err);
-      Features.call('showToast', text('svgEditor.css.saveFailed', 'CSSファイルを保存できませんでした。'), 'error');
+      Features.call('showToast', message('svgEditor.css.saveFailed'), 'error');
       return false;
     });
   }
@@ -228,7 +238,8 @@ class SVGCSSToolbar extends Features.get('SVGToolbarBase') {
   async saveStyleText(css) {
     const host = Page.host();
     if (host) {
-      const path = await host.dialog.save({ defaultPath: STYLE_FILE, filters: [{ name: 'CSS', extensions: ['css'] }] });
+      const filters = [{ name: 'CSS', extensions: ['css'] }];
+      const path = await host.dialog.save({ defaultPath: STYLE_FILE, filters });
       if (!path) return false;
       await host.fs.writeTextFile(path, css);
       return true;
@@ -251,7 +262,7 @@ class SVGCSSToolbar extends Features.get('SVGToolbarBase') {
       css = await file.text();
     } catch (err) {
       console.error('[SVGCSSToolbar] the file could not be read:', err);
-      Features.call('showToast', text('svgEditor.css.readFailed', 'CSSファイルを読み込めませんでした。'), 'error');
+      Features.call('showToast', message('svgEditor.css.readFailed'), 'error');
       return;
     }
     this.importStyleText(css);
@@ -262,14 +273,12 @@ class SVGCSSToolbar extends Features.get('SVGToolbarBase') {
   // are kept; a sheet that had more is reported.
   importStyleText(css) {
     const root = this.rootNode();
-    if (!root) { window.alert(text('alert.svgNotLoaded', 'SVGが読み込まれていません。')); return; }
+    if (!root) { window.alert(message('alert.svgNotLoaded')); return; }
     let style = classStyleOf(root);
     const existing = classRulesText(style);
     let next = css;
     if (style && existing.trim()) {
-      const overwrite = window.confirm(text('confirm.overwriteStyle',
-        '<style>タグが既に存在します。上書きしますか？\n「キャンセル」を選ぶと追記します。'));
-      if (!overwrite) next = existing.replace(/\s+$/, '') + '\n' + css;
+      if (!window.confirm(message('confirm.overwriteStyle'))) next = existing.replace(/\s+$/, '') + '\n' + css;
     } else {
       style = ensureClassStyle(root);
     }
@@ -277,8 +286,7 @@ class SVGCSSToolbar extends Features.get('SVGToolbarBase') {
     this.refreshClassList();
     Features.call('syncChanges', true);
     if (dropped) {
-      Features.call('showToast', text('svgEditor.css.rulesDropped',
-        'クラスのルール以外（@ルール、url()、他のセレクターやプロパティ）は読み込みませんでした。'), 'warning');
+      Features.call('showToast', message('svgEditor.css.rulesDropped'), 'warning');
     }
   }
 
