@@ -17,6 +17,8 @@ const { stampPreview, preparedCopy } = Features.lazy('Pages', ['stampPreview', '
 const ORIGINAL_SVG_ATTR = Pages.ORIGINAL_SVG_ATTR;
 const FALLBACK_WIDTH_PX = Pages.FALLBACK_WIDTH_PX;
 const { sanitizeDrawing, splitSelectors } = Features.lazy('Render', ['sanitizeDrawing', 'splitSelectors']);
+const { writeClassRules, classRulesText } = Features.lazy('Drawings', ['writeClassRules', 'classRulesText']);
+const CLASS_SCOPE_ATTR = 'data-class-scope';
 const { removedSelector } = Features.lazy('Exports', ['removedSelector']);
 
 const PREVIEW_SCOPE = '#preview';
@@ -85,7 +87,9 @@ function restoredDrawing(img) {
   if (!clean) return null;
   const svg = document.importNode(clean, true);
   svg.querySelectorAll('style').forEach((style) => {
-    if (!isCheckedAnimationStyle(style)) style.textContent = slideStyleText(style.textContent);
+    // a class style element stands under its own drawing: checked and scoped once more
+    if (style.hasAttribute(CLASS_SCOPE_ATTR)) writeClassRules(style, classRulesText(style));
+    else if (!isCheckedAnimationStyle(style)) style.textContent = slideStyleText(style.textContent);
   });
   svg.style.cssText = img.style.cssText; // the placeholder's size, and its shift when cut
   return svg;

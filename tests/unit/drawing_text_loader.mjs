@@ -10,7 +10,7 @@ import { loadPageScripts } from './page_scripts.mjs';
 const require = createRequire(import.meta.url);
 
 export function loadDrawingText() {
-  return loadPageScripts(['js/utils.js', 'js/utils/drawing_fences.js', 'js/svg/svg_block_text.js',
+  return loadPageScripts(['js/utils.js', 'js/utils/drawing_fences.js', 'js/utils/drawing_class_rules.js', 'js/svg/svg_block_text.js',
     'js/svg/svg_serialize.js', 'js/svg/svg_format.js'], { markdownit: require('markdown-it') });
 }
 

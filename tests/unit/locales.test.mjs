@@ -30,7 +30,7 @@ const SECTIONS = ['app', 'image', 'editor', 'mermaid', 'paint', 'toolbar', 'outl
 
 // [record path, texts in English, texts in Japanese]
 const COUNTS = [
-  ['', 992, 993],
+  ['', 995, 996],
   ['app', 8, 8], ['image', 5, 5], ['image.toast', 1, 1], ['editor', 19, 19], ['mermaid', 97, 97], ['mermaid.flowchart', 13, 13], ['mermaid.sequence', 6, 6], ['mermaid.class', 4, 4], ['mermaid.classToolbar', 13, 13], ['mermaid.classEditor', 4, 4], ['mermaid.er', 5, 5], ['mermaid.erToolbar', 3, 3], ['mermaid.erEditor', 18, 18],
   ['paint', 43, 43], ['paint.tool', 25, 25], ['paint.status', 5, 5], ['paint.toast', 11, 11],
   ['paint.confirm', 2, 2], ['toolbar', 27, 27], ['outlineMenu', 3, 3], ['fileMenu', 6, 6],
@@ -41,12 +41,12 @@ const COUNTS = [
   ['search', 41, 41], ['slideMenu', 2, 2], ['languageSelect', 10, 10], ['error', 39, 39],
   ['alert', 21, 21], ['collab', 74, 74], ['collab.status', 5, 5], ['collab.editorLock', 2, 2],
   ['collab.scan', 13, 13], ['collab.toast', 10, 10], ['collab.confirm', 4, 4],
-  ['commentPanel', 14, 14], ['annotationToolbar', 16, 16], ['svgEditor', 230, 234],
+  ['commentPanel', 14, 14], ['annotationToolbar', 16, 16], ['svgEditor', 233, 237],
   ['svgEditor.grid', 9, 9], ['svgEditor.airbrush', 12, 12], ['svgEditor.align', 8, 8],
   ['svgEditor.animPath', 8, 9], ['svgEditor.animTiming', 6, 6], ['svgEditor.animList', 12, 12],
   ['svgEditor.animTransform', 23, 26], ['svgEditor.animTransform.ease', 5, 5],
   ['svgEditor.animStyle', 9, 9], ['svgEditor.arrow', 22, 22], ['svgEditor.color', 4, 4],
-  ['svgEditor.container', 1, 1], ['svgEditor.css', 10, 10], ['svgEditor.custom', 3, 3],
+  ['svgEditor.container', 1, 1], ['svgEditor.css', 13, 13], ['svgEditor.custom', 3, 3],
   ['svgEditor.font', 16, 16], ['svgEditor.gradient', 4, 4], ['svgEditor.line', 20, 20],
   ['svgEditor.operations', 2, 2], ['svgEditor.pathOps', 12, 12], ['svgEditor.properties', 13, 13],
   ['svgEditor.shadow', 16, 16], ['svgEditor.style', 4, 4], ['svgEditor.textAlign', 11, 11],

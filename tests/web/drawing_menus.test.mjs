@@ -79,12 +79,13 @@ test('the context menu: its entries enabled by the selection, on a shape, a line
     // A press on the empty canvas selects the paper: only its properties are offered.
     ['nothing selected', [], 'empty', false, ['Reset Layout', 'Show Properties'], []],
     ['nothing selected, clipboard full', [], 'empty', true, ['Reset Layout', 'Paste', 'Show Properties'], []],
-    ['one shape', ['a'], 'a', false, BASE.filter((n) => !['Group', 'Ungroup', 'Paste'].includes(n)), []],
+    // One element without a class rule is offered "Add CSS" (the CSS toolbar is on the page).
+    ['one shape', ['a'], 'a', false, BASE.filter((n) => !['Group', 'Ungroup', 'Paste'].includes(n)), ['Add CSS']],
     ['two shapes', ['a', 'b'], 'b', false, ['Reset Layout', 'Group', 'Bring to Front', 'Send to Back', 'Copy', 'Delete', 'Show Properties'], []],
-    ['a group', ['g'], 'c', false, BASE.filter((n) => !['Group', 'Paste'].includes(n)), []],
-    ['a line', ['ln'], 'ln', false, BASE.filter((n) => !['Group', 'Ungroup', 'Paste'].includes(n)), LINE_EXTRA],
-    ['a polyline element', ['pl'], 'pl', false, BASE.filter((n) => !['Group', 'Ungroup', 'Paste'].includes(n)), LINE_EXTRA],
-    ['a polyline arrow', ['pa'], 'pa', false, BASE.filter((n) => !['Group', 'Ungroup', 'Paste'].includes(n)), []],
+    ['a group', ['g'], 'c', false, BASE.filter((n) => !['Group', 'Paste'].includes(n)), ['Add CSS']],
+    ['a line', ['ln'], 'ln', false, BASE.filter((n) => !['Group', 'Ungroup', 'Paste'].includes(n)), ['Add CSS', ...LINE_EXTRA]],
+    ['a polyline element', ['pl'], 'pl', false, BASE.filter((n) => !['Group', 'Ungroup', 'Paste'].includes(n)), ['Add CSS', ...LINE_EXTRA]],
+    ['a polyline arrow', ['pa'], 'pa', false, BASE.filter((n) => !['Group', 'Ungroup', 'Paste'].includes(n)), ['Add CSS']],
   ];
   await openWith(page, body);
   for (const [name, selection, on, clipboard, want, extra] of cases) {
@@ -220,7 +221,6 @@ test('Add CSS turns the look into a class rule of the drawing; a value that coul
   const { page } = ctx;
   await openWith(page, [rect('a', 40, 40, ' stroke-width="2" fill="red"'), rect('h', 120, 40, ' fill="#ccc" class="box"'),
     '<style>.box { fill: blue; }</style>']);
-  await page.evaluate(() => { window.SVGCSSToolbar = function SVGCSSToolbar() {}; });
   const offers = async (id) => {
     await page.evaluate(() => deselectAll());
     await clickOn(page, id);
@@ -245,8 +245,10 @@ test('Add CSS turns the look into a class rule of the drawing; a value that coul
   assert.ok(await settle(page, () => !document.querySelector('.svg-css-dialog-overlay')));
   const made = await page.evaluate(() => ({ style: currentEditingSVG.draw.node.querySelector('style').textContent,
     cls: canvasNode('a').getAttribute('class'), fill: canvasNode('a').getAttribute('fill'), sw: canvasNode('a').getAttribute('stroke-width') }));
-  assert.equal(made.style, '#preview .box { fill: blue; }\n#preview .card {\n  fill: red !important;\n  stroke-width: 2 !important;\n}\n',
-    'the rule stands under the preview\'s scope on the canvas');
+  const scope = await page.evaluate(() => currentEditingSVG.draw.node.querySelector('style').getAttribute('data-class-scope'));
+  const under = 'svg:has(style[data-class-scope="' + scope + '"]) ';
+  assert.equal(made.style, under + '.box:not(.svg-interaction-hitarea) { fill: blue; }\n' + under + '.card:not(.svg-interaction-hitarea) {\n  fill: red !important;\n  stroke-width: 2 !important;\n}',
+    'the rules stand under the drawing\'s own root on the canvas');
   assert.ok(await settle(page, () => getEditorText().replace(/^[ \t]+/gm, '')
     .includes('.box { fill: blue; }\n.card {\nfill: red !important;\nstroke-width: 2 !important;\n}')),
     'and is written with the drawing\'s own selector: ' + await page.evaluate(() => getEditorText()));
@@ -268,7 +270,6 @@ test('Add CSS turns the look into a class rule of the drawing; a value that coul
     body: getComputedStyle(document.body).display, cls: canvasNode('x').classList.contains('evil') }));
   assert.deepEqual(after, { styles: 0, body: bodyDisplay, cls: false });
   await page.locator('.svg-css-dialog button', { hasText: 'Cancel' }).click();
-  await page.evaluate(() => { delete window.SVGCSSToolbar; });
   page.off('dialog', onAlert);
 });
 

@@ -1025,7 +1025,10 @@ I18n.register('en', 'English', {
       "type": "Type:",
       "typeShape": "Shape",
       "typeText": "Text",
-      "none": "(None)"
+      "none": "(None)",
+      "rulesDropped": "Rules other than class rules (at-rules, url(), other selectors or properties) were left out.",
+      "saveFailed": "The CSS file could not be saved.",
+      "readFailed": "The CSS file could not be read."
     },
     "custom": {
       "rightClickToDelete": " (Right-click to delete)",

@@ -1026,7 +1026,10 @@ I18n.register('ja', '日本語', {
       "type": "種類:",
       "typeShape": "図形",
       "typeText": "テキスト",
-      "none": "（なし）"
+      "none": "（なし）",
+      "rulesDropped": "クラスのルール以外（@ルール、url()、他のセレクターやプロパティ）は読み込みませんでした。",
+      "saveFailed": "CSSファイルを保存できませんでした。",
+      "readFailed": "CSSファイルを読み込めませんでした。"
     },
     "custom": {
       "rightClickToDelete": " (右クリックで削除)",

@@ -95,7 +95,7 @@ function diagramSvg(svgText) {
   const holder = _parseDocument.createElement('div');
   holder.innerHTML = svgText.replace(/\swidth\s*=\s*(["'])\s*\1/g, ' width="100%"');
   const svg = holder.querySelector('svg');
-  const clean = svg ? sanitizeDrawing(svg) : null;
+  const clean = svg ? sanitizeDrawing(svg, { diagram: true }) : null;
   if (clean) makeLinksInert(clean);
   return clean;
 }

@@ -11,6 +11,7 @@
 
 const { FORMULA_SLOT_ATTR } = Render;
 const { formulaSlotEntry, pendingFormula, fillSvgSizes, guardDocumentStyles, guardDocumentNames } = Features.lazy('Render', ['formulaSlotEntry', 'pendingFormula', 'fillSvgSizes', 'guardDocumentStyles', 'guardDocumentNames']);
+const { guardClassStyles } = Features.lazy('Drawings', ['guardClassStyles']);
 
 const SANITIZE_TAGS_A = ['style', 'input', 'label', 'li', 'svg', 'path', 'circle', 'rect', 'line',
   'polyline', 'polygon', 'ellipse', 'g', 'defs', 'use', 'text', 'tspan', 'textPath', 'math',
@@ -194,14 +195,16 @@ function keepAnimationStyles(svg) {
 // Sanitises a drawing's `svg` element (of any document, an XML one included)
 // with the drawing profile: the element is taken into an inert document of the
 // page's kind, sanitised there in place, and its ids, names and styles guarded
-// (its animation style element checked, `keepAnimationStyles`).
+// (its animation style element checked, `keepAnimationStyles`; its other style
+// elements hold only class rules scoped to the drawing, Drawings.guardClassStyles).
 // Returns the sanitised element (of that inert document), or null when the
 // sanitiser refused it. `{ guarded: true }`: a drawing taken from the preview
 // again (its ids, names and styles were guarded there, and guarding twice would
-// rename them twice) passes the profile only.
+// rename them twice) passes the profile only. `{ diagram: true }`: a diagram's
+// picture, whose style sheet is scoped as every document style instead.
 const _drawingDocument = document.implementation.createHTMLDocument('');
 
-function sanitizeDrawing(svg, { guarded = false } = {}) {
+function sanitizeDrawing(svg, { guarded = false, diagram = false } = {}) {
   const holder = _drawingDocument.createElement('div');
   holder.appendChild(_drawingDocument.importNode(svg, true));
   const copy = holder.firstElementChild;
@@ -216,7 +219,8 @@ function sanitizeDrawing(svg, { guarded = false } = {}) {
   unmaskConnectors(copy);
   if (!guarded) {
     guardDocumentNames(holder);
-    guardDocumentStyles(holder, keepAnimationStyles(copy));
+    const checked = keepAnimationStyles(copy);
+    guardDocumentStyles(holder, diagram ? checked : checked.concat(guardClassStyles(copy)));
   } else {
     keepAnimationStyles(copy);
   }

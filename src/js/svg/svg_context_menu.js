@@ -119,13 +119,11 @@ function call(actions, name, ...args) {
   return undefined;
 }
 
-// The first `style` of the drawing defines the class when its text holds
-// "." + name, optional white space and "{".
+// The drawing's class rules (utils/drawing_class_rules.js) define the class
+// when they list it.
 function classDefined(root, name) {
-  const style = root && root.querySelector('style');
-  if (!style) return false;
-  const escaped = name.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
-  return new RegExp('\\.' + escaped + '\\s*\\{').test(style.textContent || '');
+  const style = root && Drawings.classStyleOf(root);
+  return !!style && Drawings.classNames(Drawings.classRulesText(style)).includes(name);
 }
 
 function offersCss(node, root) {

@@ -1,19 +1,19 @@
 // The "Add CSS" dialog of the drawing's context menu: turns the look of one
-// selected element into a class rule of the drawing's first `style` (made in
-// its `defs` when missing), clears the element's own look and gives it that
-// class alone, in one write-back. A value that could end the rule or reach
-// outside it ({, }, ;, <, >, @, url(, a backslash or a comment) is refused, so
-// a drawing's text never restyles the application.
+// selected element into a class rule of the drawing's class rules
+// (utils/drawing_class_rules.js: its first `style` that is not the animation
+// model's, made in its `defs` when missing), clears the element's own look
+// and gives it that class alone, in one write-back. A value that could end the
+// rule or reach outside it ({, }, ;, <, >, @, url(, a backslash or a comment)
+// is refused, and the rules stand under the drawing's own root, so a
+// drawing's text never restyles the application.
 
 (function () {
 'use strict';
 
 const { el } = SvgKit;
-const SVG_NS = 'http://www.w3.org/2000/svg';
-const PROPERTIES = ['fill', 'stroke', 'stroke-width', 'stroke-dasharray', 'opacity', 'font-size', 'font-family',
-  'font-weight', 'font-style', 'text-anchor'];
-const NAME = /^[a-zA-Z][a-zA-Z0-9_-]*$/;
-const UNSAFE_VALUE = /[{};<>@\\]|url\s*\(|\/\*|\*\//i;
+const { CLASS_PROPERTIES: PROPERTIES } = Drawings;
+const { isClassName, isSafeClassValue, ensureClassStyle, classRulesText, writeClassRules } = Features.lazy('Drawings',
+  ['isClassName', 'isSafeClassValue', 'ensureClassStyle', 'classRulesText', 'writeClassRules']);
 
 function text(key, ja) {
   const s = t(key);
@@ -30,32 +30,16 @@ function lookOf(node) {
   return out;
 }
 
-const isSafeValue = (value) => !UNSAFE_VALUE.test(value) && !/[\r\n]/.test(value);
-
-function targetStyle(root) {
-  let style = root.querySelector('style');
-  if (style) return style;
-  let defs = root.querySelector('defs');
-  if (!defs) {
-    defs = document.createElementNS(SVG_NS, 'defs');
-    root.insertBefore(defs, root.firstChild);
-  }
-  style = document.createElementNS(SVG_NS, 'style');
-  style.setAttribute('type', 'text/css');
-  defs.appendChild(style);
-  return style;
-}
-
-// The rule for `name` and the element's look, or null when a value is refused.
-// In the preview the selector stands under the preview's scope, as the
-// renderer puts a drawing's rules (the written text drops the scope again).
-function ruleFor(name, look, scope) {
-  if (!look.every(([, value]) => isSafeValue(value))) return null;
-  return scope + '.' + name + ' {\n' + look.map(([p, v]) => '  ' + p + ': ' + v + ' !important;').join('\n') + '\n}';
+// The dialog's own layout of the rule for `name` and the element's look, or
+// null when a value is refused. The drawing's class rules hold it as plain
+// ".name" text; on the page it stands under the drawing's own root.
+function ruleFor(name, look) {
+  if (!look.every(([, value]) => isSafeClassValue(value))) return null;
+  return '.' + name + ' {\n' + look.map(([p, v]) => '  ' + p + ': ' + v + ' !important;').join('\n') + '\n}';
 }
 
 function addClass(node, root, name) {
-  const rule = ruleFor(name, lookOf(node), root.closest && root.closest('#preview') ? '#preview ' : '');
+  const rule = ruleFor(name, lookOf(node));
   if (rule === null) {
     window.alert(text('alert.unsafeCssValue', 'この図形のスタイル値は CSS に使えない文字を含むため、クラスにできません。'));
     return false;
@@ -63,9 +47,9 @@ function addClass(node, root, name) {
   const record = window.currentEditingSVG;
   if (record) record._isOperationInProgress = true;
   try {
-    const style = targetStyle(root);
-    const before = (style.textContent || '').replace(/\s+$/, '');
-    style.textContent = (before ? before + '\n' : '') + rule + '\n';
+    const style = ensureClassStyle(root);
+    const before = classRulesText(style).replace(/\s+$/, '');
+    writeClassRules(style, (before ? before + '\n' : '') + rule + '\n');
     const css = Features.get('cssToolbar');
     if (css && typeof css._clearInlineStyles === 'function') css._clearInlineStyles(node);
     else {
@@ -105,7 +89,7 @@ function openCssClassDialog(node, root) {
   const submit = () => {
     const name = field.value.trim();
     if (!name) { window.alert(text('alert.enterClassName', 'クラス名を入力してください。')); return; }
-    if (!NAME.test(name)) { window.alert(text('alert.invalidClassName', '無効なクラス名です。')); return; }
+    if (!isClassName(name)) { window.alert(text('alert.invalidClassName', '無効なクラス名です。')); return; }
     if (addClass(node, root, name)) close();
   };
   cancel.addEventListener('click', close);

@@ -103,7 +103,8 @@ function updateSVGFloatingToolbar(container, svgIndex) {
   const bar = Features.get('svgFloatingToolbar');
   if (!bar) return;
   const rec = openEdit();
-  if (!rec || !rec.selectedElements || rec.selectedElements.size === 0) {
+  // The CSS toolbar's sample, selected while its panel edits, is no drawing element.
+  if (!rec || !rec.selectedElements || rec.selectedElements.size === 0 || rec._inCSSEditMode) {
     if (typeof bar.hide === 'function') bar.hide();
     return;
   }

@@ -16,6 +16,7 @@
 'use strict';
 
 const { imageBackup } = Features.lazy('SvgEditor', ['imageBackup']);
+const { unscopedClassRules } = Features.lazy('Drawings', ['unscopedClassRules']);
 
 const ELEMENT_NODE = 1;
 const TEXT_NODE = 3;
@@ -45,8 +46,10 @@ const PAGE_STAMPS = ['data-sync-id', 'data-original-top', 'data-original-height'
 // again where an `xlink:` name is written) and the display style the
 // preview and the edit set. A stored drawing that had one of its own keeps it
 // (the block merge writes the stored value back, svg_block_merge.js).
+// The CSS toolbar's outline of a class's elements and the scope token of a
+// class style element (Drawings.CLASS_SCOPE_ATTR) are the page's too.
 const DROPPED_EVERYWHERE = new Set(['data-svg-camel-fixed', 'data-original-href-backup', 'data-pre-dblclick-transform',
-  'data-is-dragging', 'pointer-events', ...PAGE_STAMPS]);
+  'data-is-dragging', 'pointer-events', 'data-css-highlight-orig', 'data-class-scope', ...PAGE_STAMPS]);
 const DROPPED_ON_ROOT = new Set(['version', 'xmlns:svgjs', 'xmlns:xlink', 'style']);
 const PAGE_MARKS = Array.from(DROPPED_EVERYWHERE).filter((n) => n !== 'data-original-href-backup' && n !== 'data-svg-camel-fixed');
 // Style properties the canvas sets for a moment or for hit tests.
@@ -114,13 +117,14 @@ function cleanStyle(value) {
 // The preview places every selector of a drawing's style sheet under its own
 // scope (render/document_styles.js: `.a` → `#preview .a`, `:root` → `#preview`,
 // `~ p` → `#preview * ~ p`, nested `x` → `#preview & x`) and gives keyframes
-// and the animation names using them the guard prefix. The text keeps the
+// and the animation names using them the guard prefix; a class rule stands
+// under its own drawing (utils/drawing_class_rules.js). The text keeps the
 // drawing's own selectors and names.
 const SCOPED = /#preview(?:\s+\*(?=\s*[~+]))?(?:\s+&(?=\s))?((?=\s*[,{)])|\s+)/g;
 const GUARDED_NAME = /\buser-content-(?=[A-Za-z_-])/g;
 
 function unscopedCss(text) {
-  return String(text).replace(SCOPED, (m, gap) => (gap ? '' : ':root')).replace(GUARDED_NAME, '');
+  return unscopedClassRules(String(text).replace(SCOPED, (m, gap) => (gap ? '' : ':root')).replace(GUARDED_NAME, ''));
 }
 
 // ---- numbers ----
