@@ -37,6 +37,8 @@ async function load() {
     AppState.viewMode = 'split';
     applyViewMode();
     if (PreviewInlineEdit.isEditing) PreviewInlineEdit.cleanup();
+    // a render an earlier test's edit left pending would rebuild the preview under this test's gestures
+    clearTimeout(debounceTimer);
     resetEditor(arguments[0]);
     await render(true);
     document.getElementById('preview-pane').scrollTop = 0;

@@ -40,6 +40,8 @@ const DOC = [
 async function load(text) {
   await opened.page.evaluate(async (doc) => {
     if (PreviewInlineEdit.isEditing) PreviewInlineEdit.cleanup();
+    // a render an earlier test's edit left pending would rebuild the preview under this test's gestures
+    clearTimeout(debounceTimer);
     resetEditor(doc);
     await render(true);
     document.getElementById('preview-pane').scrollTop = 0;
