@@ -12,25 +12,17 @@
 (function () {
 'use strict';
 
-const { BaseTool, round3, wrap, adopt, commit, setInProgress } = Features.get('SvgTools');
+const { BaseTool, round3, wrap, adopt, commit, setInProgress, smoothStroke } = Features.get('SvgTools');
 const { ATTR } = SvgKit;
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const FILTER_PREFIX = 'airbrush-blur-';
 const MARGIN = 5000;
-const TENSION = 0.25;
-const DEFAULT_EPSILON = 30;
 const MIN_UNITS = 2;
 const DEFAULT_PARAMS = Object.freeze({ color: '#ff007f', strokeWidth: 20, blur: 15, opacity: 0.5, blendMode: 'normal' });
 const AIRBRUSH = 'airbrush';
 
 const pointsText = (points) => points.map((p) => `${round3(p.x)},${round3(p.y)}`).join(' ');
-const roundPair = (cp) => (Array.isArray(cp) ? [round3(cp[0]), round3(cp[1])] : cp);
-
-function epsilon() {
-  const v = Number(AppState.config && AppState.config.freehandEpsilon);
-  return Number.isFinite(v) && v >= 0 ? v : DEFAULT_EPSILON;
-}
 
 function viewBoxOf(root) {
   const vb = root.viewBox && root.viewBox.baseVal;
@@ -141,19 +133,8 @@ class AirbrushTool extends BaseTool {
 
   // The stroke simplified and turned into a smooth path, in its place.
   smooth(el) {
-    const simplify = Features.fn('SVGUtils.simplifyPoints');
-    const controls = Features.fn('SVGUtils.calculateSmoothControlPoints');
-    if (!simplify || !controls || !Features.has('SvgPolylineHandler')) return;
-    const simple = simplify(this.points, epsilon()).map((p) => ({ x: round3(p.x), y: round3(p.y) }));
-    el.attr('points', pointsText(simple));
-    const handler = new SvgPolylineHandler();
-    const path = handler.convertToPath(el.node);
-    if (!path) return;
-    path.setAttribute(ATTR.polyPoints, pointsText(simple));
-    const bez = controls(simple, TENSION).map((c) => ({ ...c, cpIn: roundPair(c.cpIn), cpOut: roundPair(c.cpOut) }));
-    path.setAttribute(ATTR.bezPoints, JSON.stringify(bez));
-    handler.generatePath(path);
-    this.activeElement = wrap(path);
+    const smoothed = smoothStroke(el, this.points);
+    if (smoothed) this.activeElement = wrap(smoothed.path);
   }
 
   finalize() {

@@ -242,14 +242,6 @@ class SVGAirbrushToolbar extends Features.get('SVGToolbarBase') {
     if (this.toggle) this.toggle.classList.toggle('active', toolId === 'airbrush');
   }
 
-  show() {
-    if (this.toolbarElement) this.toolbarElement.style.display = 'flex';
-  }
-
-  hide() {
-    if (this.toolbarElement) this.toolbarElement.style.display = 'none';
-  }
-
   destroy() {
     this.session.release();
     if (this.picker) {

@@ -23,6 +23,25 @@ function epsilon() {
 
 const roundPair = (cp) => (Array.isArray(cp) ? [round3(cp[0]), round3(cp[1])] : cp);
 
+// A drawn stroke's polyline `el` turned, in its place, into a smooth path:
+// `points` simplified by the freehand tolerance, the path given the simplified
+// vertex list's control points. The freehand and airbrush tools both end so.
+// Gives { path, points } (the simplified points), or null when it cannot.
+function smoothStroke(el, points) {
+  const simplify = Features.fn('SVGUtils.simplifyPoints');
+  const controls = Features.fn('SVGUtils.calculateSmoothControlPoints');
+  if (!simplify || !controls || !Features.has('SvgPolylineHandler')) return null;
+  const simple = simplify(points, epsilon()).map((p) => ({ x: round3(p.x), y: round3(p.y) }));
+  el.attr('points', pointsText(simple));
+  const handler = new SvgPolylineHandler();
+  const path = handler.convertToPath(el.node);
+  if (!path) return null;
+  const bez = controls(simple, TENSION).map((c) => ({ ...c, cpIn: roundPair(c.cpIn), cpOut: roundPair(c.cpOut) }));
+  path.setAttribute(ATTR.bezPoints, JSON.stringify(bez));
+  handler.generatePath(path);
+  return { path, points: simple };
+}
+
 class FreehandTool extends LineToolBase {
   mousedown(e, point) {
     this._hoverConnectorCache = null;
@@ -63,17 +82,9 @@ class FreehandTool extends LineToolBase {
 
   // The stroke simplified and turned into a smooth path, in its place.
   smooth(el) {
-    const simplify = Features.fn('SVGUtils.simplifyPoints');
-    const controls = Features.fn('SVGUtils.calculateSmoothControlPoints');
-    if (!simplify || !controls || !Features.has('SvgPolylineHandler')) return;
-    const simple = simplify(this.points, epsilon()).map((p) => ({ x: round3(p.x), y: round3(p.y) }));
-    el.attr('points', pointsText(simple));
-    const handler = new SvgPolylineHandler();
-    const path = handler.convertToPath(el.node);
-    if (!path) return;
-    const bez = controls(simple, TENSION).map((c) => ({ ...c, cpIn: roundPair(c.cpIn), cpOut: roundPair(c.cpOut) }));
-    path.setAttribute(ATTR.bezPoints, JSON.stringify(bez));
-    handler.generatePath(path);
+    const smoothed = smoothStroke(el, this.points);
+    if (!smoothed) return;
+    const { path } = smoothed;
     // The conversion keeps the record but not its mirror: write it again.
     let record = [];
     try { record = JSON.parse(path.getAttribute(ATTR.connections) || '[]'); } catch (_) { record = []; }
@@ -82,5 +93,5 @@ class FreehandTool extends LineToolBase {
   }
 }
 
-Features.extend('SvgTools', { FreehandTool });
+Features.extend('SvgTools', { FreehandTool, smoothStroke });
 })();

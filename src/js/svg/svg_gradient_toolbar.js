@@ -130,14 +130,6 @@ class SVGGradientToolbar extends Features.get('SVGToolbarBase') {
     if (this.container) this.container.appendChild(toolbar);
   }
 
-  show() {
-    if (this.toolbarElement) this.toolbarElement.style.display = 'flex';
-  }
-
-  hide() {
-    if (this.toolbarElement) this.toolbarElement.style.display = 'none';
-  }
-
   updateFromSelection() {
     if (this._isConverting) return;
     const node = firstSelected(edit());

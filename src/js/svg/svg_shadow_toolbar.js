@@ -361,14 +361,6 @@ class SVGShadowToolbar extends Features.get('SVGToolbarBase') {
     this.showParams();
   }
 
-  show() {
-    if (this.toolbarElement) this.toolbarElement.style.display = 'flex';
-  }
-
-  hide() {
-    if (this.toolbarElement) this.toolbarElement.style.display = 'none';
-  }
-
   destroy() {
     this.session.release();
     this.closeColorPicker();

@@ -327,6 +327,16 @@ class SVGToolbarBase {
     this.saveToolDefaults();
   }
 
+  // The bar shown and hidden; bars that show otherwise (always, or by their
+  // own rule) override these.
+  show() {
+    if (this.toolbarElement) this.toolbarElement.style.display = 'flex';
+  }
+
+  hide() {
+    if (this.toolbarElement) this.toolbarElement.style.display = 'none';
+  }
+
   showToolPropertiesDialog(toolId, toolLabel) {
     return openToolDefaultsDialog(this, toolId, toolLabel);
   }
