@@ -301,6 +301,19 @@ test('a comment typed in the panel is saved 500 ms after the last key, as one un
   await click(toggle);
   await click(toggle);
   assert.equal(await page.locator(toggle).textContent(), '▼ コメントを表示');
+  // typed, and the document saved or closed within the pause: the comment is unsaved work and the save takes it in
+  await click('.comment-item[data-shape-id="anno-2"] .comment-toggle-btn');
+  const beforeSave = await text();
+  await onPausedClock(page, async () => {
+    await page.keyboard.press('Control+End');
+    await page.keyboard.type(' on');
+    assert.equal(await page.evaluate(() => Page.hasUnsavedWork()), true, 'a comment within its pause is unsaved work');
+    await page.evaluate(() => Page.takeOpenEdits());
+    assert.equal(await page.evaluate(() => AnnotationLayer._state.map.get('anno-2').comment), 'later on');
+    await page.clock.runFor(600);
+  });
+  assert.match(blockOf(await text()), /"comment":"later on"|&quot;comment&quot;:&quot;later on&quot;/);
+  assert.notEqual(await text(), beforeSave);
   await panelOpen(false);
 });
 

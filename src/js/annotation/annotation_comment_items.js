@@ -10,6 +10,8 @@
 'use strict';
 
 const LABEL_MAX = 15;
+// Comments typed and not yet saved (their pause still running), by bubble id.
+const pendingSaves = new Map();
 const PREVIEW_MAX = 40;
 const SAVE_DELAY_MS = 500;
 const ICON_GROUP = '[data-status-icon="true"]';
@@ -116,20 +118,30 @@ function commentItem(bubble, number, on) {
     if (open()) area.focus();
   });
 
-  // The save runs even when the panel was closed or rebuilt meanwhile.
+  // The save runs even when the panel was closed or rebuilt meanwhile; a
+  // document save or close within the pause takes it in at once (open_edits.js).
   let timer = 0;
+  const save = () => {
+    clearTimeout(timer);
+    timer = 0;
+    pendingSaves.delete(bubble.id);
+    on.saveComment(bubble.id, area.value);
+    caption();
+  };
   area.addEventListener('input', () => {
     clearTimeout(timer);
-    timer = setTimeout(() => {
-      timer = 0;
-      on.saveComment(bubble.id, area.value);
-      caption();
-    }, SAVE_DELAY_MS);
+    timer = setTimeout(save, SAVE_DELAY_MS);
+    pendingSaves.set(bubble.id, save);
   });
 
   item.append(toggle, body);
   return item;
 }
 
-Features.extend('AnnotationKit', { commentItem, commentLabelText: labelText });
+const hasPendingComments = () => pendingSaves.size > 0;
+function savePendingComments() {
+  for (const save of [...pendingSaves.values()]) save();
+}
+
+Features.extend('AnnotationKit', { commentItem, commentLabelText: labelText, hasPendingComments, savePendingComments });
 })();

@@ -1,5 +1,5 @@
 // The edits open in the preview's editors (a block edited in place, a table
-// cell, the inline code editor, the formula field, a diagram's label field, the drawing's canvas text editor) count as the document's
+// cell, the inline code editor, the formula field, a diagram's label field, the drawing's canvas text editor, a comment of the annotation panel within its save pause) count as the document's
 // work: a save takes them into the source first (`Page.takeOpenEdits`), and
 // the close question, the tab guard and the discarding commands count an open
 // edit that holds a change as a modification (`Page.hasUnsavedWork`). The
@@ -59,6 +59,12 @@ const EDITORS = [
     open: () => !!Features.value('SvgTextEditor.activeEditor'),
     changed: () => !!Features.call('SvgTextEditor.hasChanges'),
     take: () => Features.call('SvgTextEditor.saveAndClose', true, true),
+  },
+  // a comment of the annotation panel typed within its save pause
+  {
+    open: () => !!Features.call('AnnotationKit.hasPendingComments'),
+    changed: () => true,
+    take: () => Features.call('AnnotationKit.savePendingComments'),
   },
   // the diagram editors' label fields
   ...['DiagramKit.flowLabelField', 'DiagramKit.sequenceLabelField', 'DiagramKit.classLabelField', 'DiagramKit.erLabelField', 'DiagramKit.erEntityForm'].map((name) => ({
