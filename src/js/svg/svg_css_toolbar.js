@@ -236,14 +236,7 @@ class SVGCSSToolbar extends Features.get('SVGToolbarBase') {
 
   // The host's save dialog and file write; in the browser a download.
   async saveStyleText(css) {
-    const host = Page.host();
-    if (host) {
-      const filters = [{ name: 'CSS', extensions: ['css'] }];
-      const path = await host.dialog.save({ defaultPath: STYLE_FILE, filters });
-      if (!path) return false;
-      await host.fs.writeTextFile(path, css);
-      return true;
-    }
+    if (Page.host()) return Page.saveExport({ name: STYLE_FILE, mime: 'text/css', data: css });
     Features.call('downloadBlob', new Blob([css], { type: 'text/css' }), STYLE_FILE);
     return true;
   }
