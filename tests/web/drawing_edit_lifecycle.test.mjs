@@ -189,15 +189,22 @@ test('a render while a drawing is edited keeps the live canvas in its place', { 
   if (!(await page.evaluate(() => Features.has('isSVGEditing')))) { t.skip('no edit probe on the page'); return; }
   await loadDocument(page, markdown('# A', '', drawing('a'), '', 'tail'));
   await openDrawing(page, 0);
+  await untilInitialised(page);
   const kept = await page.evaluate(async () => {
     const edit = currentEditingSVG;
     const container = edit.container;
+    const shownButtons = () => Array.from(container.querySelectorAll('.svg-toolbar button')).filter((b) => b.style.display !== 'none');
+    const shownBefore = shownButtons();
     const doc = editorInstance.state.doc;
     editorInstance.dispatch({ changes: { from: doc.length, insert: ' more' } });
     await render(true);
+    // the drawing's own toolbars keep their buttons; only the code block's bar shows Done and Expand alone
+    const shownAfter = shownButtons().length;
+    const hidden = shownBefore.length - shownAfter;
     return { same: currentEditingSVG === edit, inPreview: document.getElementById('preview').contains(container),
-      draw: edit.draw.node.parentNode === container, tail: document.getElementById('preview').textContent.includes('tail more') };
+      draw: edit.draw.node.parentNode === container, tail: document.getElementById('preview').textContent.includes('tail more'),
+      toolbars: shownBefore.length > 0, hidden };
   });
-  assert.deepEqual(kept, { same: true, inPreview: true, draw: true, tail: true });
+  assert.deepEqual(kept, { same: true, inPreview: true, draw: true, tail: true, toolbars: true, hidden: 0 });
   await page.evaluate(() => stopSVGEdit(true));
 });

@@ -39,7 +39,9 @@ function makeExpandButton(doc, onExpand) {
 function markEditButtons(container, handlers) {
   const wrapper = codeWrapperOf(container);
   if (!wrapper) return;
-  const parts = Array.from(wrapper.querySelectorAll('button, .language-label'));
+  // The code block's own controls only: the drawing's toolbars and panels sit
+  // inside the container, and a second call (after a render) must not hide them.
+  const parts = Array.from(wrapper.querySelectorAll('button, .language-label')).filter((el) => !container.contains(el));
   for (const el of parts) {
     if (!el.hasAttribute('data-original-display')) el.setAttribute('data-original-display', el.style.display || '');
   }
