@@ -26,10 +26,24 @@ test('a flowchart edited with the real pointer in the host is saved with the new
       return !!(d && d._mermaidAPI && d.querySelector('g.node'));`), 'the diagram and its editor', 30000);
 
     const { click, drag } = pointerOf(host);
-    const centre = (id) => host.execute(`
-      const d = document.querySelector('#preview .mermaid-diagram-wrapper');
-      const n = DiagramKit.collectNodes(d.querySelector('svg:not(.mermaid-overlay-svg)')).find((r) => r.id === arguments[0]);
-      return n && [n.cx, n.cy, n.rect.right, n.rect.bottom];`, [id]);
+    // A node's centre and corner once they read the same twice and, for a
+    // node to be pressed, the pointer reaches it there (nothing lies over it):
+    // a redraw or the toolbar's arrival can still move the drawing after the
+    // edit mode is back.
+    const centre = (id, pressed = true) => {
+      let last = null;
+      return until(async () => {
+        const at = await host.execute(`
+          const d = document.querySelector('#preview .mermaid-diagram-wrapper');
+          const n = DiagramKit.collectNodes(d.querySelector('svg:not(.mermaid-overlay-svg)')).find((r) => r.id === arguments[0]);
+          if (!n) return null;
+          const hit = document.elementFromPoint(n.cx, n.cy);
+          return !arguments[1] || (hit && n.el.contains(hit)) ? [n.cx, n.cy, n.rect.right, n.rect.bottom] : null;`, [id, pressed]);
+        const same = at && last && at.every((v, i) => Math.abs(v - last[i]) < 0.5);
+        last = at;
+        return same ? at : null;
+      }, 'node ' + id + ' standing where the pointer reaches it');
+    };
     const restored = () => until(() => host.execute(`const d = InlineCodeEditor._activeMermaidDiagram;
       return !!(d && d.isConnected && d.classList.contains('mermaid-edit-mode') && d._mermaidAPI && d.querySelector('g.node'));`), 'the edit mode back', 30000);
 
@@ -53,7 +67,7 @@ test('a flowchart edited with the real pointer in the host is saved with the new
 
     // D dragged out of its group onto empty space.
     const d = await centre('D');
-    const g = await centre('G1');
+    const g = await centre('G1', false);
     await drag(d, [g[2] + 120, g[3] + 40]);
     await until(() => host.execute('return !getEditorText().includes("        D[Inside]")'), 'the moved node in the text');
     await restored();
