@@ -10,8 +10,8 @@
 //   second; target under 2 GiB), and whether a key typed afterwards lands;
 //   beside it, as its baseline, what the bare engine alone needs to show the
 //   bare pipeline's preview of the same text (settled and highest).
-// `node bench/render_memory.mjs [chromium|host|big]` (default: both engines;
-// big: the 10 MiB document alone).
+// `node bench/render_memory.mjs [chromium|host|big|small]` (default: both engines;
+// big: the 10 MiB document alone; small: the 1 MiB document in the host alone).
 import { execFileSync, spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
 import { createServer } from 'node:net';
@@ -148,34 +148,36 @@ if (which !== 'chromium') {
     const ours = await hostOpen(text);
     report('host', ours.settled, await bareWebKit(text));
   }
-  // the largest document the file road takes is 10 MiB: just under it
-  const big = documentOfBytes(10 * 1024 * 1024 - 4096);
-  let opened = null;
-  try {
-    const r = await hostOpen(big, { sampleUntilDone: true });
-    opened = r;
-    const ok = r.opened.ok && r.peak < 2 * GIB && r.typed.landed;
-    failed ||= !ok;
-    console.log(`host: 10 MiB document ${r.opened.ok ? 'opened' : 'REFUSED'} in ${(r.opened.ms / 1000).toFixed(1)} s (${r.opened.elements} elements), `
-      + `highest total ${mib(r.peak)}, after ${mib(r.settled)}, ratio to 2 GiB ${(r.peak / (2 * GIB)).toFixed(2)}; `
-      + `a typed key ${r.typed.landed ? 'landed' : 'did not land'} (${r.typed.ms} ms): ${ok ? 'PASS' : 'FAIL'}`);
-    recordResult('open-10m-2gib', 'host', { figure: `highest ${mib(r.peak)}`, ratio: r.peak / (2 * GIB), pass: ok });
-  } catch (e) {
-    failed = true;
-    console.log(`host: 10 MiB document did not open: ${e.message.split('\n')[0]}: FAIL`);
-    recordResult('open-10m-2gib', 'host', { figure: 'did not open', ratio: NaN, pass: false });
+  if (which !== 'small') {
+    // the largest document the file road takes is 10 MiB: just under it
+    const big = documentOfBytes(10 * 1024 * 1024 - 4096);
+    let opened = null;
+    try {
+      const r = await hostOpen(big, { sampleUntilDone: true });
+      opened = r;
+      const ok = r.opened.ok && r.peak < 2 * GIB && r.typed.landed;
+      failed ||= !ok;
+      console.log(`host: 10 MiB document ${r.opened.ok ? 'opened' : 'REFUSED'} in ${(r.opened.ms / 1000).toFixed(1)} s (${r.opened.elements} elements), `
+        + `highest total ${mib(r.peak)}, after ${mib(r.settled)}, ratio to 2 GiB ${(r.peak / (2 * GIB)).toFixed(2)}; `
+        + `a typed key ${r.typed.landed ? 'landed' : 'did not land'} (${r.typed.ms} ms): ${ok ? 'PASS' : 'FAIL'}`);
+      recordResult('open-10m-2gib', 'host', { figure: `highest ${mib(r.peak)}`, ratio: r.peak / (2 * GIB), pass: ok });
+    } catch (e) {
+      failed = true;
+      console.log(`host: 10 MiB document did not open: ${e.message.split('\n')[0]}: FAIL`);
+      recordResult('open-10m-2gib', 'host', { figure: 'did not open', ratio: NaN, pass: false });
+    }
+    // The baseline of the 2 GiB target: the bare engine showing the bare pipeline's
+    // preview of the same text (the preview holds the whole document).
+    const peak = { bytes: 0 };
+    const bare = await bareWebKit(big, peak);
+    console.log(`bare engine: 10 MiB document's bare preview ${mib(bare)} once settled, highest ${mib(peak.bytes)}, `
+      + `ratio to 2 GiB ${(bare / (2 * GIB)).toFixed(2)}${bare >= 2 * GIB ? ' (the bare engine alone is past the target)' : ''}`);
+    const usable = !!opened && opened.opened.ok && opened.typed.landed;
+    recordResult('memory-10m', 'host', { figure: opened ? `${mib(opened.settled)} / ${mib(bare)}` : `did not open / ${mib(bare)}`,
+      ratio: opened ? opened.settled / bare : NaN, pass: usable, note: usable ? '' : 'not usable' });
   }
-  // The baseline of the 2 GiB target: the bare engine showing the bare pipeline's
-  // preview of the same text (the preview holds the whole document).
-  const peak = { bytes: 0 };
-  const bare = await bareWebKit(big, peak);
-  console.log(`bare engine: 10 MiB document's bare preview ${mib(bare)} once settled, highest ${mib(peak.bytes)}, `
-    + `ratio to 2 GiB ${(bare / (2 * GIB)).toFixed(2)}${bare >= 2 * GIB ? ' (the bare engine alone is past the target)' : ''}`);
-  const usable = !!opened && opened.opened.ok && opened.typed.landed;
-  recordResult('memory-10m', 'host', { figure: opened ? `${mib(opened.settled)} / ${mib(bare)}` : `did not open / ${mib(bare)}`,
-    ratio: opened ? opened.settled / bare : NaN, pass: usable, note: usable ? '' : 'not usable' });
 }
-if (which !== 'host' && which !== 'big') {
+if (which !== 'host' && which !== 'big' && which !== 'small') {
   const text = documentOfBytes(1024 * 1024);
   const measure = async (open) => {
     const b = await startBrowser();

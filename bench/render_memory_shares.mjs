@@ -7,8 +7,11 @@
 // after the page allocated and dropped enough to force collections (the second
 // reading then holds what is live, plus what the engine kept of the peak, and
 // the garbage of the forcing itself); a share is taken from the lower of the two.
-// The page's own idle state, the editor holding the text without a preview, and
-// the bare pipeline's preview in the same page are read as the floors.
+// The page's own idle state, the editor holding the text without a preview, the
+// bare pipeline's preview in the same page, and the baseline's own preview
+// markup set in the same page without any processing (the least that holding
+// this preview costs; what the baseline holds beyond it is what the render's
+// work leaves behind) are read as the floors.
 // Figures are the web process's anonymous proportional set size (others' runs
 // on the machine do not move it), and the host's whole tree beside it.
 // `node bench/render_memory_shares.mjs [variant ...]` (default: all);
@@ -26,6 +29,8 @@ const HANDLERS = ['attachPreviewEvents', 'attachCopyButtonListeners', 'attachSVG
   'attachExternalSVGListeners', 'attachImageExportListeners', 'attachExternalPaintListeners', 'attachImageResizeListeners',
   'attachTableEvents'];
 const BARE = "DOM.preview.innerHTML = DOMPurify.sanitize(markdownit().render(arguments[0])); void DOM.preview.offsetHeight;";
+// `arguments[1]`: the markup of the baseline's preview
+const OWN_MARKUP = 'DOM.preview.innerHTML = arguments[1]; void DOM.preview.offsetHeight;';
 
 // [name, page script run before the document opens, page script run after it opened]
 const VARIANTS = [
@@ -44,6 +49,7 @@ const VARIANTS = [
     + HANDLERS.map((n) => ` window.${n} = () => {};`).join(''), ''],
   ['floor: editor holding the text, no preview', NO_RENDER, ''],
   ["floor: bare pipeline's preview in this page", NO_RENDER, BARE],
+  ["floor: the baseline's preview markup in this page", NO_RENDER, OWN_MARKUP],
 ];
 
 // The lowest settled reading of the tree of `pid`, by its web-engine processes' anonymous memory.
@@ -57,7 +63,8 @@ const PROVOKE_COLLECTIONS = `async function () {
   }
 }`;
 
-async function readVariant(text, pre, post) {
+// `markup`: the baseline's preview markup, handed to `post` (null: none yet).
+async function readVariant(text, pre, post, markup) {
   const host = await startHost();
   try {
     await host.untilStarted();
@@ -74,15 +81,16 @@ async function readVariant(text, pre, post) {
     })();
     try {
       await runInHost(host, LOAD_FILE, [text], until);
-      if (post) await runInHost(host, `async function () { ${post} }`, [text], until);
+      if (post) await runInHost(host, `async function () { ${post} }`, [text, markup], until);
     } finally {
       done = true;
       await sampler;
     }
     const open = await settled(pid);
+    const shown = markup === null ? await host.execute('return DOM.preview.innerHTML') : markup;
     await runInHost(host, PROVOKE_COLLECTIONS, [], until);
     const collected = await settled(pid);
-    return { open, collected, peak };
+    return { open, collected, peak, markup: shown };
   } finally {
     await host.close();
   }
@@ -105,10 +113,12 @@ const text = documentOfBytes(1024 * 1024);
 const idle = await idleReading();
 console.log(`idle page (split view, no document): web process ${mib(idle.webAnon)} MiB anonymous, host tree ${mib(idle.total)} MiB`);
 let base = null;
+let markup = null;
 for (const [name, pre, post] of VARIANTS) {
   if (chosen.length && name !== 'baseline' && !chosen.some((c) => name.includes(c))) continue;
   const runs = [];
-  for (let i = 0; i < repeat; i++) runs.push(await readVariant(text, pre, post));
+  for (let i = 0; i < repeat; i++) runs.push(await readVariant(text, pre, post, markup));
+  if (name === 'baseline') markup = runs[0].markup;
   const low = (key) => runs.reduce((a, r) => (r[key].webAnon < a[key].webAnon ? r : a))[key];
   const r = { open: low('open'), collected: low('collected'), peak: Math.min(...runs.map((x) => x.peak)) };
   r.low = Math.min(r.open.webAnon, r.collected.webAnon);

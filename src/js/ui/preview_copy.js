@@ -68,12 +68,18 @@ async function onCodeCopy(event) {
   else fallbackCopy(text, button);
 }
 
-// `root`: the preview (when not given), or the blocks placed since its last wiring.
+// A press on a copy button stays with the button (no drag or edit of its block).
+function keepPress(event) {
+  event.stopPropagation();
+}
+
+// `root`: the preview (when not given), or the blocks placed since its last
+// wiring. Every button shares the same two handlers.
 function attachCopyButtonListeners(root = Page.element('preview')) {
   if (!root) return;
   root.querySelectorAll('.copy-btn').forEach((button) => {
     button.onclick = onCodeCopy;
-    button.onmousedown = (e) => e.stopPropagation();
+    button.onmousedown = keepPress;
   });
 }
 
@@ -117,7 +123,7 @@ function cellButton() {
   button.setAttribute('data-i18n', 'code.copyButton');
   button.textContent = copyText();
   button.addEventListener('click', onCellCopy);
-  button.addEventListener('mousedown', (e) => e.stopPropagation());
+  button.addEventListener('mousedown', keepPress);
   _cellButton = button;
   return button;
 }
