@@ -95,7 +95,8 @@ function onDragMove(el, dx, dy) {
   if (container) { moveChildrenBy(container.id, dx, dy); return; }
   const node = nodeOf(el);
   const skip = new Set([node && node.id, ...selectedNodes().map((n) => n.id)].filter(Boolean));
-  const target = intersectingContainer(draggedBox(node), skip);
+  // With no container to touch the dragged box is not measured (that would lay the moved shapes out).
+  const target = candidates(skip).length ? intersectingContainer(draggedBox(node), skip) : null;
   if (!target) { manager.hideAllGlow(); return; }
   for (const c of rootNode().querySelectorAll('.' + manager.GLOW_CLASS)) if (c !== target) manager.hideGlow(c);
   manager.showGlow(target);
