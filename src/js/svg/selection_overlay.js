@@ -5,7 +5,9 @@
 // the per-shape handle objects (rotation, radius, polyline, bubble), each
 // made only when its class is on the page; a locked element keeps its outline
 // without resize handles. Called through the wrappers'
-// `syncSelectionHandlers` and `clearSelectionUI`; reads `currentEditingSVG`.
+// `syncSelectionHandlers` and `clearSelectionUI`; a move draws the overlay
+// once and then shifts it (`moveOverlayOf`, `shiftMoveOverlay`,
+// `unshiftMoveOverlay`). Reads `currentEditingSVG`.
 
 (function () {
 'use strict';
@@ -211,6 +213,53 @@ function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   Features.call('updateAnimationBadges');
 }
 
+// ---- a moved shape's overlay: drawn once, then shifted ----
+
+// The overlay a full sync of a shape being moved has just drawn, as a move
+// can shift it instead of drawing it again: { group, witness, x, y } (a
+// resize handle and its place, which no other sync has changed while they
+// read the same), or null when it cannot follow by a shift: a wrapper with
+// handles of its own kind, an element or overlay not directly in the root, a
+// locked element, an overlay shifted already.
+function moveOverlayOf(shape) {
+  const StandardShape = Features.get('StandardShape');
+  const rec = record();
+  const root = rec && rec.draw && rec.draw.node;
+  const handler = shape.el.remember('_selectHandler');
+  if (!root || !handler || shape.syncSelectionHandlers !== StandardShape.prototype.syncSelectionHandlers) return null;
+  if (isLocked(shape.node) || shape._resizeHandlesDropped || shape.node.parentNode !== root) return null;
+  const group = overlayGroups(shape, rec).groups[0];
+  if (!group || group !== (handler.selection && handler.selection.node) || group.parentNode !== root
+    || group.hasAttribute('transform')) return null;
+  const witness = (handler.handles || []).map((h) => h && h.node).find((n) => n && n.isConnected && n.parentNode === group);
+  if (!witness) return null;
+  return { group, witness, x: witness.getAttribute('x'), y: witness.getAttribute('y') };
+}
+
+// Shifts the overlay `mark` by (dx, dy) root units from where it was drawn;
+// false when another sync has redrawn it since (the caller draws it again).
+function shiftMoveOverlay(shape, mark, dx, dy) {
+  const { group, witness } = mark;
+  if (!group.isConnected || !witness.isConnected || witness.parentNode !== group
+    || witness.getAttribute('x') !== mark.x || witness.getAttribute('y') !== mark.y) return false;
+  const text = dx || dy ? `translate(${dx} ${dy})` : null;
+  if (group.getAttribute('transform') !== text) {
+    if (text === null) group.removeAttribute('transform');
+    else group.setAttribute('transform', text);
+  }
+  if (group.parentNode.lastChild !== group) group.parentNode.appendChild(group);
+  const labelGroup = shapeTextGroupOf(shape.node);
+  if (labelGroup && Features.call('SvgKit.layoutOwns', labelGroup)) {
+    Features.call('SVGTextAlignmentToolbar.updateTextPosition', labelGroup, true);
+  }
+  return true;
+}
+
+// The overlay back where its handles say (before it is drawn again).
+function unshiftMoveOverlay(mark) {
+  if (mark && mark.group) mark.group.removeAttribute('transform');
+}
+
 // Hides and drops the handle objects and the spacing indicators.
 function clearShapeHandles(shape) {
   for (const [field] of Object.values(HANDLES)) {
@@ -221,5 +270,6 @@ function clearShapeHandles(shape) {
   if (rec && typeof rec.hideSpacingIndicators === 'function') rec.hideSpacingIndicators();
 }
 
-Features.extend('SvgKit', { syncSelectionHandlers, clearShapeHandles, dropResizeHandles });
+Features.extend('SvgKit', { syncSelectionHandlers, clearShapeHandles, dropResizeHandles, moveOverlayOf, shiftMoveOverlay,
+  unshiftMoveOverlay });
 })();
