@@ -130,13 +130,22 @@ function contextOf(root, moved = null, mode = inGesture() ? 'gesture' : 'follow'
       }
       return rootInverse;
     },
+    // The first element of the drawing with the id (or its guard's): the
+    // document's first, when that one is in the drawing, else looked up in
+    // the drawing's own ids (drawings copied from one another share ids).
     find(id) {
-      if (!byId) {
-        byId = new Map();
-        for (const n of root.querySelectorAll('[id]')) if (!byId.has(n.id)) byId.set(n.id, n);
-      }
+      const own = (key) => {
+        const first = root.isConnected ? document.getElementById(key) : undefined;
+        if (first === null) return null;
+        if (first && first !== root && root.contains(first)) return first;
+        if (!byId) {
+          byId = new Map();
+          for (const n of root.querySelectorAll('[id]')) if (!byId.has(n.id)) byId.set(n.id, n);
+        }
+        return byId.get(key) || null;
+      };
       const key = String(id);
-      return byId.get(key) || byId.get(GUARD_PREFIX + key) || null;
+      return own(key) || own(GUARD_PREFIX + key);
     },
     pointsOf(target) {
       if (!points.has(target)) points.set(target, Manager.getConnectorPoints(target));
