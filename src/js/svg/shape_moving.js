@@ -284,16 +284,19 @@ class MoveGesture {
     });
   }
 
-  // Once per frame: hit areas, handles and bound lines follow.
+  // Once per frame: bound lines, hit areas and handles follow. The lines
+  // come first: what they read is laid out already (by the move), and the
+  // writes of the frame that follow them leave one layout to the engine.
   frame() {
+    const states = Array.from(this.selectionStates.values());
+    for (const state of states) Features.call('SVGConnectorManager.updateConnectionsFromElement', state.element);
     let shifted = false;
-    for (const state of this.selectionStates.values()) {
+    for (const state of states) {
       const shape = shapeOf(state.element);
       const hit = shape && shape.hitArea ? nodeOf(shape.hitArea) : null;
       const transform = state.node.getAttribute('transform');
       if (hit && transform) hit.setAttribute('transform', transform);
       if (shape && typeof shape.syncSelectionHandlers === 'function') shifted = this.overlayFollows(state, shape) || shifted;
-      Features.call('SVGConnectorManager.updateConnectionsFromElement', state.element);
     }
     if (shifted) Features.call('updateAnimationBadges');
     Features.call('updateSVGFloatingToolbar');
