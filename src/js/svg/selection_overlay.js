@@ -178,6 +178,8 @@ function dropResizeHandles(shape) {
 function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   const node = shape.node;
   if (!node.isConnected) return;
+  // Counted, so that a move's shifted overlay knows when it was drawn again.
+  shape._overlayDraws = (shape._overlayDraws || 0) + 1;
   if (!shape._isDragging && !shape._isResizing && !cachedBBox) Features.call('clearBoxCache', shape.el);
   // Read before the selection box writes its handles (one layout).
   let box = cachedBBox;
@@ -216,31 +218,41 @@ function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
 // ---- a moved shape's overlay: drawn once, then shifted ----
 
 // The overlay a full sync of a shape being moved has just drawn, as a move
-// can shift it instead of drawing it again: { group, witness, x, y } (a
-// resize handle and its place, which no other sync has changed while they
-// read the same), or null when it cannot follow by a shift: a wrapper with
+// can shift it instead of drawing it again: { group, witness, x, y, draws }
+// (the shape's count of syncs, and a resize handle and its place: no other
+// sync has drawn the overlay while they read the same), or null when it cannot follow by a shift: a wrapper with
 // handles of its own kind, an element or overlay not directly in the root, a
 // locked element, an overlay shifted already.
 function moveOverlayOf(shape) {
-  const StandardShape = Features.get('StandardShape');
   const rec = record();
   const root = rec && rec.draw && rec.draw.node;
   const handler = shape.el.remember('_selectHandler');
-  if (!root || !handler || shape.syncSelectionHandlers !== StandardShape.prototype.syncSelectionHandlers) return null;
+  if (!root || !handler || !drawsInOverlay(shape)) return null;
   if (isLocked(shape.node) || shape._resizeHandlesDropped || shape.node.parentNode !== root) return null;
   const group = overlayGroups(shape, rec).groups[0];
   if (!group || group !== (handler.selection && handler.selection.node) || group.parentNode !== root
     || group.hasAttribute('transform')) return null;
   const witness = (handler.handles || []).map((h) => h && h.node).find((n) => n && n.isConnected && n.parentNode === group);
   if (!witness) return null;
-  return { group, witness, x: witness.getAttribute('x'), y: witness.getAttribute('y') };
+  return { group, witness, x: witness.getAttribute('x'), y: witness.getAttribute('y'), draws: shape._overlayDraws };
+}
+
+// Whether everything the shape's sync draws lies in its overlay group: the
+// standard wrapper's handles and a line's vertex handles do; wrappers with
+// handles of their own kind are drawn in full at every frame.
+function drawsInOverlay(shape) {
+  const own = shape.syncSelectionHandlers;
+  return ['StandardShape', 'PolylineShape'].some((name) => {
+    const Wrapper = Features.get(name);
+    return !!Wrapper && own === Wrapper.prototype.syncSelectionHandlers;
+  });
 }
 
 // Shifts the overlay `mark` by (dx, dy) root units from where it was drawn;
 // false when another sync has redrawn it since (the caller draws it again).
 function shiftMoveOverlay(shape, mark, dx, dy) {
   const { group, witness } = mark;
-  if (!group.isConnected || !witness.isConnected || witness.parentNode !== group
+  if (shape._overlayDraws !== mark.draws || !group.isConnected || !witness.isConnected || witness.parentNode !== group
     || witness.getAttribute('x') !== mark.x || witness.getAttribute('y') !== mark.y) return false;
   const text = dx || dy ? `translate(${dx} ${dy})` : null;
   if (group.getAttribute('transform') !== text) {
