@@ -178,8 +178,11 @@ function dropResizeHandles(shape) {
 function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   const node = shape.node;
   if (!node.isConnected) return;
-  // Counted, so that a move's shifted overlay knows when it was drawn again.
+  // Counted, so that a move's shifted overlay knows when it was drawn again;
+  // drawn where the element stands, without the move's shift.
   shape._overlayDraws = (shape._overlayDraws || 0) + 1;
+  const selection = shape.el.remember('_selectHandler');
+  if (selection && selection.selection) unshiftMoveOverlay({ group: selection.selection.node });
   if (!shape._isDragging && !shape._isResizing && !cachedBBox) Features.call('clearBoxCache', shape.el);
   // Read before the selection box writes its handles (one layout).
   let box = cachedBBox;
@@ -259,6 +262,7 @@ function shiftMoveOverlay(shape, mark, dx, dy) {
     if (text === null) group.removeAttribute('transform');
     else group.setAttribute('transform', text);
   }
+  group._moveShift = text;
   if (group.parentNode.lastChild !== group) group.parentNode.appendChild(group);
   const labelGroup = shapeTextGroupOf(shape.node);
   if (labelGroup && Features.call('SvgKit.layoutOwns', labelGroup)) {
@@ -267,9 +271,13 @@ function shiftMoveOverlay(shape, mark, dx, dy) {
   return true;
 }
 
-// The overlay back where its handles say (before it is drawn again).
+// The overlay back where its handles say (before it is drawn again); a
+// transform the move did not put there stays.
 function unshiftMoveOverlay(mark) {
-  if (mark && mark.group) mark.group.removeAttribute('transform');
+  const group = mark && mark.group;
+  if (!group || !group._moveShift) return;
+  if (group.getAttribute('transform') === group._moveShift) group.removeAttribute('transform');
+  group._moveShift = null;
 }
 
 // Hides and drops the handle objects and the spacing indicators.
