@@ -95,8 +95,12 @@ function onDragMove(el, dx, dy) {
   if (container) { moveChildrenBy(container.id, dx, dy); return; }
   const node = nodeOf(el);
   const skip = new Set([node && node.id, ...selectedNodes().map((n) => n.id)].filter(Boolean));
+  // The candidates stand still during the drag: listed again only for other
+  // dragged ids (a copy made at the threshold) or another set of root children.
+  const key = [...skip].join('\n') + '\n' + rootNode().children.length;
+  if (!drag.candidates || drag.candidates.key !== key) drag.candidates = { key, list: candidates(skip) };
+  const list = drag.candidates.list;
   // With no container to touch the dragged box is not measured (that would lay the moved shapes out).
-  const list = candidates(skip);
   const target = list.length ? intersectingContainer(draggedBox(node), skip, list) : null;
   if (!target) { manager.hideAllGlow(); return; }
   for (const c of rootNode().querySelectorAll('.' + manager.GLOW_CLASS)) if (c !== target) manager.hideGlow(c);
