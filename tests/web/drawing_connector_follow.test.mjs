@@ -452,3 +452,30 @@ test('with auto-route on, lines follow a drag with straight ends and are routed 
   }
   assert.deepEqual(errors, []);
 });
+
+test('of two drawings with the same ids, the edited one\'s line follows its own shape, whichever comes first', { skip }, async () => {
+  const { page, errors } = ctx;
+  const record = JSON.stringify([{ endType: 'start', targetId: 'r-a', pointIndex: 6 }, { endType: 'end', targetId: 'r-b', pointIndex: 14 }]);
+  const block = (run) => [`<svg width="400" height="300" viewBox="0 0 400 300" data-paper-width="400" data-paper-height="300" data-run="twins-${run}">`,
+    ...SHAPES, `<path id="ln" data-tool-id="line" d="M 100 60 L 300 220" data-poly-points="M100,60 300,220" fill="none" stroke="#000"`
+      + ` data-connections="${record.replaceAll('"', '&quot;')}"><connector-data end="start" target="r-a" index="6"/>`
+      + '<connector-data end="end" target="r-b" index="14"/></path>', '</svg>'];
+  for (const n of [0, 1]) {
+    await loadDocument(page, markdown('# Twins', '', block(n), '', block(n + 2), ''));
+    await openDrawing(page, n);
+    await untilInitialised(page);
+    await untilUnlocked(page);
+    await page.evaluate(() => { AppState.config.svgGridSnap = 'never'; });
+    const before = (await sourceText(page)).split('```');
+    await dragBy(page, [70, 60], 0, 100);
+    const y = await page.evaluate(() => Number(currentEditingSVG.draw.node.querySelector('#r-a').getAttribute('y')));
+    assert.ok(Math.abs(y - 140) < 2, `drawing ${n}: r-a moved down: ${y}`);
+    const s = await page.evaluate(() => currentEditingSVG.draw.node.querySelector('#ln').getAttribute('data-poly-points'));
+    const pts = vertices(s);
+    assert.ok(near(pts[0], [100, y + 20]) && near(pts[1], [300, 220]), `drawing ${n}: the start follows its own r-a: ${s}`);
+    const after = (await sourceText(page)).split('```');
+    const other = n === 0 ? 3 : 1;
+    assert.equal(after[other], before[other], `drawing ${n}: the other drawing's text is left alone`);
+  }
+  assert.deepEqual(errors, []);
+});
