@@ -4,9 +4,9 @@
 // per drag.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, RECT, LABELLED, openWith, drag,
+import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, PAPER, RECT, LABELLED, openWith, drag,
   rectOf, screenOf } from './drawing_gesture_page.mjs';
-import { openDrawing } from './drawing_editor_page.mjs';
+import { openDrawing, loadDocument, untilInitialised, untilUnlocked, markdown } from './drawing_editor_page.mjs';
 
 let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
@@ -316,5 +316,42 @@ test('the overlay of a dragged shape or line stands on it at every frame, also w
     await check('after the release');
     assert.deepEqual(seen, []);
   }
+  assert.deepEqual(errors, []);
+});
+
+test('during a drag a toolbar wakes when the pointer reaches its handle, also after a scroll has moved it', { skip }, async () => {
+  const { page, errors } = ctx;
+  const tail = Array.from({ length: 60 }, (_, i) => `Line ${i}\n`);
+  await loadDocument(page, markdown('# A', '', [`<svg ${PAPER} data-run="bars">`, RECT, '</svg>'], '', ...tail));
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  await untilUnlocked(page);
+  const [sx, sy] = await screenOf(page, 70, 60);
+  await page.mouse.move(sx, sy);
+  await page.mouse.down();
+  await page.mouse.move(sx + 5, sy);
+  // The first sleeping bar whose handle shows; the preview scrolls under the drag.
+  const bar = await page.evaluate(() => {
+    const bars = [...document.querySelectorAll('.svg-toolbar:not(.is-pinned):not(.is-active)')];
+    const b = bars.find((n) => { const h = n.querySelector('.svg-toolbar-drag-handle'); return h && h.getBoundingClientRect().width > 0; });
+    b.setAttribute('data-probe', 'yes');
+    let pane = b.parentElement;
+    while (pane && pane.scrollHeight <= pane.clientHeight) pane = pane.parentElement;
+    pane.addEventListener('scroll', () => { window.__scrolled = true; }, { once: true });
+    pane.scrollTop += 30;
+    return '.svg-toolbar[data-probe]';
+  });
+  await page.waitForFunction(() => window.__scrolled, null, { polling: 20 });
+  const handle = await page.evaluate((s) => {
+    const r = document.querySelector(s + ' .svg-toolbar-drag-handle').getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];
+  }, bar);
+  await page.mouse.move(...handle);
+  await page.waitForFunction((s) => document.querySelector(s).classList.contains('is-active'), bar, { polling: 20, timeout: 5000 });
+  await page.mouse.move(sx, sy);
+  await page.waitForFunction((s) => !document.querySelector(s).classList.contains('is-active'), bar, { polling: 20, timeout: 5000 });
+  await page.mouse.up();
+  await settle(page, () => !currentEditingSVG._isOperationInProgress && !currentEditingSVG._syncingToEditor);
+  await page.evaluate(() => { document.querySelector('[data-probe]').removeAttribute('data-probe'); delete window.__scrolled; });
   assert.deepEqual(errors, []);
 });
