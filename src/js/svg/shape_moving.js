@@ -289,7 +289,8 @@ class MoveGesture {
   // writes of the frame that follow them leave one layout to the engine.
   frame() {
     const states = Array.from(this.selectionStates.values());
-    for (const state of states) Features.call('SVGConnectorManager.updateConnectionsFromElement', state.element);
+    // All moved shapes in one call: a line joining two of them is looked at once.
+    if (states.length) Features.call('SVGConnectorManager.updateConnectionsFromElement', states.map((state) => state.element));
     let shifted = false;
     for (const state of states) {
       const shape = shapeOf(state.element);
