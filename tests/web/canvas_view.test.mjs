@@ -182,3 +182,37 @@ test('grid and ruler layers follow their settings at the pixel ratio; guides sta
   await page.evaluate(() => { currentEditingSVG.hideGuides(); currentEditingSVG.hideSpacingIndicators(); });
   await untilUnlocked(page);
 });
+
+test('guides and gap marks drawn again over old ones equal the same marks drawn afresh (seeded)', { skip }, async () => {
+  const { page } = ctx;
+  await openFresh(page);
+  const mismatches = await page.evaluate(() => {
+    const e = currentEditingSVG;
+    let seed = 41;
+    const rnd = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+    const list = (n, make) => Array.from({ length: rnd(n) }, make);
+    const spacing = () => (rnd(2)
+      ? { axis: 'x', x1: rnd(300), y1: rnd(200), x2: 300 + rnd(50), y2: rnd(200), gap: rnd(80) }
+      : { axis: 'y', x1: rnd(300), y1: rnd(150), x2: rnd(300), y2: 150 + rnd(50), gap: rnd(80) });
+    // Each mark as its tag and its attributes in name order.
+    const marks = (cls) => Array.from(e.draw.node.querySelector('.' + cls).children, (n) => n.localName + ' '
+      + Array.from(n.attributes, (a) => `${a.name}=${a.value}`).sort().join(' '));
+    const out = [];
+    for (let step = 0; step < 60; step++) {
+      const v = list(4, () => rnd(400)); const h = list(4, () => rnd(200)); const s = list(5, spacing);
+      if (step % 7 === 3) e.setZoom(100 + 25 * rnd(4));
+      e.showGuides(v, h);
+      e.showSpacingIndicators(s);
+      const drawn = [marks('svg-snap-guides'), marks('svg-spacing-indicators')];
+      e.hideGuides(); e.hideSpacingIndicators();
+      e.showGuides(v, h);
+      e.showSpacingIndicators(s);
+      const fresh = [marks('svg-snap-guides'), marks('svg-spacing-indicators')];
+      if (JSON.stringify(drawn) !== JSON.stringify(fresh)) out.push({ step, drawn, fresh });
+    }
+    e.hideGuides(); e.hideSpacingIndicators();
+    return out;
+  });
+  assert.deepEqual(mismatches, []);
+  await untilUnlocked(page);
+});

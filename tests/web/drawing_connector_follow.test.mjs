@@ -452,3 +452,103 @@ test('with auto-route on, lines follow a drag with straight ends and are routed 
   }
   assert.deepEqual(errors, []);
 });
+
+test('of two drawings with the same ids, the edited one\'s line follows its own shape, whichever comes first', { skip }, async () => {
+  const { page, errors } = ctx;
+  const record = JSON.stringify([{ endType: 'start', targetId: 'r-a', pointIndex: 6 }, { endType: 'end', targetId: 'r-b', pointIndex: 14 }]);
+  const block = (run) => [`<svg width="400" height="300" viewBox="0 0 400 300" data-paper-width="400" data-paper-height="300" data-run="twins-${run}">`,
+    ...SHAPES, `<path id="ln" data-tool-id="line" d="M 100 60 L 300 220" data-poly-points="M100,60 300,220" fill="none" stroke="#000"`
+      + ` data-connections="${record.replaceAll('"', '&quot;')}"><connector-data end="start" target="r-a" index="6"/>`
+      + '<connector-data end="end" target="r-b" index="14"/></path>', '</svg>'];
+  for (const n of [0, 1]) {
+    await loadDocument(page, markdown('# Twins', '', block(n), '', block(n + 2), ''));
+    await openDrawing(page, n);
+    await untilInitialised(page);
+    await untilUnlocked(page);
+    await page.evaluate(() => { AppState.config.svgGridSnap = 'never'; });
+    const before = (await sourceText(page)).split('```');
+    await dragBy(page, [70, 60], 0, 100);
+    const y = await page.evaluate(() => Number(currentEditingSVG.draw.node.querySelector('#r-a').getAttribute('y')));
+    assert.ok(Math.abs(y - 140) < 2, `drawing ${n}: r-a moved down: ${y}`);
+    const s = await page.evaluate(() => currentEditingSVG.draw.node.querySelector('#ln').getAttribute('data-poly-points'));
+    const pts = vertices(s);
+    assert.ok(near(pts[0], [100, y + 20]) && near(pts[1], [300, 220]), `drawing ${n}: the start follows its own r-a: ${s}`);
+    const after = (await sourceText(page)).split('```');
+    const other = n === 0 ? 3 : 1;
+    assert.equal(after[other], before[other], `drawing ${n}: the other drawing's text is left alone`);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('shapes moved together are followed in one call exactly as one call per shape (seeded)', { skip }, async () => {
+  const { page, errors } = ctx;
+  // A 4 x 3 grid of rects and lines of every kind between seeded pairs, each end bound.
+  let seed = 7;
+  const rnd = (n) => { seed = (seed * 1103515245 + 12345) % 2147483648; return seed % n; };
+  const rects = [];
+  for (let j = 0; j < 3; j++) for (let i = 0; i < 4; i++) rects.push({ id: `s${i}${j}`, x: 20 + 90 * i, y: 20 + 90 * j });
+  const body = rects.map((r) => `<rect id="${r.id}" data-tool-id="rect" x="${r.x}" y="${r.y}" width="40" height="30" fill="#ccc"/>`);
+  const pointOf = (r, index) => (index === 6 ? [r.x + 40, r.y + 15] : [r.x, r.y + 15]);
+  for (let k = 0; k < 14; k++) {
+    const a = rects[rnd(rects.length)]; let b = rects[rnd(rects.length)];
+    if (a === b) b = rects[(rects.indexOf(a) + 5) % rects.length];
+    const [s, e] = [pointOf(a, 6), pointOf(b, 14)];
+    const record = JSON.stringify([{ endType: 'start', targetId: a.id, pointIndex: 6 }, { endType: 'end', targetId: b.id, pointIndex: 14 }])
+      .replaceAll('"', '&quot;');
+    const bound = ` data-connections="${record}"><connector-data end="start" target="${a.id}" index="6"/><connector-data end="end" target="${b.id}" index="14"/>`;
+    const mid = [(s[0] + e[0]) / 2, (s[1] + e[1]) / 2 + 10];
+    const kind = k % 4;
+    if (kind === 0) body.push(`<path id="l${k}" data-tool-id="line" d="M ${s} L ${e}" data-poly-points="M${s} ${e}" fill="none" stroke="#000"${bound}</path>`);
+    if (kind === 1) body.push(`<path id="l${k}" data-tool-id="polyline" d="M ${s} L ${mid} L ${e}" data-poly-points="M${s} ${mid} ${e}" fill="none" stroke="#000"${bound}</path>`);
+    if (kind === 2) {
+      const bez = JSON.stringify([{ type: 1, cpOut: [s[0] + 20, s[1]] }, { type: 1, cpIn: [e[0] - 20, e[1]] }]).replaceAll('"', '&quot;');
+      body.push(`<path id="l${k}" data-tool-id="line" d="M ${s} C ${s[0] + 20},${s[1]} ${e[0] - 20},${e[1]} ${e}" data-poly-points="M${s} ${e}" data-bez-points="${bez}" fill="none" stroke="#000"${bound}</path>`);
+    }
+    if (kind === 3) {
+      const pts = `${s[0]},${s[1]} ${s[0] + 20},${s[1]} ${s[0] + 20},${e[1]} ${e[0]},${e[1]}`;
+      body.push(`<path id="l${k}" data-tool-id="orthogonal" d="M ${pts.split(' ').join(' L ')}" data-ortho-points="${pts}" fill="none" stroke="#000"${bound}</path>`);
+    }
+  }
+  await openWith(page, body);
+  const moves = Array.from({ length: 12 }, () => {
+    const chosen = rects.filter(() => rnd(3) === 0).map((r) => r.id);
+    return { ids: chosen.length ? chosen : [rects[rnd(rects.length)].id], dx: rnd(41) - 20, dy: rnd(41) - 20 };
+  });
+  const mismatches = await page.evaluate((list) => {
+    const e = currentEditingSVG;
+    const root = e.draw.node;
+    const lines = [...root.querySelectorAll('path[data-connections]')];
+    const NAMES = ['d', 'data-poly-points', 'data-bez-points', 'data-ortho-points', 'data-connections'];
+    const read = () => lines.map((l) => NAMES.map((n) => l.getAttribute(n)));
+    const write = (state) => lines.forEach((l, i) => NAMES.forEach((n, j) => {
+      if (state[i][j] === null) l.removeAttribute(n); else l.setAttribute(n, state[i][j]);
+    }));
+    const out = [];
+    let followed = 0;
+    e._isOperationInProgress = true;
+    try {
+      for (const [step, { ids, dx, dy }] of list.entries()) {
+        const shapes = ids.map((id) => root.querySelector('#' + id));
+        for (const n of shapes) n.setAttribute('transform', `translate(${dx} ${dy})`);
+        const start = read();
+        for (const n of shapes) SVGConnectorManager.updateConnectionsFromElement(n);
+        const oneByOne = read();
+        write(start);
+        SVGConnectorManager.updateConnectionsFromElement(shapes);
+        const together = read();
+        if (JSON.stringify(oneByOne) !== JSON.stringify(together)) out.push({ step, ids, oneByOne, together });
+        if (JSON.stringify(together) !== JSON.stringify(start)) followed += 1;
+        for (const n of shapes) n.removeAttribute('transform');
+        write(start);
+      }
+    } finally {
+      e._isOperationInProgress = false;
+    }
+    return { out, followed };
+  }, moves);
+  assert.deepEqual(mismatches.out, []);
+  assert.ok(mismatches.followed >= 8, `lines followed at ${mismatches.followed} of 12 steps`);
+  // The lines the calls noted for routing are dropped with the document.
+  await openWith(page, [SHAPES[0]]);
+  assert.deepEqual(errors, []);
+});

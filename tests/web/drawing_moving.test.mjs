@@ -4,9 +4,9 @@
 // per drag.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, RECT, LABELLED, openWith, drag,
+import { openDrawingEditorPage, sourceText, undoDepth, settle, skipWithoutEditor as skip, PAPER, RECT, LABELLED, openWith, drag,
   rectOf, screenOf } from './drawing_gesture_page.mjs';
-import { openDrawing } from './drawing_editor_page.mjs';
+import { openDrawing, loadDocument, untilInitialised, untilUnlocked, markdown } from './drawing_editor_page.mjs';
 
 let ctx;
 before(async () => { if (!skip) ctx = await openDrawingEditorPage(); });
@@ -257,5 +257,101 @@ test('smart guides and equal spacing put a dragged shape where they catch, with 
     assert.deepEqual(await rectOf(page, 'c'), want, name);
     assert.equal(marks > 0, spaced, `${name}: ${marks} gap marks`);
   }
+  assert.deepEqual(errors, []);
+});
+
+// The screen centres of the drag's overlay handles and where they belong: the
+// eight box handles on the element's box and the radius marker at the rect's
+// corner radius, or a line's vertex handles on its vertices, all mapped by
+// the element's own screen matrix (its move included).
+function overlayPlaces(id) {
+  const node = currentEditingSVG.draw.node.querySelector('#' + id);
+  const m = node.getScreenCTM();
+  const at = ([x, y]) => [m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f];
+  const centre = (n) => { const r = n.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; };
+  const group = node.instance.remember('_selectHandler').selection.node;
+  const pairs = [];
+  if (node.localName === 'rect') {
+    const b = node.getBBox();
+    const [x2, y2, cx, cy] = [b.x + b.width, b.y + b.height, b.x + b.width / 2, b.y + b.height / 2];
+    const want = { lt: [b.x, b.y], t: [cx, b.y], rt: [x2, b.y], r: [x2, cy], rb: [x2, y2], b: [cx, y2], lb: [b.x, y2], l: [b.x, cy] };
+    for (const [name, p] of Object.entries(want)) pairs.push([name, centre(group.querySelector('.svg_select_handle_' + name)), at(p)]);
+    pairs.push(['radius', centre(group.querySelector('.radius-handle')), at([b.x + Number(node.getAttribute('rx')), b.y])]);
+  } else {
+    const vertices = SVGConnectorManager.getPolyPoints(node);
+    [...group.querySelectorAll('.polyline-handle')].forEach((h, i) => pairs.push(['vertex ' + i, centre(h), at([vertices[i].x, vertices[i].y])]));
+  }
+  return pairs.map(([name, got, want]) => [name, Math.hypot(got[0] - want[0], got[1] - want[1])]);
+}
+
+test('the overlay of a dragged shape or line stands on it at every frame, also when a zoom redraws it mid-drag', { skip }, async () => {
+  const { page, errors } = ctx;
+  const ROUNDED = RECT.replace('<rect ', '<rect rx="8" ');
+  const LINE = '<path id="ln" data-tool-id="line" d="M 150 200 L 250 150 L 330 220" data-poly-points="M150,200 250,150 330,220" fill="none" stroke="#000" stroke-width="4"/>';
+  const frames = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+  // [element, a canvas point on it]
+  for (const [id, [x, y]] of [['a', [70, 60]], ['ln', [200, 175]]]) {
+    await openWith(page, [ROUNDED, LINE]);
+    const [sx, sy] = await screenOf(page, x, y);
+    await page.mouse.move(sx, sy);
+    await page.mouse.down();
+    const seen = [];
+    const check = async (when) => {
+      await frames();
+      const places = await page.evaluate(`(${overlayPlaces})(${JSON.stringify(id)})`);
+      assert.ok(places.length >= 3, `${id} ${when}: handles found`);
+      for (const [name, off] of places) if (off > 0.05) seen.push(`${id} ${when}: ${name} ${off.toFixed(2)} px off`);
+    };
+    for (const [k, [dx, dy]] of [[5, 0], [23, 9], [41, -17], [60, 12]].entries()) {
+      await page.mouse.move(sx + dx, sy + dy);
+      await check('move ' + k);
+    }
+    // A zoom draws the overlay again while the drag holds it; then the drag goes on.
+    await page.evaluate(() => currentEditingSVG.setZoom(150));
+    await check('after the zoom');
+    await page.mouse.move(sx + 30, sy + 30);
+    await check('moved after the zoom');
+    await page.mouse.up();
+    await settle(page, () => !currentEditingSVG._isOperationInProgress && !currentEditingSVG._syncingToEditor);
+    await check('after the release');
+    assert.deepEqual(seen, []);
+  }
+  assert.deepEqual(errors, []);
+});
+
+test('during a drag a toolbar wakes when the pointer reaches its handle, also after a scroll has moved it', { skip }, async () => {
+  const { page, errors } = ctx;
+  const tail = Array.from({ length: 60 }, (_, i) => `Line ${i}\n`);
+  await loadDocument(page, markdown('# A', '', [`<svg ${PAPER} data-run="bars">`, RECT, '</svg>'], '', ...tail));
+  await openDrawing(page, 0);
+  await untilInitialised(page);
+  await untilUnlocked(page);
+  const [sx, sy] = await screenOf(page, 70, 60);
+  await page.mouse.move(sx, sy);
+  await page.mouse.down();
+  await page.mouse.move(sx + 5, sy);
+  // The first sleeping bar whose handle shows; the preview scrolls under the drag.
+  const bar = await page.evaluate(() => {
+    const bars = [...document.querySelectorAll('.svg-toolbar:not(.is-pinned):not(.is-active)')];
+    const b = bars.find((n) => { const h = n.querySelector('.svg-toolbar-drag-handle'); return h && h.getBoundingClientRect().width > 0; });
+    b.setAttribute('data-probe', 'yes');
+    let pane = b.parentElement;
+    while (pane && pane.scrollHeight <= pane.clientHeight) pane = pane.parentElement;
+    pane.addEventListener('scroll', () => { window.__scrolled = true; }, { once: true });
+    pane.scrollTop += 30;
+    return '.svg-toolbar[data-probe]';
+  });
+  await page.waitForFunction(() => window.__scrolled, null, { polling: 20 });
+  const handle = await page.evaluate((s) => {
+    const r = document.querySelector(s + ' .svg-toolbar-drag-handle').getBoundingClientRect();
+    return [r.x + r.width / 2, r.y + r.height / 2];
+  }, bar);
+  await page.mouse.move(...handle);
+  await page.waitForFunction((s) => document.querySelector(s).classList.contains('is-active'), bar, { polling: 20, timeout: 5000 });
+  await page.mouse.move(sx, sy);
+  await page.waitForFunction((s) => !document.querySelector(s).classList.contains('is-active'), bar, { polling: 20, timeout: 5000 });
+  await page.mouse.up();
+  await settle(page, () => !currentEditingSVG._isOperationInProgress && !currentEditingSVG._syncingToEditor);
+  await page.evaluate(() => { document.querySelector('[data-probe]').removeAttribute('data-probe'); delete window.__scrolled; });
   assert.deepEqual(errors, []);
 });

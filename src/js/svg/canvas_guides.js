@@ -7,9 +7,10 @@
 (function () {
 'use strict';
 
-const { viewBoxOf } = window.SvgKit;
+const { viewBoxOf, CLASS } = window.SvgKit;
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const COLOUR = '#ff4444';
+const MARK_CLASSES = ['svg-snap-guides', 'svg-spacing-indicators'];
 
 const rootOf = (record) => (record.draw && record.draw.node) || (record.container && record.container.querySelector('svg'));
 const unit = (record) => 1 / ((record.zoom || 100) / 100);
@@ -32,33 +33,58 @@ function groupOf(record, field, cls, key) {
     record[field] = g;
   }
   const same = g._marks && g._marks.key === key && g._marks.count === g.childNodes.length;
-  if (!same) {
-    while (g.firstChild) g.firstChild.remove();
-    g._marks = null;
-  }
-  if (root.lastChild !== g) root.appendChild(g);
-  return same ? null : g;
+  if (!inFront(g)) root.appendChild(g);
+  if (same) return null;
+  // The new marks take the elements of the old ones in turn; `drawn` drops the rest.
+  g._marks = null;
+  g._next = 0;
+  return g;
 }
 
-// Notes the marks of `key` as drawn in the group.
+// Whether only selection overlays (kept last by their own sync) and the
+// other group of marks follow the group: it is in front of the drawing and stays where it is, so
+// that a drag's move and frame do not take turns putting the two last.
+function inFront(g) {
+  const kept = (n) => n.classList && [CLASS.selectGroup, CLASS.selectGroupAlt, ...MARK_CLASSES].some((c) => n.classList.contains(c));
+  for (let n = g.nextSibling; n; n = n.nextSibling) if (!kept(n)) return false;
+  return true;
+}
+
+// Notes the marks of `key` as drawn in the group, the elements left over dropped.
 function drawn(g, key) {
+  while (g.childNodes.length > g._next) g.lastChild.remove();
   g._marks = { key, count: g.childNodes.length };
 }
 
+// The group's next mark element of `tag`: the old one in its place, else a new one.
+function markElement(g, tag) {
+  let n = g.childNodes[g._next] || null;
+  if (!n || n.localName !== tag) {
+    const made = document.createElementNS(SVG_NS, tag);
+    g.insertBefore(made, n);
+    n = made;
+  }
+  g._next += 1;
+  return n;
+}
+
+function put(n, name, value) {
+  if (value === null) n.removeAttribute(name);
+  else if (n.getAttribute(name) !== value) n.setAttribute(name, value);
+}
+
 function line(g, x1, y1, x2, y2, width, dash) {
-  const l = document.createElementNS(SVG_NS, 'line');
-  for (const [k, v] of Object.entries({ x1, y1, x2, y2, stroke: COLOUR, 'stroke-width': width })) l.setAttribute(k, String(v));
-  if (dash) l.setAttribute('stroke-dasharray', dash);
-  g.appendChild(l);
+  const l = markElement(g, 'line');
+  for (const [k, v] of Object.entries({ x1, y1, x2, y2, stroke: COLOUR, 'stroke-width': width })) put(l, k, String(v));
+  put(l, 'stroke-dasharray', dash || null);
 }
 
 function polyline(g, points, width) {
-  const p = document.createElementNS(SVG_NS, 'polyline');
-  p.setAttribute('points', points.map((q) => q.join(',')).join(' '));
-  p.setAttribute('fill', 'none');
-  p.setAttribute('stroke', COLOUR);
-  p.setAttribute('stroke-width', String(width));
-  g.appendChild(p);
+  const p = markElement(g, 'polyline');
+  put(p, 'points', points.map((q) => q.join(',')).join(' '));
+  put(p, 'fill', 'none');
+  put(p, 'stroke', COLOUR);
+  put(p, 'stroke-width', String(width));
 }
 
 function showGuides(record, guidesV = [], guidesH = []) {

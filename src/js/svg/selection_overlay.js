@@ -5,7 +5,9 @@
 // the per-shape handle objects (rotation, radius, polyline, bubble), each
 // made only when its class is on the page; a locked element keeps its outline
 // without resize handles. Called through the wrappers'
-// `syncSelectionHandlers` and `clearSelectionUI`; reads `currentEditingSVG`.
+// `syncSelectionHandlers` and `clearSelectionUI`; a move draws the overlay
+// once and then shifts it (`moveOverlayOf`, `shiftMoveOverlay`,
+// `unshiftMoveOverlay`). Reads `currentEditingSVG`.
 
 (function () {
 'use strict';
@@ -176,6 +178,11 @@ function dropResizeHandles(shape) {
 function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   const node = shape.node;
   if (!node.isConnected) return;
+  // Counted, so that a move's shifted overlay knows when it was drawn again;
+  // drawn where the element stands, without the move's shift.
+  shape._overlayDraws = (shape._overlayDraws || 0) + 1;
+  const selection = shape.el.remember('_selectHandler');
+  if (selection && selection.selection) unshiftMoveOverlay({ group: selection.selection.node });
   if (!shape._isDragging && !shape._isResizing && !cachedBBox) Features.call('clearBoxCache', shape.el);
   // Read before the selection box writes its handles (one layout).
   let box = cachedBBox;
@@ -211,6 +218,68 @@ function syncSelectionHandlers(shape, cachedBBox = null, force = false) {
   Features.call('updateAnimationBadges');
 }
 
+// ---- a moved shape's overlay: drawn once, then shifted ----
+
+// The overlay a full sync of a shape being moved has just drawn, as a move
+// can shift it instead of drawing it again: { group, witness, x, y, draws }
+// (the shape's count of syncs, and a resize handle and its place: no other
+// sync has drawn the overlay while they read the same), or null when it cannot follow by a shift: a wrapper with
+// handles of its own kind, an element or overlay not directly in the root, a
+// locked element, an overlay shifted already.
+function moveOverlayOf(shape) {
+  const rec = record();
+  const root = rec && rec.draw && rec.draw.node;
+  const handler = shape.el.remember('_selectHandler');
+  if (!root || !handler || !drawsInOverlay(shape)) return null;
+  if (isLocked(shape.node) || shape._resizeHandlesDropped || shape.node.parentNode !== root) return null;
+  const group = overlayGroups(shape, rec).groups[0];
+  if (!group || group !== (handler.selection && handler.selection.node) || group.parentNode !== root
+    || group.hasAttribute('transform')) return null;
+  const witness = (handler.handles || []).map((h) => h && h.node).find((n) => n && n.isConnected && n.parentNode === group);
+  if (!witness) return null;
+  return { group, witness, x: witness.getAttribute('x'), y: witness.getAttribute('y'), draws: shape._overlayDraws };
+}
+
+// Whether everything the shape's sync draws lies in its overlay group: the
+// standard wrapper's handles and a line's vertex handles do; wrappers with
+// handles of their own kind are drawn in full at every frame.
+function drawsInOverlay(shape) {
+  const own = shape.syncSelectionHandlers;
+  return ['StandardShape', 'PolylineShape'].some((name) => {
+    const Wrapper = Features.get(name);
+    return !!Wrapper && own === Wrapper.prototype.syncSelectionHandlers;
+  });
+}
+
+// Shifts the overlay `mark` by (dx, dy) root units from where it was drawn;
+// false when another sync has redrawn it since (the caller draws it again).
+function shiftMoveOverlay(shape, mark, dx, dy) {
+  const { group, witness } = mark;
+  if (shape._overlayDraws !== mark.draws || !group.isConnected || !witness.isConnected || witness.parentNode !== group
+    || witness.getAttribute('x') !== mark.x || witness.getAttribute('y') !== mark.y) return false;
+  const text = dx || dy ? `translate(${dx} ${dy})` : null;
+  if (group.getAttribute('transform') !== text) {
+    if (text === null) group.removeAttribute('transform');
+    else group.setAttribute('transform', text);
+  }
+  group._moveShift = text;
+  if (group.parentNode.lastChild !== group) group.parentNode.appendChild(group);
+  const labelGroup = shapeTextGroupOf(shape.node);
+  if (labelGroup && Features.call('SvgKit.layoutOwns', labelGroup)) {
+    Features.call('SVGTextAlignmentToolbar.updateTextPosition', labelGroup, true);
+  }
+  return true;
+}
+
+// The overlay back where its handles say (before it is drawn again); a
+// transform the move did not put there stays.
+function unshiftMoveOverlay(mark) {
+  const group = mark && mark.group;
+  if (!group || !group._moveShift) return;
+  if (group.getAttribute('transform') === group._moveShift) group.removeAttribute('transform');
+  group._moveShift = null;
+}
+
 // Hides and drops the handle objects and the spacing indicators.
 function clearShapeHandles(shape) {
   for (const [field] of Object.values(HANDLES)) {
@@ -221,5 +290,6 @@ function clearShapeHandles(shape) {
   if (rec && typeof rec.hideSpacingIndicators === 'function') rec.hideSpacingIndicators();
 }
 
-Features.extend('SvgKit', { syncSelectionHandlers, clearShapeHandles, dropResizeHandles });
+Features.extend('SvgKit', { syncSelectionHandlers, clearShapeHandles, dropResizeHandles, moveOverlayOf, shiftMoveOverlay,
+  unshiftMoveOverlay });
 })();

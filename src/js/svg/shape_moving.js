@@ -142,6 +142,8 @@ class MoveGesture {
   // Marks of a drag taken off every state (before a copy takes over, and at the end).
   release() {
     for (const state of this.selectionStates.values()) {
+      SvgKit.unshiftMoveOverlay(state.overlay);
+      state.overlay = null;
       const shape = shapeOf(state.element);
       if (shape) shape._isDragging = false;
       state.node.style.removeProperty('will-change');
@@ -159,8 +161,10 @@ class MoveGesture {
     if (ev.clientX === undefined) return;
     const rec = this.rec;
     const draw = rec.draw;
-    const p = draw.point(ev.clientX, ev.clientY);
-    const sp = draw.point(this.startDragX, this.startDragY);
+    // One reading of the canvas's mapping for both points.
+    const inverse = draw.screenCTM().inverse();
+    const p = new SVG.Point(ev.clientX, ev.clientY).transformO(inverse);
+    const sp = new SVG.Point(this.startDragX, this.startDragY).transformO(inverse);
     const screen = Math.hypot(ev.clientX - this.startDragX, ev.clientY - this.startDragY);
     if (screen >= START_PX && !this.moved) {
       this.moved = true;
@@ -280,17 +284,37 @@ class MoveGesture {
     });
   }
 
-  // Once per frame: hit areas, handles and bound lines follow.
+  // Once per frame: bound lines, hit areas and handles follow. The lines
+  // come first: what they read is laid out already (by the move), and the
+  // writes of the frame that follow them leave one layout to the engine.
   frame() {
-    for (const state of this.selectionStates.values()) {
+    const states = Array.from(this.selectionStates.values());
+    // All moved shapes in one call: a line joining two of them is looked at once.
+    if (states.length) Features.call('SVGConnectorManager.updateConnectionsFromElement', states.map((state) => state.element));
+    let shifted = false;
+    for (const state of states) {
       const shape = shapeOf(state.element);
       const hit = shape && shape.hitArea ? nodeOf(shape.hitArea) : null;
       const transform = state.node.getAttribute('transform');
       if (hit && transform) hit.setAttribute('transform', transform);
-      if (shape && typeof shape.syncSelectionHandlers === 'function') shape.syncSelectionHandlers(null, true);
-      Features.call('SVGConnectorManager.updateConnectionsFromElement', state.element);
+      if (shape && typeof shape.syncSelectionHandlers === 'function') shifted = this.overlayFollows(state, shape) || shifted;
     }
+    if (shifted) Features.call('updateAnimationBadges');
     Features.call('updateSVGFloatingToolbar');
+  }
+
+  // The shape's selection overlay: drawn in full at the first frame (and
+  // whenever something else has drawn it since), shifted by the move made
+  // since then at the others, so that a frame measures and writes no handle.
+  // True when it was shifted.
+  overlayFollows(state, shape) {
+    const mark = state.overlay;
+    if (mark && SvgKit.shiftMoveOverlay(shape, mark, state.latestDx - mark.dx, state.latestDy - mark.dy)) return true;
+    SvgKit.unshiftMoveOverlay(mark);
+    shape.syncSelectionHandlers(null, true);
+    state.overlay = state.textPathElement ? null : SvgKit.moveOverlayOf(shape);
+    if (state.overlay) Object.assign(state.overlay, { dx: state.latestDx, dy: state.latestDy });
+    return false;
   }
 
   // The drag ends without a move (the edit closes under it): every shape goes

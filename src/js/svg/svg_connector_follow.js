@@ -130,13 +130,22 @@ function contextOf(root, moved = null, mode = inGesture() ? 'gesture' : 'follow'
       }
       return rootInverse;
     },
+    // The first element of the drawing with the id (or its guard's): the
+    // document's first, when that one is in the drawing, else looked up in
+    // the drawing's own ids (drawings copied from one another share ids).
     find(id) {
-      if (!byId) {
-        byId = new Map();
-        for (const n of root.querySelectorAll('[id]')) if (!byId.has(n.id)) byId.set(n.id, n);
-      }
+      const own = (key) => {
+        const first = root.isConnected ? document.getElementById(key) : undefined;
+        if (first === null) return null;
+        if (first && first !== root && root.contains(first)) return first;
+        if (!byId) {
+          byId = new Map();
+          for (const n of root.querySelectorAll('[id]')) if (!byId.has(n.id)) byId.set(n.id, n);
+        }
+        return byId.get(key) || null;
+      };
       const key = String(id);
-      return byId.get(key) || byId.get(GUARD_PREFIX + key) || null;
+      return own(key) || own(GUARD_PREFIX + key);
     },
     pointsOf(target) {
       if (!points.has(target)) points.set(target, Manager.getConnectorPoints(target));
@@ -363,16 +372,21 @@ function boundTo(line, ids) {
 }
 
 // The entry point for every change of a shape: the lines bound to it (and the
-// element itself when it is a line, and lines inside it) follow.
+// element itself when it is a line, and lines inside it) follow. `el` may be
+// a list of elements of one drawing that changed together (a drag's frame):
+// each line bound to any of them is then looked at once, with all their ends.
 function updateConnectionsFromElement(el) {
-  const node = nodeOf(el);
-  const root = node && node.isConnected ? Manager._rootOf(node) : null;
-  if (!root || node === root) return;
-  const ids = affectedIds(node, root);
+  const nodes = (Array.isArray(el) ? el : [el]).map(nodeOf).filter((n) => n && n.isConnected);
+  const root = nodes.length ? Manager._rootOf(nodes[0]) : null;
+  if (!root) return;
+  const changed = nodes.filter((n) => n !== root && Manager._rootOf(n) === root);
+  if (!changed.length) return;
+  const ids = new Set();
+  for (const node of changed) for (const id of affectedIds(node, root)) ids.add(id);
   const lines = [];
   for (const line of root.querySelectorAll(`[${ATTR.connections}]`)) {
     if (!LINE_TAGS.has(tagOf(line))) continue;
-    if (node.contains(line)) lines.push([line, true]);
+    if (changed.some((node) => node.contains(line))) lines.push([line, true]);
     else if (boundTo(line, ids)) lines.push([line, false]);
   }
   if (!lines.length) return;

@@ -27,8 +27,8 @@ function candidates(skip) {
   return Array.from(r.children).filter((c) => isContainer(c) && !skip.has(c.id)).reverse();
 }
 
-function firstHit(skip, test) {
-  for (const c of candidates(skip)) {
+function firstHit(skip, test, list = candidates(skip)) {
+  for (const c of list) {
     try {
       const b = containerBox(c);
       if (b && test(b)) return c;
@@ -45,9 +45,9 @@ function findContainerAt(point, skip = new Set()) {
 
 const touches = (a, b) => !(a.x + a.width < b.x || b.x + b.width < a.x || a.y + a.height < b.y || b.y + b.height < a.y);
 
-function intersectingContainer(box, skip) {
+function intersectingContainer(box, skip, list) {
   if (!box.width || !box.height) return null;
-  return firstHit(skip, (b) => touches(box, b));
+  return firstHit(skip, (b) => touches(box, b), list);
 }
 
 // The selected elements a drop moves into or out of containers.
@@ -95,7 +95,13 @@ function onDragMove(el, dx, dy) {
   if (container) { moveChildrenBy(container.id, dx, dy); return; }
   const node = nodeOf(el);
   const skip = new Set([node && node.id, ...selectedNodes().map((n) => n.id)].filter(Boolean));
-  const target = intersectingContainer(draggedBox(node), skip);
+  // The candidates stand still during the drag: listed again only for other
+  // dragged ids (a copy made at the threshold) or another set of root children.
+  const key = [...skip].join('\n') + '\n' + rootNode().children.length;
+  if (!drag.candidates || drag.candidates.key !== key) drag.candidates = { key, list: candidates(skip) };
+  const list = drag.candidates.list;
+  // With no container to touch the dragged box is not measured (that would lay the moved shapes out).
+  const target = list.length ? intersectingContainer(draggedBox(node), skip, list) : null;
   if (!target) { manager.hideAllGlow(); return; }
   for (const c of rootNode().querySelectorAll('.' + manager.GLOW_CLASS)) if (c !== target) manager.hideGlow(c);
   manager.showGlow(target);

@@ -120,7 +120,12 @@ class SVGFloatingToolbar {
     if (!nodes.length) { this.hide(); return; }
     Object.assign(this, { activeEditor: record, selectedElements, actions, container, svgIndex });
     const kind = this._kind(record, nodes);
-    this._fillPanel(kind.annotation ? annotationPanel(kind.toolId === 'bubble') : PANELS[kind.openLine ? 'line' : 'shape']);
+    // The buttons stay while the panel they make stays the same (a drag shows the bar at every frame).
+    const panel = kind.annotation ? (kind.toolId === 'bubble' ? 'bubble' : 'annotation') : kind.openLine ? 'line' : 'shape';
+    if (panel !== this._panel || !this.main.firstChild) {
+      this._fillPanel(kind.annotation ? annotationPanel(kind.toolId === 'bubble') : PANELS[panel]);
+      this._panel = panel;
+    }
     clearTimeout(this._hideTimer);
     this.main.style.visibility = '';
     this.isVisible = true;

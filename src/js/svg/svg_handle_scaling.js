@@ -9,8 +9,10 @@
 (function () {
 'use strict';
 
-const HANDLE_SELECTOR = ['.svg_select_handle', '.svg-select-handle', '.rotation-handle-group circle',
-  '.rotation-handle-group line', '.radius-handle', '.bez-control-point', '.svg-control-marker', '.svg-connector-point'].join(', ');
+// The handles: elements of these classes, and the circles and lines of rotation handle groups.
+const HANDLE_CLASSES = ['svg_select_handle', 'svg-select-handle', 'radius-handle', 'bez-control-point', 'svg-control-marker',
+  'svg-connector-point'];
+const ROTATION_GROUP = 'rotation-handle-group';
 const APPLIED = 'scaling-applied';
 const COOLDOWN_FRAMES = 30;
 
@@ -151,11 +153,21 @@ function handleScale(svg, zoom) {
   return scaleFor(svg, zoom);
 }
 
+// Every handle inside the root, once each. The engine keeps the class lists
+// between calls, so a loop's frame does not match a selector against every
+// element of the drawing.
+function handlesOf(root) {
+  const found = new Set();
+  for (const cls of HANDLE_CLASSES) for (const n of root.getElementsByClassName(cls)) found.add(n);
+  for (const g of root.getElementsByClassName(ROTATION_GROUP)) for (const n of g.querySelectorAll('circle, line')) found.add(n);
+  return found;
+}
+
 // Every handle of the root, all read before any is written (one layout).
 function rescaleAll(root) {
   const scales = new Map();
   const plans = [];
-  root.querySelectorAll(HANDLE_SELECTOR).forEach((h) => {
+  handlesOf(root).forEach((h) => {
     if (h.isConnected) plans.push(scalingPlan(h, undefined, scales));
   });
   plans.forEach(applyScaling);

@@ -254,15 +254,35 @@ function inside(rect, p) {
   return p.x >= rect.left && p.x <= rect.right && p.y >= rect.top && p.y <= rect.bottom;
 }
 
+// While a gesture on the drawing holds the pointer nothing moves the bars
+// but a scroll or a resize: their rectangles are measured once for it (a
+// bar's waking changes no size), so that the drag's moves lay nothing out here.
+let heldRects = null;     // bar or handle -> its rectangle, while a gesture runs
+const dropHeldRects = () => { heldRects = null; };
+window.addEventListener('scroll', dropHeldRects, { capture: true, passive: true });
+window.addEventListener('resize', dropHeldRects, { passive: true });
+
+function rectOf(node) {
+  const edit = Features.get('currentEditingSVG');
+  if (!edit || !edit._isOperationInProgress) {
+    heldRects = null;
+    return node.getBoundingClientRect();
+  }
+  if (!heldRects) heldRects = new Map();
+  let rect = heldRects.get(node);
+  if (!rect) heldRects.set(node, rect = node.getBoundingClientRect());
+  return rect;
+}
+
 function updateToolbarProximity(e) {
   const p = pointerOf(e);
   if (!Number.isFinite(p.x)) return;
   for (const bar of document.querySelectorAll('.svg-toolbar:not(.is-pinned)')) {
     if (bar.classList.contains('is-active')) {
-      if (!inside(bar.getBoundingClientRect(), p)) bar.classList.remove('is-active');
+      if (!inside(rectOf(bar), p)) bar.classList.remove('is-active');
     } else {
       const handle = bar.querySelector('.svg-toolbar-drag-handle');
-      if (handle && inside(handle.getBoundingClientRect(), p)) bar.classList.add('is-active');
+      if (handle && inside(rectOf(handle), p)) bar.classList.add('is-active');
     }
   }
 }

@@ -58,13 +58,16 @@ class SVGTransformToolbar extends Features.get('SVGToolbarBase') {
       const input = this.inputs[id];
       if (!input) continue;
       const n = Number(value);
+      // A field that shows its value already is left alone (a drag updates the bar at every move).
+      const show = (text, placeholder) => {
+        if (input.placeholder !== placeholder) input.placeholder = placeholder;
+        if (input.value !== text) input.value = text;
+      };
       if (value === '' || value === null || value === undefined || !Number.isFinite(n)) {
-        input.value = '';
-        input.placeholder = MIXED;
+        show('', MIXED);
         continue;
       }
-      input.placeholder = '';
-      input.value = String(id === 'angle' ? Math.round(n) : Math.round(n * 10) / 10);
+      show(String(id === 'angle' ? Math.round(n) : Math.round(n * 10) / 10), '');
     }
   }
 

@@ -42,7 +42,9 @@ function updateStatusBar(info) {
   if (tableHasMultiCellSelection()) return;
   if (!('previewLine' in info)) return;
   const line = info.previewLine;
-  bar.textContent = (line === null || line === undefined || line === '') ? '' : Page.text('editor.previewLine', 'プレビュー行') + ': ' + line;
+  const text = (line === null || line === undefined || line === '') ? '' : Page.text('editor.previewLine', 'プレビュー行') + ': ' + line;
+  // The same text again leaves the bar alone: a pointer moving over one block lays nothing out.
+  if (bar.textContent !== text) bar.textContent = text;
 }
 
 function bindPreviewMouseMove() {
