@@ -98,12 +98,15 @@ try {
   const phases = ['navigation to DOMContentLoaded', 'DOMContentLoaded to start-up settled', 'settled to shown'];
   const phaseOf = (ts) => { let k = 0; while (k < markAt.length && ts >= markAt[k]) k++; return k; };
   const phaseUrl = phases.map(() => new Map());
+  const phaseFn = phases.map(() => new Map());
   for (let i = 0; i < profile.samples.length; i++) {
     const dt = (profile.timeDeltas[i + 1] ?? 0) / 1000;
     const cf = byId.get(profile.samples[i]).callFrame;
     const url = cf.url ? cf.url.replace(b.url, '').replace(/\/[^/]*$/, '/') : '(' + cf.functionName + ')';
-    const m = phaseUrl[Math.min(phaseOf(times[i]), phases.length - 1)];
-    m.set(url, (m.get(url) || 0) + dt);
+    const k = Math.min(phaseOf(times[i]), phases.length - 1);
+    phaseUrl[k].set(url, (phaseUrl[k].get(url) || 0) + dt);
+    const fk = (cf.functionName || '(anon)') + ' ' + (cf.url ? cf.url.replace(b.url, '') : '') + ':' + (cf.lineNumber + 1);
+    phaseFn[k].set(fk, (phaseFn[k].get(fk) || 0) + dt);
   }
   const top = (m) => [...m].sort((x, y) => y[1] - x[1]).slice(0, TOP);
   console.log(`shown ${info.shown.toFixed(0)} ms; settled ${info.settled.toFixed(0)} ms; DOMContentLoaded ${info.dcl?.toFixed(0)} ms; load ${info.load?.toFixed(0)} ms; ${requests.length} requests`);
@@ -115,6 +118,8 @@ try {
     const total = [...phaseUrl[k].values()].reduce((a, c) => a + c, 0);
     console.log(`\n-- ${name}: ${total.toFixed(0)} ms sampled, by folder`);
     for (const [u, ms] of top(phaseUrl[k]).slice(0, 12)) console.log(ms.toFixed(1).padStart(8), u);
+    console.log('   by function:');
+    for (const [f, ms] of top(phaseFn[k]).slice(0, 15)) console.log(ms.toFixed(1).padStart(8), f);
   });
   console.log('\n-- self time by script (ms)'); for (const [u, ms] of top(byUrl)) console.log(ms.toFixed(1).padStart(8), u);
   console.log('\n-- self time by function (ms)'); for (const [f, ms] of top(byFn)) console.log(ms.toFixed(1).padStart(8), f);

@@ -17,7 +17,7 @@ after(async () => { await b?.close(); });
 function watchFirstDocument() {
   const counts = () => ({
     code: DOM.preview.querySelectorAll('pre > code.language-mermaid').length,
-    drawn: DOM.preview.querySelectorAll('.mermaid-diagram-wrapper svg').length,
+    drawn: DOM.preview.querySelectorAll('.mermaid-diagram-wrapper > svg[id^="mermaid-"]').length,
   });
   let promise;
   Object.defineProperty(window, '_firstDocumentPromise', {
@@ -41,7 +41,7 @@ test('the sample document shows its diagram as source first, then drawn before t
     await untilStarted(page);
     const seen = await page.evaluate(async () => ({ first: window.__first, reader: await window.__reader,
       end: { code: DOM.preview.querySelectorAll('pre > code.language-mermaid').length,
-        drawn: DOM.preview.querySelectorAll('.mermaid-diagram-wrapper svg').length } }));
+        drawn: DOM.preview.querySelectorAll('.mermaid-diagram-wrapper > svg[id^="mermaid-"]').length } }));
     assert.deepEqual(seen, {
       first: { code: 1, drawn: 0, library: false },
       reader: { code: 0, drawn: 1 },
@@ -69,6 +69,28 @@ test('a diagram library that cannot be loaded leaves the diagram as source, with
       toast: document.getElementById('toast').textContent }));
     assert.deepEqual(seen.reader, { code: 1, drawn: 0 });
     assert.match(seen.toast, /diagram library could not be loaded|図/);
+  } finally {
+    await context.close();
+  }
+});
+
+test('each formula font face is set up once at start (the formula editor uses the renderer\'s faces)', async () => {
+  const { page, context, errors } = await b.openPage({ viewMode: null });
+  try {
+    await untilStarted(page);
+    const faces = await page.evaluate(() => {
+      const seen = {};
+      document.fonts.forEach((f) => {
+        if (/KaTeX_/.test(f.family)) {
+          const key = [f.family.replace(/["']/g, ''), f.style, f.weight].join(' ');
+          seen[key] = (seen[key] || 0) + 1;
+        }
+      });
+      return seen;
+    });
+    assert.ok(Object.keys(faces).length >= 20, 'the formula faces are declared');
+    assert.deepEqual(Object.entries(faces).filter(([, n]) => n > 1), []);
+    assert.deepEqual(errors, []);
   } finally {
     await context.close();
   }
