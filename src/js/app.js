@@ -537,11 +537,14 @@
 
   // `shown()` is called once the first document is in place (its diagrams may
   // still be drawn: they follow right after); the start-up then completes.
+  // Performance marks name the phases: init, first-document, complete.
   async function init(shown = () => {}) {
+    mark('init');
     Features.call('Render.holdDiagrams');
     try {
       await startUp();
     } finally {
+      mark('first-document');
       shown();
       try {
         await afterFirstFrame();
@@ -549,7 +552,12 @@
       } catch (e) {
         console.error('[Init] the diagrams of the first document could not be drawn:', e);
       }
+      mark('complete');
     }
+  }
+
+  function mark(phase) {
+    try { performance.mark('startup:' + phase); } catch (e) { /* no marks here */ }
   }
 
   async function startUp() {
