@@ -24,7 +24,6 @@ struct GtkHost {
   bool automation = false;   // ORVANE_AUTOMATION=1
   bool exit_on_load = false; // ORVANE_BENCH_EXIT_ON_LOAD=1 (start-up benchmark)
   bool trace_files = false;  // ORVANE_TRACE_FILES=1 (benchmark: what was served, how fast)
-  int loading_pages = 0;     // windows whose page is loading (web_context.h: the memory cache is on meanwhile)
   GThreadPool* requests = nullptr;
   std::atomic<int> pending_requests = 0;  // queued or running on the pool
   std::map<std::string, std::unique_ptr<HostWindow>> windows;

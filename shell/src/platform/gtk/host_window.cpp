@@ -10,7 +10,6 @@
 #include "bridge_host.h"
 #include "gobject_ptr.h"
 #include "navigation_policy.h"
-#include "web_context.h"
 #include "zoom_keys.h"
 
 namespace orvane::gtk {
@@ -59,7 +58,7 @@ HostWindow::HostWindow(GtkHost& host, const WindowConfig& config)
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "close", G_CALLBACK(on_close_requested), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete_event), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  if (host.exit_on_load) g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
 
   webkit_web_view_load_uri(view_, page_address_.c_str());
   if (config.visible) gtk_widget_show_all(window_);
@@ -67,7 +66,6 @@ HostWindow::HostWindow(GtkHost& host, const WindowConfig& config)
 }
 
 HostWindow::~HostWindow() {
-  if (loading_) page_load_ended(host_);
   if (close_question_) {
     g_cancellable_cancel(close_question_);
     g_clear_object(&close_question_);
@@ -119,16 +117,8 @@ void HostWindow::on_close_answer(GObject* view, GAsyncResult* result, gpointer s
   if (close) gtk_widget_destroy(w->window_);
 }
 
-void HostWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-  auto* w = static_cast<HostWindow*>(self);
-  if (event == WEBKIT_LOAD_STARTED && !w->loading_) {
-    w->loading_ = true;
-    page_load_started(w->host_);
-  } else if (event == WEBKIT_LOAD_FINISHED && w->loading_) {
-    w->loading_ = false;
-    page_load_ended(w->host_);
-  }
-  if (event == WEBKIT_LOAD_FINISHED && w->host_.exit_on_load) _exit(0);  // start-up benchmark: the page has loaded
+void HostWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+  if (event == WEBKIT_LOAD_FINISHED) _exit(0);  // start-up benchmark: the page has loaded
 }
 
 }  // namespace orvane::gtk

@@ -43,7 +43,6 @@ class HostWindow {
   std::string page_address_;
   std::string engine_address_;
   GCancellable* close_question_ = nullptr;  // owned; set while the page has the close question
-  bool loading_ = false;                    // between the page's load start and its end
 };
 
 }  // namespace orvane::gtk

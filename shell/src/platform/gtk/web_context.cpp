@@ -33,7 +33,7 @@ WebKitWebContext* make_web_context(GtkHost& host) {
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", dirs.data.c_str(), "base-cache-directory", dirs.cache.c_str(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);  // no page loading yet
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (g_file_test("/usr/bin/bwrap", G_FILE_TEST_IS_EXECUTABLE)) webkit_web_context_set_sandbox_enabled(context, TRUE);
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
@@ -42,15 +42,6 @@ WebKitWebContext* make_web_context(GtkHost& host) {
   register_asset_scheme(context, host);
   if (host.automation) enable_automation(context, host);
   return context;
-}
-
-void page_load_started(GtkHost& host) {
-  if (host.loading_pages++ == 0) webkit_web_context_set_cache_model(host.context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
-}
-
-void page_load_ended(GtkHost& host) {
-  if (host.loading_pages > 0 && --host.loading_pages == 0)
-    webkit_web_context_set_cache_model(host.context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 }
 
 }  // namespace orvane::gtk
