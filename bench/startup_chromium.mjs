@@ -1,8 +1,8 @@
 // Start-up in headless Chromium against a bare page holding the source-editor
 // component alone with the same sample document (bench/bare_editor_page.mjs):
 // - start-up, median of RUNS loads, each in a fresh context: from navigation
-//   start until the first frame after the page's start-up finished (its first
-//   document in place), against the bare page until its editor's first frame.
+//   start until the first frame after the page's first document is in place
+//   (its diagrams may be drawn right after), against the bare page until its editor's first frame.
 // - the page's memory before a document is opened: the browser's processes,
 //   settled, with the application page open against the same with the bare page
 //   (each in a browser of its own).
@@ -20,10 +20,11 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
 const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
-// Before the page's scripts: notes when the start-up promise settles and the next frame is out.
+// Before the page's scripts: notes when the first document is shown (its
+// promise settles; its diagrams may follow) and the next frame is out.
 function watchStartup(afterFrame) {
   let promise;
-  Object.defineProperty(window, '_startupPromise', {
+  Object.defineProperty(window, '_firstDocumentPromise', {
     configurable: true,
     get: () => promise,
     set(p) {
@@ -36,6 +37,8 @@ function watchStartup(afterFrame) {
 async function openApp(b) {
   const opened = await b.openPage({ viewMode: null, viewport: { width: 1200, height: 800 }, initScript: watchStartup, initArg: AFTER_FRAME });
   await opened.page.waitForFunction(() => window.__shownAt !== undefined, null, { timeout: 120000 });
+  // the rest of the start-up (the diagrams drawn) before anything else is read
+  await opened.page.evaluate(() => window._startupPromise.catch(() => {}));
   return opened;
 }
 

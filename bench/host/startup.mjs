@@ -2,7 +2,8 @@
 // WebKitGTK window (bench/host/bare_webview.c) loading the source-editor
 // component alone with the same sample document (bench/bare_editor_page.mjs):
 // - start-up, median of RUNS runs: from process start until the first frame
-//   after the page's start-up finished (its first document in place), read in
+//   after the page's first document is in place (its diagrams may be drawn
+//   right after), read in
 //   the page; the bare window from its process start until its editor's first
 //   frame (it exits then). Target `startup`: at most 1.3 times the bare window.
 // - the page's memory before a document is opened: the host and its engine
@@ -54,9 +55,10 @@ function procStat(pid) {
 const startTicks = (pid) => Number(procStat(pid)[19]);
 
 // In the page, sent as soon as the session exists: the wall-clock time of the
-// first frame after the start-up promise settled, or { late } when it had
-// settled before this script ran (the run is not timed).
-const FIRST_DOCUMENT = `const p = window._startupPromise;
+// first frame after the first document was in place (its promise settled; the
+// document's diagrams may follow), or { late } when it had settled before this
+// script ran (the run is not timed).
+const FIRST_DOCUMENT = `const p = window._firstDocumentPromise;
   if (!p) return { waiting: true };
   let settled = false;
   p.then(() => { settled = true; }, () => { settled = true; });

@@ -526,7 +526,41 @@
   // Run once the first document is in place.
   Steps.declare('init.done', ['Page.goToLinkedSection']);
 
-  async function init() {
+  // Resolves once the page has had a frame to show what it holds (or after
+  // 100 ms where no frame comes, as in a hidden page).
+  function afterFirstFrame() {
+    return new Promise((resolve) => {
+      requestAnimationFrame(() => setTimeout(resolve, 0));
+      setTimeout(resolve, 100);
+    });
+  }
+
+  // `shown()` is called once the first document is in place (its diagrams may
+  // still be drawn: they follow right after); the start-up then completes.
+  // Performance marks name the phases: init, first-document, complete.
+  async function init(shown = () => {}) {
+    mark('init');
+    Features.call('Render.holdDiagrams');
+    try {
+      await startUp();
+    } finally {
+      mark('first-document');
+      shown();
+      try {
+        await afterFirstFrame();
+        await Features.call('Render.drawHeldDiagrams');
+      } catch (e) {
+        console.error('[Init] the diagrams of the first document could not be drawn:', e);
+      }
+      mark('complete');
+    }
+  }
+
+  function mark(phase) {
+    try { performance.mark('startup:' + phase); } catch (e) { /* no marks here */ }
+  }
+
+  async function startUp() {
     try {
       await I18n.init();
       callIfPresent('applyTranslations');
@@ -563,7 +597,12 @@
     setupMermaidErrorSuppression,
   });
 
-  // Start-up completes later; the promise lets a test driver or a later
-  // feature wait for the first document to be in place.
-  document.addEventListener('DOMContentLoaded', () => { window._startupPromise = init(); });
+  // Start-up completes later; the promises let a test driver or a later
+  // feature wait for the first document to be shown, and for the start-up to
+  // be complete (the first document's diagrams drawn too).
+  document.addEventListener('DOMContentLoaded', () => {
+    let shown;
+    window._firstDocumentPromise = new Promise((resolve) => { shown = resolve; });
+    window._startupPromise = init(shown);
+  });
 })();

@@ -544,9 +544,12 @@ function hostBridge() {
 }
 
 // Runs `fn` (a reader of the whole preview: print, export, slides) once every
-// formula in the preview is typeset (the renderer leaves some for later):
+// formula in the preview is typeset (the renderer leaves some for later) and
+// every diagram held back at start-up is drawn:
 // at once when none is pending, else later; gives back what `fn` gives.
 function afterFormulasTypeset(fn) {
+  const drawing = Features.call('Render.heldDiagrams'); // the first document's diagrams, drawn after it is shown
+  if (drawing) return drawing.then(() => afterFormulasTypeset(fn));
   const typesetting = Features.call('Render.typesetFormulas', pageElement('preview'));
   return typesetting ? typesetting.then(() => fn()) : fn();
 }

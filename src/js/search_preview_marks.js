@@ -100,12 +100,14 @@ function clearPreviewSearchMarks() {
 }
 
 // Null once the marks are in place, else a promise that resolves when they are
-// (after the preview's pending formulas are typeset).
+// (after the preview's pending formulas are typeset and its held diagrams drawn).
 function highlightPreviewMatches() {
   const s = AppState.searchState;
   const root = preview();
   clearPreviewSearchMarks();
   if (!root || !s.query || !s.matches.length) return null;
+  const drawing = Features.call('Render.heldDiagrams');
+  if (drawing) return drawing.then(highlightPreviewMatches);
   const typesetting = Features.call('Render.typesetFormulas', root);
   if (typesetting) return typesetting.then(highlightPreviewMatches);
   markPreviewMatches(root, s);

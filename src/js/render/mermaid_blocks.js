@@ -9,6 +9,10 @@
 // (step list "blocks.process"); the expand buttons and the editing
 // interactions of each kind are bound after every render (`bindMermaidDiagrams`,
 // from `attachSVGSaveListeners`), so diagrams from the block cache get them too.
+// While the start-up shows its first document (`holdDiagrams`), a diagram whose
+// library is not loaded yet stays as its source box, kept out of the block
+// cache; `drawHeldDiagrams` then loads the library and renders again, which
+// draws them; readers of the whole preview wait for `heldDiagrams()` first.
 
 (function () {
 'use strict';
@@ -166,10 +170,51 @@ async function drawBlock(lib, code, id) {
   }
 }
 
+// ---- diagrams after the first screen ----
+
+let _holding = false;
+let _held = null; // { promise, resolve } once a diagram was held
+
+function holdDiagrams() {
+  _holding = true;
+}
+
+// A promise of the held diagrams drawn, or null when none waits: readers of
+// the whole preview wait for it.
+function heldDiagrams() {
+  return _held ? _held.promise : null;
+}
+
+// Ends the hold; resolves once the held diagrams are drawn (at once when none
+// was held; a library that could not be loaded leaves them as code).
+async function drawHeldDiagrams() {
+  _holding = false;
+  const held = _held;
+  if (!held) return;
+  try {
+    if (await library()) {
+      window._lastRenderedText = null; // the next pass renders the whole text, the other blocks from the cache
+      await Features.call('render');
+    }
+  } finally {
+    _held = null;
+    held.resolve();
+  }
+}
+
 async function processMermaidDiagrams(root) {
   if (!root) return;
   const codes = Array.from(root.querySelectorAll('pre > code.language-mermaid'));
   if (!codes.length) return;
+  if (_holding && !Features.libraryReady('diagrams')) {
+    if (!_held) {
+      let resolve;
+      const promise = new Promise((ok) => { resolve = ok; });
+      _held = { promise, resolve };
+    }
+    keepOutOfCache(codes, root);
+    return;
+  }
   const lib = await library();
   if (!lib) { keepOutOfCache(codes, root); return; }
   configureOnce(lib);
@@ -221,5 +266,5 @@ function bindMermaidDiagrams(root) {
 }
 
 Features.provide({ processMermaidDiagrams });
-Features.extend('Render', { bindMermaidDiagrams });
+Features.extend('Render', { bindMermaidDiagrams, holdDiagrams, heldDiagrams, drawHeldDiagrams });
 })();

@@ -128,6 +128,7 @@ function toggleHeading(element, fromSync = false) {
 let seeded = false;
 let textReplaced = false;
 let restoring = true;
+let syncedDoc = null; // the editor's document at the last agreement
 
 // Told by the editor's update listener: a transaction replaced the whole text,
 // so the editor's folds are gone and the stored ids speak for the new text.
@@ -236,9 +237,12 @@ function syncFoldsAfterRender() {
   const cm = window.CM6;
   if (!preview || !view || !cm || !cm.foldedRanges || !cm.foldEffect) return;
   if (!Features.call('Render.sourceStillShows', Features.get('_lastRenderedText'))) return;
+  // a render of the text already agreed on (the first screen's diagrams drawn) is no edit
+  const sameText = view.state.doc === syncedDoc;
+  syncedDoc = view.state.doc;
   const seeding = !seeded || (textReplaced && restoring);
   if (!seeding) {
-    if (!textReplaced) restoring = false;
+    if (!textReplaced && !sameText) restoring = false;
     textReplaced = false;
   }
   if (!seeding && cm.foldedRanges(view.state).size === 0 && !preview.querySelector('.collapsed, .collapsed-content')) return;

@@ -1,5 +1,6 @@
 // Libraries that only one feature needs, loaded on that feature's first use:
-// `Features.library(name)` gives a promise of the library. The first call adds
+// `Features.library(name)` gives a promise of the library
+// (`Features.libraryReady(name)`: whether it is on the page). The first call adds
 // the library's script elements (from the app's own lib/ folder, so the host's
 // page policy lets them run) in order; every later or concurrent call shares
 // that one load. A failed load shows the library's message once, forgets the
@@ -117,11 +118,17 @@ function library(name) {
   return load;
 }
 
+// True once the library `name` is on the page (no load needed).
+function libraryReady(name) {
+  const entry = LIBRARIES[name];
+  return !!entry && !!entry.ready();
+}
+
 // Every script of every such library, in load order (what a self-contained
 // copy of the page must carry so that nothing is loaded later).
 function libraryScripts() {
   return Object.values(LIBRARIES).flatMap((entry) => entry.scripts);
 }
 
-Features.extend('Features', { library, libraryScripts });
+Features.extend('Features', { library, libraryReady, libraryScripts });
 })();
