@@ -66,6 +66,22 @@ test('images in any folder show; a broken one gets its failure marker', async ()
   ]);
 });
 
+// The engine keeps a memory cache of the page's files; an image a document
+// shows is still read afresh once it changed on disk.
+test('an image changed on disk shows its new bytes when it loads again', async () => {
+  const WIDE = Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAIAAAABCAYAAAD0In+KAAAADklEQVR4nGP4z8DwH4QBEfcD/ePF9e8AAAAASUVORK5CYII=', 'base64');
+  const src = await until(() => host.execute(`const img = [...document.querySelectorAll('#preview img')].find((i) => i.alt === 'rel');
+    return img && img.complete && img.naturalWidth === 1 ? img.src : null;`), 'the first image');
+  writeFileSync(join(dir, 'doc', 'image', 'rel.png'), WIDE);
+  const width = await host.execute(`return new Promise((done) => {
+    const img = new Image();
+    img.onload = () => done(img.naturalWidth);
+    img.onerror = () => done(-1);
+    img.src = arguments[0];
+  });`, [src]);
+  assert.equal(width, 2);
+});
+
 test('a link to a program is refused and shown; a relative .md link opens a second window on that file', async () => {
   const main = (await host.raw('GET', '/window/handles'))[0];
   await host.execute(`document.getElementById('toast').textContent = '';

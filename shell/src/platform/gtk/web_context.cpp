@@ -33,10 +33,7 @@ WebKitWebContext* make_web_context(GtkHost& host) {
   GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
       "base-data-directory", dirs.data.c_str(), "base-cache-directory", dirs.cache.c_str(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data.get());
-  // A memory cache of moderate size: the files the engine fetches ahead of the
-  // parser are then the ones the parser uses (each embedded file served once);
-  // without it every file would be served again, each on its own round trip.
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_BROWSER);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   if (g_file_test("/usr/bin/bwrap", G_FILE_TEST_IS_EXECUTABLE)) webkit_web_context_set_sandbox_enabled(context, TRUE);
 
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -1,6 +1,5 @@
 // The one web context of the host: persistent website data, the app scheme,
-// the sandbox, a memory cache for the page's files and, for tests, WebDriver
-// automation.
+// the sandbox and, for tests, WebDriver automation.
 #pragma once
 #include <webkit2/webkit2.h>
 
