@@ -198,27 +198,39 @@ function withKey(miss) {
 // ---- slices ----
 //
 // Many missed blocks (a large document opened) are sanitised and processed in
-// slices of consecutive blocks, giving way to input in between
-// (`Render.yieldToInput`): each slice's markup is about as long as the last
-// slices' pace makes SLICE_MS of work. Each block goes through the sanitiser
-// and the processing steps in a slot of its own in either case, so the slices
-// change nothing in the result. `buildSlices.chars` (tests set it) fixes the
-// markup length of a slice instead.
-const SLICE_MS = 12;
-const FIRST_SLICE_CHARS = 8 * 1024;
-const MIN_SLICE_CHARS = 2 * 1024;
-const MAX_SLICE_CHARS = 256 * 1024;
+// slices of consecutive blocks: each slice's markup is about as long as the
+// last slices' pace makes SLICE_MS of work. Each block goes through the
+// sanitiser and the processing steps in a slot of its own in either case, so
+// the slices change nothing in the result. `buildSlices.chars` (tests set it)
+// fixes the markup length of a slice instead. The build gives way to input
+// (`Render.yieldToInput`) once SLICE_MS have passed since it last did
+// (`ctx.giveWay`, awaited between slices and every so many blocks): every
+// task boundary lets the host's engine draw a frame, which a build of short
+// slices would pay for hundreds of times.
+const SLICE_MS = 20;
+const FIRST_SLICE_CHARS = 16 * 1024;
+const MIN_SLICE_CHARS = 4 * 1024;
+const MAX_SLICE_CHARS = 512 * 1024;
 const buildSlices = { chars: null };
+
+function sliceGate() {
+  let since = performance.now();
+  return async () => {
+    if (performance.now() - since < SLICE_MS) return;
+    await Render.yieldToInput();
+    since = performance.now();
+  };
+}
 
 // Resolves to what became of each of `misses`, in order: `{ nodes, records }`
 // (the processed nodes, taken into the page's document, and the cache records
 // of the blocks among them: [key, record]); or to null when the blocks must be
 // parsed first (`sanitizedSlots`).
-async function processedSlots(misses, pending) {
+async function processedSlots(misses, pending, giveWay) {
   const slots = [];
   let chars = buildSlices.chars || FIRST_SLICE_CHARS;
   for (let at = 0; at < misses.length;) {
-    if (at) await Render.yieldToInput();
+    if (at) await giveWay();
     const start = performance.now();
     let size = 0;
     let end = at;
@@ -248,12 +260,12 @@ async function processedSlots(misses, pending) {
 // What the preview should hold of `entries` (in document order: { node } or
 // { missed: true }, one for each of `misses`); null when the missed blocks must
 // be parsed first (`sanitizedSlots`).
-async function processMisses(misses, entries, pending, cache) {
+async function processMisses(misses, entries, pending, cache, giveWay) {
   let slots = [];
   if (misses.length) {
     let processed;
     try {
-      processed = await processedSlots(misses, pending);
+      processed = await processedSlots(misses, pending, giveWay);
       slots = processed;
     } catch (e) {
       console.error('Error during DOM processing:', e);
@@ -366,12 +378,12 @@ function addNode(node, ctx, entries, misses) {
 // The result of `processMisses`, the keys not seen dropped from the cache; null
 // as `processMisses`.
 async function finishResult(ctx, entries, misses) {
-  const result = await processMisses(misses, entries, ctx.pending, ctx.cache);
+  const result = await processMisses(misses, entries, ctx.pending, ctx.cache, ctx.giveWay);
   if (result) for (const key of Array.from(ctx.cache.keys())) if (!ctx.seen.has(key)) ctx.cache.delete(key);
   return result;
 }
 
-const newContext = (force) => ({ cache: window._blockCache, useCache: !force, seen: new Set(), pending: new Map() });
+const newContext = (force) => ({ cache: window._blockCache, useCache: !force, seen: new Set(), pending: new Map(), giveWay: sliceGate() });
 
 // `body`: the converted document's top-level nodes (a detached fragment).
 // Resolves to what the preview should hold, in document order: nodes of the

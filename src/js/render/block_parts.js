@@ -36,7 +36,7 @@ const PREPARED_TAGS = /<(?:img|svg)[\s>\/]/i;
 const PLAIN_DEPTH = MAX_NESTING / 4;
 
 const partReading = { fromMarkup: true, last: null };
-// The build gives way to input after every so many blocks (a power of two, less one).
+// The build may give way to input after every so many blocks (a power of two, less one).
 const GIVE_WAY_EVERY = 127;
 const PARSE_SLICE_CHARS = 64 * 1024;
 const AGAIN = Symbol('again');
@@ -53,15 +53,15 @@ function parseMissed(html) {
 
 // The markup of the missed blocks that are parsed (`missed`, in order), parsed
 // and prepared in slices of about PARSE_SLICE_CHARS of markup (or
-// `buildSlices.chars`), giving way to input in between: `{ bodies, reshaped }`
+// `buildSlices.chars`), giving way to input in between (`giveWay`): `{ bodies, reshaped }`
 // (whether the nesting bound changed any). Each slice is whole blocks, so the
 // nodes of the bodies in order are those of the markup parsed in one piece.
-async function parsedInSlices(missed) {
+async function parsedInSlices(missed, giveWay) {
   const chars = buildSlices.chars || PARSE_SLICE_CHARS;
   const bodies = [];
   let reshaped = false;
   for (let at = 0; at < missed.length;) {
-    if (at) await Render.yieldToInput();
+    if (at) await giveWay();
     let end = at;
     for (let size = 0; end < missed.length && (end === at || size + missed[end].length <= chars); end++) size += missed[end].length;
     const body = parseMissed(missed.slice(at, end).join(''));
@@ -104,7 +104,7 @@ async function buildFromParts(parts, force, fromMarkup, last) {
   const slots = [];
   const missed = [];
   for (let i = 0; i < parts.length; i++) {
-    if ((i & GIVE_WAY_EVERY) === GIVE_WAY_EVERY) await Render.yieldToInput();
+    if ((i & GIVE_WAY_EVERY) === GIVE_WAY_EVERY) await ctx.giveWay();
     const part = parts[i];
     const tag = !part.multiple && TAG_NAME.exec(part.html);
     if (!tag) { slots.push({ part }); continue; }
@@ -119,7 +119,7 @@ async function buildFromParts(parts, force, fromMarkup, last) {
     if (read) last.read++;
     else { missed.push(part.html); last.parsed++; }
   }
-  const { bodies, reshaped } = await parsedInSlices(missed);
+  const { bodies, reshaped } = await parsedInSlices(missed, ctx.giveWay);
   // the markup stands for the parsed block unless preparing it changed the block
   if (reshaped && last.read) return fail;
   // the parsed nodes in order, across the slices' bodies
@@ -134,7 +134,7 @@ async function buildFromParts(parts, force, fromMarkup, last) {
   const entries = [];
   const misses = [];
   for (let i = 0; i < slots.length; i++) {
-    if ((i & GIVE_WAY_EVERY) === GIVE_WAY_EVERY) await Render.yieldToInput();
+    if ((i & GIVE_WAY_EVERY) === GIVE_WAY_EVERY) await ctx.giveWay();
     const slot = slots[i];
     if (slot.hit) {
       entries.push({ node: slot.hit });
