@@ -64,9 +64,12 @@ function randomDocument(random, n0) {
 // Renders `texts` one after another (the first into an empty preview with an
 // empty cache, the others over the one before), with or without reading plain
 // blocks from their markup; the preview's markup after each and how the builds went.
-const renderRound = (texts, fromMarkup, on = page) => on.evaluate(async ([list, fm]) => {
+// `sliceChars`: the markup length of the build's slices (1: a slice for
+// each missed block; Infinity: one slice), else as the build paces them.
+const renderRound = (texts, fromMarkup, on = page, sliceChars = null) => on.evaluate(async ([list, fm, chars]) => {
   const out = [];
   Render.partReading.fromMarkup = fm;
+  Render.blockCache.buildSlices.chars = chars === 'Infinity' ? Infinity : chars;
   try {
     for (let i = 0; i < list.length; i++) {
       _lastRenderedText = null;
@@ -81,9 +84,10 @@ const renderRound = (texts, fromMarkup, on = page) => on.evaluate(async ([list, 
     }
   } finally {
     Render.partReading.fromMarkup = true;
+    Render.blockCache.buildSlices.chars = null;
   }
   return out;
-}, [texts, fromMarkup]);
+}, [texts, fromMarkup, sliceChars === Infinity ? 'Infinity' : sliceChars]);
 
 // Top-level blocks as tag and own lines, and every element with lines below them.
 const shownLines = () => page.evaluate(() => Array.from(DOM.preview.querySelectorAll('[data-line]'), (el) =>
@@ -128,6 +132,28 @@ test('seeded random documents: blocks read from their markup leave the preview o
   }
   // both ways were taken
   assert.ok(read > 0 && parsed > 0, `read ${read}, parsed ${parsed}`);
+  assert.deepEqual(errors, []);
+  assert.deepEqual(other.errors, []);
+});
+
+test('seeded random documents: a build in slices of one block leaves the preview of a build in one slice', async () => {
+  const seed = Number(process.env.ORVANE_TEST_SEED) || (Date.now() % 1e9);
+  console.log('build slices seed', seed);
+  const random = seededRandom(seed);
+  for (let round = 0; round < 4; round++) {
+    // long enough for several slices, with the blocks the builds parse first among them
+    const texts = [Array.from({ length: 4 }, (_, k) => randomDocument(random, round * 1000 + k * 100)).join('\n\n')];
+    const blocks = texts[0].split('\n\n');
+    blocks[Math.floor(random() * blocks.length)] += ' changed';
+    texts.push(blocks.reverse().join('\n\n'));
+    for (const fromMarkup of [true, false]) {
+      const sliced = numberedKeys(await renderRound(texts, fromMarkup, page, 1));
+      const whole = numberedKeys(await renderRound(texts, fromMarkup, other.page, Infinity));
+      for (let i = 0; i < texts.length; i++) {
+        assert.equal(sliced[i].html, whole[i].html, `seed ${seed}, round ${round}, text ${i}, from markup ${fromMarkup}:\n${texts[i]}`);
+      }
+    }
+  }
   assert.deepEqual(errors, []);
   assert.deepEqual(other.errors, []);
 });

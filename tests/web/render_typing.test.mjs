@@ -105,3 +105,76 @@ test('after a fast path whose frame was slow, keys typed closer together than th
   assert.deepEqual(errors, []);
   await context.close();
 });
+
+// A document past the large-document size, of the common block kinds.
+function largeDocument(sections) {
+  const out = [];
+  for (let i = 0; i < sections; i++) {
+    out.push(`## Section ${i}`, '', `Paragraph ${i} with *emphasis*, \`code\` and a [link](https://example.invalid/${i}).`, '',
+      `- item ${i}.1`, `- item ${i}.2`, '', '| name | value |', '|------|------:|', `| a${i} | ${i}.5 |`, '',
+      '```js', `function f${i}(x) {`, `  return x * ${i};`, '}', '```', '');
+  }
+  return out.join('\n');
+}
+
+test('keys typed while a large document\'s blocks are built reach the editor before the build is done; the preview then equals a full render', async () => {
+  const { page, context, errors } = await openSplitAppPage(b);
+  const text = largeDocument(400);
+  assert.ok(text.length >= 64 * 1024);
+  await page.evaluate((t) => {
+    const probe = window.__buildProbe = { building: false, builtAt: null, reached: [] };
+    const view = editorView;
+    view.dispatch({ effects: CM6.StateEffect.appendConfig.of(CM6.EditorView.updateListener.of((update) => {
+      if (update.docChanged && probe.building) probe.reached.push(performance.now());
+    })) });
+    // the build of the whole document (not of its first screen)
+    const build = Render.buildCachedResult;
+    Render.buildCachedResult = async (body, force) => {
+      const whole = Array.isArray(body) && body.length > 1000;
+      if (whole) probe.building = true;
+      try { return await build(body, force); } finally { if (whole && probe.builtAt === null) probe.builtAt = performance.now(); }
+    };
+    window.__restoreBuild = () => { Render.buildCachedResult = build; };
+    setEditorText(t);
+    AppState.documentId = Page.newDocumentId();
+    view.dispatch({ selection: { anchor: view.state.doc.length } });
+    view.focus();
+    render(true);
+  }, text);
+  // (answered once the page gives way, in the build's first pause)
+  await page.waitForFunction(() => window.__buildProbe.building, null, { polling: 1, timeout: 120000 });
+  await page.keyboard.type('xy');
+  const result = await page.evaluate(async () => {
+    for (let i = 0; i < 1200; i++) {
+      if (!window._renderPromise && window._lastRenderedText === editorView.state.doc.toString()) break;
+      await new Promise((ok) => setTimeout(ok, 50));
+    }
+    window.__restoreBuild();
+    // what waits for the view (highlighting, code bars) finished alike in both
+    const finish = () => { Render.highlightCodeBlocks(DOM.preview); Render.ensureAllCodeControls(DOM.preview); };
+    finish();
+    // (the drag handle follows the caret's block, whatever rendered it)
+    const shown = () => {
+      const copy = DOM.preview.cloneNode(true);
+      copy.querySelectorAll('.drag-handle').forEach((el) => el.remove());
+      return copy.innerHTML.replace(/ data-block-hash="[^"]*"/g, '');
+    };
+    const edited = shown();
+    window._blockCache.clear();
+    await render(true);
+    finish();
+    const probe = window.__buildProbe;
+    const again = shown();
+    let at = 0;
+    while (at < edited.length && edited[at] === again[at]) at++;
+    return { probe, doc: editorView.state.doc.toString(), same: edited === again, diff: [edited.slice(Math.max(0, at - 200), at + 200), again.slice(Math.max(0, at - 200), at + 200)] };
+  });
+  assert.ok(result.probe.builtAt !== null);
+  assert.ok(result.probe.reached.length >= 1, 'a key reached the editor');
+  assert.ok(result.probe.reached[0] < result.probe.builtAt,
+    `the first key reached the editor ${(result.probe.reached[0] - result.probe.builtAt).toFixed(0)} ms after the build was done`);
+  assert.ok(result.doc === text + 'xy', 'the keys landed at the end of the text, in order');
+  assert.equal(result.same, true, `the preview after the keys equals a full render of the same text; first difference:\n${result.diff.join('\n---\n')}`);
+  assert.deepEqual(errors, []);
+  await context.close();
+});

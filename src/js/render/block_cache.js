@@ -9,7 +9,8 @@
 // are keyed before any is parsed, only the missed ones are processed: the
 // missed blocks are sanitised together as markup and processed in the
 // sanitiser's inert document, the cache keeps their markup, and the preview
-// takes the processed nodes themselves. Before anything reads a parsed
+// takes the processed nodes themselves; many missed blocks go through in
+// slices that give way to input in between. Before anything reads a parsed
 // document, its forms are taken apart and its nesting is bounded.
 
 (function () {
@@ -194,40 +195,90 @@ function withKey(miss) {
   return miss.block.outerHTML;
 }
 
+// ---- slices ----
+//
+// Many missed blocks (a large document opened) are sanitised and processed in
+// slices of consecutive blocks: each slice's markup is about as long as the
+// last slices' pace makes SLICE_MS of work. Each block goes through the
+// sanitiser and the processing steps in a slot of its own in either case, so
+// the slices change nothing in the result. `buildSlices.chars` (tests set it)
+// fixes the markup length of a slice instead. The build gives way to input
+// (`Render.yieldToInput`) once SLICE_MS have passed since it last did
+// (`ctx.giveWay`, awaited between slices and every so many blocks): every
+// task boundary lets the host's engine draw a frame, which a build of short
+// slices would pay for hundreds of times.
+const SLICE_MS = 20;
+const FIRST_SLICE_CHARS = 16 * 1024;
+const MIN_SLICE_CHARS = 4 * 1024;
+const MAX_SLICE_CHARS = 512 * 1024;
+const buildSlices = { chars: null };
+
+function sliceGate() {
+  let since = performance.now();
+  return async () => {
+    if (performance.now() - since < SLICE_MS) return;
+    await Render.yieldToInput();
+    since = performance.now();
+  };
+}
+
+// Resolves to what became of each of `misses`, in order: `{ nodes, records }`
+// (the processed nodes, taken into the page's document, and the cache records
+// of the blocks among them: [key, record]); or to null when the blocks must be
+// parsed first (`sanitizedSlots`).
+async function processedSlots(misses, pending, giveWay) {
+  const slots = [];
+  let chars = buildSlices.chars || FIRST_SLICE_CHARS;
+  for (let at = 0; at < misses.length;) {
+    if (at) await giveWay();
+    const start = performance.now();
+    let size = 0;
+    let end = at;
+    while (end < misses.length && (end === at || size + misses[end].bare.length <= chars)) size += misses[end++].bare.length;
+    const processing = sanitizedSlots(misses.slice(at, end));
+    if (processing === null) return null;
+    await processSanitizedBlocks(processing, 'full');
+    fillSvgSizes(processing, false);
+    restorePlaceholders(processing, pending);
+    for (const slot of Array.from(processing.children)) {
+      const records = [];
+      for (const block of slot.children) {
+        const key = block.getAttribute('data-block-hash');
+        if (key) records.push([key, cacheRecord(block)]);
+      }
+      slots.push({ nodes: Array.from(slot.childNodes, (node) => document.adoptNode(node)), records });
+    }
+    at = end;
+    if (!buildSlices.chars) {
+      const took = Math.max(1, performance.now() - start);
+      chars = Math.max(MIN_SLICE_CHARS, Math.min(MAX_SLICE_CHARS, 2 * chars, Math.round((size * SLICE_MS) / took)));
+    }
+  }
+  return slots;
+}
+
 // What the preview should hold of `entries` (in document order: { node } or
 // { missed: true }, one for each of `misses`); null when the missed blocks must
 // be parsed first (`sanitizedSlots`).
-async function processMisses(misses, entries, pending, cache) {
+async function processMisses(misses, entries, pending, cache, giveWay) {
   let slots = [];
   if (misses.length) {
-    let processing;
+    let processed;
     try {
-      processing = sanitizedSlots(misses);
-      if (processing) {
-        await processSanitizedBlocks(processing, 'full');
-        fillSvgSizes(processing, false);
-        restorePlaceholders(processing, pending);
-        slots = Array.from(processing.children);
-      }
+      processed = await processedSlots(misses, pending, giveWay);
+      slots = processed;
     } catch (e) {
       console.error('Error during DOM processing:', e);
       slots = null;
     }
-    if (processing === null) return null;
+    if (processed === null) return null;
   }
-  if (slots) {
-    for (const slot of slots) {
-      for (const block of slot.children) {
-        const key = block.getAttribute('data-block-hash');
-        if (key) cache.set(key, cacheRecord(block));
-      }
-    }
-  }
+  if (slots) for (const slot of slots) for (const [key, record] of slot.records) cache.set(key, record);
   const result = [];
   let next = 0;
   for (const entry of entries) {
     if (!entry.missed) result.push(entry.node);
-    else if (slots) for (const node of Array.from(slots[next++].childNodes)) result.push(document.adoptNode(node));
+    else if (slots) result.push(...slots[next++].nodes);
   }
   return result;
 }
@@ -327,12 +378,12 @@ function addNode(node, ctx, entries, misses) {
 // The result of `processMisses`, the keys not seen dropped from the cache; null
 // as `processMisses`.
 async function finishResult(ctx, entries, misses) {
-  const result = await processMisses(misses, entries, ctx.pending, ctx.cache);
+  const result = await processMisses(misses, entries, ctx.pending, ctx.cache, ctx.giveWay);
   if (result) for (const key of Array.from(ctx.cache.keys())) if (!ctx.seen.has(key)) ctx.cache.delete(key);
   return result;
 }
 
-const newContext = (force) => ({ cache: window._blockCache, useCache: !force, seen: new Set(), pending: new Map() });
+const newContext = (force) => ({ cache: window._blockCache, useCache: !force, seen: new Set(), pending: new Map(), giveWay: sliceGate() });
 
 // `body`: the converted document's top-level nodes (a detached fragment).
 // Resolves to what the preview should hold, in document order: nodes of the
@@ -350,5 +401,5 @@ async function buildCachedResult(body, force) {
 
 Features.extend('Render', { buildCachedResult });
 // for the part-keyed build (block_parts.js)
-Features.extend('Render', { blockCache: { cyrb53, keyInput, cacheHit, mayHoldCached, fillFromCache, unwrapForms, boundNesting, addNode, finishResult, newContext, MAX_NESTING } });
+Features.extend('Render', { blockCache: { cyrb53, keyInput, cacheHit, mayHoldCached, fillFromCache, unwrapForms, boundNesting, addNode, finishResult, newContext, MAX_NESTING, buildSlices } });
 })();

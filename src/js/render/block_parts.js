@@ -8,7 +8,9 @@
 // shallow, that holds no image or drawing to prepare and no child the cache
 // could fill, is not parsed before the sanitiser parses it: its own lines are
 // put on the sanitised copy from its start tags. The other missed blocks are
-// parsed together and prepared as the whole converted document would be. When
+// parsed (in slices of whole blocks) and prepared as the whole converted
+// document would be. The build gives way to input between slices and every
+// so many blocks. When
 // a sanitised copy does not hold the elements its markup names, the build
 // starts again with every missed block parsed. `Render.partReading.fromMarkup`
 // (true; tests and benchmarks set it false) switches the reading from markup
@@ -21,7 +23,7 @@
 
 const { setAsideLocalImages, fillSvgSizes } = Features.lazy('Render', ['setAsideLocalImages', 'fillSvgSizes']);
 const { withoutOwnLines, markupElements, markupLines } = Render;
-const { cyrb53, keyInput, cacheHit, mayHoldCached, fillFromCache, unwrapForms, boundNesting, addNode, finishResult, newContext, MAX_NESTING } = Render.blockCache;
+const { cyrb53, keyInput, cacheHit, mayHoldCached, fillFromCache, unwrapForms, boundNesting, addNode, finishResult, newContext, MAX_NESTING, buildSlices } = Render.blockCache;
 
 const CHILD_NODES_OF = Object.getOwnPropertyDescriptor(Node.prototype, 'childNodes').get;
 const OUTER_HTML_OF = Object.getOwnPropertyDescriptor(Element.prototype, 'outerHTML').get;
@@ -34,6 +36,9 @@ const PREPARED_TAGS = /<(?:img|svg)[\s>\/]/i;
 const PLAIN_DEPTH = MAX_NESTING / 4;
 
 const partReading = { fromMarkup: true, last: null };
+// The build may give way to input after every so many blocks (a power of two, less one).
+const GIVE_WAY_EVERY = 127;
+const PARSE_SLICE_CHARS = 64 * 1024;
 const AGAIN = Symbol('again');
 
 // The parsed missed blocks, prepared as the whole converted document would be.
@@ -44,6 +49,27 @@ function parseMissed(html) {
   setAsideLocalImages(body);
   fillSvgSizes(body, false);
   return body;
+}
+
+// The markup of the missed blocks that are parsed (`missed`, in order), parsed
+// and prepared in slices of about PARSE_SLICE_CHARS of markup (or
+// `buildSlices.chars`), giving way to input in between (`giveWay`): `{ bodies, reshaped }`
+// (whether the nesting bound changed any). Each slice is whole blocks, so the
+// nodes of the bodies in order are those of the markup parsed in one piece.
+async function parsedInSlices(missed, giveWay) {
+  const chars = buildSlices.chars || PARSE_SLICE_CHARS;
+  const bodies = [];
+  let reshaped = false;
+  for (let at = 0; at < missed.length;) {
+    if (at) await giveWay();
+    let end = at;
+    for (let size = 0; end < missed.length && (end === at || size + missed[end].length <= chars); end++) size += missed[end].length;
+    const body = parseMissed(missed.slice(at, end).join(''));
+    reshaped = boundNesting(body, 0) || reshaped;
+    bodies.push(body);
+    at = end;
+  }
+  return { bodies, reshaped };
 }
 
 // The elements of a missed block's markup (`markupElements`) where the block
@@ -77,7 +103,9 @@ async function buildFromParts(parts, force, fromMarkup, last) {
   const ctx = newContext(force);
   const slots = [];
   const missed = [];
-  for (const part of parts) {
+  for (let i = 0; i < parts.length; i++) {
+    if ((i & GIVE_WAY_EVERY) === GIVE_WAY_EVERY) await ctx.giveWay();
+    const part = parts[i];
     const tag = !part.multiple && TAG_NAME.exec(part.html);
     if (!tag) { slots.push({ part }); continue; }
     const markup = part.html.trimEnd();
@@ -91,15 +119,23 @@ async function buildFromParts(parts, force, fromMarkup, last) {
     if (read) last.read++;
     else { missed.push(part.html); last.parsed++; }
   }
-  const body = missed.length ? parseMissed(missed.join('')) : null;
+  const { bodies, reshaped } = await parsedInSlices(missed, ctx.giveWay);
   // the markup stands for the parsed block unless preparing it changed the block
-  const reshaped = !!body && boundNesting(body, 0);
   if (reshaped && last.read) return fail;
-  let at = body ? body.firstChild : null;
-  const take = () => { const node = at; if (node) at = node.nextSibling; return node; };
+  // the parsed nodes in order, across the slices' bodies
+  let inBody = 0;
+  let at = bodies.length ? bodies[0].firstChild : null;
+  const take = () => {
+    while (!at && inBody + 1 < bodies.length) at = bodies[++inBody].firstChild;
+    const node = at;
+    if (node) at = node.nextSibling;
+    return node;
+  };
   const entries = [];
   const misses = [];
-  for (const slot of slots) {
+  for (let i = 0; i < slots.length; i++) {
+    if ((i & GIVE_WAY_EVERY) === GIVE_WAY_EVERY) await ctx.giveWay();
+    const slot = slots[i];
     if (slot.hit) {
       entries.push({ node: slot.hit });
       if (slot.space) entries.push({ node: document.createTextNode(slot.space) });
@@ -132,7 +168,7 @@ async function buildFromParts(parts, force, fromMarkup, last) {
       entries.push({ node: document.importNode(text, true) });
     }
   }
-  if (at) return fail;
+  if (take()) return fail;
   const result = await finishResult(ctx, entries, misses);
   return result === null ? fail : result;
 }

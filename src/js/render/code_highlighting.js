@@ -50,7 +50,25 @@ function highlightWrapper(wrapper) {
 // the line, which the engine's rounding of the leading may put a pixel
 // lower. The difference is measured on one numbered block and applied to all
 // (same font, same line height). Called with a numbered code, once per batch.
+// The shift goes into a style rule of the numbers columns alone, appended as a
+// sheet of its own: a custom property on the preview would restyle and lay out
+// every block of a large preview again, and the engine rebuilds all styles of
+// the page when a sheet is edited or taken out, but appending one only restyles
+// what its rule matches. The sheets it replaced are taken out while the
+// preview is small.
 const NUMBERS_SHIFT = '--line-numbers-shift';
+const NUMBERS_RULE = '#preview pre.line-numbers > code > .line-numbers-rows:first-child';
+const SMALL_PREVIEW_BLOCKS = 200;
+const _shiftSheets = [];
+
+function setNumbersShift(preview, value) {
+  const sheet = document.createElement('style');
+  sheet.textContent = `${NUMBERS_RULE} { ${NUMBERS_SHIFT}: ${value}px; }`;
+  document.head.appendChild(sheet);
+  _shiftSheets.push(sheet);
+  if (preview.childElementCount < SMALL_PREVIEW_BLOCKS) _shiftSheets.splice(0, _shiftSheets.length - 1).forEach((old) => old.remove());
+}
+
 function alignLineNumbers(code) {
   const preview = previewElement();
   const rows = code && code.firstChild;
@@ -60,7 +78,7 @@ function alignLineNumbers(code) {
   const shift = parseFloat(getComputedStyle(rows).marginTop) || 0;
   const scale = Page.previewScale(preview);
   const want = Math.round(((first.top - rows.getBoundingClientRect().top) / scale + shift) * 64) / 64;
-  if (want !== shift) preview.style.setProperty(NUMBERS_SHIFT, want + 'px');
+  if (want !== shift) setNumbersShift(preview, want);
 }
 
 // Highlights every code block under `root` still waiting to come near the screen.

@@ -342,8 +342,14 @@ function alignColumn(table, column, cls) {
   });
 }
 
+// Tables come out of processing with the table editor's class already on
+// (its wiring after the swap then changes no class): a class arriving on every
+// table of a shown preview restyles them all, which costs a large preview a
+// second layout.
 function processTables(root) {
+  const wired = !!Features.fn('TableEditor.init');
   root.querySelectorAll('table').forEach((table) => {
+    if (wired) table.classList.add('interactive-table');
     table.querySelectorAll('th').forEach((th) => {
       const align = th.style.textAlign;
       if (!align) return;
