@@ -11,6 +11,7 @@
 import { readFileSync } from 'node:fs';
 import { startBrowser } from '../tests/web/harness.mjs';
 import { AFTER_FRAME, bareEditorHtml } from './bare_editor_page.mjs';
+import { watchStartup } from './startup_watch.mjs';
 import { settledReading, treeBytes } from './process_memory.mjs';
 import { recordResult, target } from './targets.mjs';
 
@@ -19,20 +20,6 @@ const BARE_PATH = '__bench/bare_editor.html';
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const mib = (bytes) => (bytes / 1048576).toFixed(0) + ' MiB';
 const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
-
-// Before the page's scripts: notes when the first document is shown (its
-// promise settles; its diagrams may follow) and the next frame is out.
-function watchStartup(afterFrame) {
-  let promise;
-  Object.defineProperty(window, '_firstDocumentPromise', {
-    configurable: true,
-    get: () => promise,
-    set(p) {
-      promise = p;
-      p.catch(() => {}).then(() => (0, eval)(afterFrame)).then(() => { window.__shownAt = performance.now(); });
-    },
-  });
-}
 
 async function openApp(b) {
   const opened = await b.openPage({ viewMode: null, viewport: { width: 1200, height: 800 }, initScript: watchStartup, initArg: AFTER_FRAME });

@@ -5,20 +5,13 @@
 // `node bench/startup_profile.mjs [TOP]`; prints figures, not a test.
 import { startBrowser } from '../tests/web/harness.mjs';
 import { AFTER_FRAME } from './bare_editor_page.mjs';
+import { watchStartup } from './startup_watch.mjs';
 
 const TOP = Number(process.argv[2] || 25);
 
-function watchStartup(afterFrame) {
-  let promise;
-  Object.defineProperty(window, '_firstDocumentPromise', {
-    configurable: true,
-    get: () => promise,
-    set(p) {
-      promise = p;
-      p.catch(() => {}).then(() => { window.__settledAt = performance.now(); window.__profileMark(); return (0, eval)(afterFrame); })
-        .then(() => { window.__shownAt = performance.now(); });
-    },
-  });
+// The profile's own hooks, an init script after `watchStartup`: step timings,
+// the DOMContentLoaded and load times, and the profile's marker.
+function profileHooks() {
   // Times each start-up step list and step once the registry exists.
   const timeSteps = () => {
     if (!window.Steps || window.Steps.__timed) return;
@@ -55,6 +48,7 @@ try {
   const context = await b.browser.newContext({ viewport: { width: 1200, height: 800 } });
   const page = await context.newPage();
   await page.addInitScript(watchStartup, AFTER_FRAME);
+  await page.addInitScript(profileHooks);
   const cdp = await context.newCDPSession(page);
   await cdp.send('Profiler.enable');
   await cdp.send('Profiler.setSamplingInterval', { interval: 200 });
