@@ -39,7 +39,7 @@ test('keys typed during a long render land in order and the preview then equals 
   const result = await page.evaluate(async () => {
     // The preview catches up once typing stops.
     for (let i = 0; i < 400; i++) {
-      if (!window._renderPromise && window._lastRenderedText === editorView.state.doc.toString() && !debounceTimer) break;
+      if (!window._renderPromise && window._lastRenderedText === editorView.state.doc.toString()) break;
       await new Promise((ok) => setTimeout(ok, 50));
     }
     const shown = () => DOM.preview.innerHTML.replace(/ data-block-hash="[^"]*"/g, '');
@@ -93,7 +93,7 @@ test('after a fast path whose frame was slow, keys typed closer together than th
   const during = await page.evaluate(() => window.__placed);
   const result = await page.evaluate(async () => {
     for (let i = 0; i < 200; i++) {
-      if (!window._renderPromise && window._lastRenderedText === editorView.state.doc.toString() && !debounceTimer) break;
+      if (!window._renderPromise && window._lastRenderedText === editorView.state.doc.toString()) break;
       await new Promise((ok) => setTimeout(ok, 50));
     }
     const p = editorView.state.doc.line(21);
