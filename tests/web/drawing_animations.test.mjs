@@ -150,8 +150,13 @@ test('an animation made in the editor plays in the preview while its block has t
   assert.ok(await settle(page, () => !DOM.preview.querySelector('.svg-view-wrapper svg').classList.contains('svg-block-focused')));
   const still = await running();
   assert.deepEqual(still, [name, fillName].map((n) => ({ name: n, count: 1, state: 'paused', ownName: n })));
-  // a press on the drawing's empty paper gives its block the focus
-  const box = await page.locator('#preview .svg-view-wrapper svg').boundingBox();
+  // a press on the drawing's empty paper gives its block the focus (its box
+  // read once the rendered drawing stands: a render may still replace it)
+  const box = await (await page.waitForFunction(() => {
+    const svg = document.querySelector('#preview .svg-view-wrapper svg');
+    const r = svg && svg.getBoundingClientRect();
+    return r && r.width > 0 ? { x: r.x, y: r.y, width: r.width, height: r.height } : null;
+  })).jsonValue();
   await page.mouse.click(box.x + box.width - 10, box.y + box.height - 10);
   assert.ok(await settle(page, () => DOM.preview.querySelector('.svg-view-wrapper svg').classList.contains('svg-block-focused')));
   assert.deepEqual(await running(), [name, fillName].map((n) => ({ name: n, count: 1, state: 'running', ownName: n })));
