@@ -526,15 +526,6 @@
   // Run once the first document is in place.
   Steps.declare('init.done', ['Page.goToLinkedSection']);
 
-  // Resolves once the page has had a frame to show what it holds (or after
-  // 100 ms where no frame comes, as in a hidden page).
-  function afterFirstFrame() {
-    return new Promise((resolve) => {
-      requestAnimationFrame(() => setTimeout(resolve, 0));
-      setTimeout(resolve, 100);
-    });
-  }
-
   // `shown()` is called once the first document is in place (its diagrams may
   // still be drawn: they follow right after); the start-up then completes.
   // Performance marks name the phases: init, first-document, complete.
@@ -547,7 +538,7 @@
       mark('first-document');
       shown();
       try {
-        await afterFirstFrame();
+        await Features.call('Render.nextFrame'); // the first document shown first
         await Features.call('Render.drawHeldDiagrams');
       } catch (e) {
         console.error('[Init] the diagrams of the first document could not be drawn:', e);

@@ -385,5 +385,5 @@ async function fullRender(text, force, drawingEditOpen) {
   return true;
 }
 
-Features.extend('Render', { editorsBusy, fullRender });
+Features.extend('Render', { editorsBusy, fullRender, nextFrame });
 })();
