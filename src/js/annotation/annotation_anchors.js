@@ -159,11 +159,16 @@ function blockForLine(byLine, line) {
 }
 
 // Sets the layer's vertical translation of `el` to `ty` when it moved by half
-// a unit or more; the horizontal translation stays.
+// a unit or more; the horizontal translation stays. Back at no translation at
+// all, the transform goes (a shape the layout moved away and back is stored as
+// it was opened).
 function moveTo(el, ty) {
   const current = translationOf(el);
   if (Math.abs(ty - current.f) < MOVE_THRESHOLD) return false;
-  el.setAttribute('transform', 'matrix(1,0,0,1,' + round(current.e) + ',' + round(ty) + ')');
+  const e = round(current.e);
+  const f = round(ty);
+  if (e === 0 && f === 0) el.removeAttribute('transform');
+  else el.setAttribute('transform', 'matrix(1,0,0,1,' + e + ',' + f + ')');
   return true;
 }
 
