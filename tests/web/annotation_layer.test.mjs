@@ -67,6 +67,24 @@ test('a document with rectangle, ellipse and a commented bubble is saved as it w
   assert.deepEqual(errors, []);
 });
 
+test('shapes the layout moves away and back are saved as they were opened', async () => {
+  await page.evaluate(async (t) => { await loadFile(new File([t], 'annotated.md')); await render(true); }, FIXTURE);
+  await settle(page, () => document.querySelectorAll('#annotation-svg-layer [data-annotation]').length === 3);
+  const moved = await page.evaluate(() => {
+    const spacer = document.createElement('div');
+    spacer.style.height = '200px';
+    DOM.preview.prepend(spacer);
+    AnnotationLayer._updateAllAnchors();
+    const shifted = Array.from(document.querySelectorAll('#annotation-svg-layer [data-annotation]'), (el) => el.getAttribute('transform'));
+    spacer.remove();
+    AnnotationLayer._updateAllAnchors();
+    return shifted;
+  });
+  assert.ok(moved.every((t) => /^matrix\(1,0,0,1,0,2\d\d(\.\d+)?\)$/.test(t)), JSON.stringify(moved));
+  assert.equal(await saved(), FIXTURE);
+  assert.deepEqual(errors, []);
+});
+
 test('comments written by the serializer read back unchanged and never end the block early', async () => {
   const comments = ['-->', 'a & b', '"quoted" \'single\'', 'no\u00a0break', A + 'x-->', '<b>&amp;</b>', 'line\nbreak', '--!> end'];
   await openText(BODY + rectBlock('r1', 3));
