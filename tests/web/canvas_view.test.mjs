@@ -137,7 +137,8 @@ test('Space-drag and middle-button drag pan and select nothing', { skip }, async
     if (shift) await page.keyboard.down('Shift');
     await page.mouse.wheel(0, 82);
     if (shift) await page.keyboard.up('Shift');
-    await settle(page, () => window.__zooms.length > 0);
+    // the wheel's own update: the view moved (a late update of the pan before may fire zoomchange first)
+    await settle(page, (b) => window.__zooms.length > 0 && (currentEditingSVG.offX !== b[0] || currentEditingSVG.offY !== b[1]), before);
     return page.evaluate((b) => {
       const e = currentEditingSVG;
       const s = e.baseWidth / e.container.getBoundingClientRect().width;
